@@ -1,0 +1,161 @@
+// Locating and creating the root and the desktop directory; reading platform.ini.
+#include "root.h"
+
+#include "ini_document.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvt {
+namespace {
+
+constexpr std::string_view default_platform_ini =
+    "; Settings of the platform layer.\r\n"
+    "[Drives]\r\n"
+    "; A relative directory is taken inside the root.\r\n"
+    "C=c\r\n"
+    "Z=/\r\n"
+    "\r\n"
+    "[Devices]\r\n"
+    "COM1=/dev/ttyS0\r\n"
+    "COM2=/dev/ttyS1\r\n"
+    "COM3=/dev/ttyS2\r\n"
+    "COM4=/dev/ttyS3\r\n"
+    "\r\n"
+    "[CodePages]\r\n"
+    "; 65001 (UTF-8), 1252 or 437.\r\n"
+    "ANSI=65001\r\n"
+    "OEM=65001\r\n"
+    "\r\n"
+    "[Version]\r\n"
+    "Platform=NT\r\n"
+    "Major=4\r\n"
+    "Minor=0\r\n"
+    "Build=1381\r\n"
+    "CSDVersion=Service Pack 6\r\n"
+    "\r\n"
+    "[Printers]\r\n"
+    "Default Printer=file:printed\r\n";
+
+void make_directories(const std::string& path, mode_t mode) {
+    std::string partial;
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (part.empty()) {
+            if (partial.empty()) partial = "/";
+            continue;
+        }
+        if (!partial.empty() && partial.back() != '/') partial += '/';
+        partial += part;
+        ::mkdir(partial.c_str(), mode);
+    }
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string compute_root() {
+    std::string root = env_or_empty("KVT_ROOT");
+    if (root.empty()) {
+        std::string data = env_or_empty("XDG_DATA_HOME");
+        if (data.empty()) data = env_or_empty("HOME") + "/.local/share";
+        root = data + "/kvt";
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    make_directories(root, 0755);
+    std::string ini = root + "/platform.ini";
+    // O_EXCL: two processes starting at once must not both write the defaults.
+    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ssize_t ignored = ::write(fd, default_platform_ini.data(), default_platform_ini.size());
+        (void)ignored;
+        ::close(fd);
+    }
+    return root;
+}
+
+std::string compute_desktop() {
+    std::string dir = env_or_empty("KVT_DESKTOP");
+    if (dir.empty()) {
+        std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
+        dir = runtime.empty() ? "/tmp/kvt-desktop-" + std::to_string(::getuid())
+                              : runtime + "/kvt-desktop";
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    make_directories(dir, 0700);
+    ::chmod(dir.c_str(), 0700);
+    return dir;
+}
+
+struct PlatformSettings {
+    std::mutex mutex;
+    bool loaded = false;
+    IniDocument doc;
+
+    const IniDocument& get() {
+        if (!loaded) {
+            std::ifstream in(root_dir() + "/platform.ini", std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            doc = IniDocument::parse(text.str());
+            loaded = true;
+        }
+        return doc;
+    }
+};
+
+PlatformSettings& settings() {
+    static auto* s = new PlatformSettings;
+    return *s;
+}
+
+} // namespace
+
+const std::string& root_dir() {
+    static const std::string* root = new std::string(compute_root());
+    return *root;
+}
+
+const std::string& desktop_dir() {
+    static const std::string* dir = new std::string(compute_desktop());
+    return *dir;
+}
+
+std::string platform_setting(std::string_view section, std::string_view key,
+                             std::string_view fallback) {
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    auto v = s.get().value(section, key);
+    return v ? *v : std::string(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> platform_section(std::string_view section) {
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& line : s.get().section_lines(section)) {
+        size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        size_t b = value.find_first_not_of(" \t");
+        value = b == std::string::npos ? std::string() : value.substr(b);
+        out.emplace_back(std::move(key), std::move(value));
+    }
+    return out;
+}
+
+void reload_platform_settings() {
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.loaded = false;
+}
+
+} // namespace kvt
