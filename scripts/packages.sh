@@ -3,6 +3,7 @@
 kvt_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
 )
 
 kvt_install_packages() {

@@ -4,6 +4,8 @@
 #include "win/kernel/errors.h"
 #include "win/kernel/handles.h"
 
+#include <vector>
+
 namespace kvt {
 
 HandleTable<KernelObject>& kernel_handles() {
@@ -36,7 +38,40 @@ std::condition_variable& sync_changed() {
     return *cv;
 }
 
-void notify_sync_change() { sync_changed().notify_all(); }
+namespace {
+struct SyncListener {
+    int token;
+    void (*listener)(void*);
+    void* context;
+};
+std::mutex& sync_listener_mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<SyncListener>& sync_listeners() {
+    static auto* listeners = new std::vector<SyncListener>;
+    return *listeners;
+}
+} // namespace
+
+void notify_sync_change() {
+    sync_changed().notify_all();
+    std::lock_guard lock(sync_listener_mutex());
+    for (const auto& l : sync_listeners()) l.listener(l.context);
+}
+
+int add_sync_listener(void (*listener)(void* context), void* context) {
+    static int next_token = 1;
+    std::lock_guard lock(sync_listener_mutex());
+    int token = next_token++;
+    sync_listeners().push_back({token, listener, context});
+    return token;
+}
+
+void remove_sync_listener(int token) {
+    std::lock_guard lock(sync_listener_mutex());
+    std::erase_if(sync_listeners(), [token](const SyncListener& l) { return l.token == token; });
+}
 
 } // namespace kvt
 

@@ -67,4 +67,10 @@ std::mutex& sync_mutex();
 std::condition_variable& sync_changed();
 void notify_sync_change();
 
+// Calls listener(context) after every notify_sync_change() until removed, for waits that also
+// watch sources other than kernel objects (a thread's message queue). A listener must only
+// wake its waiter: it must not block or call back into the wait protocol.
+int add_sync_listener(void (*listener)(void* context), void* context);
+void remove_sync_listener(int token);
+
 } // namespace kvt

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
 
     if (out_map != "-") {
         std::ostringstream map;
-        map << "{\n  global:\n";
+        map << "{\n";
+        if (!exports.empty()) map << "  global:\n";
         for (const Export& e : exports) map << "    " << e.name << ";\n";
         map << "  local: *;\n};\n";
         if (!write_file(out_map, map.str())) return 1;

@@ -1,0 +1,26 @@
+// Device contexts on a surface that someone else owns: the window core paints windows
+// through these, on the cairo image surface of their top-level window.
+#pragma once
+
+#include "region.h"
+#include "win/types.h"
+
+#include <cairo.h>
+
+namespace kvt::gdi {
+
+// A DC whose logical (0,0) is `origin` on the surface, clipped to `visible` (in surface
+// coordinates). The surface must outlive the DC; the DC holds a reference to it.
+HDC create_surface_dc(cairo_surface_t* surface, POINT origin, const Region& visible);
+
+// Changes where a surface DC draws (the window moved, or its visible part changed).
+BOOL set_surface_dc_geometry(HDC dc, POINT origin, const Region& visible);
+
+// Frees a DC made by create_surface_dc, restoring its selected objects' references.
+void release_surface_dc(HDC dc);
+
+// A DC on the screen: memory-DC-like, on a surface of the screen's size (GetDC(NULL),
+// CreateDC("DISPLAY")). Its pixels are not shown anywhere.
+HDC create_display_dc();
+
+} // namespace kvt::gdi

@@ -1,0 +1,370 @@
+// Fonts and text output: CreateFont, GetTextMetrics, GetTextFace, text extents and
+// character widths, TextOut and ExtTextOut with alignment, opaque rectangles and clipping.
+#include "text_layout.h"
+
+#include "raster.h"
+
+#include "win/kernel/errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvt::gdi {
+namespace {
+
+// Cairo drawing on a DIB section has to see and leave the caller's bits.
+class CairoDraw {
+  public:
+    explicit CairoDraw(DeviceContext& dc) : dc_(dc) {
+        section_ = dc.bitmap() && dc.bitmap()->dib_section ? dc.bitmap() : nullptr;
+        if (section_) {
+            cairo_surface_flush(section_->surface);
+            section_->load_section_bits();
+            cairo_surface_mark_dirty(section_->surface);
+        }
+    }
+    ~CairoDraw() {
+        if (section_) section_->store_section_bits();
+    }
+    CairoDraw(const CairoDraw&) = delete;
+    CairoDraw& operator=(const CairoDraw&) = delete;
+
+  private:
+    DeviceContext& dc_;
+    Bitmap* section_ = nullptr;
+};
+
+void set_color(cairo_t* cr, uint32_t pixel) {
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
+                         (pixel & 0xFF) / 255.0);
+}
+
+void fill_box(cairo_t* cr, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+}
+
+RECT intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+void blend_mask(const Canvas& canvas, const RECT& clip, int x0, int y0, const GlyphMask& mask,
+                uint32_t color) {
+    LONG left = std::max<LONG>(clip.left, x0), right = std::min<LONG>(clip.right, x0 + mask.width);
+    LONG top = std::max<LONG>(clip.top, y0), bottom = std::min<LONG>(clip.bottom, y0 + mask.height);
+    uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    for (LONG y = top; y < bottom; ++y) {
+        uint32_t* row = canvas.row(int(y));
+        const uint8_t* alpha = mask.alpha.data() + size_t(y - y0) * size_t(mask.width) - x0;
+        for (LONG x = left; x < right; ++x) {
+            uint32_t a = alpha[x];
+            if (a == 0) continue;
+            if (a == 255) {
+                row[x] = color | 0xFF000000u;
+                continue;
+            }
+            uint32_t d = row[x];
+            uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+            dr += ((cr - dr) * a + 127) / 255;
+            dg += ((cg - dg) * a + 127) / 255;
+            db += ((cb - db) * a + 127) / 255;
+            row[x] = 0xFF000000u | ((dr & 0xFF) << 16) | ((dg & 0xFF) << 8) | (db & 0xFF);
+        }
+    }
+}
+
+// Text straight into the pixels: the background by spans, glyphs from the font's
+// rendered masks. This is the terminal's hot path.
+void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFont& font, int left,
+                      int width, int baseline, UINT options, const RECT* rect,
+                      std::string_view text, const INT* dx) {
+    const TEXTMETRICA& tm = font.metrics;
+    bool clipped = (options & ETO_CLIPPED) && rect;
+    RECT clip_rect = rect ? dc.to_surface(*rect) : RECT{};
+    const Region& dc_clip = dc.clip();
+    Region clipped_region;
+    const Region* clip = &dc_clip;
+    if (clipped) {
+        clipped_region = dc_clip.intersected(clip_rect);
+        clip = &clipped_region;
+    }
+    PaintSource back;
+    back.color = dc.device_pixel(dc.state.bk_color);
+    if ((options & ETO_OPAQUE) && rect) fill_rect(canvas, dc_clip, clip_rect, back, R2_COPYPEN);
+    RECT box{left, baseline - tm.tmAscent, left + width, baseline + tm.tmDescent};
+    if (dc.state.bk_mode == OPAQUE && !((options & ETO_OPAQUE) && rect))
+        fill_rect(canvas, *clip, box, back, R2_COPYPEN);
+    if (text.empty() || clip->empty()) return;
+
+    uint32_t color = dc.device_pixel(dc.state.text_color);
+    bool aliased = dc.monochrome();
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    layout_text(font, text, dx, dc.state.char_extra, left, baseline, &glyphs);
+    RECT bounds{0, 0, canvas.width, canvas.height};
+    auto lock = font.masks_lock();
+    for (const cairo_glyph_t& g : glyphs) {
+        const GlyphMask& mask = font.glyph_mask(g.index, aliased);
+        if (mask.alpha.empty()) continue;
+        int x0 = int(g.x) + mask.x, y0 = int(g.y) + mask.y;
+        RECT glyph_box{x0, y0, x0 + mask.width, y0 + mask.height};
+        for (const RECT& c : clip->rects()) {
+            if (c.top >= glyph_box.bottom) break;
+            RECT r = intersect(intersect(c, glyph_box), bounds);
+            if (r.left < r.right && r.top < r.bottom) blend_mask(canvas, r, x0, y0, mask, color);
+        }
+    }
+    PaintSource ink;
+    ink.color = color;
+    if (tm.tmUnderlined)
+        fill_rect(canvas, *clip,
+                  RECT{left, baseline + font.underline_offset, left + width,
+                       baseline + font.underline_offset + font.underline_thickness},
+                  ink, R2_COPYPEN);
+    if (tm.tmStruckOut)
+        fill_rect(canvas, *clip,
+                  RECT{left, baseline - font.strikeout_offset, left + width,
+                       baseline - font.strikeout_offset + font.strikeout_thickness},
+                  ink, R2_COPYPEN);
+}
+
+} // namespace
+
+int layout_text(const RealizedFont& font, std::string_view text, const INT* dx, int char_extra,
+                double x, double baseline, std::vector<cairo_glyph_t>* glyphs) {
+    int advance = 0;
+    if (glyphs) glyphs->clear();
+    if (is_single_byte(font.encoding)) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const GlyphInfo& g = font.byte_glyph(uint8_t(text[i]));
+            if (glyphs) glyphs->push_back(cairo_glyph_t{g.index, x + advance, baseline});
+            advance += dx ? dx[i] : g.advance + char_extra;
+        }
+        return advance;
+    }
+    thread_local std::vector<DecodedChar> chars;
+    decode_text(font.encoding, text, chars);
+    for (const DecodedChar& c : chars) {
+        GlyphInfo g = font.glyph_for(c.code);
+        if (glyphs) glyphs->push_back(cairo_glyph_t{g.index, x + advance, baseline});
+        if (dx) {
+            for (uint32_t k = 0; k < c.length; ++k) advance += dx[c.offset + k];
+        } else {
+            advance += g.advance + char_extra;
+        }
+    }
+    return advance;
+}
+
+SIZE text_extent(DeviceContext& dc, std::string_view text) {
+    const RealizedFont& font = dc.font();
+    int width = layout_text(font, text, nullptr, dc.state.char_extra, 0, 0, nullptr);
+    return SIZE{width, font.metrics.tmHeight};
+}
+
+BOOL text_out(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
+              std::string_view text, const INT* dx) {
+    const RealizedFont& font = dc.font();
+    const TEXTMETRICA& tm = font.metrics;
+    UINT align = dc.state.text_align;
+    bool update_cp = align & TA_UPDATECP;
+    if (update_cp) {
+        x = int(dc.state.position.x);
+        y = int(dc.state.position.y);
+    }
+    int width = layout_text(font, text, dx, dc.state.char_extra, 0, 0, nullptr);
+    POINT ref = dc.to_surface(x, y);
+    int left = int(ref.x);
+    if ((align & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (align & TA_RIGHT)
+        left -= width;
+    int baseline = int(ref.y);
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+    } else if (align & TA_BOTTOM) {
+        baseline -= tm.tmDescent;
+    } else {
+        baseline += tm.tmAscent;
+    }
+    if (update_cp) {
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (align & TA_RIGHT) {
+            dc.state.position.x -= width;
+        } else {
+            dc.state.position.x += width;
+        }
+    }
+
+    {
+        PixelAccess access(dc);
+        if (access.ok()) {
+            draw_text_pixels(dc, access.canvas, font, left, width, baseline, options, rect, text,
+                             dx);
+            return TRUE;
+        }
+    }
+    // Surfaces without pixel access (printer pages) draw through cairo.
+    cairo_t* cr = dc.cairo();
+    if (!cr) return TRUE;
+    CairoDraw draw(dc);
+    RECT clip_rect{};
+    bool clipped = (options & ETO_CLIPPED) && rect;
+    if (rect) clip_rect = dc.to_surface(*rect);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if ((options & ETO_OPAQUE) && rect) {
+        set_color(cr, dc.device_pixel(dc.state.bk_color));
+        fill_box(cr, clip_rect);
+    }
+    RECT box{left, baseline - tm.tmAscent, left + width, baseline + tm.tmDescent};
+    if (clipped) box = intersect(box, clip_rect);
+    if (dc.state.bk_mode == OPAQUE && !((options & ETO_OPAQUE) && rect)) {
+        set_color(cr, dc.device_pixel(dc.state.bk_color));
+        fill_box(cr, box);
+    }
+    if (text.empty()) return TRUE;
+
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    layout_text(font, text, dx, dc.state.char_extra, left, baseline, &glyphs);
+    if (clipped) {
+        cairo_save(cr);
+        cairo_rectangle(cr, clip_rect.left, clip_rect.top, clip_rect.right - clip_rect.left,
+                        clip_rect.bottom - clip_rect.top);
+        cairo_clip(cr);
+    }
+    set_color(cr, dc.device_pixel(dc.state.text_color));
+    cairo_set_scaled_font(cr, dc.monochrome() ? font.scaled_aliased : font.scaled);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    RECT line_area{left, LONG(INT32_MIN / 2), left + width, LONG(INT32_MAX / 2)};
+    if (clipped) line_area = intersect(line_area, clip_rect);
+    if (tm.tmUnderlined) {
+        RECT line{line_area.left, baseline + font.underline_offset, line_area.right,
+                  baseline + font.underline_offset + font.underline_thickness};
+        fill_box(cr, intersect(line, line_area));
+    }
+    if (tm.tmStruckOut) {
+        RECT line{line_area.left, baseline - font.strikeout_offset, line_area.right,
+                  baseline - font.strikeout_offset + font.strikeout_thickness};
+        fill_box(cr, intersect(line, line_area));
+    }
+    if (clipped) cairo_restore(cr);
+    return TRUE;
+}
+
+} // namespace kvt::gdi
+
+using namespace kvt::gdi;
+
+extern "C" {
+
+KVT_API HFONT WINAPI CreateFontIndirectA(const LOGFONTA* log) {
+    if (!log) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    LOGFONTA copy = *log;
+    copy.lfFaceName[LF_FACESIZE - 1] = 0;
+    return insert_as<HFONT>(std::make_shared<Font>(copy));
+}
+
+KVT_API HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
+                                 DWORD italic, DWORD underline, DWORD strike_out, DWORD charset,
+                                 DWORD out_precision, DWORD clip_precision, DWORD quality,
+                                 DWORD pitch_and_family, LPCSTR face) {
+    LOGFONTA log{};
+    log.lfHeight = height;
+    log.lfWidth = width;
+    log.lfEscapement = escapement;
+    log.lfOrientation = orientation;
+    log.lfWeight = weight;
+    log.lfItalic = BYTE(italic);
+    log.lfUnderline = BYTE(underline);
+    log.lfStrikeOut = BYTE(strike_out);
+    log.lfCharSet = BYTE(charset);
+    log.lfOutPrecision = BYTE(out_precision);
+    log.lfClipPrecision = BYTE(clip_precision);
+    log.lfQuality = BYTE(quality);
+    log.lfPitchAndFamily = BYTE(pitch_and_family);
+    if (face) std::strncpy(log.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&log);
+}
+
+KVT_API BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (!metrics) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *metrics = dc->font().metrics;
+    return TRUE;
+}
+
+KVT_API int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR face) {
+    auto dc = find_dc(hdc);
+    if (!dc) return 0;
+    const std::string& name = dc->font().face_name;
+    if (!face) return int(name.size() + 1);
+    if (size <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = std::min(name.size(), size_t(size - 1));
+    std::memcpy(face, name.data(), n);
+    face[n] = 0;
+    return int(n + 1);
+}
+
+KVT_API BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (!size || length < 0 || (!text && length > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *size = text_extent(*dc, std::string_view(text ? text : "", size_t(length)));
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int length, LPSIZE size) {
+    return GetTextExtentPoint32A(hdc, text, length, size);
+}
+
+KVT_API BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (!widths || first > last) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RealizedFont& font = dc->font();
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] =
+            c < 256 ? font.byte_glyph(uint8_t(c)).advance : font.glyph_for(c).advance;
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI GetCharWidthA(HDC hdc, UINT first, UINT last, LPINT widths) {
+    return GetCharWidth32A(hdc, first, last, widths);
+}
+
+KVT_API BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
+                                UINT length, const INT* dx) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (!text && length > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return text_out(*dc, x, y, options, rect, std::string_view(text ? text : "", length), dx);
+}
+
+KVT_API BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+    if (length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, UINT(length), nullptr);
+}
+
+} // extern "C"

@@ -1,0 +1,476 @@
+// The drive table, the process's current drive and directories, and the mapping of DOS
+// paths to Linux paths that resolves each component without regard to case.
+#include "dos_path.h"
+
+#include "file_info.h"
+#include "root.h"
+#include "win/kernel/errors.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvt {
+namespace {
+
+constexpr size_t max_component_length = 255;
+// Longer input is refused before any work: no DOS path can be this long.
+constexpr size_t max_input_length = 32767;
+constexpr int drive_count = 26;
+
+struct DriveState {
+    std::mutex mutex;
+    bool loaded = false;
+    std::array<std::string, drive_count> roots;                // "" when the letter is not mapped
+    std::array<std::string, drive_count> real_roots;           // roots with symbolic links resolved
+    std::array<std::vector<std::string>, drive_count> current; // per-drive current directory
+    int current_drive = 'C' - 'A';
+};
+
+DriveState& drive_state() {
+    static auto* state = new DriveState; // outlives every static destructor
+    return *state;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// An absolute Linux path with "//", "." and ".." folded, without a trailing '/'.
+std::string lexically_normal(std::string_view path) {
+    std::vector<std::string> parts;
+    for (std::string& part : split(path, '/')) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string out;
+    for (const std::string& part : parts) out += '/' + part;
+    return out.empty() ? "/" : out;
+}
+
+std::string real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool path_within(std::string_view path, std::string_view root) {
+    if (root.empty()) return false;
+    if (root == "/") return path.starts_with('/');
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string join_linux(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+std::string linux_rest(std::string_view path, std::string_view root) {
+    if (root == "/") return std::string(path.substr(1));
+    return path.size() > root.size() ? std::string(path.substr(root.size() + 1)) : std::string();
+}
+
+void make_directories(const std::string& path) {
+    std::string partial;
+    for (const std::string& part : split(path, '/')) {
+        partial += '/' + part;
+        ::mkdir(partial.c_str(), 0755);
+    }
+}
+
+struct DriveMatch {
+    int drive = -1;
+    std::string rest; // the path below the drive's root, '/' separated
+};
+
+// The drive that holds a normalised absolute Linux path: the longest matching root wins.
+DriveMatch match_drive_locked(const DriveState& state, const std::string& path) {
+    DriveMatch best;
+    size_t best_length = 0;
+    for (int d = 0; d < drive_count; ++d) {
+        for (const std::string* root : {&state.roots[d], &state.real_roots[d]}) {
+            if (!path_within(path, *root)) continue;
+            if (best.drive < 0 || root->size() > best_length) {
+                best.drive = d;
+                best_length = root->size();
+                best.rest = linux_rest(path, *root);
+            }
+        }
+    }
+    return best;
+}
+
+void load_locked(DriveState& state) {
+    if (state.loaded) return;
+    state.loaded = true;
+    for (auto& [key, value] : platform_section("Drives")) {
+        if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty())
+            continue;
+        int d = std::toupper(static_cast<unsigned char>(key[0])) - 'A';
+        bool inside_root = value.front() != '/';
+        std::string root = lexically_normal(inside_root ? root_dir() + "/" + value : value);
+        // The drives inside the root are the layer's own: they exist from first use.
+        if (inside_root) make_directories(root);
+        state.roots[d] = root;
+        state.real_roots[d] = real_path(root);
+    }
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    if (cwd) {
+        DriveMatch match = match_drive_locked(state, lexically_normal(cwd.get()));
+        if (match.drive >= 0) {
+            state.current_drive = match.drive;
+            state.current[match.drive] = split(match.rest, '/');
+            return;
+        }
+    }
+    state.current_drive = 'C' - 'A';
+    if (state.roots[state.current_drive].empty()) {
+        for (int d = 0; d < drive_count; ++d) {
+            if (!state.roots[d].empty()) {
+                state.current_drive = d;
+                break;
+            }
+        }
+    }
+}
+
+bool invalid_name_character(unsigned char c, bool allow_wildcards) {
+    if (c < 32) return true;
+    if (c == '<' || c == '>' || c == '"' || c == '|' || c == ':') return true;
+    return !allow_wildcards && (c == '*' || c == '?');
+}
+
+// True when the Linux path (or, for a name still to be created, its directory) lies inside
+// a drive once symbolic links are followed.
+bool inside_some_drive(const std::string& path) {
+    std::string real = real_path(path);
+    if (real.empty()) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) return false; // a link that leads nowhere
+        size_t slash = path.rfind('/');
+        real = real_path(slash == 0 ? std::string("/") : path.substr(0, slash));
+        if (real.empty()) return false;
+    }
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    for (int d = 0; d < drive_count; ++d)
+        if (path_within(real, state.real_roots[d])) return true;
+    return false;
+}
+
+struct Resolved {
+    std::string linux_path;
+    std::vector<std::string> names; // the components as they are named on disk
+};
+
+std::optional<Resolved> resolve(const DosPath& path) {
+    std::string root;
+    {
+        auto& state = drive_state();
+        std::lock_guard lock(state.mutex);
+        load_locked(state);
+        root = state.roots[path.drive - 'A'];
+    }
+    if (root.empty()) {
+        SetLastError(ERROR_INVALID_DRIVE);
+        return std::nullopt;
+    }
+    Resolved out{root, {}};
+    for (size_t i = 0; i < path.components.size(); ++i) {
+        const std::string& component = path.components[i];
+        std::optional<std::string> name = existing_name_in(out.linux_path, component);
+        bool last = i + 1 == path.components.size();
+        if (!last) {
+            struct stat st;
+            if (!name) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+            out.linux_path = join_linux(out.linux_path, *name);
+            if (::stat(out.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+        } else {
+            out.linux_path = join_linux(out.linux_path, name ? *name : component);
+        }
+        out.names.push_back(name ? *name : component);
+    }
+    if (!inside_some_drive(out.linux_path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Creates a well-known directory below C: on first use; the caller's last error survives.
+std::string ensure_directory(std::string_view dos_path, std::string_view fallback) {
+    DWORD saved = GetLastError();
+    std::optional<std::string> linux = linux_path_from_dos(dos_path);
+    std::string path = linux ? *linux : root_dir() + std::string(fallback);
+    ::mkdir(path.c_str(), 0755);
+    SetLastError(saved);
+    return path;
+}
+
+} // namespace
+
+std::string DosPath::text() const {
+    std::string out{drive, ':', '\\'};
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i) out += '\\';
+        out += components[i];
+    }
+    return out;
+}
+
+std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wildcards) {
+    if (dos_path.size() > max_input_length) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return std::nullopt;
+    }
+    if (dos_path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    std::string text(dos_path);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    if (text.starts_with("\\\\")) {
+        SetLastError(ERROR_BAD_NETPATH);
+        return std::nullopt;
+    }
+
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    std::string_view rest = text;
+    int drive = state.current_drive;
+    if (text.size() >= 2 && text[1] == ':') {
+        unsigned char letter = static_cast<unsigned char>(text[0]);
+        if (letter >= 0x80 || !std::isalpha(letter)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return std::nullopt;
+        }
+        drive = std::toupper(letter) - 'A';
+        rest.remove_prefix(2);
+    }
+    if (state.roots[drive].empty()) {
+        SetLastError(ERROR_INVALID_DRIVE);
+        return std::nullopt;
+    }
+
+    DosPath out;
+    out.drive = char('A' + drive);
+    if (!rest.starts_with('\\')) out.components = state.current[drive];
+    for (std::string& piece : split(rest, '\\')) {
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (!out.components.empty()) out.components.pop_back(); // never above the root
+            continue;
+        }
+        for (char c : piece) {
+            if (invalid_name_character(static_cast<unsigned char>(c), allow_wildcards)) {
+                SetLastError(ERROR_INVALID_NAME);
+                return std::nullopt;
+            }
+        }
+        // Win32 drops trailing dots and blanks of a name ("FILE." is "FILE").
+        while (!piece.empty() && (piece.back() == '.' || piece.back() == ' ')) piece.pop_back();
+        if (piece.empty()) continue;
+        if (piece.size() > max_component_length) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return std::nullopt;
+        }
+        out.components.push_back(std::move(piece));
+    }
+    out.trailing_separator = rest.ends_with('\\') && !out.components.empty();
+    if (out.text().size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> full_dos_path(std::string_view dos_path) {
+    std::optional<DosPath> parsed = parse_dos_path(dos_path);
+    if (!parsed) return std::nullopt;
+    return parsed->text();
+}
+
+std::optional<std::string> linux_path_from_dos(const DosPath& path) {
+    std::optional<Resolved> resolved = resolve(path);
+    if (!resolved) return std::nullopt;
+    return std::move(resolved->linux_path);
+}
+
+std::optional<std::string> linux_path_from_dos(std::string_view dos_path) {
+    std::optional<DosPath> parsed = parse_dos_path(dos_path);
+    if (!parsed) return std::nullopt;
+    return linux_path_from_dos(*parsed);
+}
+
+std::optional<std::string> existing_name_in(const std::string& linux_dir, std::string_view name) {
+    struct stat st;
+    if (::lstat(join_linux(linux_dir, name).c_str(), &st) == 0) return std::string(name);
+    std::vector<std::string> listing = directory_listing(linux_dir);
+    // The listing is in search order, so the first equal name is the same one every time.
+    for (const std::string& entry : listing)
+        if (names_equal_ignoring_case(entry, name)) return entry;
+    if (name.find('~') != std::string_view::npos && is_short_name(name)) {
+        std::vector<std::string> short_names = short_names_for(listing);
+        for (size_t i = 0; i < listing.size(); ++i)
+            if (!short_names[i].empty() && names_equal_ignoring_case(short_names[i], name))
+                return listing[i];
+    }
+    return std::nullopt;
+}
+
+std::string dos_path_from_linux(std::string_view linux_path) {
+    std::string path(linux_path);
+    if (!path.starts_with('/')) {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        path = join_linux(cwd ? cwd.get() : "/", path);
+    }
+    path = lexically_normal(path);
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    DriveMatch match = match_drive_locked(state, path);
+    if (match.drive < 0) {
+        std::string real = real_path(path);
+        if (!real.empty()) match = match_drive_locked(state, real);
+    }
+    if (match.drive < 0) return {};
+    std::string out{char('A' + match.drive), ':', '\\'};
+    for (char c : match.rest) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+std::string windows_directory() {
+    return "C:\\WINDOWS";
+}
+std::string windows_directory_linux() {
+    return ensure_directory(windows_directory(), "/c/WINDOWS");
+}
+
+std::string system_directory() {
+    return "C:\\WINDOWS\\SYSTEM";
+}
+std::string system_directory_linux() {
+    windows_directory_linux();
+    return ensure_directory(system_directory(), "/c/WINDOWS/SYSTEM");
+}
+
+std::string temp_directory() {
+    return "C:\\TEMP";
+}
+std::string temp_directory_linux() {
+    return ensure_directory(temp_directory(), "/c/TEMP");
+}
+
+std::optional<std::string> drive_root(char letter) {
+    unsigned char c = static_cast<unsigned char>(letter);
+    if (c >= 0x80 || !std::isalpha(c)) return std::nullopt;
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    const std::string& root = state.roots[std::toupper(c) - 'A'];
+    if (root.empty()) return std::nullopt;
+    return root;
+}
+
+DWORD mapped_drives() {
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    DWORD mask = 0;
+    for (int d = 0; d < drive_count; ++d)
+        if (!state.roots[d].empty()) mask |= DWORD(1) << d;
+    return mask;
+}
+
+bool is_drive_root(const std::string& linux_path) {
+    std::string path = lexically_normal(linux_path);
+    std::string real = real_path(path);
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    for (int d = 0; d < drive_count; ++d) {
+        if (state.roots[d].empty()) continue;
+        if (path == state.roots[d] || (!real.empty() && real == state.real_roots[d])) return true;
+    }
+    return false;
+}
+
+std::string current_directory() {
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    DosPath path;
+    path.drive = char('A' + state.current_drive);
+    path.components = state.current[state.current_drive];
+    return path.text();
+}
+
+bool set_current_directory(std::string_view dos_path) {
+    std::optional<DosPath> parsed = parse_dos_path(dos_path);
+    if (!parsed) return false;
+    std::optional<Resolved> resolved = resolve(*parsed);
+    if (!resolved) return false;
+    struct stat st;
+    if (::stat(resolved->linux_path.c_str(), &st) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    {
+        auto& state = drive_state();
+        std::lock_guard lock(state.mutex);
+        int drive = parsed->drive - 'A';
+        state.current_drive = drive;
+        state.current[drive] = std::move(resolved->names);
+    }
+    // Programs started from here inherit the directory, as they would under Win32.
+    if (::chdir(resolved->linux_path.c_str()) != 0) { /* the DOS view stays authoritative */
+    }
+    return true;
+}
+
+void reset_drive_state() {
+    reload_platform_settings();
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    state.loaded = false;
+    state.roots = {};
+    state.real_roots = {};
+    state.current = {};
+    state.current_drive = 'C' - 'A';
+}
+
+} // namespace kvt

@@ -1,0 +1,69 @@
+// FileObject: the kernel object behind a file HANDLE (the descriptor, its access rights,
+// the share-mode registration and the byte ranges it has locked), and the look-ups that
+// other areas use.
+#pragma once
+
+#include "kernel_object.h"
+#include "win/types.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+class ShareLock;
+
+class FileObject final : public KernelObject {
+  public:
+    // Takes ownership of the descriptor.
+    FileObject(int fd, DWORD access, std::string linux_path);
+    ~FileObject() override;
+    FileObject(const FileObject&) = delete;
+    FileObject& operator=(const FileObject&) = delete;
+
+    ObjectKind kind() const override { return ObjectKind::File; }
+
+    int fd() const { return fd_; }
+    bool can_read() const;
+    bool can_write() const;
+    const std::string& linux_path() const { return linux_path_; }
+
+    void hold_share_lock(std::unique_ptr<ShareLock> lock);
+    void delete_on_close() { delete_on_close_ = true; }
+
+    // The byte ranges locked through this handle (LockFile): Win32 locks never overlap
+    // within one handle and are unlocked exactly as they were locked.
+    struct Range {
+        ULONGLONG offset;
+        ULONGLONG length;
+    };
+    std::mutex& lock_mutex() { return lock_mutex_; }
+    std::vector<Range>& locked_ranges() { return locked_ranges_; }
+
+  private:
+    int fd_;
+    DWORD access_;
+    std::string linux_path_;
+    std::unique_ptr<ShareLock> share_lock_;
+    bool delete_on_close_ = false;
+    std::mutex lock_mutex_;
+    std::vector<Range> locked_ranges_;
+};
+
+// The descriptor of a file handle; -1 (ERROR_INVALID_HANDLE) when h is not a file.
+int file_descriptor(HANDLE h);
+
+// The file object of a handle, or null with ERROR_INVALID_HANDLE.
+std::shared_ptr<FileObject> file_from_handle(HANDLE h);
+
+// HFILEs are the handle values themselves (positive, below 2^31).
+inline HFILE hfile_from_handle(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE || !h ? HFILE_ERROR : HFILE(handle_value(h));
+}
+inline HANDLE handle_from_hfile(HFILE file) {
+    return file <= 0 ? INVALID_HANDLE_VALUE : handle_from_value<HANDLE>(uint32_t(file));
+}
+
+} // namespace kvt

@@ -1,0 +1,183 @@
+// Locating profile files, reading them, and rewriting them atomically across processes.
+#include "profile_store.h"
+
+#include "dos_path.h"
+#include "last_error.h"
+#include "win/kernel/errors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kvt {
+namespace {
+
+// Larger files are not profiles; reading one whole would only exhaust memory.
+constexpr off_t max_profile_size = 64 << 20;
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+// Reads a whole file; errno set on failure (EFBIG when it is too large).
+std::optional<std::string> read_whole(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return std::nullopt;
+    }
+    if (st.st_size > max_profile_size) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+        if (text.size() > size_t(max_profile_size)) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+void set_error_for(int error) {
+    if (error == EFBIG)
+        SetLastError(ERROR_FILE_INVALID);
+    else if (error == EISDIR)
+        SetLastError(ERROR_ACCESS_DENIED);
+    else
+        set_last_error_from_errno(error);
+}
+
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::optional<std::string> profile_path(LPCSTR file_name) {
+    std::string name = file_name ? file_name : "WIN.INI";
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    if (name.find_first_of("\\/:") == std::string::npos) {
+        windows_directory_linux(); // made on first use
+        name = windows_directory() + "\\" + name;
+    }
+    return linux_path_from_dos(name);
+}
+
+std::optional<std::string> read_profile_text(const std::string& path) {
+    auto text = read_whole(path);
+    if (!text) set_error_for(errno);
+    return text;
+}
+
+bool rewrite_profile(const std::string& requested, const std::function<bool(IniDocument&)>& edit) {
+    // A profile reached through a link is the file it links to: write that one.
+    std::string path = requested;
+    struct stat link_st {};
+    if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(path.c_str(), real)) path = real;
+    }
+    std::string directory = directory_of(path);
+    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : win32_error_from_errno(errno));
+        return false;
+    }
+    // Every writer of a profile in this directory, in any process, queues here.
+    while (::flock(dir.get(), LOCK_EX) != 0)
+        if (errno != EINTR) {
+            set_last_error_from_errno();
+            return false;
+        }
+
+    IniDocument document;
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        if (::access(path.c_str(), W_OK) != 0) {
+            set_last_error_from_errno();
+            return false;
+        }
+        auto text = read_whole(path);
+        if (!text) {
+            set_error_for(errno);
+            return false;
+        }
+        document = IniDocument::parse(*text);
+    }
+    if (!edit(document)) return true;
+
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string temp = directory + "/." + name + ".XXXXXX";
+    Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (out.get() < 0) {
+        set_last_error_from_errno();
+        return false;
+    }
+    std::string text = document.serialize();
+    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    bool written =
+        ::fchmod(out.get(), mode) == 0 && write_all(out.get(), text) && ::fsync(out.get()) == 0;
+    int error = errno;
+    if (::close(out.release()) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (written) error = errno;
+        ::unlink(temp.c_str());
+        set_last_error_from_errno(error);
+        return false;
+    }
+    ::fsync(dir.get());
+    return true;
+}
+
+} // namespace kvt

@@ -1,0 +1,27 @@
+// Where profile files are and how they are read and rewritten: a write locks the file's
+// directory against every other writer, re-reads the file, edits it and renames a complete
+// new copy over it, so readers (who take no lock) see the old file or the new one.
+#pragma once
+
+#include "ini_document.h"
+#include "win/types.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kvt {
+
+// The Linux path of a profile file name; a name without a directory is in the Windows
+// directory, a null name is WIN.INI. nullopt with the last error set.
+std::optional<std::string> profile_path(LPCSTR file_name);
+
+// The file's text; nullopt with the last error set when it is missing, unreadable or too
+// large to be a profile.
+std::optional<std::string> read_profile_text(const std::string& path);
+
+// Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
+// the result atomically. False with the last error set; the file is then as it was.
+bool rewrite_profile(const std::string& path, const std::function<bool(IniDocument&)>& edit);
+
+} // namespace kvt

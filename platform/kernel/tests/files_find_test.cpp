@@ -1,0 +1,106 @@
+// Directory searches: order, "." and "..", long and short names, wildcards and errors.
+#include "files_fixture.h"
+
+#include <vector>
+
+namespace {
+
+class FindFiles : public FilesTest {
+  protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        make_file("Dir/b.txt", "bb");
+        make_file("Dir/A.txt", "a");
+        make_file("Dir/c.doc");
+        make_file("Dir/noext");
+        make_file("Dir/Long File Name.text");
+        make_dir("Dir/Sub");
+    }
+
+    // Every name a search reports, "name|short" when a short name is given.
+    std::vector<std::string> find_all(const char* pattern, DWORD* error = nullptr) {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA(pattern, &data);
+        if (search == INVALID_HANDLE_VALUE) {
+            if (error) *error = GetLastError();
+            return names;
+        }
+        do {
+            std::string name = data.cFileName;
+            if (data.cAlternateFileName[0]) name += std::string("|") + data.cAlternateFileName;
+            names.push_back(name);
+        } while (FindNextFileA(search, &data));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+        EXPECT_TRUE(FindClose(search));
+        return names;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FindFiles, ListsInOrderWithDotEntriesBelowTheRoot) {
+    EXPECT_EQ(find_all("C:\\Dir\\*"), (Names{".", "..", "A.txt", "b.txt", "c.doc",
+                                             "Long File Name.text|LONGFI~1.TEX", "noext", "Sub"}));
+    EXPECT_EQ(find_all("C:\\*.*"), (Names{"Dir"})); // a drive's root has no "." or ".."
+}
+
+TEST_F(FindFiles, PatternsFollowDosRules) {
+    struct Case {
+        const char* pattern;
+        Names names;
+    };
+    for (const Case& c : {Case{"C:\\dir\\*.TXT", {"A.txt", "b.txt"}},
+                          Case{"C:\\Dir\\*.", {".", "..", "noext", "Sub"}},
+                          Case{"C:\\Dir\\?.txt", {"A.txt", "b.txt"}},
+                          Case{"C:\\Dir\\longfi~1.tex", {"Long File Name.text|LONGFI~1.TEX"}},
+                          Case{"C:\\Dir\\a.TXT", {"A.txt"}}, Case{"C:/Dir/*.d?c", {"c.doc"}}})
+        EXPECT_EQ(find_all(c.pattern), c.names) << c.pattern;
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Dir\\Sub"));
+    EXPECT_EQ(find_all("..\\c*"), (Names{"c.doc"}));
+    EXPECT_EQ(find_all("C:..\\n*"), (Names{"noext"}));
+}
+
+TEST_F(FindFiles, ReportsAttributesAndSizes) {
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA("C:\\Dir\\b.txt", &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.nFileSizeLow, 2u);
+    EXPECT_EQ(data.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+    FindClose(search);
+    search = FindFirstFileA("C:\\Dir\\Sub", &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+    FindClose(search);
+}
+
+TEST_F(FindFiles, Errors) {
+    struct Case {
+        const char* pattern;
+        DWORD error;
+    };
+    for (const Case& c :
+         {Case{"C:\\Dir\\*.xyz", ERROR_FILE_NOT_FOUND}, Case{"C:\\Dir\\", ERROR_FILE_NOT_FOUND},
+          Case{"C:\\Missing\\*", ERROR_PATH_NOT_FOUND},
+          Case{"C:\\Dir\\b.txt\\*", ERROR_PATH_NOT_FOUND}, Case{"Q:\\*", ERROR_PATH_NOT_FOUND},
+          Case{"C:\\Dir\\a|b", ERROR_INVALID_NAME}}) {
+        DWORD error = 0;
+        EXPECT_TRUE(find_all(c.pattern, &error).empty()) << c.pattern;
+        EXPECT_EQ(error, c.error) << c.pattern;
+    }
+    HANDLE file =
+        CreateFileA("C:\\Dir\\b.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(FindClose(file));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    CloseHandle(file);
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA("C:\\Dir\\*", &data);
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_FALSE(FindClose(search));
+    EXPECT_FALSE(FindNextFileA(search, &data));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+} // namespace

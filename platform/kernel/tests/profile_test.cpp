@@ -1,0 +1,298 @@
+// Profile functions against Win32's rules: names in any case, enumerations with null
+// arguments, truncation and return values, defaults, deletion, missing and unreadable files,
+// refused input, and two processes writing one file at once.
+#include "testing/testing.h"
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvt::testing::read_file;
+using kvt::testing::root_dir;
+using kvt::testing::write_root_file;
+
+std::string windows_file(const std::string& name) {
+    return root_dir() + "/c/WINDOWS/" + name;
+}
+
+constexpr const char* sample_ini = "junk before any section\r\n"
+                                   "Early=ignored\r\n"
+                                   "[Alpha]\r\n"
+                                   "Name = Value  \r\n"
+                                   "Quoted=\"  spaced  \"\r\n"
+                                   "Single='x'\r\n"
+                                   "Mismatch=\"abc'\r\n"
+                                   "Empty=\r\n"
+                                   "NoEquals\r\n"
+                                   "; comment=1\r\n"
+                                   "Num=12abc\r\n"
+                                   "Neg=-7\r\n"
+                                   "Word=abc\r\n"
+                                   "Huge=99999999999\r\n"
+                                   "[beta]\r\n"
+                                   "k=v\r\n"
+                                   "[ALPHA]\r\n"
+                                   "Dup=second\r\n";
+
+class Profile : public ::testing::Test {
+  protected:
+    void SetUp() override { write_root_file("c/WINDOWS/SAMPLE.INI", sample_ini); }
+
+    // Reads into a buffer of `size` bytes followed by guard bytes that must stay untouched.
+    std::pair<DWORD, std::string> read(const char* section, const char* key, const char* fallback,
+                                       DWORD size, const char* file = "sample.ini") {
+        std::vector<char> buffer(size + 8, '#');
+        DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, file);
+        for (size_t i = size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "overflow";
+        return {n, std::string(buffer.data(), std::min<size_t>(size, n + 2))};
+    }
+};
+
+struct StringCase {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    DWORD size;
+    const char* expected;
+    DWORD result;
+};
+
+TEST_F(Profile, StringRules) {
+    const StringCase cases[] = {
+        {"alpha", "NAME", "d", 64, "Value", 5},         // any case, blanks trimmed
+        {"Alpha", "Quoted", "d", 64, "  spaced  ", 10}, // one pair of quotes removed
+        {"Alpha", "Single", "d", 64, "x", 1},
+        {"Alpha", "Mismatch", "d", 64, "\"abc'", 5}, // quotes that do not match stay
+        {"Alpha", "Empty", "d", 64, "", 0},          // present but empty is a value
+        {"Alpha", "NoEquals", "d", 64, "", 0},       // a line without '=' is a bare key
+        {"Alpha", "; comment", "d", 64, "d", 1},     // comments are not keys
+        {"Alpha", "Early", "d", 64, "d", 1},         // lines before any section are ignored
+        {"Alpha", "Dup", "d", 64, "d", 1},           // the first of duplicate sections wins
+        {"Alpha", "missing", "def  ", 64, "def", 3}, // default loses trailing blanks
+        {"Alpha", "missing", nullptr, 64, "", 0},    // null default reads as ""
+        {"gamma", "x", "dflt", 64, "dflt", 4},
+        {"Alpha", "Name", "d", 3, "Va", 2}, // truncated: size-1
+        {"Alpha", "Name", "d", 1, "", 0},
+        {"Alpha", "missing", "default", 4, "def", 3}, // the default is truncated alike
+    };
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        auto [n, text] = read(c.section, c.key, c.fallback, c.size);
+        EXPECT_EQ(n, c.result);
+        EXPECT_STREQ(text.c_str(), c.expected);
+    }
+    char buffer[4] = "abc";
+    EXPECT_EQ(GetPrivateProfileStringA("Alpha", "Name", "d", buffer, 0, "sample.ini"), 0u);
+    EXPECT_STREQ(buffer, "abc"); // size 0 writes nothing
+}
+
+struct ListCase {
+    const char* section; // null: the section names
+    DWORD size;
+    std::string expected; // the bytes up to and including the final NUL
+    DWORD result;
+};
+
+TEST_F(Profile, EnumerationsAndTheirTruncation) {
+    using namespace std::string_literals;
+    const std::string keys =
+        "Name\0Quoted\0Single\0Mismatch\0Empty\0NoEquals\0Num\0Neg\0Word\0Huge\0\0"s;
+    const ListCase cases[] = {
+        {nullptr, 64, "Alpha\0beta\0\0"s, 11}, // duplicates listed once
+        {nullptr, 12, "Alpha\0beta\0\0"s, 11}, // exactly fits
+        {nullptr, 11, "Alpha\0bet\0\0"s, 9},   // cut: two NULs, size-2
+        {nullptr, 8, "Alpha\0\0\0"s, 6},
+        {nullptr, 2, "\0\0"s, 0},
+        {"ALPHA", 200, keys, DWORD(keys.size() - 1)},
+        {"Alpha", 6, "Name\0\0"s, 4},
+        {"beta", 64, "k\0\0"s, 2},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(std::string(c.section ? c.section : "(sections)") + " size " +
+                     std::to_string(c.size));
+        std::vector<char> buffer(c.size + 8, '#');
+        DWORD n =
+            GetPrivateProfileStringA(c.section, nullptr, "d", buffer.data(), c.size, "SAMPLE.INI");
+        EXPECT_EQ(n, c.result);
+        EXPECT_EQ(std::string(buffer.data(), c.expected.size()), c.expected);
+        for (size_t i = c.size; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#');
+    }
+    char names[64];
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(names, sizeof names, "SAMPLE.INI"), 11u);
+    EXPECT_EQ(std::string(names, 12), "Alpha\0beta\0\0"s);
+
+    // A missing section listed by key gives the default, a missing file no sections.
+    auto [n, text] = read("gamma", nullptr, "none", 64);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(text.substr(0, 4), "none");
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(names, sizeof names, "NOFILE.INI"), 0u);
+    EXPECT_EQ(names[0], 0);
+
+    char section[64];
+    EXPECT_EQ(GetPrivateProfileSectionA("BETA", section, sizeof section, "sample.ini"), 4u);
+    EXPECT_EQ(std::string(section, 5), "k=v\0\0"s);
+    EXPECT_EQ(GetPrivateProfileSectionA("nosuch", section, sizeof section, "sample.ini"), 0u);
+}
+
+TEST_F(Profile, Integers) {
+    struct IntCase {
+        const char* key;
+        INT fallback;
+        UINT expected;
+    } cases[] = {
+        {"Num", 5, 12},       // leading digits
+        {"Neg", 5, UINT(-7)}, // a sign
+        {"Word", 5, 0},       // no digits
+        {"Empty", 5, 5},      // empty: the default
+        {"missing", -3, UINT(-3)},
+        {"Huge", 0, UINT(99999999999ull & 0xFFFFFFFF)}, // wraps as 32-bit arithmetic
+    };
+    for (const IntCase& c : cases)
+        EXPECT_EQ(GetPrivateProfileIntA("ALPHA", c.key, c.fallback, "sample.ini"), c.expected)
+            << c.key;
+    EXPECT_EQ(GetPrivateProfileIntA("Alpha", "Num", 9, "NOFILE.INI"), 9u);
+}
+
+TEST_F(Profile, MissingAndUnreadableFiles) {
+    SetLastError(0);
+    auto [n, text] = read("a", "b", "def", 16, "NOFILE.INI");
+    EXPECT_EQ(n, 3u);
+    EXPECT_STREQ(text.c_str(), "def");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+    // A directory where the file should be cannot be read (not even by root): reads give
+    // the default, writes fail with its error and leave it alone.
+    std::filesystem::create_directories(windows_file("DIR.INI"));
+    auto [m, dir_text] = read("a", "b", "def", 16, "DIR.INI");
+    EXPECT_EQ(m, 3u);
+    EXPECT_STREQ(dir_text.c_str(), "def");
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "b", "c", "DIR.INI"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_directory(windows_file("DIR.INI")));
+
+    // A file in a directory that does not exist is not created.
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "b", "c", "C:\\NODIR\\X.INI"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(std::filesystem::exists(root_dir() + "/c/NODIR"));
+}
+
+TEST_F(Profile, WritesCreateUpdateAndDelete) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Sec", "Key", "one", "NEW.INI"));
+    EXPECT_EQ(read_file(windows_file("NEW.INI")), "[Sec]\r\nKey=one\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("SEC", "key", "two", "new.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("sec", "Other", "3", "NEW.INI"));
+    EXPECT_EQ(read_file(windows_file("NEW.INI")), "[Sec]\r\nKey=two\r\nOther=3\r\n");
+
+    EXPECT_TRUE(WritePrivateProfileStringA("Sec", "KEY", nullptr, "NEW.INI"));
+    EXPECT_EQ(read_file(windows_file("NEW.INI")), "[Sec]\r\nOther=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("Sec", "absent", nullptr, "NEW.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA("sec", nullptr, nullptr, "NEW.INI"));
+    EXPECT_EQ(read_file(windows_file("NEW.INI")), "");
+
+    // Other lines of the file survive a rewrite untouched.
+    ASSERT_TRUE(WritePrivateProfileStringA("Alpha", "Added", "yes", "sample.ini"));
+    std::string after = read_file(windows_file("SAMPLE.INI"));
+    std::string expected = sample_ini;
+    expected.insert(expected.find("[beta]"), "Added=yes\r\n");
+    EXPECT_EQ(after, expected);
+
+    // A whole section at once.
+    ASSERT_TRUE(WritePrivateProfileSectionA("beta", "a=1\0b=2\0", "sample.ini"));
+    char section[32];
+    EXPECT_EQ(GetPrivateProfileSectionA("beta", section, sizeof section, "sample.ini"), 8u);
+    EXPECT_EQ(std::string(section, 9), std::string("a=1\0b=2\0\0", 9));
+    ASSERT_TRUE(WritePrivateProfileSectionA("beta", nullptr, "sample.ini"));
+    EXPECT_EQ(GetPrivateProfileIntA("beta", "a", 7, "sample.ini"), 7u);
+}
+
+TEST_F(Profile, RefusedInputChangesNothing) {
+    const std::string before = read_file(windows_file("SAMPLE.INI"));
+    struct Bad {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Alpha", "k", "line\r\n[Evil]\r\nx=1"}, // a value may not start new lines
+        {"Alpha", "a=b", "v"},                   // nor a key hold '='
+        {"Al]pha", "k", "v"},
+        {"Alpha", "", "v"},
+        {nullptr, "k", "v"},
+    };
+    for (const Bad& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, "sample.ini"));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_FALSE(WritePrivateProfileSectionA("Alpha", "ok=1\0[Evil]\0", "sample.ini"));
+    EXPECT_EQ(read_file(windows_file("SAMPLE.INI")), before);
+}
+
+TEST_F(Profile, OverlongValueIsCutAtTheBuffer) {
+    std::string value(100000, 'v');
+    ASSERT_TRUE(WritePrivateProfileStringA("Long", "Value", value.c_str(), "sample.ini"));
+    SetLastError(0);
+    auto [n, text] = read("Long", "Value", "", 256);
+    EXPECT_EQ(n, 255u);
+    EXPECT_EQ(text.size(), 256u);
+    EXPECT_EQ(text.back(), '\0');
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MORE_DATA));
+    std::vector<char> whole(value.size() + 1);
+    EXPECT_EQ(GetPrivateProfileStringA("Long", "Value", "", whole.data(), DWORD(whole.size()),
+                                       "sample.ini"),
+              DWORD(value.size()));
+}
+
+TEST(WinIni, ProfileFunctionsUseWinIniInTheWindowsDirectory) {
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "Printer,winspool,FILE:"));
+    EXPECT_EQ(read_file(windows_file("WIN.INI")), "[windows]\r\ndevice=Printer,winspool,FILE:\r\n");
+    char buffer[64];
+    EXPECT_EQ(GetProfileStringA("Windows", "Device", "", buffer, sizeof buffer), 22u);
+    EXPECT_STREQ(buffer, "Printer,winspool,FILE:");
+    EXPECT_EQ(GetPrivateProfileStringA("windows", "device", "", buffer, sizeof buffer, nullptr),
+              22u);
+    ASSERT_TRUE(WriteProfileSectionA("intl", "iCountry=49\0"));
+    EXPECT_EQ(GetProfileIntA("INTL", "iCountry", 1), 49u);
+    EXPECT_EQ(GetProfileSectionA("intl", buffer, sizeof buffer), 12u); // "iCountry=49\0"
+    ASSERT_TRUE(WriteProfileStringA("intl", nullptr, nullptr));
+    EXPECT_EQ(GetProfileIntA("intl", "iCountry", 1), 1u);
+}
+
+constexpr int keys_per_writer = 200;
+
+KVT_CHILD_MAIN(profile_writer) {
+    const std::string& prefix = args.at(0);
+    for (int i = 0; i < keys_per_writer; ++i) {
+        std::string key = prefix + std::to_string(i);
+        if (!WritePrivateProfileStringA("Race", key.c_str(), key.c_str(), "C:\\WINDOWS\\RACE.INI"))
+            return 1;
+    }
+    return 0;
+}
+
+TEST(ProfileAcrossProcesses, TwoWritersAtOnceLoseNoKey) {
+    write_root_file("c/WINDOWS/RACE.INI", "");
+    pid_t a = kvt::testing::spawn_child("profile_writer", {"a"});
+    pid_t b = kvt::testing::spawn_child("profile_writer", {"b"});
+    EXPECT_EQ(kvt::testing::wait_child(a), 0);
+    EXPECT_EQ(kvt::testing::wait_child(b), 0);
+    std::vector<char> keys(64 * 1024);
+    GetPrivateProfileStringA("Race", nullptr, "", keys.data(), DWORD(keys.size()), "RACE.INI");
+    int count = 0;
+    for (const char* p = keys.data(); *p; p += std::strlen(p) + 1) ++count;
+    EXPECT_EQ(count, 2 * keys_per_writer);
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < keys_per_writer; i += 37) {
+            std::string key = prefix + std::to_string(i);
+            char value[16];
+            GetPrivateProfileStringA("Race", key.c_str(), "", value, sizeof value, "RACE.INI");
+            EXPECT_EQ(std::string(value), key);
+        }
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// DefWindowProc: what a window does with a message its procedure passes on, and
+// CallWindowProc for subclass chains.
+#include "messages.h"
+#include "paint.h"
+#include "window_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace kvt::user;
+
+namespace {
+
+LRESULT hit_test(const WindowPtr& w, POINT screen) {
+    RECT window_rect, client;
+    DWORD style;
+    {
+        std::lock_guard lock(window_lock());
+        POINT wo = window_origin_on_screen(*w);
+        POINT co = client_origin_on_screen(*w);
+        window_rect = {wo.x, wo.y, wo.x + w->window_rect.right - w->window_rect.left,
+                       wo.y + w->window_rect.bottom - w->window_rect.top};
+        client = {co.x, co.y, co.x + w->client_rect.right - w->client_rect.left,
+                  co.y + w->client_rect.bottom - w->client_rect.top};
+        style = w->style;
+    }
+    auto in = [](const RECT& r, POINT p) {
+        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    };
+    if (!in(window_rect, screen)) return HTNOWHERE;
+    if (in(client, screen)) return HTCLIENT;
+    if ((style & WS_VSCROLL) && screen.x >= client.right && screen.y >= client.top &&
+        screen.y < client.bottom)
+        return HTVSCROLL;
+    if ((style & WS_HSCROLL) && screen.y >= client.bottom && screen.x >= client.left &&
+        screen.x < client.right)
+        return HTHSCROLL;
+    if ((style & WS_CAPTION) == WS_CAPTION && screen.y < client.top &&
+        screen.y >= client.top - GetSystemMetrics(SM_CYCAPTION) + 1 && screen.x >= client.left &&
+        screen.x < client.right)
+        return HTCAPTION;
+    return HTBORDER;
+}
+
+} // namespace
+
+extern "C" {
+
+KVT_API LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+                                       LPARAM lParam) {
+    if (!lpPrevWndFunc) return 0;
+    return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
+}
+
+KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return 0;
+    switch (Msg) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+            std::lock_guard lock(window_lock());
+            w->text = cs->lpszName;
+            if (w->presenter) w->presenter->set_title(w->text);
+        }
+        return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+        auto* r = reinterpret_cast<RECT*>(lParam); // also rgrc[0] of NCCALCSIZE_PARAMS
+        if (!r) return 0;
+        DWORD style, ex_style;
+        {
+            std::lock_guard lock(window_lock());
+            style = w->style;
+            ex_style = w->ex_style;
+        }
+        if (style & WS_MINIMIZE) {
+            r->right = r->left;
+            r->bottom = r->top;
+            return 0;
+        }
+        RECT in = nonclient_insets(style, ex_style);
+        r->left += in.left;
+        r->top += in.top;
+        r->right = std::max(r->left, r->right - in.right);
+        r->bottom = std::max(r->top, r->bottom - in.bottom);
+        return 0;
+    }
+    case WM_NCHITTEST:
+        return hit_test(w, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
+    case WM_SETTEXT: {
+        std::lock_guard lock(window_lock());
+        w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        if (w->presenter) w->presenter->set_title(w->text);
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<LPSTR>(lParam);
+        if (!buffer || wParam == 0) return 0;
+        std::lock_guard lock(window_lock());
+        size_t n = std::min(w->text.size(), size_t(wParam - 1));
+        std::memcpy(buffer, w->text.data(), n);
+        buffer[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH: {
+        std::lock_guard lock(window_lock());
+        return LRESULT(w->text.size());
+    }
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hWnd, &ps)) EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH brush;
+        {
+            std::lock_guard lock(window_lock());
+            brush = w->window_class ? w->window_class->background : nullptr;
+        }
+        if (!brush) return 0;
+        RECT client;
+        GetClientRect(hWnd, &client);
+        return fill_background(hWnd, client, brush) ? 1 : 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (!pos) return 0;
+        RECT c;
+        DWORD style;
+        {
+            std::lock_guard lock(window_lock());
+            c = w->client_rect;
+            style = w->style;
+        }
+        if (!(pos->flags & swp_no_client_move))
+            send_message(hWnd, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
+        if (!(pos->flags & swp_no_client_size)) {
+            WPARAM kind = (style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                          : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                  : SIZE_RESTORED;
+            send_message(hWnd, WM_SIZE, kind, MAKELPARAM(c.right - c.left, c.bottom - c.top));
+        }
+        return 0;
+    }
+    case WM_SETCURSOR: {
+        HWND parent;
+        HCURSOR cursor;
+        {
+            std::lock_guard lock(window_lock());
+            parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+            cursor = w->window_class ? w->window_class->cursor : nullptr;
+        }
+        // The parent may decide first; a child then sets its class cursor.
+        if (parent && send_message(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(cursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_MOUSEACTIVATE: {
+        HWND parent;
+        {
+            std::lock_guard lock(window_lock());
+            parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+        }
+        if (parent) {
+            LRESULT r = send_message(parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hWnd);
+        return 0;
+    case WM_NCACTIVATE:
+        return TRUE;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_QUERYOPEN:
+        return TRUE;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            send_message(hWnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hWnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(hWnd, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hWnd, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN))
+            send_message(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_GETMINMAXINFO:
+    case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGING:
+    default:
+        return 0;
+    }
+}
+
+} // extern "C"

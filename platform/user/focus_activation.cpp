@@ -1,0 +1,188 @@
+// Activation, focus and capture: which top-level window is active, which window gets the
+// keys and which one the mouse, with Win32's messages as each moves.
+#include "messages.h"
+#include "window_internal.h"
+
+#include <atomic>
+
+namespace kvt::user {
+namespace {
+
+std::atomic<HWND> foreground{nullptr};
+
+bool belongs_to_thread(const WindowPtr& w) {
+    std::lock_guard lock(window_lock());
+    return w->thread == current_thread_id();
+}
+
+void send_activate_app(DWORD thread, bool active, DWORD other_thread) {
+    for (HWND top : top_level_windows()) {
+        WindowPtr w = peek_window(top);
+        if (w && w->thread == thread) send_message(top, WM_ACTIVATEAPP, active, other_thread);
+    }
+}
+
+} // namespace
+
+void activate_window(HWND hwnd, WORD how) {
+    ThreadQueue& queue = current_queue();
+    HWND old = queue.active;
+    if (old == hwnd) return;
+    if (old && !peek_window(old)) old = nullptr;
+    queue.active = hwnd;
+    if (old) {
+        send_message(old, WM_NCACTIVATE, FALSE, 0);
+        send_message(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)),
+                     reinterpret_cast<LPARAM>(hwnd));
+    }
+    HWND previous_foreground = foreground.load();
+    WindowPtr fg = peek_window(previous_foreground);
+    DWORD fg_thread = fg ? fg->thread : 0;
+    if (hwnd) {
+        foreground = hwnd;
+        if (fg_thread != queue.thread_id) {
+            // The application's turn: its windows hear that it became active.
+            if (fg_thread && fg)
+                SendNotifyMessageA(previous_foreground, WM_ACTIVATEAPP, FALSE, queue.thread_id);
+            send_activate_app(queue.thread_id, true, fg_thread);
+        }
+        if (!peek_window(hwnd) || queue.active != hwnd) return; // a handler moved it on
+        send_message(hwnd, WM_NCACTIVATE, TRUE, 0);
+        send_message(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)),
+                     reinterpret_cast<LPARAM>(old));
+    } else {
+        if (fg_thread == queue.thread_id) {
+            foreground = nullptr;
+            send_activate_app(queue.thread_id, false, 0);
+        }
+        if (queue.focus) set_focus(nullptr);
+    }
+}
+
+HWND set_focus(HWND hwnd) {
+    ThreadQueue& queue = current_queue();
+    HWND old = queue.focus;
+    if (old == hwnd) return old;
+    if (old && !peek_window(old)) old = nullptr;
+    queue.focus = hwnd;
+    if (old) send_message(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && queue.focus == hwnd && peek_window(hwnd))
+        send_message(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+void forget_window_state(const Window& window) {
+    ThreadQueue& queue = current_queue();
+    HWND hwnd = window.handle;
+    auto inside = [&](HWND h) { return h && (h == hwnd || IsChild(hwnd, h)); };
+    if (inside(queue.focus)) {
+        // The focus goes back to the parent, or nowhere; the dying window hears nothing more.
+        HWND parent = window.parent && !inside(window.parent) ? window.parent : nullptr;
+        queue.focus = nullptr;
+        if (parent && peek_window(parent)) set_focus(parent);
+    }
+    if (inside(queue.capture)) queue.capture = nullptr;
+    if (queue.active == hwnd) {
+        queue.active = nullptr;
+        HWND next = nullptr;
+        for (HWND top : top_level_windows()) {
+            WindowPtr t = peek_window(top);
+            if (top != hwnd && t && t->thread == queue.thread_id && !t->destroying &&
+                (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
+                next = top;
+                break;
+            }
+        }
+        if (next)
+            activate_window(next, WA_ACTIVE);
+        else if (foreground.load() == hwnd)
+            foreground = nullptr;
+    }
+}
+
+} // namespace kvt::user
+
+using namespace kvt::user;
+
+extern "C" {
+
+KVT_API HWND WINAPI SetFocus(HWND hWnd) {
+    if (hWnd) {
+        WindowPtr w = find_window(hWnd);
+        if (!w) return nullptr;
+        if (!belongs_to_thread(w)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        if (!IsWindowEnabled(hWnd)) return nullptr;
+        // Focusing a window activates its top-level window first.
+        HWND top = top_level_of(hWnd);
+        if (current_queue().active != top) activate_window(top, WA_ACTIVE);
+        if (!peek_window(hWnd)) return nullptr;
+    }
+    return set_focus(hWnd);
+}
+
+KVT_API HWND WINAPI GetFocus(void) {
+    return current_queue().focus;
+}
+
+KVT_API HWND WINAPI SetActiveWindow(HWND hWnd) {
+    ThreadQueue& queue = current_queue();
+    HWND old = queue.active;
+    if (hWnd) {
+        WindowPtr w = find_window(hWnd);
+        if (!w) return nullptr;
+        if (!belongs_to_thread(w)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        hWnd = top_level_of(hWnd);
+    }
+    activate_window(hWnd, WA_ACTIVE);
+    return old;
+}
+
+KVT_API HWND WINAPI GetActiveWindow(void) {
+    return current_queue().active;
+}
+
+KVT_API BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    if (!belongs_to_thread(w)) {
+        // Another thread's window: it activates itself when it next runs.
+        foreground = top_level_of(hWnd);
+        return TRUE;
+    }
+    BringWindowToTop(top_level_of(hWnd));
+    activate_window(top_level_of(hWnd), WA_ACTIVE);
+    return TRUE;
+}
+
+KVT_API HWND WINAPI GetForegroundWindow(void) {
+    return foreground.load();
+}
+
+KVT_API HWND WINAPI SetCapture(HWND hWnd) {
+    ThreadQueue& queue = current_queue();
+    HWND old = queue.capture;
+    if (hWnd && !find_window(hWnd)) return nullptr;
+    queue.capture = hWnd;
+    if (old && old != hWnd) send_message(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return old;
+}
+
+KVT_API BOOL WINAPI ReleaseCapture(void) {
+    ThreadQueue& queue = current_queue();
+    HWND old = queue.capture;
+    queue.capture = nullptr;
+    if (old) send_message(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+KVT_API HWND WINAPI GetCapture(void) {
+    return current_queue().capture;
+}
+
+} // extern "C"

@@ -1,0 +1,184 @@
+// Key and mouse events into messages: scan code, extended bit and transition bits in a key
+// message's lParam; hit-testing, WM_SETCURSOR, WM_MOUSEACTIVATE and double clicks for mice.
+#include "input.h"
+
+#include "cursor.h"
+#include "keyboard_state.h"
+#include "keycode_table.h"
+#include "messages.h"
+#include "window_internal.h"
+
+#include <cstdlib>
+
+namespace kvt::user {
+namespace {
+
+UINT double_click_time = 500;
+
+struct LastClick {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    uint64_t time = 0;
+    POINT pos{};
+};
+LastClick last_click;
+
+// Input goes to the thread of the foreground window; without one, to the thread that asks.
+std::shared_ptr<ThreadQueue> input_queue(HWND* focus, HWND* active, HWND* capture) {
+    std::shared_ptr<ThreadQueue> queue;
+    if (WindowPtr fg = peek_window(GetForegroundWindow())) queue = find_queue(fg->thread);
+    if (!queue) queue = current_queue_ptr();
+    *focus = queue->focus;
+    *active = queue->active;
+    *capture = queue->capture;
+    return queue;
+}
+
+MSG message_at(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, POINT pt) {
+    MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    msg.time = DWORD(now_ms());
+    msg.pt = pt;
+    return msg;
+}
+
+UINT button_message(MouseButton button, bool down) {
+    switch (button) {
+    case MouseButton::left:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case MouseButton::right:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case MouseButton::middle:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    }
+    return 0;
+}
+
+UINT button_vk(MouseButton button) {
+    switch (button) {
+    case MouseButton::left:
+        return VK_LBUTTON;
+    case MouseButton::right:
+        return VK_RBUTTON;
+    case MouseButton::middle:
+        return VK_MBUTTON;
+    }
+    return 0;
+}
+
+// Posts a mouse message to the window under the point (or the capture window).
+void post_mouse(UINT client_message, POINT screen, bool is_press) {
+    HWND focus, active, capture;
+    auto queue = input_queue(&focus, &active, &capture);
+    HWND target = capture ? capture : WindowFromPoint(screen);
+    if (!target) return;
+    LRESULT hit =
+        capture ? HTCLIENT : send_message(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (!peek_window(target)) return;
+    if (!capture) {
+        send_message(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(hit, client_message));
+        if (is_press) {
+            HWND top = top_level_of(target);
+            if (top && top != queue->active) {
+                LRESULT how = send_message(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                           MAKELPARAM(hit, client_message));
+                if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) {
+                    if (queue->thread_id == current_thread_id()) {
+                        BringWindowToTop(top);
+                        activate_window(top, WA_CLICKACTIVE);
+                    }
+                }
+                if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return;
+            }
+        }
+    }
+    UINT message = client_message;
+    WindowPtr w = peek_window(target);
+    if (!w) return;
+    if (is_press) {
+        bool dblclks = w->window_class && (w->window_class->style & CS_DBLCLKS);
+        uint64_t now = now_ms();
+        bool near = std::abs(screen.x - last_click.pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                    std::abs(screen.y - last_click.pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if (last_click.hwnd == target && last_click.message == client_message &&
+            now - last_click.time <= double_click_time && near) {
+            if (dblclks || hit != HTCLIENT)
+                message = client_message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
+            last_click = {}; // a third click starts over
+        } else {
+            last_click = {target, client_message, now, screen};
+        }
+    }
+    WPARAM wparam;
+    LPARAM lparam;
+    if (hit == HTCLIENT) {
+        POINT local = screen;
+        ScreenToClient(target, &local);
+        wparam = mouse_key_flags();
+        lparam = MAKELPARAM(local.x, local.y);
+    } else {
+        message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        wparam = WPARAM(hit);
+        lparam = MAKELPARAM(screen.x, screen.y);
+    }
+    post_to_queue(*queue, message_at(target, message, wparam, lparam, screen), true);
+}
+
+} // namespace
+
+bool key_event(unsigned x_keycode, bool down) {
+    auto key = key_from_x_keycode(x_keycode);
+    if (!key) return false;
+    UINT vk = key->vk;
+    if (key->vk_without_numlock && !async_key_toggled(VK_NUMLOCK)) vk = key->vk_without_numlock;
+    bool was_down = async_key_down(vk);
+    note_async_key_sided(vk, key->scan, key->extended, down);
+    bool alt = async_key_down(VK_MENU);
+    bool control = async_key_down(VK_CONTROL);
+
+    HWND focus, active, capture;
+    auto queue = input_queue(&focus, &active, &capture);
+    HWND target = focus ? focus : active;
+    // Alt makes system keys (not with Ctrl: that is AltGr); F10 is the menu key; without a
+    // focus window keys go to the active one as system keys.
+    bool sys = (alt && !control) || vk == VK_F10 || (!focus && active);
+    if (vk == VK_MENU && !down) sys = !control;
+    UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    DWORD bits = 1 | (DWORD(key->scan) << 16);
+    if (key->extended) bits |= DWORD(KF_EXTENDED) << 16;
+    if (alt && (sys || vk == VK_MENU) && !control) bits |= DWORD(KF_ALTDOWN) << 16;
+    if (!down || was_down) bits |= DWORD(KF_REPEAT) << 16; // the previous state: down
+    if (!down) bits |= DWORD(KF_UP) << 16;
+    post_to_queue(*queue, message_at(target, message, vk, LPARAM(bits), cursor_position()), true);
+    return true;
+}
+
+void mouse_move_event(POINT screen) {
+    move_cursor_to(screen);
+    post_mouse(WM_MOUSEMOVE, cursor_position(), false);
+}
+
+void mouse_button_event(MouseButton button, bool down, POINT screen) {
+    move_cursor_to(screen);
+    note_async_key(button_vk(button), down);
+    post_mouse(button_message(button, down), cursor_position(), down);
+}
+
+} // namespace kvt::user
+
+extern "C" {
+
+KVT_API UINT WINAPI GetDoubleClickTime(void) {
+    return kvt::user::double_click_time;
+}
+
+KVT_API BOOL WINAPI SetDoubleClickTime(UINT uInterval) {
+    kvt::user::double_click_time = uInterval ? uInterval : 500;
+    return TRUE;
+}
+
+} // extern "C"

@@ -1,0 +1,16 @@
+// Input as it arrives from the display backend or from tests: key events by X keycode and
+// mouse events in screen coordinates, turned into the queued messages Win32 would make.
+#pragma once
+
+#include "win/user.h"
+
+namespace kvt::user {
+
+enum class MouseButton { left, right, middle };
+
+// False when the keycode is not in the table (the event is dropped).
+bool key_event(unsigned x_keycode, bool down);
+void mouse_move_event(POINT screen);
+void mouse_button_event(MouseButton button, bool down, POINT screen);
+
+} // namespace kvt::user

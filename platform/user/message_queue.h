@@ -1,0 +1,84 @@
+// ThreadQueue: the message queue of one thread — posted and input messages, messages sent to
+// it from other threads, the quit flag — together with the thread's reactor and the state
+// Win32 keeps per queue (timers, focus, active window, capture, last message time).
+#pragma once
+
+#include "reactor.h"
+#include "win/user.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kvt::user {
+
+class ThreadQueue;
+
+// A message sent from another thread; the sender waits for `done` unless it is a notify.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    LRESULT result = 0;
+    bool wants_reply = true;
+    std::atomic<bool> done{false};
+    std::weak_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t due = 0; // on the clock's monotonic scale
+};
+
+class ThreadQueue {
+  public:
+    explicit ThreadQueue(DWORD thread) : thread_id(thread) {}
+
+    const DWORD thread_id;
+    Reactor reactor;
+
+    // Shared with other threads: guarded by mutex.
+    std::mutex mutex;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    bool quit_pending = false;
+    int quit_code = 0;
+
+    // Touched only by the owning thread.
+    std::vector<Timer> timers;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    std::vector<SentMessage*> serving; // sent messages being handled, innermost last
+    LONG message_time = 0;
+    POINT message_pos{};
+    int empty_peeks = 0;
+};
+
+DWORD current_thread_id();
+
+// The calling thread's queue, made on first use.
+ThreadQueue& current_queue();
+std::shared_ptr<ThreadQueue> current_queue_ptr();
+// The queue of a thread of this process that has one; null otherwise.
+std::shared_ptr<ThreadQueue> find_queue(DWORD thread);
+// Wakes every thread's reactor (the fake clock moved, a kernel object changed).
+void wake_all_queues();
+
+// Appends a message to a queue and wakes its thread.
+void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input = false);
+
+// Runs every message sent to the calling thread from other threads.
+void serve_incoming_sends(ThreadQueue& queue);
+
+// The time of the clock in milliseconds (fake under tests that ask for it).
+uint64_t now_ms();
+
+} // namespace kvt::user

@@ -1,0 +1,457 @@
+// The message loop: GetMessage, PeekMessage, posting, sending (direct on the window's thread,
+// queued to another thread while serving sends to the waiting one), dispatching, and waits
+// that also watch the queue.
+#include "messages.h"
+
+#include "clock.h"
+#include "cursor.h"
+#include "kernel_object.h"
+#include "keyboard_state.h"
+#include "paint.h"
+#include "timers.h"
+#include "window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+
+namespace kvt::user {
+namespace {
+
+// A caller that finds nothing over and over is polling; after the first miss it sleeps until
+// the next event or this long, so such loops never spin.
+constexpr int idle_peek_wait_ms = 10;
+
+MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    msg.time = DWORD(now_ms());
+    msg.pt = cursor_position();
+    return msg;
+}
+
+bool take_from(std::deque<MSG>& list, HWND filter, UINT first, UINT last, bool remove, MSG* out) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!passes_filter(it->hwnd, it->message, filter, first, last)) continue;
+        *out = *it;
+        if (remove) list.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool in_range(UINT message, UINT first, UINT last) {
+    if (first == 0 && last == 0) return true;
+    if (first <= last) return message >= first && message <= last;
+    return message >= first || message <= last;
+}
+
+// One look at the queue in Win32's order: sent, posted, quit, input, paint, timers.
+bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
+    bool remove = flags & PM_REMOVE;
+    serve_incoming_sends(queue);
+    {
+        std::lock_guard lock(queue.mutex);
+        if (take_from(queue.posted, filter, first, last, remove, out)) return true;
+        if (queue.quit_pending && (filter == nullptr || filter == reinterpret_cast<HWND>(-1)) &&
+            in_range(WM_QUIT, first, last)) {
+            *out = make_msg(nullptr, WM_QUIT, WPARAM(queue.quit_code), 0);
+            if (remove) queue.quit_pending = false;
+            return true;
+        }
+        if (take_from(queue.input, filter, first, last, remove, out)) {
+            if (remove) note_retrieved_message(*out);
+            return true;
+        }
+    }
+    if (take_paint_message(queue, filter, first, last, out)) return true;
+    if (take_timer_message(queue, filter, first, last, remove, out)) return true;
+    return false;
+}
+
+bool retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
+    if (!look(queue, out, filter, first, last, flags)) return false;
+    queue.message_time = LONG(out->time);
+    queue.message_pos = out->pt;
+    queue.empty_peeks = 0;
+    return true;
+}
+
+// Descriptors have their say, then the reactor sleeps until an event or the nearest timer.
+void wait_for_event(ThreadQueue& queue, int limit_ms) {
+    int timer = timer_wait_ms(queue);
+    int timeout = limit_ms;
+    if (timer >= 0 && (timeout < 0 || timer < timeout)) timeout = timer;
+    queue.reactor.wait_once(timeout);
+}
+
+bool valid_filter(HWND filter) {
+    if (filter == nullptr || filter == reinterpret_cast<HWND>(-1)) return true;
+    return find_window(filter) != nullptr;
+}
+
+bool is_descendant_or_self(HWND hwnd, HWND ancestor) {
+    std::lock_guard lock(window_lock());
+    for (WindowPtr w = peek_window(hwnd); w; w = peek_window(w->parent))
+        if (w->handle == ancestor) return true;
+    return false;
+}
+
+void wake_queue(void* context) {
+    static_cast<ThreadQueue*>(context)->reactor.wake();
+}
+
+DWORD queue_status(ThreadQueue& queue) {
+    DWORD status = 0;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (!queue.posted.empty() || queue.quit_pending) status |= QS_POSTMESSAGE;
+        if (!queue.incoming.empty()) status |= QS_SENDMESSAGE;
+        for (const MSG& m : queue.input) {
+            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+                status |= QS_KEY;
+            else if (m.message == WM_MOUSEMOVE)
+                status |= QS_MOUSEMOVE;
+            else
+                status |= QS_MOUSEBUTTON;
+        }
+    }
+    if (timer_due(queue)) status |= QS_TIMER;
+    if (paint_pending(queue)) status |= QS_PAINT;
+    return status;
+}
+
+} // namespace
+
+bool passes_filter(HWND msg_hwnd, UINT message, HWND filter, UINT first, UINT last) {
+    if (!in_range(message, first, last)) return false;
+    if (filter == nullptr) return true;
+    if (filter == reinterpret_cast<HWND>(-1)) return msg_hwnd == nullptr;
+    return msg_hwnd && is_descendant_or_self(msg_hwnd, filter);
+}
+
+LRESULT send_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    WindowPtr window = find_window(hwnd);
+    if (!window) return 0;
+    WNDPROC proc;
+    DWORD thread;
+    {
+        std::lock_guard lock(window_lock());
+        proc = window->proc;
+        thread = window->thread;
+    }
+    if (thread == current_thread_id()) {
+        // `window` keeps the object alive while its procedure runs, even if it destroys it.
+        return proc ? proc(hwnd, message, wparam, lparam) : 0;
+    }
+    auto target = find_queue(thread);
+    if (!target) return 0;
+    auto own = current_queue_ptr();
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->message = message;
+    sent->wparam = wparam;
+    sent->lparam = lparam;
+    sent->sender = own;
+    {
+        std::lock_guard lock(target->mutex);
+        target->incoming.push_back(sent);
+    }
+    target->reactor.wake();
+    // While waiting, this thread still answers what is sent to it, as Win32 does.
+    while (!sent->done) {
+        serve_incoming_sends(*own);
+        if (sent->done) break;
+        if (!find_queue(thread)) break; // the target thread ended without answering
+        own->reactor.wait_once(-1);
+    }
+    return sent->done ? sent->result : 0;
+}
+
+} // namespace kvt::user
+
+using namespace kvt::user;
+
+extern "C" {
+
+KVT_API BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (!valid_filter(hWnd)) return -1;
+    ThreadQueue& queue = current_queue();
+    while (!retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
+        if (hWnd && hWnd != reinterpret_cast<HWND>(-1) && !peek_window(hWnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE); // the filter window went away
+            return -1;
+        }
+        wait_for_event(queue, -1);
+    }
+    return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+KVT_API BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                                 UINT wRemoveMsg) {
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!valid_filter(hWnd)) return FALSE;
+    ThreadQueue& queue = current_queue();
+    UINT flags = wRemoveMsg & PM_REMOVE;
+    if (retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags)) return TRUE;
+    // Let ready descriptors post what they have, then look once more.
+    queue.reactor.wait_once(0);
+    if (retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags)) return TRUE;
+    if (!(wRemoveMsg & PM_NOYIELD) && ++queue.empty_peeks > 1) {
+        wait_for_event(queue, idle_peek_wait_ms);
+        return retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags);
+    }
+    return FALSE;
+}
+
+KVT_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == nullptr) return PostThreadMessageA(current_thread_id(), Msg, wParam, lParam);
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : top_level_windows()) PostMessageA(top, Msg, wParam, lParam);
+        return TRUE;
+    }
+    WindowPtr window = find_window(hWnd);
+    if (!window) return FALSE;
+    DWORD thread;
+    {
+        std::lock_guard lock(window_lock());
+        thread = window->thread;
+    }
+    auto queue = find_queue(thread);
+    if (!queue) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    post_to_queue(*queue, make_msg(hWnd, Msg, wParam, lParam));
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    auto queue = idThread == current_thread_id() ? current_queue_ptr() : find_queue(idThread);
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    post_to_queue(*queue, make_msg(nullptr, Msg, wParam, lParam));
+    return TRUE;
+}
+
+KVT_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : top_level_windows()) send_message(top, Msg, wParam, lParam);
+        return 0;
+    }
+    return send_message(hWnd, Msg, wParam, lParam);
+}
+
+KVT_API BOOL WINAPI SendNotifyMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : top_level_windows()) SendNotifyMessageA(top, Msg, wParam, lParam);
+        return TRUE;
+    }
+    WindowPtr window = find_window(hWnd);
+    if (!window) return FALSE;
+    DWORD thread;
+    {
+        std::lock_guard lock(window_lock());
+        thread = window->thread;
+    }
+    if (thread == current_thread_id()) {
+        send_message(hWnd, Msg, wParam, lParam);
+        return TRUE;
+    }
+    auto target = find_queue(thread);
+    if (!target) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hWnd;
+    sent->message = Msg;
+    sent->wparam = wParam;
+    sent->lparam = lParam;
+    sent->wants_reply = false;
+    {
+        std::lock_guard lock(target->mutex);
+        target->incoming.push_back(sent);
+    }
+    target->reactor.wake();
+    return TRUE;
+}
+
+KVT_API VOID WINAPI PostQuitMessage(int nExitCode) {
+    ThreadQueue& queue = current_queue();
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.quit_pending = true;
+        queue.quit_code = nExitCode;
+    }
+    queue.reactor.wake();
+}
+
+KVT_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
+    if (!lpMsg) return 0;
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+        // Only a timer's own procedure is called: a posted WM_TIMER cannot name any address.
+        if (!is_live_timer_proc(current_queue(), lpMsg->hwnd, lpMsg->wParam, proc)) return 0;
+        proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, DWORD(now_ms()));
+        return 0;
+    }
+    if (!lpMsg->hwnd) return 0;
+    WindowPtr window = find_window(lpMsg->hwnd);
+    if (!window) return 0;
+    WNDPROC proc;
+    DWORD thread;
+    {
+        std::lock_guard lock(window_lock());
+        proc = window->proc;
+        thread = window->thread;
+    }
+    if (thread != current_thread_id()) {
+        SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+        return 0;
+    }
+    if (!proc) return 0;
+    LRESULT result = proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    if (lpMsg->message == WM_PAINT) {
+        // A procedure that ignored WM_PAINT would get it for ever: validate what it left.
+        if (WindowPtr w = peek_window(lpMsg->hwnd)) {
+            std::lock_guard lock(window_lock());
+            w->internal_paint = false;
+            if (!w->update.empty()) {
+                w->update = {};
+                w->erase_pending = false;
+            }
+        }
+    }
+    return result;
+}
+
+KVT_API BOOL WINAPI WaitMessage(void) {
+    ThreadQueue& queue = current_queue();
+    MSG msg;
+    while (!look(queue, &msg, nullptr, 0, 0, PM_NOREMOVE)) wait_for_event(queue, -1);
+    return TRUE;
+}
+
+KVT_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
+                                                 DWORD dwMilliseconds, DWORD dwWakeMask,
+                                                 DWORD dwFlags) {
+    if (nCount > MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<kvt::KernelObject>> objects;
+    for (DWORD i = 0; i < nCount; ++i) {
+        auto object = kvt::object_from_handle(pHandles[i]);
+        if (!object || !object->waitable()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(object));
+    }
+    bool wait_all = dwFlags & MWMO_WAITALL;
+    ThreadQueue& queue = current_queue();
+    DWORD self = current_thread_id();
+    uint64_t start = now_ms();
+    int listener = kvt::add_sync_listener(&wake_queue, &queue);
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        bool objects_ready = false;
+        {
+            std::lock_guard lock(kvt::sync_mutex());
+            if (wait_all) {
+                objects_ready =
+                    nCount > 0 && std::all_of(objects.begin(), objects.end(),
+                                              [&](auto& o) { return o->is_signaled(self); });
+                if (objects_ready)
+                    for (auto& o : objects) o->acquire(self);
+                if (objects_ready) result = WAIT_OBJECT_0;
+            } else {
+                for (DWORD i = 0; i < nCount; ++i) {
+                    if (objects[i]->is_signaled(self)) {
+                        objects[i]->acquire(self);
+                        result = WAIT_OBJECT_0 + i;
+                        objects_ready = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (objects_ready) break;
+        queue.reactor.wait_once(0); // descriptors may post
+        if (queue_status(queue) & dwWakeMask) {
+            result = WAIT_OBJECT_0 + nCount;
+            break;
+        }
+        int remaining = -1;
+        if (dwMilliseconds != INFINITE) {
+            uint64_t elapsed = now_ms() - start;
+            if (elapsed >= dwMilliseconds) {
+                result = WAIT_TIMEOUT;
+                break;
+            }
+            remaining = int(dwMilliseconds - elapsed);
+            if (kvt::clock::fake_clock_active()) remaining = -1; // the clock wakes us
+        }
+        wait_for_event(queue, remaining);
+    }
+    kvt::remove_sync_listener(listener);
+    return result;
+}
+
+KVT_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                               DWORD dwMilliseconds, DWORD dwWakeMask) {
+    return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds, dwWakeMask,
+                                       fWaitAll ? MWMO_WAITALL : 0);
+}
+
+KVT_API LONG WINAPI GetMessageTime(void) {
+    return current_queue().message_time;
+}
+
+KVT_API DWORD WINAPI GetMessagePos(void) {
+    POINT p = current_queue().message_pos;
+    return DWORD(MAKELONG(p.x, p.y));
+}
+
+KVT_API DWORD WINAPI GetQueueStatus(UINT flags) {
+    DWORD status = queue_status(current_queue()) & flags;
+    return MAKELONG(status, status);
+}
+
+KVT_API BOOL WINAPI InSendMessage(void) {
+    return !current_queue().serving.empty();
+}
+
+KVT_API BOOL WINAPI ReplyMessage(LRESULT lResult) {
+    ThreadQueue& queue = current_queue();
+    if (queue.serving.empty()) return FALSE;
+    SentMessage* sent = queue.serving.back();
+    if (sent->done) return FALSE;
+    sent->result = lResult;
+    sent->done = true;
+    if (auto sender = sent->sender.lock()) sender->reactor.wake();
+    return TRUE;
+}
+
+KVT_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+    WindowPtr window = find_window(hWnd);
+    if (!window) return 0;
+    if (lpdwProcessId) *lpdwProcessId = DWORD(::getpid());
+    std::lock_guard lock(window_lock());
+    return window->thread;
+}
+
+} // extern "C"

@@ -1,0 +1,316 @@
+// Invalidation, WM_PAINT and the painting calls: update regions per window, BeginPaint and
+// EndPaint with WM_ERASEBKGND, GetDC/ReleaseDC on the top-level window's surface.
+#include "paint.h"
+
+#include "messages.h"
+#include "window_internal.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <set>
+
+#if KVT_USER_WITH_GDI
+#include "gdi/surface_dc.h"
+#endif
+
+namespace kvt::user {
+namespace {
+
+RECT client_area(const Window& w) {
+    return {0, 0, w.client_rect.right - w.client_rect.left,
+            w.client_rect.bottom - w.client_rect.top};
+}
+
+bool needs_paint(const Window& w) {
+    return !w.update.empty() || w.internal_paint;
+}
+
+// Depth first, parents before children, so a parent paints before what lies on it.
+HWND find_paint_target(HWND hwnd, DWORD thread, HWND filter) {
+    WindowPtr w = peek_window(hwnd);
+    if (!w || !(w->style & WS_VISIBLE) || w->destroyed) return nullptr;
+    if (w->thread == thread && needs_paint(*w) && passes_filter(hwnd, WM_PAINT, filter, 0, 0))
+        return hwnd;
+    for (HWND child : w->children)
+        if (HWND found = find_paint_target(child, thread, filter)) return found;
+    return nullptr;
+}
+
+HWND paint_target(ThreadQueue& queue, HWND filter) {
+    std::lock_guard lock(window_lock());
+    for (HWND top : top_level_order())
+        if (HWND found = find_paint_target(top, queue.thread_id, filter)) return found;
+    return nullptr;
+}
+
+std::set<HDC>& window_dcs() {
+    static auto* dcs = new std::set<HDC>;
+    return *dcs;
+}
+
+HDC make_dc(const WindowPtr& w, bool client, const kvt::gdi::Region* limit) {
+#if KVT_USER_WITH_GDI
+    std::lock_guard lock(window_lock());
+    WindowPtr top = peek_window(top_level_of(w->handle));
+    if (!top || !top->surface) return nullptr;
+    kvt::gdi::Region visible = visible_region(*w, client);
+    POINT origin = origin_in_top_level(*w, client);
+    if (limit) visible = visible.intersected(limit->offsetted(origin.x, origin.y));
+    HDC dc = kvt::gdi::create_surface_dc(top->surface, origin, visible);
+    if (dc) window_dcs().insert(dc);
+    return dc;
+#else
+    (void)w;
+    (void)client;
+    (void)limit;
+    return nullptr;
+#endif
+}
+
+void present(const WindowPtr& w, const RECT& client_part) {
+    std::lock_guard lock(window_lock());
+    WindowPtr top = peek_window(top_level_of(w->handle));
+    if (!top || !top->presenter || !top->surface) return;
+    POINT o = origin_in_top_level(*w, true);
+    RECT dirty = client_part;
+    OffsetRect(&dirty, o.x, o.y);
+    cairo_surface_flush(top->surface);
+    top->presenter->present(top->surface, dirty);
+}
+
+} // namespace
+
+bool take_paint_message(ThreadQueue& queue, HWND filter, UINT first, UINT last, MSG* msg) {
+    if (!passes_filter(nullptr, WM_PAINT, nullptr, first, last)) return false;
+    HWND target = paint_target(queue, filter);
+    if (!target) return false;
+    *msg = MSG{};
+    msg->hwnd = target;
+    msg->message = WM_PAINT;
+    msg->time = DWORD(now_ms());
+    msg->pt = queue.message_pos;
+    return true;
+}
+
+bool paint_pending(ThreadQueue& queue) {
+    return paint_target(queue, nullptr) != nullptr;
+}
+
+void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bool children) {
+    std::lock_guard lock(window_lock());
+    if (window->destroyed) return;
+    RECT area = client_area(*window);
+    RECT part = area;
+    if (rect && !IntersectRect(&part, rect, &area)) return;
+    if (!rect && IsRectEmpty(&area)) return;
+    window->update = window->update.united(kvt::gdi::Region(part));
+    if (erase) window->erase_pending = true;
+    if (!children || (window->style & WS_CLIPCHILDREN)) return;
+    for (HWND child : window->children) {
+        WindowPtr c = peek_window(child);
+        if (!c || !(c->style & WS_VISIBLE)) continue;
+        RECT in_child = part;
+        OffsetRect(&in_child, -c->client_rect.left, -c->client_rect.top);
+        invalidate_window(c, &in_child, erase, true);
+    }
+}
+
+void validate_window(const WindowPtr& window, const RECT* rect) {
+    std::lock_guard lock(window_lock());
+    if (!rect) {
+        window->update = {};
+        window->erase_pending = false;
+        window->internal_paint = false;
+        return;
+    }
+    window->update = window->update.subtracted(kvt::gdi::Region(*rect));
+    if (window->update.empty()) window->erase_pending = false;
+}
+
+void paint_now(HWND hwnd) {
+    WindowPtr w = peek_window(hwnd);
+    if (!w) return;
+    bool pending;
+    {
+        std::lock_guard lock(window_lock());
+        pending = needs_paint(*w) && is_visible(hwnd);
+    }
+    if (pending) send_message(hwnd, WM_PAINT, 0, 0);
+    for (HWND child : child_list(hwnd)) paint_now(child);
+}
+
+bool fill_background(HWND hwnd, const RECT& client_part, HBRUSH brush) {
+    auto value = reinterpret_cast<uintptr_t>(brush);
+    if (value == 0 || value > COLOR_INFOBK + 1) return false; // a GDI brush: drawn by GDI
+    WindowPtr w = peek_window(hwnd);
+    if (!w) return false;
+    std::lock_guard lock(window_lock());
+    WindowPtr top = peek_window(top_level_of(hwnd));
+    if (!top || !top->surface) return false;
+    COLORREF colour = GetSysColor(int(value - 1));
+    kvt::gdi::Region visible = visible_region(*w, true);
+    POINT o = origin_in_top_level(*w, true);
+    kvt::gdi::Region target =
+        visible.intersected(RECT{client_part.left + o.x, client_part.top + o.y,
+                                 client_part.right + o.x, client_part.bottom + o.y});
+    if (!w->update.empty()) target = target.intersected(w->update.offsetted(o.x, o.y));
+    cairo_t* cr = cairo_create(top->surface);
+    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
+    for (const RECT& r : target.rects())
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return true;
+}
+
+} // namespace kvt::user
+
+using namespace kvt::user;
+
+extern "C" {
+
+KVT_API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+    if (!hWnd) {
+        for (HWND top : top_level_windows())
+            if (WindowPtr w = peek_window(top)) invalidate_window(w, nullptr, bErase, true);
+        wake_all_queues();
+        return TRUE;
+    }
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    invalidate_window(w, lpRect, bErase, true);
+    if (auto q = find_queue(w->thread)) q->reactor.wake();
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
+    if (!hWnd) return InvalidateRect(nullptr, nullptr, TRUE); // as Win32 does for a null window
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    validate_window(w, lpRect);
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
+    WindowPtr w = hWnd ? find_window(hWnd) : peek_window(GetTopWindow(nullptr));
+    if (!w) return FALSE;
+    bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
+    if (flags & RDW_INVALIDATE) invalidate_window(w, lprcUpdate, flags & RDW_ERASE, children);
+    if (flags & RDW_INTERNALPAINT) {
+        std::lock_guard lock(window_lock());
+        w->internal_paint = true;
+    }
+    if (flags & RDW_VALIDATE) validate_window(w, lprcUpdate);
+    if (flags & RDW_NOINTERNALPAINT) {
+        std::lock_guard lock(window_lock());
+        w->internal_paint = false;
+    }
+    if (flags & RDW_UPDATENOW) paint_now(w->handle);
+    if (auto q = find_queue(w->thread)) q->reactor.wake();
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI UpdateWindow(HWND hWnd) {
+    if (!find_window(hWnd)) return FALSE;
+    paint_now(hWnd);
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    RECT bounds;
+    bool erase;
+    {
+        std::lock_guard lock(window_lock());
+        bounds = w->update.empty() ? RECT{} : w->update.bounds();
+        erase = w->erase_pending;
+    }
+    if (lpRect) *lpRect = bounds;
+    if (IsRectEmpty(&bounds)) return FALSE;
+    if (bErase && erase) {
+        HDC dc = GetDC(hWnd);
+        send_message(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        std::lock_guard lock(window_lock());
+        w->erase_pending = false;
+        if (dc) ReleaseDC(hWnd, dc);
+    }
+    return TRUE;
+}
+
+KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+    WindowPtr w = find_window(hWnd);
+    if (!w || !lpPaint) return nullptr;
+    HideCaret(hWnd);
+    kvt::gdi::Region update;
+    bool erase;
+    {
+        std::lock_guard lock(window_lock());
+        update = w->update;
+        erase = w->erase_pending;
+        w->update = {};
+        w->erase_pending = false;
+        w->internal_paint = false;
+    }
+    *lpPaint = PAINTSTRUCT{};
+    HDC dc = make_dc(w, true, &update);
+    lpPaint->hdc = dc;
+    lpPaint->rcPaint = update.empty() ? RECT{} : update.bounds();
+    lpPaint->fErase = TRUE;
+    if (erase) {
+        // fErase tells the procedure whether it must still erase the background itself.
+        LRESULT erased;
+        {
+            std::lock_guard lock(window_lock());
+            w->update = update; // the background is erased only inside the update region
+        }
+        erased = send_message(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        {
+            std::lock_guard lock(window_lock());
+            w->update = {};
+        }
+        lpPaint->fErase = erased ? FALSE : TRUE;
+    } else {
+        lpPaint->fErase = FALSE;
+    }
+    return dc;
+}
+
+KVT_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+    WindowPtr w = peek_window(hWnd);
+    if (lpPaint && lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
+    ShowCaret(hWnd);
+    if (w && lpPaint) present(w, lpPaint->rcPaint);
+    return TRUE;
+}
+
+KVT_API HDC WINAPI GetDC(HWND hWnd) {
+    if (!hWnd || hWnd == desktop_handle()) {
+#if KVT_USER_WITH_GDI
+        return kvt::gdi::create_display_dc();
+#else
+        return nullptr;
+#endif
+    }
+    WindowPtr w = find_window(hWnd);
+    return w ? make_dc(w, true, nullptr) : nullptr;
+}
+
+KVT_API HDC WINAPI GetWindowDC(HWND hWnd) {
+    WindowPtr w = find_window(hWnd);
+    return w ? make_dc(w, false, nullptr) : nullptr;
+}
+
+KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+    std::lock_guard lock(window_lock());
+    auto it = window_dcs().find(hDC);
+    if (it == window_dcs().end()) return 0;
+    window_dcs().erase(it);
+#if KVT_USER_WITH_GDI
+    kvt::gdi::release_surface_dc(hDC);
+#endif
+    return 1;
+}
+
+} // extern "C"

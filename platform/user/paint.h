@@ -1,0 +1,26 @@
+// Update regions and WM_PAINT: invalidation accumulates in each window's region; a thread's
+// queue yields WM_PAINT for one of its windows when nothing else is waiting.
+#pragma once
+
+#include "message_queue.h"
+#include "window.h"
+
+namespace kvt::user {
+
+// A WM_PAINT for a window of the queue's thread that needs painting and passes the filter.
+bool take_paint_message(ThreadQueue& queue, HWND filter, UINT first, UINT last, MSG* msg);
+bool paint_pending(ThreadQueue& queue);
+
+// Adds a rectangle (client coordinates; null: the whole client area) to a window's update
+// region, and to its visible children's unless they clip themselves away.
+void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bool children);
+void validate_window(const WindowPtr& window, const RECT* rect);
+
+// Fills part of a window's client area with a class background brush (a system colour
+// brush, COLOR_* + 1, is drawn here). False when the brush cannot be drawn.
+bool fill_background(HWND hwnd, const RECT& client_rect, HBRUSH brush);
+
+// Sends WM_NCPAINT/WM_ERASEBKGND/WM_PAINT now to a window that needs them.
+void paint_now(HWND hwnd);
+
+} // namespace kvt::user

@@ -1,0 +1,35 @@
+// Presenter: where a top-level window appears — an X window, or nothing at all under the
+// headless backend. The window core tells it what changed; it never calls back.
+#pragma once
+
+#include "win/types.h"
+
+#include <memory>
+#include <string_view>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace kvt::user {
+
+class Presenter {
+  public:
+    virtual ~Presenter() = default;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void move(const RECT& window_rect) = 0;
+    // The surface's pixels inside `dirty` (window coordinates) are ready to be shown.
+    virtual void present(cairo_surface_t* surface, const RECT& dirty) = 0;
+    virtual void set_title(std::string_view title) = 0;
+};
+
+// The backend's presenter for a new top-level window.
+std::unique_ptr<Presenter> make_presenter(HWND hwnd);
+
+// What the headless backend remembers of a window, for tests.
+struct HeadlessState {
+    bool shown = false;
+    RECT rect{};
+    int presents = 0;
+};
+
+} // namespace kvt::user

@@ -1,0 +1,563 @@
+// Where windows are: the non-client geometry, SetWindowPos and ShowWindow with their message
+// sequences, z-order, the rectangles and coordinate mapping, and the visible region.
+#include "messages.h"
+#include "paint.h"
+#include "root.h"
+#include "window_internal.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <string>
+
+namespace kvt::user {
+namespace {
+
+LONG width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+bool rect_in(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+void place_in_z_order(Window& w, HWND after) {
+    std::lock_guard lock(window_lock());
+    WindowPtr parent = peek_window(w.parent);
+    std::vector<HWND>& siblings = parent ? parent->children : top_level_order();
+    std::erase(siblings, w.handle);
+    auto first_not_topmost = [&] {
+        return std::find_if(siblings.begin(), siblings.end(), [](HWND h) {
+            WindowPtr s = peek_window(h);
+            return !s || !(s->ex_style & WS_EX_TOPMOST);
+        });
+    };
+    if (after == HWND_TOPMOST) {
+        w.ex_style |= WS_EX_TOPMOST;
+        siblings.insert(siblings.begin(), w.handle);
+    } else if (after == HWND_NOTOPMOST) {
+        w.ex_style &= ~WS_EX_TOPMOST;
+        siblings.insert(first_not_topmost(), w.handle);
+    } else if (after == HWND_TOP) {
+        siblings.insert((w.ex_style & WS_EX_TOPMOST) || parent ? siblings.begin()
+                                                               : first_not_topmost(),
+                        w.handle);
+    } else if (after == HWND_BOTTOM) {
+        siblings.push_back(w.handle);
+    } else {
+        auto it = std::find(siblings.begin(), siblings.end(), after);
+        siblings.insert(it == siblings.end() ? siblings.begin() : it + 1, w.handle);
+    }
+}
+
+} // namespace
+
+RECT nonclient_insets(DWORD style, DWORD ex_style) {
+    RECT in{};
+    auto add = [&in](LONG n) {
+        in.left += n;
+        in.top += n;
+        in.right += n;
+        in.bottom += n;
+    };
+    if (style & WS_THICKFRAME)
+        add(GetSystemMetrics(SM_CXFRAME));
+    else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
+        add(GetSystemMetrics(SM_CXDLGFRAME));
+    else if (style & WS_BORDER)
+        add(GetSystemMetrics(SM_CXBORDER));
+    if ((style & WS_CAPTION) == WS_CAPTION) in.top += GetSystemMetrics(SM_CYCAPTION) - 1;
+    if (ex_style & WS_EX_CLIENTEDGE) add(GetSystemMetrics(SM_CXEDGE));
+    if (style & WS_VSCROLL) in.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    return in;
+}
+
+RECT screen_rect() {
+    auto number = [](const char* key, int fallback) {
+        std::string v = kvt::platform_setting("Display", key);
+        int n = v.empty() ? fallback : std::atoi(v.c_str());
+        return n > 0 && n < 65536 ? n : fallback;
+    };
+    return {0, 0, number("Width", 1024), number("Height", 768)};
+}
+
+HWND desktop_handle() {
+    return reinterpret_cast<HWND>(uintptr_t(0x10000));
+}
+
+bool is_visible(HWND hwnd) {
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(hwnd);
+    if (!w) return false;
+    for (; w; w = peek_window(w->parent))
+        if (!(w->style & WS_VISIBLE)) return false;
+    return true;
+}
+
+POINT origin_in_top_level(const Window& window, bool client) {
+    std::lock_guard lock(window_lock());
+    POINT p = client ? POINT{window.client_rect.left, window.client_rect.top}
+                     : POINT{window.window_rect.left, window.window_rect.top};
+    const Window* w = &window;
+    WindowPtr up = peek_window(w->parent);
+    for (; up; up = peek_window(up->parent)) {
+        p.x += up->client_rect.left;
+        p.y += up->client_rect.top;
+        w = up.get();
+    }
+    // Now relative to the top-level window's parent (the screen): make it window-relative.
+    p.x -= w->window_rect.left;
+    p.y -= w->window_rect.top;
+    return p;
+}
+
+kvt::gdi::Region visible_region(const Window& window, bool client) {
+    std::lock_guard lock(window_lock());
+    POINT origin = origin_in_top_level(window, client);
+    const RECT& own = client ? window.client_rect : window.window_rect;
+    kvt::gdi::Region region(origin.x, origin.y, origin.x + width(own), origin.y + height(own));
+    auto area_of = [](const Window& w) {
+        POINT o = origin_in_top_level(w, false);
+        return kvt::gdi::Region(o.x, o.y, o.x + width(w.window_rect), o.y + height(w.window_rect));
+    };
+    if (client && (window.style & WS_CLIPCHILDREN))
+        for (HWND child : window.children)
+            if (WindowPtr c = peek_window(child); c && (c->style & WS_VISIBLE))
+                region = region.subtracted(area_of(*c));
+    const Window* w = &window;
+    for (WindowPtr parent = peek_window(w->parent); parent; parent = peek_window(parent->parent)) {
+        POINT po = origin_in_top_level(*parent, true);
+        region = region.intersected(RECT{po.x, po.y, po.x + width(parent->client_rect),
+                                         po.y + height(parent->client_rect)});
+        if (w->style & WS_CLIPSIBLINGS) {
+            for (HWND sibling : parent->children) {
+                if (sibling == w->handle) break; // only those above it
+                if (WindowPtr s = peek_window(sibling); s && (s->style & WS_VISIBLE))
+                    region = region.subtracted(area_of(*s));
+            }
+        }
+        w = parent.get();
+    }
+    return region;
+}
+
+void fit_surface(Window& w) {
+    if (w.parent) return;
+    int cx = std::max<LONG>(1, width(w.window_rect));
+    int cy = std::max<LONG>(1, height(w.window_rect));
+    if (w.surface && cairo_image_surface_get_width(w.surface) == cx &&
+        cairo_image_surface_get_height(w.surface) == cy)
+        return;
+    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
+    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(fresh);
+        return; // keep the old surface rather than none
+    }
+    if (w.surface) cairo_surface_destroy(w.surface);
+    w.surface = fresh;
+}
+
+bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+    WindowPtr w = find_window(hwnd);
+    if (!w) return false;
+    WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
+    RECT old_window, old_client;
+    bool was_visible;
+    {
+        std::lock_guard lock(window_lock());
+        old_window = w->window_rect;
+        old_client = w->client_rect;
+        was_visible = w->style & WS_VISIBLE;
+        if (flags & SWP_NOMOVE) {
+            pos.x = old_window.left;
+            pos.y = old_window.top;
+        }
+        if (flags & SWP_NOSIZE) {
+            pos.cx = width(old_window);
+            pos.cy = height(old_window);
+        }
+    }
+    if ((flags & SWP_SHOWWINDOW) && was_visible) pos.flags &= ~SWP_SHOWWINDOW;
+    if ((flags & SWP_HIDEWINDOW) && !was_visible) pos.flags &= ~SWP_HIDEWINDOW;
+    if (!(flags & SWP_NOSENDCHANGING))
+        send_message(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!peek_window(hwnd)) return false;
+    pos.cx = std::max(pos.cx, 0);
+    pos.cy = std::max(pos.cy, 0);
+
+    RECT new_window{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    bool sized = width(new_window) != width(old_window) || height(new_window) != height(old_window);
+    bool moved = new_window.left != old_window.left || new_window.top != old_window.top;
+    RECT new_client = old_client;
+    if (sized || moved || (pos.flags & SWP_FRAMECHANGED)) {
+        NCCALCSIZE_PARAMS params{};
+        params.rgrc[0] = new_window;
+        params.rgrc[1] = old_window;
+        params.rgrc[2] = old_client;
+        params.lppos = &pos;
+        send_message(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+        new_client = params.rgrc[0];
+    }
+    {
+        std::lock_guard lock(window_lock());
+        w->window_rect = new_window;
+        w->client_rect = new_client;
+        if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+        if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+        fit_surface(*w);
+    }
+    if (!(pos.flags & SWP_NOZORDER)) place_in_z_order(*w, pos.hwndInsertAfter);
+
+    bool is_top;
+    DWORD class_style;
+    {
+        std::lock_guard lock(window_lock());
+        is_top = is_top_level(*w);
+        class_style = w->window_class ? w->window_class->style : 0;
+    }
+    if (is_top && w->presenter) {
+        w->presenter->move(new_window);
+        if (pos.flags & SWP_SHOWWINDOW) w->presenter->show();
+        if (pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
+    }
+    if (pos.flags & SWP_HIDEWINDOW) {
+        if (WindowPtr parent = peek_window(w->parent)) {
+            // What it covered must be drawn again.
+            invalidate_window(parent, &old_window, true, true);
+        }
+        if (is_top && current_queue().active == hwnd && !(pos.flags & SWP_NOACTIVATE)) {
+            // Activation passes to the next visible top-level window of the thread.
+            HWND next = nullptr;
+            for (HWND top : top_level_windows()) {
+                WindowPtr t = peek_window(top);
+                if (top != hwnd && t && t->thread == current_thread_id() &&
+                    (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
+                    next = top;
+                    break;
+                }
+            }
+            activate_window(next, WA_ACTIVE);
+        }
+    }
+    if (!(pos.flags & SWP_NOREDRAW)) {
+        bool client_sized =
+            width(new_client) != width(old_client) || height(new_client) != height(old_client);
+        if (pos.flags & SWP_SHOWWINDOW) {
+            invalidate_window(w, nullptr, true, true);
+        } else if (client_sized) {
+            bool redraw_all =
+                ((class_style & CS_HREDRAW) && width(new_client) != width(old_client)) ||
+                ((class_style & CS_VREDRAW) && height(new_client) != height(old_client));
+            if (redraw_all) {
+                invalidate_window(w, nullptr, true, true);
+            } else {
+                // Only what the window gained.
+                RECT right{width(old_client), 0, width(new_client), height(new_client)};
+                RECT bottom{0, height(old_client), width(new_client), height(new_client)};
+                if (right.left < right.right) invalidate_window(w, &right, true, false);
+                if (bottom.top < bottom.bottom) invalidate_window(w, &bottom, true, false);
+            }
+        }
+        if ((moved || sized) && !is_top && was_visible)
+            if (WindowPtr parent = peek_window(w->parent))
+                invalidate_window(parent, &old_window, true, false);
+    }
+    if ((pos.flags & SWP_SHOWWINDOW) && is_top && !(pos.flags & SWP_NOACTIVATE))
+        activate_window(hwnd, WA_ACTIVE);
+
+    pos.x = new_window.left;
+    pos.y = new_window.top;
+    pos.cx = width(new_window);
+    pos.cy = height(new_window);
+    if (width(new_client) == width(old_client) && height(new_client) == height(old_client))
+        pos.flags |= swp_no_client_size;
+    if (new_client.left == old_client.left && new_client.top == old_client.top)
+        pos.flags |= swp_no_client_move;
+    send_message(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    return true;
+}
+
+} // namespace kvt::user
+
+using namespace kvt::user;
+
+namespace {
+
+// The rectangle a maximized window takes: the screen for a top-level window (its frame just
+// outside it), its parent's client area for a child.
+RECT maximized_rect(const WindowPtr& w) {
+    std::lock_guard lock(window_lock());
+    if (WindowPtr parent = peek_window(w->parent))
+        return {0, 0, parent->client_rect.right - parent->client_rect.left,
+                parent->client_rect.bottom - parent->client_rect.top};
+    RECT screen = screen_rect();
+    RECT in = nonclient_insets(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->ex_style);
+    LONG frame = in.left;
+    return {screen.left - frame, screen.top - frame, screen.right + frame, screen.bottom + frame};
+}
+
+} // namespace
+
+extern "C" {
+
+KVT_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
+                                 UINT uFlags) {
+    return set_window_pos(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags) ? TRUE : FALSE;
+}
+
+KVT_API BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+KVT_API BOOL WINAPI BringWindowToTop(HWND hWnd) {
+    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    if (nCmdShow < SW_HIDE || nCmdShow > SW_MAX) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD style;
+    RECT current;
+    bool top;
+    {
+        std::lock_guard lock(window_lock());
+        style = w->style;
+        current = w->window_rect;
+        top = is_top_level(*w);
+    }
+    bool was_visible = style & WS_VISIBLE;
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+    RECT target = current;
+    DWORD new_style = style;
+    bool show = true;
+    bool activate = top;
+    switch (nCmdShow) {
+    case SW_HIDE:
+        show = false;
+        activate = false;
+        break;
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+    case SW_MINIMIZE:
+        activate = false;
+        [[fallthrough]];
+    case SW_SHOWMINIMIZED:
+        if (!(style & WS_MINIMIZE)) {
+            if (!(style & WS_MAXIMIZE)) w->restore_rect = current;
+            new_style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+            target = {-32000, -32000, -32000 + GetSystemMetrics(SM_CXMIN),
+                      -32000 + GetSystemMetrics(SM_CYMIN)};
+        }
+        break;
+    case SW_SHOWMAXIMIZED:
+        if (!(style & WS_MAXIMIZE)) {
+            if (!(style & WS_MINIMIZE)) w->restore_rect = current;
+            new_style = (style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+            target = maximized_rect(w);
+        }
+        break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+        activate = false;
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+            new_style = style & ~(WS_MINIMIZE | WS_MAXIMIZE);
+            target = w->restore_rect;
+        }
+        break;
+    case SW_SHOW:
+        break;
+    }
+    if (nCmdShow == SW_SHOWNOACTIVATE && (style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+        new_style = style & ~(WS_MINIMIZE | WS_MAXIMIZE);
+        target = w->restore_rect;
+    }
+    bool geometry_changes = new_style != style;
+    if (show == was_visible && !geometry_changes) {
+        if (show && activate && current_queue().active != hWnd) activate_window(hWnd, WA_ACTIVE);
+        return was_visible;
+    }
+    if (show != was_visible) send_message(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (!peek_window(hWnd)) return was_visible;
+    {
+        std::lock_guard lock(window_lock());
+        w->style =
+            (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (new_style & (WS_MINIMIZE | WS_MAXIMIZE));
+    }
+    if (geometry_changes) flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
+    if (show != was_visible) flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    if (!activate)
+        flags |= SWP_NOACTIVATE;
+    else if (top)
+        flags &= ~SWP_NOZORDER;
+    set_window_pos(hWnd, HWND_TOP, target.left, target.top, target.right - target.left,
+                   target.bottom - target.top, flags);
+    if (!peek_window(hWnd)) return was_visible;
+    if (show && activate && top && current_queue().active != hWnd) activate_window(hWnd, WA_ACTIVE);
+    if (w->need_size && show) {
+        w->need_size = false;
+        RECT c;
+        DWORD s;
+        {
+            std::lock_guard lock(window_lock());
+            c = w->client_rect;
+            s = w->style;
+        }
+        WPARAM kind = (s & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                      : (s & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                          : SIZE_RESTORED;
+        send_message(hWnd, WM_SIZE, kind, MAKELPARAM(c.right - c.left, c.bottom - c.top));
+        send_message(hWnd, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
+    }
+    return was_visible;
+}
+
+KVT_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (hWnd == desktop_handle()) {
+        *lpRect = screen_rect();
+        return TRUE;
+    }
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    std::lock_guard lock(window_lock());
+    POINT o = window_origin_on_screen(*w);
+    *lpRect = {o.x, o.y, o.x + width(w->window_rect), o.y + height(w->window_rect)};
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (hWnd == desktop_handle()) {
+        *lpRect = screen_rect();
+        return TRUE;
+    }
+    WindowPtr w = find_window(hWnd);
+    if (!w) return FALSE;
+    std::lock_guard lock(window_lock());
+    *lpRect = {0, 0, width(w->client_rect), height(w->client_rect)};
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Scroll bars are not part of the adjustment, as in Win32.
+    RECT in = nonclient_insets(dwStyle & ~(WS_VSCROLL | WS_HSCROLL), dwExStyle);
+    lpRect->left -= in.left;
+    lpRect->top -= in.top + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    lpRect->right += in.right;
+    lpRect->bottom += in.bottom;
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
+    return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0);
+}
+
+KVT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+    WindowPtr w = find_window(hWnd);
+    if (!w || !lpPoint) return FALSE;
+    POINT o = client_origin_on_screen(*w);
+    lpPoint->x += o.x;
+    lpPoint->y += o.y;
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
+    WindowPtr w = find_window(hWnd);
+    if (!w || !lpPoint) return FALSE;
+    POINT o = client_origin_on_screen(*w);
+    lpPoint->x -= o.x;
+    lpPoint->y -= o.y;
+    return TRUE;
+}
+
+KVT_API int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+    POINT from{}, to{};
+    if (hWndFrom && hWndFrom != desktop_handle()) {
+        WindowPtr w = find_window(hWndFrom);
+        if (!w) return 0;
+        from = client_origin_on_screen(*w);
+    }
+    if (hWndTo && hWndTo != desktop_handle()) {
+        WindowPtr w = find_window(hWndTo);
+        if (!w) return 0;
+        to = client_origin_on_screen(*w);
+    }
+    LONG dx = from.x - to.x, dy = from.y - to.y;
+    for (UINT i = 0; lpPoints && i < cPoints; ++i) {
+        lpPoints[i].x += dx;
+        lpPoints[i].y += dy;
+    }
+    SetLastError(0);
+    WORD low = WORD(dx), high = WORD(dy);
+    return MAKELONG(low, high);
+}
+
+KVT_API HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
+    WindowPtr parent = find_window(hwnd);
+    if (!parent) return nullptr;
+    std::lock_guard lock(window_lock());
+    RECT client{0, 0, width(parent->client_rect), height(parent->client_rect)};
+    if (!rect_in(client, pt)) return nullptr;
+    for (HWND child : parent->children) {
+        WindowPtr c = peek_window(child);
+        if (!c) continue;
+        if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
+        if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
+        if ((flags & CWP_SKIPTRANSPARENT) && (c->ex_style & WS_EX_TRANSPARENT)) continue;
+        if (rect_in(c->window_rect, pt)) return child;
+    }
+    return hwnd;
+}
+
+KVT_API HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
+    return ChildWindowFromPointEx(hWndParent, Point, CWP_ALL);
+}
+
+KVT_API HWND WINAPI WindowFromPoint(POINT Point) {
+    std::lock_guard lock(window_lock());
+    for (HWND top : top_level_windows()) {
+        WindowPtr w = peek_window(top);
+        if (!w || !(w->style & WS_VISIBLE) || !rect_in(w->window_rect, Point)) continue;
+        // Down through the visible, enabled children under the point.
+        for (;;) {
+            POINT o = client_origin_on_screen(*w);
+            POINT local{Point.x - o.x, Point.y - o.y};
+            WindowPtr next;
+            for (HWND child : w->children) {
+                WindowPtr c = peek_window(child);
+                if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
+                    rect_in(c->window_rect, local)) {
+                    next = c;
+                    break;
+                }
+            }
+            if (!next) return w->handle;
+            w = next;
+        }
+    }
+    return nullptr;
+}
+
+} // extern "C"

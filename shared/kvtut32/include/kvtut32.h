@@ -1,0 +1,106 @@
+// The interface of KVTUT32, the utility library every program links: settings in the local and
+// global INI files, the directory lists of the Paths section, and string, byte, sort, text-file
+// and memory helpers. Every export is imported by ordinal (see kvtut32.def).
+#pragma once
+
+#include "win/types.h"
+
+#define KVTUT32_API __attribute__((visibility("default")))
+
+extern "C" {
+
+// Callbacks of the index sorts: the sorts pass only indexes, the caller owns the items.
+// The compare callback returns a negative value when item i belongs before item j.
+typedef int(CALLBACK* KVTSORTCOMPAREPROC)(LPVOID lpContext, int i, int j);
+typedef void(CALLBACK* KVTSORTSWAPPROC)(LPVOID lpContext, int i, int j);
+
+// Settings: reads fall back from the local file to the global file to the default; writes go to
+// the local file only. Results are lengths (reads) or 1 / -1 (writes).
+KVTUT32_API int WINAPI GetIniStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault,
+                                       LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetIniIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nDefault);
+KVTUT32_API int WINAPI GetGlobalIniStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault,
+                                             LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetGlobalIniIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nDefault);
+KVTUT32_API int WINAPI GetProfileStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault,
+                                           LPSTR lpOut, int nSize, int nReserved1, int nReserved2);
+KVTUT32_API int WINAPI GetProfileIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nDefault,
+                                        int nReserved1, int nReserved2);
+KVTUT32_API int WINAPI WriteIniStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpText);
+KVTUT32_API int WINAPI WriteIniIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nValue);
+KVTUT32_API int WINAPI WriteProfileStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpText);
+KVTUT32_API int WINAPI WriteProfileIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nValue);
+KVTUT32_API int WINAPI LwriteprofileintKVT(LPCSTR lpSection, LPCSTR lpKey, int nValue,
+                                           int nReserved);
+KVTUT32_API int WINAPI GetLocalPathKVT(LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetGlobalPathKVT(LPSTR lpOut, int nSize);
+
+// Window rectangles: keys "Left", "Top", "Right", "Bottom" of a section of the local file.
+KVTUT32_API int WINAPI GetAppWindowSizeKVT(LPCSTR lpSection, LPRECT lpRect);
+KVTUT32_API int WINAPI LgetwindowsizeKVT(LPCSTR lpSection, LPRECT lpRect, int nReserved);
+KVTUT32_API int WINAPI WriteAppWindowSizeKVT(LPCSTR lpSection, int nLeft, int nTop, int nRight,
+                                             int nBottom);
+KVTUT32_API int WINAPI LwritewindowsizeKVT(LPCSTR lpSection, int nLeft, int nTop, int nRight,
+                                           int nBottom, int nReserved);
+
+// Library exit: frees the per-process settings state; 1.
+KVTUT32_API int WINAPI WEP(int nReserved);
+
+// Directory lists of the Paths section of the local file (";"-separated; "server:path" entries
+// are used as UNC paths).
+KVTUT32_API int WINAPI GetAllPathsKVT(LPCSTR lpKey, LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetKeyStringKVT(LPCSTR lpKey, LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetFileLocationKVT(LPCSTR lpFileName, LPCSTR lpKey, LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI GetFirstWriteablePathKVT(LPCSTR lpKey, LPSTR lpOut, int nSize);
+KVTUT32_API int WINAPI Get1stWrtNetPathKVT(LPCSTR lpKey, LPSTR lpOut, int nSize);
+KVTUT32_API HFILE WINAPI OpenProfileKVT(LPCSTR lpFileName, WORD wStyle);
+KVTUT32_API HFILE WINAPI OpenScriptKVT(LPCSTR lpFileName, WORD wStyle);
+KVTUT32_API int WINAPI AddPathToINIKVT(LPCSTR lpKey, LPCSTR lpDirectory);
+KVTUT32_API int WINAPI RemovePathFromINIKVT(LPCSTR lpKey, LPCSTR lpDirectory);
+KVTUT32_API int WINAPI SearchForItemInBufferKVT(LPSTR lpBuffer, LPCSTR lpItem, LPCSTR lpDelimiters);
+
+// Strings: they step over double-byte characters with the platform's next-character function.
+KVTUT32_API LPSTR WINAPI LstrtokKVT(LPSTR* lplpCursor, LPCSTR lpDelimiters);
+KVTUT32_API LPSTR WINAPI LstrncpyKVT(LPSTR lpDest, LPCSTR lpSource, int n);
+KVTUT32_API LPSTR WINAPI LstrncatKVT(LPSTR lpDest, LPCSTR lpSource, int n);
+KVTUT32_API LPSTR WINAPI LstrchrKVT(LPCSTR lpText, int ch);
+KVTUT32_API LPSTR WINAPI LstrrchrKVT(LPCSTR lpText, int ch);
+KVTUT32_API LPSTR WINAPI LstrstrKVT(LPCSTR lpText, LPCSTR lpPattern);
+KVTUT32_API int WINAPI LstrncmpKVT(LPCSTR lpA, LPCSTR lpB, int n);
+KVTUT32_API int WINAPI LstrncmpiKVT(LPCSTR lpA, LPCSTR lpB, int n);
+KVTUT32_API LONG WINAPI StringToIntKVT(LPSTR lpText, int nBase);
+KVTUT32_API int WINAPI LisspaceKVT(int ch);
+KVTUT32_API LPSTR WINAPI LfirstspaceKVT(LPCSTR lpText);
+KVTUT32_API LPSTR WINAPI LlastspaceKVT(LPCSTR lpText);
+KVTUT32_API LPSTR WINAPI LskipspaceKVT(LPCSTR lpText);
+
+// Byte blocks.
+KVTUT32_API int WINAPI bSetKVT(LPVOID lpBuffer, int nValue, int nCount);
+KVTUT32_API int WINAPI bZeroKVT(LPVOID lpBuffer, int nCount);
+KVTUT32_API int WINAPI bCopyKVT(LPCVOID lpSource, LPVOID lpDest, int nCount);
+KVTUT32_API int WINAPI bCompareKVT(LPCVOID lpA, LPCVOID lpB, int nCount);
+
+// Index sorts: count or first..last (inclusive) positions, through the caller's callbacks.
+KVTUT32_API void WINAPI Qsort1KVT(LPVOID lpContext, WORD wCount, KVTSORTCOMPAREPROC lpfnCompare,
+                                  KVTSORTSWAPPROC lpfnSwap);
+KVTUT32_API void WINAPI Qsort2KVT(LPVOID lpContext, WORD wFirst, WORD wLast,
+                                  KVTSORTCOMPAREPROC lpfnCompare, KVTSORTSWAPPROC lpfnSwap);
+KVTUT32_API void WINAPI ShellSort1KVT(LPVOID lpContext, WORD wCount, KVTSORTCOMPAREPROC lpfnCompare,
+                                      KVTSORTSWAPPROC lpfnSwap);
+KVTUT32_API void WINAPI ShellSort2KVT(LPVOID lpContext, WORD wFirst, WORD wLast,
+                                      KVTSORTCOMPAREPROC lpfnCompare, KVTSORTSWAPPROC lpfnSwap);
+
+// Buffered text-file reader (carriage returns are skipped) and the keyed line search.
+KVTUT32_API HGLOBAL WINAPI FileOpenKVT(LPCSTR lpFileName, UINT uStyle);
+KVTUT32_API void WINAPI FileCloseKVT(HGLOBAL hReader);
+KVTUT32_API int WINAPI FileGetcKVT(HGLOBAL hReader);
+KVTUT32_API LPSTR WINAPI FileGetsKVT(LPSTR lpBuffer, int n, HGLOBAL hReader);
+KVTUT32_API int WINAPI SearchForStringByKeysKVT(LPCSTR lpKey1, LPCSTR lpKey2, LPCSTR lpFileName,
+                                                LPCSTR lpDelimiters, LPSTR lpOut, int nSize);
+
+// Zeroed, locked global-heap blocks, and a file-existence test.
+KVTUT32_API LPVOID WINAPI GetGlobalMemoryKVT(DWORD dwSize);
+KVTUT32_API void WINAPI FreeGlobalMemoryKVT(LPVOID lpBlock);
+KVTUT32_API int WINAPI IsKVTFileExists(LPCSTR lpFileName);
+
+} // extern "C"
