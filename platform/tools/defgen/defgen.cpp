@@ -4,7 +4,9 @@
 //   defgen <file.def | -> <MODULE NAME> <out.cpp> <out.map | ->
 //
 // A .def file holds "LIBRARY name", "EXPORTS" and one line per export:
-// "Name @ordinal"; ";" starts a comment.
+// "Name @ordinal", or "Name=Symbol @ordinal" for an export whose symbol in the library has
+// another name (a Win32 name that would clash with the C library's, such as "connect");
+// ";" starts a comment.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -51,10 +53,10 @@ bool parse_def(const std::string& path, std::vector<Export>& exports) {
         }
         if (!in_exports) return fail(where, "unexpected line outside EXPORTS");
         Export e;
-        if (first.find('=') != std::string::npos)
-            return fail(where, "exports under another internal name are not supported");
-        e.name = first;
-        e.internal = first;
+        auto eq = first.find('=');
+        e.name = first.substr(0, eq);
+        e.internal = eq == std::string::npos ? e.name : first.substr(eq + 1);
+        if (e.name.empty() || e.internal.empty()) return fail(where, "empty export name");
         std::string ord;
         if (!(words >> ord)) return fail(where, "export without an ordinal");
         if (ord == "@" && !(words >> ord)) return fail(where, "export without an ordinal");
@@ -134,7 +136,9 @@ int main(int argc, char** argv) {
         std::ostringstream map;
         map << "{\n";
         if (!exports.empty()) map << "  global:\n";
-        for (const Export& e : exports) map << "    " << e.name << ";\n";
+        std::set<std::string> listed;
+        for (const Export& e : exports)
+            if (listed.insert(e.internal).second) map << "    " << e.internal << ";\n";
         map << "  local: *;\n};\n";
         if (!write_file(out_map, map.str())) return 1;
     }
