@@ -1039,3 +1039,9 @@ KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
 KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 
 } // extern "C"
+
+// The families built on the window core, one header each.
+#include "win/user/clipboard.h"
+#include "win/user/dialogs.h"
+#include "win/user/controls.h"
+#include "win/user/menus.h"
