@@ -103,4 +103,9 @@ KVTUT32_API LPVOID WINAPI GetGlobalMemoryKVT(DWORD dwSize);
 KVTUT32_API void WINAPI FreeGlobalMemoryKVT(LPVOID lpBlock);
 KVTUT32_API int WINAPI IsKVTFileExists(LPCSTR lpFileName);
 
+// Window and resource helpers: centring a pop-up over its parent or the screen, and a
+// common-dialog filter list from a string resource whose last character separates the pairs.
+KVTUT32_API int WINAPI CenterPopupKVT(HWND hWnd, HWND hParent, BOOL bRepaint);
+KVTUT32_API int WINAPI LoadFilterKVT(HINSTANCE hModule, UINT uId, LPSTR lpBuffer, int nSize);
+
 } // extern "C"

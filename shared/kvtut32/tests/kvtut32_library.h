@@ -22,6 +22,7 @@
     X(OpenScriptKVT, 6)                                                                            \
     X(LstrrchrKVT, 7)                                                                              \
     X(ShellSort1KVT, 8)                                                                            \
+    X(CenterPopupKVT, 9)                                                                           \
     X(ShellSort2KVT, 10)                                                                           \
     X(WriteProfileStringKVT, 11)                                                                   \
     X(WriteAppWindowSizeKVT, 12)                                                                   \
@@ -54,6 +55,7 @@
     X(SearchForStringByKeysKVT, 43)                                                                \
     X(GetLocalPathKVT, 44)                                                                         \
     X(GetFirstWriteablePathKVT, 46)                                                                \
+    X(LoadFilterKVT, 47)                                                                           \
     X(bZeroKVT, 52)                                                                                \
     X(StringToIntKVT, 61)                                                                          \
     X(LstrncmpiKVT, 62)                                                                            \
