@@ -4,6 +4,7 @@ kvt_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libx11-dev xvfb
 )
 
 kvt_install_packages() {

@@ -337,6 +337,8 @@ GlyphInfo RealizedFont::measure(char32_t code) const {
 }
 
 const GlyphMask& RealizedFont::glyph_mask(unsigned long index, bool aliased) const {
+    if (index < low_index_masks.size())
+        if (const GlyphMask* known = low_index_masks[index][aliased ? 1 : 0]) return *known;
     uint64_t key = (uint64_t(index) << 1) | (aliased ? 1 : 0);
     auto it = masks.find(key);
     if (it != masks.end()) return *it->second;
@@ -362,13 +364,37 @@ const GlyphMask& RealizedFont::glyph_mask(unsigned long index, bool aliased) con
         cairo_surface_flush(surface);
         const uint8_t* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
-        mask->alpha.resize(size_t(mask->width) * size_t(mask->height));
-        for (int y = 0; y < mask->height; ++y)
-            std::memcpy(mask->alpha.data() + size_t(y) * size_t(mask->width),
-                        data + size_t(y) * size_t(stride), size_t(mask->width));
+        // Rows and columns without coverage change no pixel: trimming them leaves less to
+        // draw a character.
+        int top = mask->height, bottom = 0, left = mask->width, right = 0;
+        for (int y = 0; y < mask->height; ++y) {
+            const uint8_t* row = data + size_t(y) * size_t(stride);
+            for (int x = 0; x < mask->width; ++x) {
+                if (!row[x]) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        }
+        if (top < bottom) {
+            int width = right - left, height = bottom - top;
+            mask->alpha.resize(size_t(width) * size_t(height));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(mask->alpha.data() + size_t(y) * size_t(width),
+                            data + size_t(y + top) * size_t(stride) + left, size_t(width));
+            mask->x += left;
+            mask->y += top;
+            mask->width = width;
+            mask->height = height;
+        } else {
+            mask->width = mask->height = 0;
+        }
         cairo_surface_destroy(surface);
     }
-    return *masks.emplace(key, std::move(mask)).first->second;
+    const GlyphMask& made = *masks.emplace(key, std::move(mask)).first->second;
+    if (index < low_index_masks.size()) low_index_masks[index][aliased ? 1 : 0] = &made;
+    return made;
 }
 
 GlyphInfo RealizedFont::glyph_for(char32_t code) const {

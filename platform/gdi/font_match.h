@@ -76,6 +76,8 @@ struct RealizedFont {
     mutable std::unordered_map<char32_t, GlyphInfo> cache;
     mutable std::mutex mask_mutex;
     mutable std::unordered_map<uint64_t, std::unique_ptr<GlyphMask>> masks;
+    // The masks of low glyph indices (a font's Latin letters) without a hash lookup.
+    mutable std::array<std::array<const GlyphMask*, 2>, 512> low_index_masks{};
 };
 
 // Matches and measures a font description; equal descriptions share one result. Never

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace kvt::gdi {
 namespace {
@@ -19,7 +20,7 @@ RECT intersect(const RECT& a, const RECT& b) {
 void fill_span(const Canvas& canvas, int y, int x0, int x1, const PaintSource& source, int rop2) {
     uint32_t* row = canvas.row(y);
     if (!source.pattern && rop2 == R2_COPYPEN) {
-        std::fill(row + x0, row + x1, source.color | opaque);
+        if (x1 > x0) fill_pixels(row + x0, size_t(x1 - x0), source.color | opaque);
         return;
     }
     for (int x = x0; x < x1; ++x) {
@@ -56,6 +57,18 @@ bool dash_on(int style, int phase) {
 }
 
 } // namespace
+
+// Built for wide vector stores where the processor has them: this is a terminal's whole
+// background, and the stores are the cost.
+__attribute__((target_clones("avx2", "default"))) void fill_pixels(uint32_t* pixels, size_t count,
+                                                                   uint32_t value) {
+    // Eight pixels a store; memcpy keeps the unaligned vector store well defined.
+    typedef uint32_t octet __attribute__((vector_size(32)));
+    octet v = {value, value, value, value, value, value, value, value};
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) std::memcpy(pixels + i, &v, sizeof v);
+    for (; i < count; ++i) pixels[i] = value;
+}
 
 bool PaintSource::at(int x, int y, uint32_t& out) const {
     if (!pattern) {

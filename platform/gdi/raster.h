@@ -6,6 +6,7 @@
 #include "gdi_objects.h"
 #include "region.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kvt::gdi {
@@ -30,6 +31,10 @@ struct PaintSource {
     // The pixel at (x, y), or false for a transparent hatch background.
     bool at(int x, int y, uint32_t& out) const;
 };
+
+// Stores `count` copies of a pixel: the span fill under every solid fill and text
+// background, written so that it stores whole vectors.
+void fill_pixels(uint32_t* pixels, size_t count, uint32_t value);
 
 // Applies a binary raster operation (R2_*) to a pen pixel and a destination pixel.
 uint32_t apply_rop2(int rop2, uint32_t pen, uint32_t dest);

@@ -3,12 +3,11 @@
 #include "dc.h"
 #include "gdi_objects.h"
 #include "raster.h"
+#include "system_colours.h"
 #include "win/kernel/errors.h"
 
 #include <algorithm>
 #include <cmath>
-
-extern "C" DWORD WINAPI GetSysColor(int index) __attribute__((weak));
 
 using namespace kvt::gdi;
 
@@ -25,8 +24,9 @@ RECT normalized(RECT r) {
 std::shared_ptr<Brush> resolve_brush(HBRUSH handle) {
     auto value = reinterpret_cast<uintptr_t>(handle);
     if (value > 0 && value <= 31) {
-        if (!GetSysColor) return nullptr;
-        return std::make_shared<Brush>(LOGBRUSH{BS_SOLID, GetSysColor(int(value - 1)), 0});
+        COLORREF colour;
+        if (!system_colour(int(value - 1), colour)) return nullptr;
+        return std::make_shared<Brush>(LOGBRUSH{BS_SOLID, colour, 0});
     }
     return find_brush(handle);
 }

@@ -7,7 +7,9 @@
 #include "win/kernel/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 namespace kvt::gdi {
 namespace {
@@ -50,28 +52,91 @@ RECT intersect(const RECT& a, const RECT& b) {
                 std::min(a.bottom, b.bottom)};
 }
 
+// The 256 shades between a background and a text colour, as the blend below makes them: a
+// glyph drawn on its own background becomes one table lookup a pixel.
+struct ShadeTable {
+    uint32_t text = 0;
+    uint32_t back = 0;
+    bool filled = false;
+    std::array<uint32_t, 256> shade{};
+};
+
+uint32_t blend_pixel(uint32_t d, uint32_t color, uint32_t a) {
+    if (a == 255) return color | 0xFF000000u;
+    uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+    dr += ((cr - dr) * a + 127) / 255;
+    dg += ((cg - dg) * a + 127) / 255;
+    db += ((cb - db) * a + 127) / 255;
+    return 0xFF000000u | ((dr & 0xFF) << 16) | ((dg & 0xFF) << 8) | (db & 0xFF);
+}
+
+// A terminal repaints with a handful of colour pairs: a small direct-mapped cache holds them.
+const ShadeTable& shades(uint32_t color, uint32_t back) {
+    constexpr size_t slots = 64;
+    thread_local std::array<ShadeTable, slots> cache;
+    size_t slot = size_t((color * 0x9E3779B1u) ^ (back * 0x85EBCA77u)) >> 7 & (slots - 1);
+    ShadeTable& t = cache[slot];
+    if (!t.filled || t.text != color || t.back != back) {
+        t.text = color;
+        t.back = back;
+        t.filled = true;
+        t.shade[0] = back | 0xFF000000u;
+        for (uint32_t a = 1; a < 256; ++a) t.shade[a] = blend_pixel(back, color, a);
+    }
+    return t;
+}
+
+// With on_background, every pixel under the mask is known to hold the background.
 void blend_mask(const Canvas& canvas, const RECT& clip, int x0, int y0, const GlyphMask& mask,
-                uint32_t color) {
+                uint32_t color, const ShadeTable& table, bool on_background) {
     LONG left = std::max<LONG>(clip.left, x0), right = std::min<LONG>(clip.right, x0 + mask.width);
     LONG top = std::max<LONG>(clip.top, y0), bottom = std::min<LONG>(clip.bottom, y0 + mask.height);
-    uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    const uint32_t back = table.back | 0xFF000000u;
     for (LONG y = top; y < bottom; ++y) {
         uint32_t* row = canvas.row(int(y));
         const uint8_t* alpha = mask.alpha.data() + size_t(y - y0) * size_t(mask.width) - x0;
+        if (on_background) {
+            for (LONG x = left; x < right; ++x) row[x] = table.shade[alpha[x]];
+            continue;
+        }
         for (LONG x = left; x < right; ++x) {
             uint32_t a = alpha[x];
-            if (a == 0) continue;
-            if (a == 255) {
-                row[x] = color | 0xFF000000u;
-                continue;
-            }
             uint32_t d = row[x];
-            uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-            dr += ((cr - dr) * a + 127) / 255;
-            dg += ((cg - dg) * a + 127) / 255;
-            db += ((cb - db) * a + 127) / 255;
-            row[x] = 0xFF000000u | ((dr & 0xFF) << 16) | ((dg & 0xFF) << 8) | (db & 0xFF);
+            // On the text's own background (nearly every pixel of a terminal cell) the
+            // shade is looked up; elsewhere, as where neighbouring glyphs overlap, blended.
+            if (d == back)
+                row[x] = table.shade[a];
+            else if (a != 0)
+                row[x] = blend_pixel(d, color, a);
         }
+    }
+}
+
+void fill_solid(const Canvas& canvas, std::span<const RECT> clip, RECT rect, uint32_t color) {
+    rect = intersect(rect, RECT{0, 0, canvas.width, canvas.height});
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    for (const RECT& c : clip) {
+        if (c.top >= rect.bottom) break;
+        RECT r = intersect(rect, c);
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            fill_pixels(canvas.row(int(y)) + r.left, size_t(r.right - r.left), color | 0xFF000000u);
+    }
+}
+
+// A repaint goes in reading order: the run to the right of this one is written next. Asking
+// for its lines now lets their fetches overlap this run's work instead of stalling the next.
+void prefetch_next_run(const Canvas& canvas, const RECT& run) {
+    LONG width = run.right - run.left;
+    LONG left = std::max<LONG>(run.right, 0),
+         right = std::min<LONG>(run.right + width, canvas.width);
+    LONG top = std::max<LONG>(run.top, 0), bottom = std::min<LONG>(run.bottom, canvas.height);
+    if (left >= right || bottom - top > 64) return;
+    for (LONG y = top; y < bottom; ++y) {
+        const uint32_t* row = canvas.row(int(y));
+        for (LONG x = left; x < right; x += 16) __builtin_prefetch(row + x, 1, 3);
+        __builtin_prefetch(row + right - 1, 1, 3);
     }
 }
 
@@ -84,49 +149,71 @@ void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFon
     bool clipped = (options & ETO_CLIPPED) && rect;
     RECT clip_rect = rect ? dc.to_surface(*rect) : RECT{};
     const Region& dc_clip = dc.clip();
+    // A rectangular clip (a memory bitmap, an uncovered window) needs no region arithmetic.
+    RECT single{};
     Region clipped_region;
-    const Region* clip = &dc_clip;
+    std::span<const RECT> clip = dc_clip.rects();
     if (clipped) {
-        clipped_region = dc_clip.intersected(clip_rect);
-        clip = &clipped_region;
+        if (dc_clip.is_rect()) {
+            single = intersect(dc_clip.bounds(), clip_rect);
+            clip = single.left < single.right && single.top < single.bottom
+                       ? std::span<const RECT>(&single, 1)
+                       : std::span<const RECT>();
+        } else {
+            clipped_region = dc_clip.intersected(clip_rect);
+            clip = clipped_region.rects();
+        }
     }
-    PaintSource back;
-    back.color = dc.device_pixel(dc.state.bk_color);
-    if ((options & ETO_OPAQUE) && rect) fill_rect(canvas, dc_clip, clip_rect, back, R2_COPYPEN);
+    uint32_t back = dc.device_pixel(dc.state.bk_color);
+    // What was just filled with the background: glyphs drawn inside it need not read it.
+    RECT filled{};
     RECT box{left, baseline - tm.tmAscent, left + width, baseline + tm.tmDescent};
-    if (dc.state.bk_mode == OPAQUE && !((options & ETO_OPAQUE) && rect))
-        fill_rect(canvas, *clip, box, back, R2_COPYPEN);
-    if (text.empty() || clip->empty()) return;
+    if ((options & ETO_OPAQUE) && rect) {
+        fill_solid(canvas, dc_clip.rects(), clip_rect, back);
+        filled = clip_rect;
+    } else if (dc.state.bk_mode == OPAQUE) {
+        fill_solid(canvas, clip, box, back);
+        filled = box;
+    }
+    if (text.empty() || clip.empty()) return;
 
     uint32_t color = dc.device_pixel(dc.state.text_color);
+    const ShadeTable& table = shades(color, back);
     bool aliased = dc.monochrome();
     thread_local std::vector<cairo_glyph_t> glyphs;
     layout_text(font, text, dx, dc.state.char_extra, left, baseline, &glyphs);
     RECT bounds{0, 0, canvas.width, canvas.height};
     auto lock = font.masks_lock();
+    // Glyphs go left to right; one that starts right of everything drawn so far lies on
+    // untouched background wherever it lies inside the filled box.
+    LONG drawn_right = LONG(INT32_MIN);
     for (const cairo_glyph_t& g : glyphs) {
         const GlyphMask& mask = font.glyph_mask(g.index, aliased);
         if (mask.alpha.empty()) continue;
         int x0 = int(g.x) + mask.x, y0 = int(g.y) + mask.y;
         RECT glyph_box{x0, y0, x0 + mask.width, y0 + mask.height};
-        for (const RECT& c : clip->rects()) {
+        bool fresh = x0 >= drawn_right;
+        drawn_right = std::max<LONG>(drawn_right, glyph_box.right);
+        for (const RECT& c : clip) {
             if (c.top >= glyph_box.bottom) break;
             RECT r = intersect(intersect(c, glyph_box), bounds);
-            if (r.left < r.right && r.top < r.bottom) blend_mask(canvas, r, x0, y0, mask, color);
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            bool on_background = fresh && r.left >= filled.left && r.right <= filled.right &&
+                                 r.top >= filled.top && r.bottom <= filled.bottom;
+            blend_mask(canvas, r, x0, y0, mask, color, table, on_background);
         }
     }
-    PaintSource ink;
-    ink.color = color;
+    prefetch_next_run(canvas, filled);
     if (tm.tmUnderlined)
-        fill_rect(canvas, *clip,
-                  RECT{left, baseline + font.underline_offset, left + width,
-                       baseline + font.underline_offset + font.underline_thickness},
-                  ink, R2_COPYPEN);
+        fill_solid(canvas, clip,
+                   RECT{left, baseline + font.underline_offset, left + width,
+                        baseline + font.underline_offset + font.underline_thickness},
+                   color);
     if (tm.tmStruckOut)
-        fill_rect(canvas, *clip,
-                  RECT{left, baseline - font.strikeout_offset, left + width,
-                       baseline - font.strikeout_offset + font.strikeout_thickness},
-                  ink, R2_COPYPEN);
+        fill_solid(canvas, clip,
+                   RECT{left, baseline - font.strikeout_offset, left + width,
+                        baseline - font.strikeout_offset + font.strikeout_thickness},
+                   color);
 }
 
 } // namespace

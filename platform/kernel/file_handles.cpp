@@ -11,6 +11,7 @@
 #include "win/kernel/handles.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -33,8 +34,9 @@ std::string upper_ascii(std::string_view text) {
 
 // The DOS devices: a reserved name (with any extension, in any directory) or "\\.\NAME".
 // Returns the Linux path it opens, "" for a device that is not configured, or nullopt
-// when the name is an ordinary file.
-std::optional<std::string> device_path(std::string_view dos_name) {
+// when the name is an ordinary file. com_port tells whether it names a COM port.
+std::optional<std::string> device_path(std::string_view dos_name, bool& com_port) {
+    com_port = false;
     std::string name = upper_ascii(dos_name);
     for (char& c : name)
         if (c == '/') c = '\\';
@@ -53,6 +55,7 @@ std::optional<std::string> device_path(std::string_view dos_name) {
     if (base == "PRN") base = "LPT1";
     bool numbered = base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
                     base[3] >= '1' && base[3] <= '9';
+    com_port = numbered && base.starts_with("COM");
     if (numbered) return platform_setting("Devices", base);
     if (explicit_device) return std::string();
     return std::nullopt;
@@ -182,7 +185,13 @@ struct flock lock_request(short type, ULONGLONG offset, ULONGLONG length) {
     return lock;
 }
 
+std::atomic<ComPortOpenHook> com_port_open_hook{nullptr};
+
 } // namespace
+
+void set_com_port_open_hook(ComPortOpenHook hook) {
+    com_port_open_hook.store(hook);
+}
 
 FileObject::FileObject(int fd, DWORD access, std::string linux_path)
     : fd_(fd), access_(access), linux_path_(std::move(linux_path)) {}
@@ -227,7 +236,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         return INVALID_HANDLE_VALUE;
     }
     std::string path;
-    if (std::optional<std::string> device = device_path(file_name)) {
+    bool com_port = false;
+    if (std::optional<std::string> device = device_path(file_name, com_port)) {
         if (device->empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
@@ -244,6 +254,7 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     bool wants_write = access & write_rights;
     int flags = O_CLOEXEC | O_NOCTTY | (wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY);
     if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+    if (com_port) flags |= O_NONBLOCK; // without carrier a modem line would block the open
     mode_t create_mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     struct stat st;
@@ -295,6 +306,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         (flags_and_attributes & FILE_ATTRIBUTE_READONLY))
         ::fchmod(opened->fd, st.st_mode & 07555);
     if (flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE) file->delete_on_close();
+    if (ComPortOpenHook hook = com_port_open_hook.load(); com_port && hook && !hook(*file))
+        return INVALID_HANDLE_VALUE;
 
     HANDLE handle = insert_handle(std::move(file));
     if (!handle) return INVALID_HANDLE_VALUE;
@@ -358,6 +371,7 @@ KVT_API BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWOR
         ssize_t n = overlapped ? ::pwrite(fd, in + total, count - total, off_t(offset + total))
                                : ::write(fd, in + total, count - total);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break; // a non-blocking line took what fitted: a time-out
         if (n <= 0) {
             if (bytes_written) *bytes_written = total;
             set_last_error_from_errno(n == 0 ? ENOSPC : errno);

@@ -42,6 +42,11 @@ class FileObject final : public KernelObject {
     std::mutex& lock_mutex() { return lock_mutex_; }
     std::vector<Range>& locked_ranges() { return locked_ranges_; }
 
+    // What a device area keeps for this handle (a COM port's line settings); it lives and
+    // dies with the handle.
+    void attach_device_state(std::shared_ptr<void> state) { device_state_ = std::move(state); }
+    const std::shared_ptr<void>& device_state() const { return device_state_; }
+
   private:
     int fd_;
     DWORD access_;
@@ -50,7 +55,13 @@ class FileObject final : public KernelObject {
     bool delete_on_close_ = false;
     std::mutex lock_mutex_;
     std::vector<Range> locked_ranges_;
+    std::shared_ptr<void> device_state_;
 };
+
+// Set by the serial area: CreateFile calls it for a COM device it has just opened, before the
+// handle exists, to set the line up; returning false (with the last error set) fails the open.
+using ComPortOpenHook = bool (*)(FileObject& file);
+void set_com_port_open_hook(ComPortOpenHook hook);
 
 // The descriptor of a file handle; -1 (ERROR_INVALID_HANDLE) when h is not a file.
 int file_descriptor(HANDLE h);

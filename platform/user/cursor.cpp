@@ -42,6 +42,15 @@ void move_cursor_to(POINT pt) {
     state().pos = clip_point(state(), pt);
 }
 
+CursorShape current_cursor_shape() {
+    HCURSOR current;
+    {
+        std::lock_guard lock(state().mutex);
+        current = state().current;
+    }
+    return cursor_shape(current);
+}
+
 } // namespace kvt::user
 
 using namespace kvt::user;

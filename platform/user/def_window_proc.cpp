@@ -1,7 +1,9 @@
 // DefWindowProc: what a window does with a message its procedure passes on, and
 // CallWindowProc for subclass chains.
+#include "dialogs/dialog_state.h"
 #include "messages.h"
 #include "paint.h"
+#include "win/gdi.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -204,6 +206,26 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN))
             send_message(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        // Fields on the window colour, everything else on the face colour of buttons.
+        auto dc = reinterpret_cast<HDC>(wParam);
+        int background = (Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW
+                         : Msg == WM_CTLCOLORSCROLLBAR                         ? COLOR_SCROLLBAR
+                                                                               : COLOR_BTNFACE;
+        if (Msg != WM_CTLCOLORSCROLLBAR) {
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(background));
+        }
+        return reinterpret_cast<LRESULT>(kvt::user::dialogs::system_colour_brush(background));
+    }
+    case WM_GETDLGCODE:
         return 0;
     case WM_GETMINMAXINFO:
     case WM_SHOWWINDOW:

@@ -2,6 +2,7 @@
 #include "message_queue.h"
 
 #include "clock.h"
+#include "remote_windows.h"
 #include "window.h"
 
 #include <map>
@@ -28,11 +29,7 @@ void release_pending_sends(ThreadQueue& queue) {
         std::lock_guard lock(queue.mutex);
         pending.swap(queue.incoming);
     }
-    for (auto& sent : pending) {
-        sent->result = 0;
-        sent->done = true;
-        if (auto sender = sent->sender.lock()) sender->reactor.wake();
-    }
+    for (auto& sent : pending) complete_send(*sent, 0);
 }
 
 struct QueueOwner {
@@ -109,19 +106,46 @@ void serve_incoming_sends(ThreadQueue& queue) {
             queue.incoming.pop_front();
         }
         WNDPROC proc = nullptr;
-        if (WindowPtr w = peek_window(sent->hwnd)) {
+        WindowPtr w = peek_window(sent->hwnd);
+        if (w) {
             std::lock_guard lock(window_lock());
             if (!w->destroyed) proc = w->proc;
         }
         queue.serving.push_back(sent.get());
-        LRESULT result = proc ? proc(sent->hwnd, sent->message, sent->wparam, sent->lparam) : 0;
+        LRESULT result = 0;
+        if (sent->run)
+            result = sent->run();
+        else if (proc)
+            result = proc(sent->hwnd, sent->message, sent->wparam, sent->lparam);
         queue.serving.pop_back();
-        if (!sent->done) { // ReplyMessage may have answered already
-            sent->result = result;
-            sent->done = true;
-            if (auto sender = sent->sender.lock()) sender->reactor.wake();
-        }
+        if (sent->message == WM_SETTEXT && w) note_window_text_changed(sent->hwnd);
+        complete_send(*sent, result); // ReplyMessage may have answered already
     }
+}
+
+void queue_incoming_send(ThreadQueue& queue, std::shared_ptr<SentMessage> sent) {
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.incoming.push_back(std::move(sent));
+    }
+    queue.reactor.wake();
+}
+
+// Only the target thread answers a send, so checking and setting `done` need not be one step;
+// the result is stored before `done` so that a sender that sees `done` sees the result.
+void complete_send(SentMessage& sent, LRESULT result) {
+    if (sent.done) return;
+    sent.result = result;
+    if (sent.on_reply) sent.on_reply(result);
+    sent.done = true;
+    if (auto sender = sent.sender.lock()) sender->reactor.wake();
+}
+
+bool queue_seems_hung(const ThreadQueue& queue) {
+    constexpr uint64_t hung_after_ms = 5000;
+    uint64_t last = queue.last_look_ms.load();
+    uint64_t now = now_ms();
+    return last != 0 && now > last && now - last > hung_after_ms;
 }
 
 uint64_t now_ms() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,11 @@ struct SentMessage {
     bool wants_reply = true;
     std::atomic<bool> done{false};
     std::weak_ptr<ThreadQueue> sender;
+    // A send that needs more than the window procedure called with integers (text marshalled
+    // from another process, a forwarded window operation) runs this on the target thread.
+    std::function<LRESULT()> run;
+    // Called once with the answer: how a sender in another process gets its reply.
+    std::function<void(LRESULT)> on_reply;
 };
 
 struct Timer {
@@ -50,6 +56,9 @@ class ThreadQueue {
     std::deque<std::shared_ptr<SentMessage>> incoming;
     bool quit_pending = false;
     int quit_code = 0;
+    // When the thread last looked at its queue; a thread that has not looked for a while is
+    // "hung" to SendMessageTimeout's SMTO_ABORTIFHUNG.
+    std::atomic<uint64_t> last_look_ms{0};
 
     // Touched only by the owning thread.
     std::vector<Timer> timers;
@@ -77,6 +86,15 @@ void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input = false);
 
 // Runs every message sent to the calling thread from other threads.
 void serve_incoming_sends(ThreadQueue& queue);
+
+// Queues a send for the queue's thread and wakes it.
+void queue_incoming_send(ThreadQueue& queue, std::shared_ptr<SentMessage> sent);
+
+// Answers a send once (later answers are ignored) and wakes its sender.
+void complete_send(SentMessage& sent, LRESULT result);
+
+// Whether a thread has not looked at its queue for the time after which Win32 calls it hung.
+bool queue_seems_hung(const ThreadQueue& queue);
 
 // The time of the clock in milliseconds (fake under tests that ask for it).
 uint64_t now_ms();

@@ -8,6 +8,7 @@
 #include "kernel_object.h"
 #include "keyboard_state.h"
 #include "paint.h"
+#include "remote_windows.h"
 #include "timers.h"
 #include "window.h"
 
@@ -52,6 +53,7 @@ bool in_range(UINT message, UINT first, UINT last) {
 // One look at the queue in Win32's order: sent, posted, quit, input, paint, timers.
 bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
     bool remove = flags & PM_REMOVE;
+    queue.last_look_ms = now_ms();
     serve_incoming_sends(queue);
     {
         std::lock_guard lock(queue.mutex);
@@ -133,9 +135,16 @@ bool passes_filter(HWND msg_hwnd, UINT message, HWND filter, UINT first, UINT la
     return msg_hwnd && is_descendant_or_self(msg_hwnd, filter);
 }
 
-LRESULT send_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    WindowPtr window = find_window(hwnd);
-    if (!window) return 0;
+SendStatus send_message_with(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                             const SendOptions& options, LRESULT* out) {
+    *out = 0;
+    WindowPtr window = peek_window(hwnd);
+    if (!window) {
+        if (auto remote = find_remote_window(hwnd))
+            return send_remote(*remote, message, wparam, lparam, options, out);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return SendStatus::Gone;
+    }
     WNDPROC proc;
     DWORD thread;
     {
@@ -145,10 +154,19 @@ LRESULT send_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (thread == current_thread_id()) {
         // `window` keeps the object alive while its procedure runs, even if it destroys it.
-        return proc ? proc(hwnd, message, wparam, lparam) : 0;
+        *out = proc ? proc(hwnd, message, wparam, lparam) : 0;
+        if (message == WM_SETTEXT) note_window_text_changed(hwnd);
+        return SendStatus::Answered;
     }
     auto target = find_queue(thread);
-    if (!target) return 0;
+    if (!target) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return SendStatus::Gone;
+    }
+    if ((options.smto_flags & SMTO_ABORTIFHUNG) && queue_seems_hung(*target)) {
+        SetLastError(ERROR_TIMEOUT);
+        return SendStatus::Hung;
+    }
     auto own = current_queue_ptr();
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = hwnd;
@@ -156,19 +174,37 @@ LRESULT send_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     sent->wparam = wparam;
     sent->lparam = lparam;
     sent->sender = own;
-    {
-        std::lock_guard lock(target->mutex);
-        target->incoming.push_back(sent);
-    }
-    target->reactor.wake();
+    queue_incoming_send(*target, sent);
+    uint64_t start = now_ms();
     // While waiting, this thread still answers what is sent to it, as Win32 does.
     while (!sent->done) {
-        serve_incoming_sends(*own);
+        own->last_look_ms = now_ms();
+        if (!(options.smto_flags & SMTO_BLOCK)) serve_incoming_sends(*own);
         if (sent->done) break;
         if (!find_queue(thread)) break; // the target thread ended without answering
-        own->reactor.wait_once(-1);
+        int wait = -1;
+        if (options.timeout != INFINITE) {
+            uint64_t elapsed = now_ms() - start;
+            if (elapsed >= options.timeout) {
+                SetLastError(ERROR_TIMEOUT);
+                return SendStatus::TimedOut;
+            }
+            wait = int(options.timeout - elapsed);
+        }
+        own->reactor.wait_once(wait);
     }
-    return sent->done ? sent->result : 0;
+    if (!sent->done) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return SendStatus::Gone;
+    }
+    *out = sent->result;
+    return SendStatus::Answered;
+}
+
+LRESULT send_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    send_message_with(hwnd, message, wparam, lparam, {}, &result);
+    return result;
 }
 
 } // namespace kvt::user
@@ -218,10 +254,16 @@ KVT_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPar
     if (hWnd == nullptr) return PostThreadMessageA(current_thread_id(), Msg, wParam, lParam);
     if (hWnd == HWND_BROADCAST) {
         for (HWND top : top_level_windows()) PostMessageA(top, Msg, wParam, lParam);
+        for (auto& remote : remote_top_levels()) post_remote(remote, Msg, wParam, lParam);
         return TRUE;
     }
-    WindowPtr window = find_window(hWnd);
-    if (!window) return FALSE;
+    WindowPtr window = peek_window(hWnd);
+    if (!window) {
+        if (auto remote = find_remote_window(hWnd))
+            return post_remote(*remote, Msg, wParam, lParam) ? TRUE : FALSE;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     DWORD thread;
     {
         std::lock_guard lock(window_lock());
@@ -249,18 +291,57 @@ KVT_API BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, 
 KVT_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd == HWND_BROADCAST) {
         for (HWND top : top_level_windows()) send_message(top, Msg, wParam, lParam);
+        for (auto& remote : remote_top_levels()) {
+            LRESULT ignored;
+            send_remote(remote, Msg, wParam, lParam, {}, &ignored);
+        }
         return 0;
     }
     return send_message(hWnd, Msg, wParam, lParam);
 }
 
+KVT_API LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
+                                           UINT fuFlags, UINT uTimeout, PDWORD_PTR lpdwResult) {
+    SendOptions options{fuFlags, uTimeout};
+    if (lpdwResult) *lpdwResult = 0;
+    if (hWnd == HWND_BROADCAST) {
+        // Each window gets the whole timeout; the broadcast itself always succeeds.
+        LRESULT ignored;
+        for (HWND top : top_level_windows())
+            send_message_with(top, Msg, wParam, lParam, options, &ignored);
+        for (auto& remote : remote_top_levels())
+            send_remote(remote, Msg, wParam, lParam, options, &ignored);
+        return TRUE;
+    }
+    LRESULT result = 0;
+    if (send_message_with(hWnd, Msg, wParam, lParam, options, &result) != SendStatus::Answered)
+        return 0;
+    if (lpdwResult) *lpdwResult = DWORD_PTR(result);
+    return TRUE;
+}
+
+KVT_API UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) {
+    if (!lpString || !*lpString) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The desktop's atom table gives every process the same number for the same name.
+    return GlobalAddAtomA(lpString);
+}
+
 KVT_API BOOL WINAPI SendNotifyMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd == HWND_BROADCAST) {
         for (HWND top : top_level_windows()) SendNotifyMessageA(top, Msg, wParam, lParam);
+        for (auto& remote : remote_top_levels()) notify_remote(remote, Msg, wParam, lParam);
         return TRUE;
     }
-    WindowPtr window = find_window(hWnd);
-    if (!window) return FALSE;
+    WindowPtr window = peek_window(hWnd);
+    if (!window) {
+        if (auto remote = find_remote_window(hWnd))
+            return notify_remote(*remote, Msg, wParam, lParam) ? TRUE : FALSE;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     DWORD thread;
     {
         std::lock_guard lock(window_lock());
@@ -281,11 +362,7 @@ KVT_API BOOL WINAPI SendNotifyMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
     sent->wparam = wParam;
     sent->lparam = lParam;
     sent->wants_reply = false;
-    {
-        std::lock_guard lock(target->mutex);
-        target->incoming.push_back(sent);
-    }
-    target->reactor.wake();
+    queue_incoming_send(*target, std::move(sent));
     return TRUE;
 }
 
@@ -368,6 +445,9 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHa
     int listener = kvt::add_sync_listener(&wake_queue, &queue);
     DWORD result = WAIT_TIMEOUT;
     for (;;) {
+        // Ready descriptors may post, and a pending wake is taken here, before the looks: a
+        // change after them leaves its wake for the wait below to see.
+        queue.reactor.wait_once(0);
         bool objects_ready = false;
         {
             std::lock_guard lock(kvt::sync_mutex());
@@ -390,7 +470,6 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHa
             }
         }
         if (objects_ready) break;
-        queue.reactor.wait_once(0); // descriptors may post
         if (queue_status(queue) & dwWakeMask) {
             result = WAIT_OBJECT_0 + nCount;
             break;
@@ -440,15 +519,20 @@ KVT_API BOOL WINAPI ReplyMessage(LRESULT lResult) {
     if (queue.serving.empty()) return FALSE;
     SentMessage* sent = queue.serving.back();
     if (sent->done) return FALSE;
-    sent->result = lResult;
-    sent->done = true;
-    if (auto sender = sent->sender.lock()) sender->reactor.wake();
+    complete_send(*sent, lResult);
     return TRUE;
 }
 
 KVT_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
-    WindowPtr window = find_window(hWnd);
-    if (!window) return 0;
+    WindowPtr window = peek_window(hWnd);
+    if (!window) {
+        if (auto remote = find_remote_window(hWnd)) {
+            if (lpdwProcessId) *lpdwProcessId = DWORD(remote->pid);
+            return remote->thread;
+        }
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     if (lpdwProcessId) *lpdwProcessId = DWORD(::getpid());
     std::lock_guard lock(window_lock());
     return window->thread;

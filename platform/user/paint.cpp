@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cairo.h>
-#include <set>
+#include <map>
 
 #if KVT_USER_WITH_GDI
+#include "gdi/gdi_objects.h"
 #include "gdi/surface_dc.h"
+#include "gdi/system_colours.h"
+#include "win/gdi.h"
 #endif
 
 namespace kvt::user {
@@ -43,8 +46,15 @@ HWND paint_target(ThreadQueue& queue, HWND filter) {
     return nullptr;
 }
 
-std::set<HDC>& window_dcs() {
-    static auto* dcs = new std::set<HDC>;
+// Every DC that GetDC, GetWindowDC and BeginPaint handed out, with the window it draws on
+// (null for the screen) and the part of the top-level surface it can reach.
+struct WindowDc {
+    HWND hwnd = nullptr;
+    RECT reach{};
+};
+
+std::map<HDC, WindowDc>& window_dcs() {
+    static auto* dcs = new std::map<HDC, WindowDc>;
     return *dcs;
 }
 
@@ -57,7 +67,7 @@ HDC make_dc(const WindowPtr& w, bool client, const kvt::gdi::Region* limit) {
     POINT origin = origin_in_top_level(*w, client);
     if (limit) visible = visible.intersected(limit->offsetted(origin.x, origin.y));
     HDC dc = kvt::gdi::create_surface_dc(top->surface, origin, visible);
-    if (dc) window_dcs().insert(dc);
+    if (dc) window_dcs()[dc] = WindowDc{w->handle, visible.empty() ? RECT{} : visible.bounds()};
     return dc;
 #else
     (void)w;
@@ -67,16 +77,52 @@ HDC make_dc(const WindowPtr& w, bool client, const kvt::gdi::Region* limit) {
 #endif
 }
 
-void present(const WindowPtr& w, const RECT& client_part) {
+// Shows what was drawn inside `dirty` (top-level surface coordinates) of a window's top-level
+// window.
+void present_top_level(HWND hwnd, const RECT& dirty) {
+    if (IsRectEmpty(&dirty)) return;
     std::lock_guard lock(window_lock());
-    WindowPtr top = peek_window(top_level_of(w->handle));
+    WindowPtr top = peek_window(top_level_of(hwnd));
     if (!top || !top->presenter || !top->surface) return;
-    POINT o = origin_in_top_level(*w, true);
-    RECT dirty = client_part;
-    OffsetRect(&dirty, o.x, o.y);
     cairo_surface_flush(top->surface);
     top->presenter->present(top->surface, dirty);
 }
+
+void present(const WindowPtr& w, const RECT& client_part) {
+    POINT o;
+    {
+        std::lock_guard lock(window_lock());
+        o = origin_in_top_level(*w, true);
+    }
+    RECT dirty = client_part;
+    OffsetRect(&dirty, o.x, o.y);
+    present_top_level(w->handle, dirty);
+}
+
+// Frees a DC of the table; with show, what it could draw on is presented.
+bool release_window_dc(HDC hdc, bool show) {
+    WindowDc entry;
+    {
+        std::lock_guard lock(window_lock());
+        auto it = window_dcs().find(hdc);
+        if (it == window_dcs().end()) return false;
+        entry = it->second;
+        window_dcs().erase(it);
+    }
+#if KVT_USER_WITH_GDI
+    kvt::gdi::release_surface_dc(hdc);
+#endif
+    if (show && entry.hwnd) present_top_level(entry.hwnd, entry.reach);
+    return true;
+}
+
+// The GDI fills COLOR_* + 1 brushes in the window system's colours.
+[[maybe_unused]] const bool system_colours_hooked = [] {
+#if KVT_USER_WITH_GDI
+    kvt::gdi::set_system_colour_provider([](int index) -> DWORD { return GetSysColor(index); });
+#endif
+    return true;
+}();
 
 } // namespace
 
@@ -140,28 +186,20 @@ void paint_now(HWND hwnd) {
 }
 
 bool fill_background(HWND hwnd, const RECT& client_part, HBRUSH brush) {
-    auto value = reinterpret_cast<uintptr_t>(brush);
-    if (value == 0 || value > COLOR_INFOBK + 1) return false; // a GDI brush: drawn by GDI
+    if (!brush) return false;
     WindowPtr w = peek_window(hwnd);
     if (!w) return false;
-    std::lock_guard lock(window_lock());
-    WindowPtr top = peek_window(top_level_of(hwnd));
-    if (!top || !top->surface) return false;
-    COLORREF colour = GetSysColor(int(value - 1));
-    kvt::gdi::Region visible = visible_region(*w, true);
-    POINT o = origin_in_top_level(*w, true);
-    kvt::gdi::Region target =
-        visible.intersected(RECT{client_part.left + o.x, client_part.top + o.y,
-                                 client_part.right + o.x, client_part.bottom + o.y});
-    if (!w->update.empty()) target = target.intersected(w->update.offsetted(o.x, o.y));
-    cairo_t* cr = cairo_create(top->surface);
-    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                         ((colour >> 16) & 0xFF) / 255.0);
-    for (const RECT& r : target.rects())
-        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    return true;
+    kvt::gdi::Region update;
+    {
+        std::lock_guard lock(window_lock());
+        update = w->update;
+    }
+    // Inside BeginPaint the update region is what may be erased; otherwise the whole area.
+    HDC dc = make_dc(w, true, update.empty() ? nullptr : &update);
+    if (!dc) return false;
+    bool filled = FillRect(dc, &client_part, brush) != 0;
+    release_window_dc(dc, false);
+    return filled;
 }
 
 } // namespace kvt::user
@@ -239,6 +277,28 @@ KVT_API BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
     return TRUE;
 }
 
+KVT_API int WINAPI GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+    WindowPtr w = find_window(hWnd);
+    if (!w) return ERROR;
+#if KVT_USER_WITH_GDI
+    auto target = kvt::gdi::find_region(hRgn);
+    if (!target) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return ERROR;
+    }
+    kvt::gdi::Region update;
+    {
+        std::lock_guard lock(window_lock());
+        update = w->update;
+    }
+    target->region = update;
+    if (bErase) GetUpdateRect(hWnd, nullptr, TRUE);
+    return update.empty() ? NULLREGION : update.is_rect() ? SIMPLEREGION : COMPLEXREGION;
+#else
+    return ERROR;
+#endif
+}
+
 KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     WindowPtr w = find_window(hWnd);
     if (!w || !lpPaint) return nullptr;
@@ -279,7 +339,7 @@ KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 
 KVT_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     WindowPtr w = peek_window(hWnd);
-    if (lpPaint && lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
+    if (lpPaint && lpPaint->hdc) release_window_dc(lpPaint->hdc, false);
     ShowCaret(hWnd);
     if (w && lpPaint) present(w, lpPaint->rcPaint);
     return TRUE;
@@ -288,7 +348,12 @@ KVT_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 KVT_API HDC WINAPI GetDC(HWND hWnd) {
     if (!hWnd || hWnd == desktop_handle()) {
 #if KVT_USER_WITH_GDI
-        return kvt::gdi::create_display_dc();
+        HDC dc = kvt::gdi::create_display_dc();
+        if (dc) {
+            std::lock_guard lock(window_lock());
+            window_dcs()[dc] = WindowDc{};
+        }
+        return dc;
 #else
         return nullptr;
 #endif
@@ -303,14 +368,8 @@ KVT_API HDC WINAPI GetWindowDC(HWND hWnd) {
 }
 
 KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-    std::lock_guard lock(window_lock());
-    auto it = window_dcs().find(hDC);
-    if (it == window_dcs().end()) return 0;
-    window_dcs().erase(it);
-#if KVT_USER_WITH_GDI
-    kvt::gdi::release_surface_dc(hDC);
-#endif
-    return 1;
+    // What was drawn through a window DC shows at once, as it would on a screen.
+    return release_window_dc(hDC, true) ? 1 : 0;
 }
 
 } // extern "C"

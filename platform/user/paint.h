@@ -16,8 +16,9 @@ bool paint_pending(ThreadQueue& queue);
 void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bool children);
 void validate_window(const WindowPtr& window, const RECT* rect);
 
-// Fills part of a window's client area with a class background brush (a system colour
-// brush, COLOR_* + 1, is drawn here). False when the brush cannot be drawn.
+// Fills part of a window's client area (inside its update region while it paints) with a
+// class background brush: any GDI brush or a system colour, COLOR_* + 1. False when the
+// brush cannot be drawn.
 bool fill_background(HWND hwnd, const RECT& client_rect, HBRUSH brush);
 
 // Sends WM_NCPAINT/WM_ERASEBKGND/WM_PAINT now to a window that needs them.

@@ -3,6 +3,7 @@
 #include "window.h"
 
 #include "hwnd_allocator.h"
+#include "remote_windows.h"
 
 #include <cairo.h>
 #include <unordered_map>
@@ -53,13 +54,18 @@ HWND insert_window(const WindowPtr& window) {
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(value));
     window->handle = hwnd;
     table().windows[value] = window;
+    // Listed in the desktop at once, so that other processes can route the handle to us.
+    publish_window(*window);
     return hwnd;
 }
 
 void remove_window(HWND hwnd) {
-    std::lock_guard lock(window_lock());
-    table().windows.erase(uint32_t(reinterpret_cast<uintptr_t>(hwnd)));
-    std::erase(table().top_levels, hwnd);
+    {
+        std::lock_guard lock(window_lock());
+        table().windows.erase(uint32_t(reinterpret_cast<uintptr_t>(hwnd)));
+        std::erase(table().top_levels, hwnd);
+    }
+    withdraw_window(hwnd);
 }
 
 std::vector<HWND> top_level_windows() {

@@ -3,6 +3,7 @@
 // WM_NCDESTROY children first, surviving procedures that destroy windows while they run.
 #include "messages.h"
 #include "paint.h"
+#include "remote_windows.h"
 #include "timers.h"
 #include "window_internal.h"
 
@@ -88,8 +89,12 @@ void default_position(CREATESTRUCTA& cs) {
 } // namespace
 
 bool destroy_window(HWND hwnd) {
-    WindowPtr w = find_window(hwnd);
-    if (!w) return false;
+    WindowPtr w = peek_window(hwnd);
+    if (!w) {
+        // Only the owning thread may destroy a window, in another process as in this one.
+        SetLastError(is_remote_window(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
     {
         std::lock_guard lock(window_lock());
         if (w->thread != current_thread_id()) {
@@ -207,6 +212,7 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
         return nullptr;
     }
     w->created = true;
+    note_window_text_changed(hwnd); // the title that WM_NCCREATE stored
     RECT client = w->window_rect;
     send_message(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     {

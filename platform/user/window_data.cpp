@@ -1,5 +1,6 @@
 // What a window stores for its owner: window longs and extra bytes, properties and text.
 #include "messages.h"
+#include "remote_windows.h"
 #include "window.h"
 
 #include <algorithm>
@@ -215,15 +216,16 @@ KVT_API int WINAPI EnumPropsA(HWND hWnd, PROPENUMPROCA lpEnumFunc) {
 }
 
 KVT_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
-    if (!find_window(hWnd)) return FALSE;
+    if (!peek_window(hWnd)) return remote_set_window_text(hWnd, lpString);
     return send_message(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : ""))
                ? TRUE
                : FALSE;
 }
 
 KVT_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
-    WindowPtr w = find_window(hWnd);
-    if (!w || !lpString || nMaxCount <= 0) return 0;
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return remote_get_window_text(hWnd, lpString, nMaxCount);
+    if (!lpString || nMaxCount <= 0) return 0;
     DWORD thread;
     {
         std::lock_guard lock(window_lock());
@@ -243,8 +245,8 @@ KVT_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
 }
 
 KVT_API int WINAPI GetWindowTextLengthA(HWND hWnd) {
-    WindowPtr w = find_window(hWnd);
-    if (!w) return 0;
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return remote_get_window_text_length(hWnd);
     DWORD thread;
     {
         std::lock_guard lock(window_lock());

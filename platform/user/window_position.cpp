@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "paint.h"
 #include "root.h"
+#include "remote_windows.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -161,8 +162,8 @@ void fit_surface(Window& w) {
 }
 
 bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-    WindowPtr w = find_window(hwnd);
-    if (!w) return false;
+    WindowPtr w = peek_window(hwnd);
+    if (!w) return remote_set_window_pos(hwnd, insert_after, x, y, cx, cy, flags);
     WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
     RECT old_window, old_client;
     bool was_visible;
@@ -318,8 +319,8 @@ KVT_API BOOL WINAPI BringWindowToTop(HWND hWnd) {
 }
 
 KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-    WindowPtr w = find_window(hWnd);
-    if (!w) return FALSE;
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return remote_show_window(hWnd, nCmdShow);
     if (nCmdShow < SW_HIDE || nCmdShow > SW_MAX) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -432,8 +433,8 @@ KVT_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
         *lpRect = screen_rect();
         return TRUE;
     }
-    WindowPtr w = find_window(hWnd);
-    if (!w) return FALSE;
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return remote_window_rect(hWnd, lpRect, false);
     std::lock_guard lock(window_lock());
     POINT o = window_origin_on_screen(*w);
     *lpRect = {o.x, o.y, o.x + width(w->window_rect), o.y + height(w->window_rect)};
@@ -449,8 +450,8 @@ KVT_API BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
         *lpRect = screen_rect();
         return TRUE;
     }
-    WindowPtr w = find_window(hWnd);
-    if (!w) return FALSE;
+    WindowPtr w = peek_window(hWnd);
+    if (!w) return remote_window_rect(hWnd, lpRect, true);
     std::lock_guard lock(window_lock());
     *lpRect = {0, 0, width(w->client_rect), height(w->client_rect)};
     return TRUE;

@@ -1,8 +1,11 @@
 // The window tree: parents, owners, siblings in z-order, enumeration and window states.
 #include "messages.h"
+#include "remote_windows.h"
 #include "window_internal.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 using namespace kvt::user;
 
@@ -15,6 +18,57 @@ void collect_descendants(HWND parent, std::vector<HWND>& out) {
         collect_descendants(child, out);
     }
 }
+
+// A window that FindWindow may return, with what it compares.
+struct Candidate {
+    HWND hwnd;
+    std::string class_name;
+    std::string title;
+};
+
+std::optional<Candidate> local_candidate(HWND hwnd) {
+    WindowPtr w = peek_window(hwnd);
+    std::lock_guard lock(window_lock());
+    if (!w || w->destroyed) return std::nullopt;
+    return Candidate{hwnd, w->window_class ? w->window_class->name : std::string(), w->text};
+}
+
+// The desktop's top-level windows: this process's in z-order, then the other processes'.
+std::vector<Candidate> desktop_candidates() {
+    std::vector<Candidate> all;
+    for (HWND top : top_level_windows())
+        if (auto c = local_candidate(top)) all.push_back(std::move(*c));
+    for (auto& remote : remote_top_levels())
+        all.push_back({remote.hwnd, std::move(remote.class_name), std::move(remote.title)});
+    return all;
+}
+
+// A class argument: null matches every class; an atom matches the class of that atom, which
+// must be registered in this process to have a name.
+class ClassMatcher {
+  public:
+    explicit ClassMatcher(LPCSTR name) {
+        if (!name) return;
+        any_ = false;
+        if (IS_INTRESOURCE(name)) {
+            if (auto c = find_class(name, nullptr)) {
+                std::lock_guard lock(window_lock());
+                name_ = c->name;
+            } else {
+                name_ = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+            }
+        } else {
+            name_ = name;
+        }
+    }
+    bool matches(const std::string& class_name) const {
+        return any_ || lstrcmpiA(class_name.c_str(), name_.c_str()) == 0;
+    }
+
+  private:
+    bool any_ = true;
+    std::string name_;
+};
 
 DWORD style_of(HWND hwnd) {
     WindowPtr w = find_window(hwnd);
@@ -70,6 +124,7 @@ KVT_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
         if (!parent && !w->presenter) w->presenter = make_presenter(hWndChild);
         fit_surface(*w);
     }
+    publish_window(*w); // it may have become, or stopped being, a top-level window
     if (visible) ShowWindow(hWndChild, SW_SHOWNA);
     return old ? old : desktop_handle();
 }
@@ -137,9 +192,10 @@ KVT_API BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
 }
 
 KVT_API BOOL WINAPI IsWindow(HWND hWnd) {
-    return peek_window(hWnd) != nullptr;
+    return peek_window(hWnd) != nullptr || is_remote_window(hWnd);
 }
 KVT_API BOOL WINAPI IsWindowVisible(HWND hWnd) {
+    if (!peek_window(hWnd) && is_remote_window(hWnd)) return remote_is_window_visible(hWnd);
     return is_visible(hWnd);
 }
 KVT_API BOOL WINAPI IsIconic(HWND hWnd) {
@@ -183,7 +239,41 @@ KVT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {
     if (!lpEnumFunc) return FALSE;
     for (HWND top : top_level_windows())
         if (peek_window(top) && !lpEnumFunc(top, lParam)) return FALSE;
+    // Then those of the other processes of the desktop.
+    for (const auto& remote : remote_top_levels())
+        if (!lpEnumFunc(remote.hwnd, lParam)) return FALSE;
     return TRUE;
+}
+
+KVT_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
+                                  LPCSTR lpszWindow) {
+    if (hWndParent == HWND_MESSAGE) return nullptr; // message-only windows are not listed
+    std::vector<Candidate> candidates;
+    if (!hWndParent || hWndParent == desktop_handle()) {
+        candidates = desktop_candidates();
+    } else {
+        if (!find_window(hWndParent)) return nullptr;
+        for (HWND child : child_list(hWndParent))
+            if (auto c = local_candidate(child)) candidates.push_back(std::move(*c));
+    }
+    auto it = candidates.begin();
+    if (hWndChildAfter) {
+        it = std::find_if(candidates.begin(), candidates.end(),
+                          [&](const Candidate& c) { return c.hwnd == hWndChildAfter; });
+        if (it == candidates.end()) return nullptr;
+        ++it;
+    }
+    ClassMatcher by_class(lpszClass);
+    for (; it != candidates.end(); ++it) {
+        if (!by_class.matches(it->class_name)) continue;
+        if (lpszWindow && lstrcmpiA(it->title.c_str(), lpszWindow) != 0) continue;
+        return it->hwnd;
+    }
+    return nullptr;
+}
+
+KVT_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
+    return FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName);
 }
 
 KVT_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {

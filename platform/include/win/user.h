@@ -1045,3 +1045,4 @@ KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 #include "win/user/dialogs.h"
 #include "win/user/controls.h"
 #include "win/user/menus.h"
+#include "win/user/icons.h"

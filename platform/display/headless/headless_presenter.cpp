@@ -1,12 +1,13 @@
-// The headless display backend: top-level windows exist only as their surfaces.
-#include "presenter.h"
+// The headless display backend: top-level windows exist only as their surfaces, which tests
+// read back or write to PNG files.
+#include "display/display_backend.h"
 
 #include <string>
 
-namespace kvt::user {
+namespace kvt::display {
 namespace {
 
-class HeadlessPresenter final : public Presenter {
+class HeadlessPresenter final : public kvt::user::Presenter {
   public:
     void show() override { state_.shown = true; }
     void hide() override { state_.shown = false; }
@@ -15,14 +16,14 @@ class HeadlessPresenter final : public Presenter {
     void set_title(std::string_view title) override { title_ = title; }
 
   private:
-    HeadlessState state_;
+    kvt::user::HeadlessState state_;
     std::string title_;
 };
 
 } // namespace
 
-std::unique_ptr<Presenter> make_presenter(HWND) {
+std::unique_ptr<kvt::user::Presenter> make_headless_presenter(HWND) {
     return std::make_unique<HeadlessPresenter>();
 }
 
-} // namespace kvt::user
+} // namespace kvt::display

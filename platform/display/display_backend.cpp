@@ -1,0 +1,33 @@
+// The backend choice and make_presenter, the one place the window core asks for a presenter.
+#include "display_backend.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace kvt::display {
+
+Backend choose_backend(const char* kvt_display, const char* display) {
+    std::string_view wanted = kvt_display ? kvt_display : "";
+    if (wanted == "headless") return Backend::headless;
+    bool have_display = display && *display;
+    if (wanted == "x11") return have_display ? Backend::x11 : Backend::headless;
+    return have_display ? Backend::x11 : Backend::headless;
+}
+
+Backend process_backend() {
+    static const Backend backend =
+        choose_backend(std::getenv("KVT_DISPLAY"), std::getenv("DISPLAY"));
+    return backend;
+}
+
+} // namespace kvt::display
+
+namespace kvt::user {
+
+std::unique_ptr<Presenter> make_presenter(HWND hwnd) {
+    if (kvt::display::process_backend() == kvt::display::Backend::x11)
+        if (auto presenter = kvt::display::make_x11_presenter(hwnd)) return presenter;
+    return kvt::display::make_headless_presenter(hwnd);
+}
+
+} // namespace kvt::user

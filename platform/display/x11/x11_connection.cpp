@@ -1,0 +1,155 @@
+// Opening the X connection, its error handlers, the window table and the reactor watch that
+// reads events in batches (X lock held only while reading, never while the core runs).
+#include "display/x11/x11_connection.h"
+
+#include "display/x11/x11_clipboard.h"
+#include "display/x11/x11_events.h"
+#include "user/message_queue.h"
+
+#include <X11/XKBlib.h>
+#include <array>
+#include <cstdio>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kvt::display::x11 {
+namespace {
+
+constexpr size_t max_batch = 256;
+
+struct AtomName {
+    const char* name;
+    Atom Atoms::*field;
+};
+constexpr AtomName atom_names[] = {
+    {"WM_PROTOCOLS", &Atoms::wm_protocols},
+    {"WM_DELETE_WINDOW", &Atoms::wm_delete_window},
+    {"_NET_WM_PING", &Atoms::net_wm_ping},
+    {"_NET_WM_NAME", &Atoms::net_wm_name},
+    {"UTF8_STRING", &Atoms::utf8_string},
+    {"XdndAware", &Atoms::xdnd_aware},
+    {"XdndEnter", &Atoms::xdnd_enter},
+    {"XdndPosition", &Atoms::xdnd_position},
+    {"XdndStatus", &Atoms::xdnd_status},
+    {"XdndLeave", &Atoms::xdnd_leave},
+    {"XdndDrop", &Atoms::xdnd_drop},
+    {"XdndFinished", &Atoms::xdnd_finished},
+    {"XdndSelection", &Atoms::xdnd_selection},
+    {"XdndTypeList", &Atoms::xdnd_type_list},
+    {"XdndActionCopy", &Atoms::xdnd_action_copy},
+    {"text/uri-list", &Atoms::text_uri_list},
+    {"KVT_DROP", &Atoms::drop_property},
+    {"CLIPBOARD", &Atoms::clipboard},
+    {"TARGETS", &Atoms::targets},
+    {"TEXT", &Atoms::text},
+    {"KVT_CLIPBOARD", &Atoms::clipboard_property},
+};
+
+} // namespace
+
+Connection* Connection::get() {
+    static Connection* connection = []() -> Connection* {
+        XInitThreads();
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return nullptr;
+        // Deliberately leaked: windows may be destroyed during exit, after statics are gone.
+        return new Connection(display);
+    }();
+    return connection;
+}
+
+Connection::Connection(Display* display) : display_(display) {
+    XSetErrorHandler(&Connection::on_error);
+    XSetIOErrorExitHandler(display_, &Connection::on_io_error_exit, this);
+    // Held keys repeat as presses only, as Win32's auto-repeat does.
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
+
+    std::array<char*, std::size(atom_names)> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = const_cast<char*>(atom_names[i].name);
+    std::array<Atom, std::size(atom_names)> values{};
+    XInternAtoms(display_, names.data(), int(names.size()), False, values.data());
+    for (size_t i = 0; i < names.size(); ++i) atoms_.*atom_names[i].field = values[i];
+    kick_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    utility_window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0,
+                                    InputOnly, CopyFromParent, CWEventMask, &attributes);
+    install_clipboard_bridge(*this);
+}
+
+int Connection::on_error(Display* display, XErrorEvent* error) {
+    // A request on a window the server already destroyed (or the like) is no reason to end
+    // the program; it is reported and the request forgotten.
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "kvt x11: %s (request %d)\n", text, int(error->request_code));
+    return 0;
+}
+
+void Connection::on_io_error_exit(Display*, void* self) {
+    // The server went away: the windows live on, headless from now on.
+    static_cast<Connection*>(self)->broken_ = true;
+}
+
+void Connection::add_window(::Window xid, HWND hwnd) {
+    std::lock_guard lock(windows_mutex_);
+    windows_[xid] = hwnd;
+}
+
+void Connection::remove_window(::Window xid) {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(xid);
+}
+
+HWND Connection::hwnd_of(::Window xid) const {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(xid);
+    return found == windows_.end() ? nullptr : found->second;
+}
+
+void Connection::watch_from_current_thread() {
+    if (watched_) return;
+    watched_ = true;
+    auto& reactor = kvt::user::current_queue().reactor;
+    reactor.watch(ConnectionNumber(display_), POLLIN, [this](int, short) { drain(); });
+    if (kick_fd_ >= 0)
+        reactor.watch(kick_fd_, POLLIN, [this](int fd, short) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+            drain();
+        });
+    requests_done();
+}
+
+void Connection::requests_done() {
+    if (broken_ || kick_fd_ < 0) return;
+    if (XEventsQueued(display_, QueuedAlready) == 0) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(kick_fd_, &one, sizeof one);
+}
+
+void Connection::drain() {
+    if (broken_) return;
+    std::vector<XEvent> batch;
+    XLockDisplay(display_);
+    while (!broken_ && batch.size() < max_batch && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        batch.push_back(event);
+    }
+    XUnlockDisplay(display_);
+    for (XEvent& event : batch) handle_event(*this, event);
+    end_of_batch(*this);
+    // What is left for the next round (a full batch, or events the handlers' replies
+    // brought in) makes the reactor come back.
+    if (batch.size() == max_batch) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(kick_fd_, &one, sizeof one);
+    } else {
+        requests_done();
+    }
+}
+
+} // namespace kvt::display::x11

@@ -1,0 +1,76 @@
+// The process's one X connection: opened once (with Xlib's thread support), its descriptor
+// watched by the reactor of the first thread that shows a window, the atoms the backend
+// speaks, and the table from X windows to the HWNDs they show.
+#pragma once
+
+#include "win/types.h"
+
+#include <X11/Xlib.h>
+#include <map>
+#include <mutex>
+
+namespace kvt::display::x11 {
+
+struct Atoms {
+    Atom wm_protocols;
+    Atom wm_delete_window;
+    Atom net_wm_ping;
+    Atom net_wm_name;
+    Atom utf8_string;
+    Atom xdnd_aware;
+    Atom xdnd_enter;
+    Atom xdnd_position;
+    Atom xdnd_status;
+    Atom xdnd_leave;
+    Atom xdnd_drop;
+    Atom xdnd_finished;
+    Atom xdnd_selection;
+    Atom xdnd_type_list;
+    Atom xdnd_action_copy;
+    Atom text_uri_list;
+    Atom drop_property; // where a dropped selection is converted to
+    Atom clipboard;
+    Atom targets;
+    Atom text;
+    Atom clipboard_property; // where the outside clipboard's text is converted to
+};
+
+class Connection {
+  public:
+    // The connection, opened at the first call; null when no display can be opened (the
+    // caller falls back to headless). Never destroyed: it lives as long as the process.
+    static Connection* get();
+
+    Display* display() const { return display_; }
+    const Atoms& atoms() const { return atoms_; }
+    bool broken() const { return broken_; }
+    // An unmapped window of the connection's own: owner and requestor of selections.
+    ::Window utility_window() const { return utility_window_; }
+
+    void add_window(::Window xid, HWND hwnd);
+    void remove_window(::Window xid);
+    HWND hwnd_of(::Window xid) const;
+
+    // Makes the calling thread's reactor read the connection, unless one already does.
+    void watch_from_current_thread();
+    // To call after requests that wait for a reply: Xlib may have queued events meanwhile
+    // without the descriptor staying readable, so the reactor is told to look.
+    void requests_done();
+
+  private:
+    Connection(Display* display);
+    void drain();
+    static int on_error(Display*, XErrorEvent*);
+    static void on_io_error_exit(Display*, void*);
+
+    Display* display_;
+    Atoms atoms_{};
+    ::Window utility_window_ = 0;
+    int kick_fd_ = -1; // an eventfd watched beside the X descriptor
+    bool watched_ = false;
+    bool broken_ = false;
+    mutable std::mutex windows_mutex_; // a leaf lock: nothing is called while it is held
+    std::map<::Window, HWND> windows_;
+};
+
+} // namespace kvt::display::x11

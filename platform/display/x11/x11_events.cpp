@@ -1,0 +1,229 @@
+// X events into the window core: Expose repaints from the surface, ConfigureNotify follows
+// the user's moves through SetWindowPos, the close box becomes WM_SYSCOMMAND SC_CLOSE, focus
+// becomes activation, and keys, buttons, motion and the wheel go down the input path.
+#include "display/x11/x11_events.h"
+
+#include "display/x11/x11_clipboard.h"
+#include "display/x11/x11_presenter.h"
+#include "user/input.h"
+#include "user/keyboard_state.h"
+#include "user/message_queue.h"
+#include "user/window_internal.h"
+
+#include <cairo.h>
+
+namespace kvt::display::x11 {
+namespace {
+
+using kvt::user::WindowPtr;
+
+constexpr short wheel_delta = 120;
+
+// The window whose focus left in this batch, unless it (or another of ours) got it back.
+HWND focus_left = nullptr;
+
+struct Target {
+    WindowPtr window;
+    X11Presenter* presenter = nullptr;
+};
+
+Target target_of(Connection& connection, ::Window xid) {
+    HWND hwnd = connection.hwnd_of(xid);
+    if (!hwnd) return {};
+    WindowPtr w = kvt::user::peek_window(hwnd);
+    if (!w) return {};
+    std::lock_guard lock(kvt::user::window_lock());
+    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
+    if (!presenter) return {};
+    return {w, presenter};
+}
+
+bool on_window_thread(const WindowPtr& w) {
+    return w->thread == kvt::user::current_thread_id();
+}
+
+// A point of the X window in the layer's screen coordinates.
+POINT screen_point(const WindowPtr& w, int x, int y) {
+    std::lock_guard lock(kvt::user::window_lock());
+    return {w->window_rect.left + x, w->window_rect.top + y};
+}
+
+void repaint(const Target& t, const RECT& area) {
+    std::lock_guard lock(kvt::user::window_lock());
+    if (!t.window->surface) return;
+    cairo_surface_flush(t.window->surface);
+    t.presenter->present(t.window->surface, area);
+}
+
+void configured(Connection& connection, const Target& t, const XConfigureEvent& event) {
+    int x = event.x, y = event.y;
+    if (!event.send_event) {
+        // A real event under a reparenting manager is relative to its frame.
+        ::Window child;
+        XTranslateCoordinates(connection.display(), event.window,
+                              DefaultRootWindow(connection.display()), 0, 0, &x, &y, &child);
+    }
+    RECT rect{x, y, x + event.width, y + event.height};
+    if (!t.presenter->note_configured(rect, event.serial)) return;
+    RECT current;
+    DWORD style;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        current = t.window->window_rect;
+        style = t.window->style;
+    }
+    if (style & WS_MINIMIZE) return;
+    if (EqualRect(&rect, &current)) return;
+    // Geometry changes run on the window's thread, where its procedure hears of them.
+    if (!on_window_thread(t.window)) return;
+    SetWindowPos(t.window->handle, nullptr, rect.left, rect.top, event.width, event.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
+    const Atoms& atoms = connection.atoms();
+    Atom protocol = Atom(event.data.l[0]);
+    if (protocol == atoms.wm_delete_window) {
+        // The close box: a disabled window (the owner of a modal dialog) ignores it.
+        if (IsWindowEnabled(t.window->handle))
+            PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (protocol == atoms.net_wm_ping) {
+        XClientMessageEvent reply = event;
+        Display* d = connection.display();
+        reply.window = DefaultRootWindow(d);
+        XSendEvent(d, reply.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+    }
+}
+
+bool ignored_focus_change(const XFocusChangeEvent& event) {
+    return event.mode == NotifyGrab || event.mode == NotifyUngrab ||
+           event.detail == NotifyPointer || event.detail == NotifyInferior;
+}
+
+void focus_in(const Target& t) {
+    focus_left = nullptr;
+    if (!on_window_thread(t.window)) return;
+    if (kvt::user::current_queue().active != t.window->handle)
+        kvt::user::activate_window(t.window->handle, WA_ACTIVE);
+}
+
+// The wheel turns for the focus window (the active one without a focus), as on NT 4.
+void post_wheel(POINT screen, int delta) {
+    std::shared_ptr<kvt::user::ThreadQueue> queue;
+    if (WindowPtr fg = kvt::user::peek_window(GetForegroundWindow()))
+        queue = kvt::user::find_queue(fg->thread);
+    if (!queue) queue = kvt::user::current_queue_ptr();
+    HWND target = queue->focus ? queue->focus : queue->active;
+    if (!target) return;
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = WM_MOUSEWHEEL;
+    WORD keys = WORD(kvt::user::mouse_key_flags());
+    msg.wParam = WPARAM((DWORD(WORD(SHORT(delta))) << 16) | keys);
+    msg.lParam = LPARAM((DWORD(WORD(SHORT(screen.y))) << 16) | WORD(SHORT(screen.x)));
+    msg.time = DWORD(kvt::user::now_ms());
+    msg.pt = screen;
+    kvt::user::post_to_queue(*queue, msg, true);
+}
+
+void button(const Target& t, const XButtonEvent& event, bool down) {
+    POINT screen = screen_point(t.window, event.x, event.y);
+    switch (event.button) {
+    case Button1:
+        kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen);
+        break;
+    case Button2:
+        kvt::user::mouse_button_event(kvt::user::MouseButton::middle, down, screen);
+        break;
+    case Button3:
+        kvt::user::mouse_button_event(kvt::user::MouseButton::right, down, screen);
+        break;
+    case Button4:
+    case Button5:
+        if (down) {
+            kvt::user::mouse_move_event(screen);
+            post_wheel(screen, event.button == Button4 ? wheel_delta : -wheel_delta);
+        }
+        break;
+    default:
+        break; // side buttons and the horizontal wheel have no Win32 message here
+    }
+}
+
+void map_change(const Target& t, bool mapped) {
+    auto change = t.presenter->note_mapped(mapped);
+    if (change == X11Presenter::StateChange::none) return;
+    PostMessageA(t.window->handle, WM_SYSCOMMAND,
+                 change == X11Presenter::StateChange::minimized ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
+} // namespace
+
+void handle_event(Connection& connection, XEvent& event) {
+    if (event.xany.window == connection.utility_window()) {
+        handle_clipboard_event(connection, event);
+        return;
+    }
+    if (event.type == SelectionNotify) {
+        handle_dnd_selection(connection, event.xselection);
+        return;
+    }
+    Target t = target_of(connection, event.xany.window);
+    if (!t.window) return;
+    switch (event.type) {
+    case Expose: {
+        const XExposeEvent& e = event.xexpose;
+        repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        break;
+    }
+    case ConfigureNotify:
+        if (event.xconfigure.window == t.presenter->xid())
+            configured(connection, t, event.xconfigure);
+        break;
+    case MapNotify:
+        map_change(t, true);
+        break;
+    case UnmapNotify:
+        map_change(t, false);
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == connection.atoms().wm_protocols)
+            protocol_message(connection, t, event.xclient);
+        else
+            handle_dnd_message(connection, event.xclient);
+        break;
+    case FocusIn:
+        if (!ignored_focus_change(event.xfocus)) focus_in(t);
+        break;
+    case FocusOut:
+        if (!ignored_focus_change(event.xfocus)) focus_left = t.window->handle;
+        break;
+    case KeyPress:
+    case KeyRelease:
+        kvt::user::key_event(event.xkey.keycode, event.type == KeyPress);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        button(t, event.xbutton, event.type == ButtonPress);
+        break;
+    case MotionNotify:
+        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.x, event.xmotion.y));
+        break;
+    default:
+        break;
+    }
+}
+
+void end_of_batch(Connection&) {
+    HWND left = focus_left;
+    focus_left = nullptr;
+    if (!left) return;
+    WindowPtr w = kvt::user::peek_window(left);
+    if (!w || !on_window_thread(w)) return;
+    // The keyboard went to another program: this one is no longer active.
+    if (kvt::user::current_queue().active == left) kvt::user::activate_window(nullptr, WA_INACTIVE);
+}
+
+} // namespace kvt::display::x11

@@ -1,0 +1,207 @@
+// One X window per top-level window: created unmapped with the events the backend needs,
+// mapped, withdrawn, iconified, moved and titled as the core asks, painted from the surface.
+#include "display/x11/x11_presenter.h"
+
+#include "display/display_backend.h"
+#include "display/x11/x11_image.h"
+#include "user/message_queue.h"
+#include "user/window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <cairo.h>
+#include <string>
+
+namespace kvt::display::x11 {
+namespace {
+
+constexpr long event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask |
+                            KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask;
+
+// The drag-and-drop protocol version the windows speak.
+constexpr long xdnd_version = 5;
+
+bool same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+unsigned extent(LONG from, LONG to) {
+    return unsigned(std::max<LONG>(1, to - from));
+}
+
+} // namespace
+
+X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
+    : connection_(connection), hwnd_(hwnd), xid_(xid) {
+    Display* d = connection_.display();
+    gc_ = XCreateGC(d, xid_, 0, nullptr);
+    const Atoms& atoms = connection_.atoms();
+    Atom protocols[] = {atoms.wm_delete_window, atoms.net_wm_ping};
+    XSetWMProtocols(d, xid_, protocols, 2);
+    long version = xdnd_version;
+    XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
+    connection_.add_window(xid_, hwnd_);
+    XFlush(d);
+}
+
+X11Presenter::~X11Presenter() {
+    connection_.remove_window(xid_);
+    if (connection_.broken()) return;
+    Display* d = connection_.display();
+    XFreeGC(d, gc_);
+    XDestroyWindow(d, xid_);
+    XFlush(d);
+}
+
+void X11Presenter::set_size_hints() {
+    // What the window allows; a window without a sizing border keeps its size.
+    MINMAXINFO info{};
+    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    DWORD style = DWORD(GetWindowLongA(hwnd_, GWL_STYLE));
+    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_);
+    // Asked only on the window's own thread, which is where the core shows its windows.
+    if (w && w->thread == kvt::user::current_thread_id())
+        SendMessageA(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+    hints->x = geometry_.left;
+    hints->y = geometry_.top;
+    if (style & WS_THICKFRAME) {
+        hints->min_width = std::max<LONG>(1, info.ptMinTrackSize.x);
+        hints->min_height = std::max<LONG>(1, info.ptMinTrackSize.y);
+        hints->max_width = std::max<LONG>(hints->min_width, info.ptMaxTrackSize.x);
+        hints->max_height = std::max<LONG>(hints->min_height, info.ptMaxTrackSize.y);
+    } else {
+        hints->min_width = hints->max_width = int(extent(geometry_.left, geometry_.right));
+        hints->min_height = hints->max_height = int(extent(geometry_.top, geometry_.bottom));
+    }
+    XSetWMNormalHints(connection_.display(), xid_, hints);
+    XFree(hints);
+}
+
+void X11Presenter::show() {
+    if (shown_ || connection_.broken()) return;
+    shown_ = true;
+    Display* d = connection_.display();
+    set_size_hints();
+    if (XWMHints* wm = XAllocWMHints()) {
+        wm->flags = StateHint | InputHint;
+        wm->input = True;
+        wm->initial_state = iconic_ ? IconicState : NormalState;
+        XSetWMHints(d, xid_, wm);
+        XFree(wm);
+    }
+    XMapRaised(d, xid_);
+    XFlush(d);
+}
+
+void X11Presenter::hide() {
+    if (!shown_ || connection_.broken()) return;
+    shown_ = false;
+    Display* d = connection_.display();
+    XWithdrawWindow(d, xid_, DefaultScreen(d));
+    XFlush(d);
+}
+
+void X11Presenter::move(const RECT& window_rect) {
+    if (connection_.broken()) return;
+    Display* d = connection_.display();
+    bool minimized = DWORD(GetWindowLongA(hwnd_, GWL_STYLE)) & WS_MINIMIZE;
+    if (minimized) {
+        // The core parks a minimized window far off the screen; on X it is iconified.
+        if (!iconic_ && shown_) XIconifyWindow(d, xid_, DefaultScreen(d));
+        iconic_ = true;
+        XFlush(d);
+        return;
+    }
+    if (iconic_) {
+        iconic_ = false;
+        if (shown_) XMapRaised(d, xid_);
+    }
+    if (!same_rect(window_rect, geometry_)) {
+        geometry_ = window_rect;
+        configure_serial_ = NextRequest(d);
+        XMoveResizeWindow(d, xid_, window_rect.left, window_rect.top,
+                          extent(window_rect.left, window_rect.right),
+                          extent(window_rect.top, window_rect.bottom));
+        if (shown_) set_size_hints();
+    }
+    XFlush(d);
+}
+
+void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
+    if (!shown_ || iconic_ || !surface || connection_.broken()) return;
+    Display* d = connection_.display();
+    int screen = DefaultScreen(d);
+    put_surface(d, xid_, gc_, DefaultVisual(d, screen), DefaultDepth(d, screen), surface, dirty);
+    XFlush(d);
+    connection_.requests_done();
+}
+
+void X11Presenter::set_title(std::string_view title) {
+    if (connection_.broken()) return;
+    Display* d = connection_.display();
+    std::string text(title);
+    XChangeProperty(d, xid_, connection_.atoms().net_wm_name, connection_.atoms().utf8_string, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.c_str()),
+                    int(text.size()));
+    // WM_NAME for managers that read only it: Latin-1 or compound text, as ICCCM wants.
+    char* list[] = {text.data()};
+    XTextProperty property{};
+    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &property) >= Success) {
+        XSetWMName(d, xid_, &property);
+        XFree(property.value);
+    }
+    XFlush(d);
+}
+
+bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
+    // An event from before our latest request describes a geometry already overtaken.
+    if (serial < configure_serial_) return false;
+    geometry_ = rect;
+    return true;
+}
+
+X11Presenter::StateChange X11Presenter::note_mapped(bool mapped) {
+    if (!shown_) return StateChange::none;
+    if (!mapped && !iconic_) return StateChange::minimized;
+    if (mapped && iconic_) return StateChange::restored;
+    return StateChange::none;
+}
+
+unsigned long x11_window_of(HWND hwnd) {
+    std::lock_guard lock(kvt::user::window_lock());
+    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
+    if (!w || !w->presenter) return 0;
+    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
+    return presenter ? presenter->xid() : 0;
+}
+
+} // namespace kvt::display::x11
+
+namespace kvt::display {
+
+std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd) {
+    x11::Connection* connection = x11::Connection::get();
+    if (!connection || connection->broken()) return nullptr;
+    Display* d = connection->display();
+    int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
+    attributes.event_mask = x11::event_mask;
+    attributes.bit_gravity = NorthWestGravity;
+    ::Window xid = XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen),
+                                 InputOutput, DefaultVisual(d, screen),
+                                 CWBackPixmap | CWEventMask | CWBitGravity, &attributes);
+    if (!xid) return nullptr;
+    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid);
+    connection->watch_from_current_thread();
+    return presenter;
+}
+
+} // namespace kvt::display

@@ -1,0 +1,52 @@
+// X11Presenter: the X window that shows one top-level window — mapped, moved, titled and
+// painted as the window core says, and remembering what it asked of the server so that the
+// events coming back are told apart from the user's own moves.
+#pragma once
+
+#include "display/x11/x11_connection.h"
+#include "display/x11/x11_window.h"
+#include "user/presenter.h"
+
+#include <X11/Xlib.h>
+
+namespace kvt::display::x11 {
+
+class X11Presenter final : public kvt::user::Presenter {
+  public:
+    X11Presenter(Connection& connection, HWND hwnd, ::Window xid);
+    ~X11Presenter() override;
+    X11Presenter(const X11Presenter&) = delete;
+    X11Presenter& operator=(const X11Presenter&) = delete;
+
+    void show() override;
+    void hide() override;
+    void move(const RECT& window_rect) override;
+    void present(cairo_surface_t* surface, const RECT& dirty) override;
+    void set_title(std::string_view title) override;
+
+    ::Window xid() const { return xid_; }
+    HWND hwnd() const { return hwnd_; }
+
+    // The server reports the window at `rect` (root coordinates) in an event with `serial`.
+    // True when that is news from the user or the window manager, not the echo of a move
+    // this presenter asked for and has since changed again.
+    bool note_configured(const RECT& rect, unsigned long serial);
+
+    // What the window manager did behind the core's back, for the core to follow.
+    enum class StateChange { none, minimized, restored };
+    StateChange note_mapped(bool mapped);
+
+  private:
+    void set_size_hints();
+
+    Connection& connection_;
+    HWND hwnd_;
+    ::Window xid_;
+    GC gc_;
+    RECT geometry_{};                    // last asked for or reported
+    unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
+    bool shown_ = false;
+    bool iconic_ = false;
+};
+
+} // namespace kvt::display::x11

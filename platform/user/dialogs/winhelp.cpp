@@ -1,0 +1,145 @@
+// The help stand-in: help files are not part of the suite, so WinHelp records each call and
+// shows a small window naming the file and the topic asked for; HELP_QUIT closes it.
+#include "dialog_hooks.h"
+
+#include <mutex>
+
+namespace kvt::user {
+namespace {
+
+constexpr char help_class[] = "KvtHelpStandIn";
+
+struct HelpStandIn {
+    std::mutex mutex;
+    std::vector<HelpCall> calls;
+    HWND window = nullptr;
+};
+
+HelpStandIn& stand_in() {
+    static auto* s = new HelpStandIn;
+    return *s;
+}
+
+LRESULT CALLBACK help_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCDESTROY) {
+        std::lock_guard lock(stand_in().mutex);
+        if (stand_in().window == hwnd) stand_in().window = nullptr;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+bool takes_string(UINT command) {
+    return command == HELP_KEY || command == HELP_PARTIALKEY || command == HELP_COMMAND;
+}
+
+std::string describe(const HelpCall& call) {
+    std::string text = "Help: " + call.file;
+    switch (call.command) {
+    case HELP_CONTEXT:
+    case HELP_CONTEXTPOPUP:
+        text += ", context " + std::to_string(call.data);
+        break;
+    case HELP_CONTENTS:
+        text += ", contents";
+        break;
+    case HELP_KEY:
+    case HELP_PARTIALKEY:
+        text += ", keyword \"" + call.key + "\"";
+        break;
+    case HELP_COMMAND:
+        text += ", command \"" + call.key + "\"";
+        break;
+    case HELP_HELPONHELP:
+        text += ", help on help";
+        break;
+    default:
+        text += ", command " + std::to_string(call.command);
+        break;
+    }
+    return text;
+}
+
+void show_window_for(const HelpCall& call) {
+    HWND window;
+    {
+        std::lock_guard lock(stand_in().mutex);
+        window = stand_in().window;
+    }
+    std::string title = describe(call);
+    if (!window || !IsWindow(window)) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = help_window_proc;
+        wc.lpszClassName = help_class;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        RegisterClassA(&wc); // already there after the first call
+        window = CreateWindowExA(0, help_class, title.c_str(),
+                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, 360, 120, nullptr, nullptr, nullptr, nullptr);
+        if (!window) return;
+        std::lock_guard lock(stand_in().mutex);
+        stand_in().window = window;
+    } else {
+        SetWindowTextA(window, title.c_str());
+    }
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+} // namespace
+
+std::vector<HelpCall> recorded_help_calls() {
+    std::lock_guard lock(stand_in().mutex);
+    return stand_in().calls;
+}
+
+HWND help_stand_in_window() {
+    std::lock_guard lock(stand_in().mutex);
+    return stand_in().window;
+}
+
+void clear_stand_in_records() {
+    {
+        std::lock_guard lock(stand_in().mutex);
+        stand_in().calls.clear();
+    }
+    clear_recorded_beeps();
+}
+
+} // namespace kvt::user
+
+using namespace kvt::user;
+
+extern "C" {
+
+KVT_API BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
+    if (hWndMain && !IsWindow(hWndMain)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (uCommand != HELP_QUIT && (!lpszHelp || !*lpszHelp)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (takes_string(uCommand) && !dwData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HelpCall call;
+    call.hwnd = hWndMain;
+    call.file = lpszHelp ? lpszHelp : "";
+    call.command = uCommand;
+    call.data = dwData;
+    if (takes_string(uCommand)) call.key = reinterpret_cast<LPCSTR>(dwData);
+    {
+        std::lock_guard lock(stand_in().mutex);
+        stand_in().calls.push_back(call);
+    }
+    if (uCommand == HELP_QUIT) {
+        HWND window = help_stand_in_window();
+        if (window && IsWindow(window)) DestroyWindow(window);
+        return TRUE;
+    }
+    show_window_for(call);
+    return TRUE;
+}
+
+} // extern "C"

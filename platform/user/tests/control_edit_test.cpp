@@ -1,0 +1,234 @@
+// Edit controls: notices and their order, limits, filters, selection rules, replace and
+// undo, the modify flag, read-only and password fields, and the line queries.
+#include "control_fixture.h"
+#include "testing/testing.h"
+
+#include "win/user/controls.h"
+
+#include <string>
+
+using namespace kvt::user::tests;
+
+namespace {
+
+class Edits : public ControlTest {
+  protected:
+    std::string text(HWND e) {
+        char buffer[512] = {};
+        GetWindowTextA(e, buffer, sizeof buffer);
+        return buffer;
+    }
+    void type(HWND e, std::string_view chars) {
+        for (char c : chars) SendMessageA(e, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    }
+    std::pair<DWORD, DWORD> sel(HWND e) {
+        DWORD s = 0, t = 0;
+        SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&t));
+        return {s, t};
+    }
+};
+
+TEST_F(Edits, SetTextNotifiesUpdateThenChangeAndClearsModifyAndUndo) {
+    HWND e = make("Edit", "start", ES_AUTOHSCROLL);
+    EXPECT_EQ(text(e), "start");
+    type(e, "x");
+    EXPECT_TRUE(SendMessageA(e, EM_GETMODIFY, 0, 0));
+    EXPECT_TRUE(SendMessageA(e, EM_CANUNDO, 0, 0));
+    forget();
+    SetWindowTextA(e, "fresh");
+    EXPECT_EQ(notices(e), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+    EXPECT_FALSE(SendMessageA(e, EM_GETMODIFY, 0, 0));
+    EXPECT_FALSE(SendMessageA(e, EM_CANUNDO, 0, 0));
+    EXPECT_EQ(sel(e), (std::pair<DWORD, DWORD>{0, 0}));
+    forget();
+    type(e, "a");
+    EXPECT_EQ(notices(e), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+    EXPECT_EQ(text(e), "afresh");
+}
+
+TEST_F(Edits, LimitTruncatesInputAndReportsMaxText) {
+    HWND e = make("Edit", "", ES_AUTOHSCROLL);
+    EXPECT_EQ(SendMessageA(e, EM_GETLIMITTEXT, 0, 0), 30000);
+    SendMessageA(e, EM_LIMITTEXT, 4, 0);
+    type(e, "abc");
+    forget();
+    type(e, "de");
+    EXPECT_EQ(text(e), "abcd");
+    EXPECT_EQ(notices(e), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+    forget();
+    SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("zz"));
+    EXPECT_EQ(notices(e), std::vector<int>{EN_MAXTEXT});
+    EXPECT_EQ(text(e), "abcd");
+    SetWindowTextA(e, "longer than four"); // programs may set more than the user may type
+    EXPECT_EQ(text(e), "longer than four");
+    SendMessageA(e, EM_LIMITTEXT, 0, 0);
+    EXPECT_EQ(SendMessageA(e, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+}
+
+TEST_F(Edits, StyleFiltersOnInput) {
+    struct Case {
+        DWORD style;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {ES_UPPERCASE, "MiXed", "MIXED"},
+        {ES_LOWERCASE, "MiXed", "mixed"},
+        {ES_NUMBER, "1a2-3", "123"},
+        {ES_READONLY, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        HWND e = make("Edit", "", ES_AUTOHSCROLL | c.style);
+        type(e, c.typed);
+        EXPECT_EQ(text(e), c.expected) << c.style;
+        DestroyWindow(e);
+    }
+    HWND ro = make("Edit", "keep", ES_READONLY);
+    SendMessageA(ro, EM_SETSEL, 0, -1);
+    SendMessageA(ro, WM_CLEAR, 0, 0);
+    SendMessageA(ro, WM_CHAR, VK_BACK, 0);
+    EXPECT_EQ(text(ro), "keep");
+    EXPECT_TRUE(SendMessageA(ro, EM_SETREADONLY, FALSE, 0));
+    EXPECT_FALSE(GetWindowLongA(ro, GWL_STYLE) & ES_READONLY);
+    SendMessageA(ro, WM_CLEAR, 0, 0);
+    EXPECT_EQ(text(ro), "");
+}
+
+TEST_F(Edits, SelectionRules) {
+    HWND e = make("Edit", "hello world", ES_AUTOHSCROLL);
+    struct Case {
+        WPARAM start;
+        LPARAM end;
+        DWORD s, t;
+    } cases[] = {
+        {0, -1, 0, 11},
+        {6, 100, 6, 11},
+        {8, 2, 2, 8},
+        {WPARAM(-1), 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SendMessageA(e, EM_SETSEL, c.start, c.end);
+        EXPECT_EQ(sel(e), (std::pair<DWORD, DWORD>{c.s, c.t})) << INT(c.start) << "," << c.end;
+    }
+    SendMessageA(e, EM_SETSEL, 3, 5);
+    EXPECT_EQ(SendMessageA(e, EM_GETSEL, 0, 0), MAKELONG(3, 5));
+}
+
+TEST_F(Edits, ReplaceSelectionAndOneLevelUndo) {
+    HWND e = make("Edit", "one two", ES_AUTOHSCROLL);
+    SendMessageA(e, EM_SETSEL, 4, 7);
+    SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("three"));
+    EXPECT_EQ(text(e), "one three");
+    EXPECT_EQ(sel(e), (std::pair<DWORD, DWORD>{9, 9}));
+    EXPECT_TRUE(SendMessageA(e, EM_GETMODIFY, 0, 0));
+    EXPECT_TRUE(SendMessageA(e, EM_UNDO, 0, 0));
+    EXPECT_EQ(text(e), "one two");
+    SendMessageA(e, EM_UNDO, 0, 0); // undoing the undo redoes
+    EXPECT_EQ(text(e), "one three");
+
+    // Typing in a row is one undo step.
+    SendMessageA(e, EM_SETSEL, 9, 9);
+    type(e, "!!!");
+    SendMessageA(e, EM_UNDO, 0, 0);
+    EXPECT_EQ(text(e), "one three");
+
+    SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("?"));
+    EXPECT_FALSE(SendMessageA(e, EM_CANUNDO, 0, 0));
+    SendMessageA(e, EM_SETMODIFY, FALSE, 0);
+    EXPECT_FALSE(SendMessageA(e, EM_GETMODIFY, 0, 0));
+    type(e, "x");
+    SendMessageA(e, EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_FALSE(SendMessageA(e, EM_CANUNDO, 0, 0));
+}
+
+TEST_F(Edits, SingleLineKeepsOnlyTheFirstLineOfInsertedText) {
+    HWND e = make("Edit", "", ES_AUTOHSCROLL);
+    SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("first\r\nsecond"));
+    EXPECT_EQ(text(e), "first");
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 1);
+}
+
+TEST_F(Edits, MultiLineQueries) {
+    HWND e = make("Edit", "alpha\r\nbe\r\n\r\ngamma",
+                  ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 100, 200, 80);
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 4);
+    struct Case {
+        int line;
+        LRESULT index;
+        LRESULT length;
+    } cases[] = {{0, 0, 5}, {1, 7, 2}, {2, 11, 0}, {3, 13, 5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, c.line, 0), c.index) << c.line;
+        EXPECT_EQ(SendMessageA(e, EM_LINELENGTH, c.index, 0), c.length) << c.line;
+        EXPECT_EQ(SendMessageA(e, EM_LINEFROMCHAR, c.index, 0), c.line) << c.line;
+    }
+    EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, 4, 0), -1);
+    EXPECT_EQ(SendMessageA(e, EM_LINEFROMCHAR, 999, 0), 3);
+
+    char buffer[16] = {};
+    *reinterpret_cast<WORD*>(buffer) = 3; // room for three characters, no null written
+    EXPECT_EQ(SendMessageA(e, EM_GETLINE, 3, reinterpret_cast<LPARAM>(buffer)), 3);
+    EXPECT_EQ(std::string(buffer, 3), "gam");
+    *reinterpret_cast<WORD*>(buffer) = 10;
+    EXPECT_EQ(SendMessageA(e, EM_GETLINE, 9, reinterpret_cast<LPARAM>(buffer)), 0);
+
+    SendMessageA(e, EM_SETSEL, 8, 8);
+    EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, WPARAM(-1), 0), 7);
+    EXPECT_EQ(SendMessageA(e, EM_LINEFROMCHAR, WPARAM(-1), 0), 1);
+
+    EXPECT_TRUE(SendMessageA(e, EM_LINESCROLL, 0, 2));
+    EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    EXPECT_TRUE(SendMessageA(e, EM_LINESCROLL, 0, 50));
+    EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+
+    SendMessageA(e, EM_SETSEL, 5, 5);
+    type(e, "\r");
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 5);
+    SendMessageA(e, WM_CHAR, VK_BACK, 0); // CR LF goes as one
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 4);
+
+    HWND single = make("Edit", "abc", ES_AUTOHSCROLL, 101);
+    EXPECT_FALSE(SendMessageA(single, EM_LINESCROLL, 0, 1));
+    EXPECT_EQ(SendMessageA(single, EM_LINELENGTH, 99, 0), 3);
+}
+
+TEST_F(Edits, PasswordHidesNothingFromTheOwner) {
+    HWND e = make("Edit", "", ES_PASSWORD | ES_AUTOHSCROLL);
+    EXPECT_EQ(SendMessageA(e, EM_GETPASSWORDCHAR, 0, 0), '*');
+    type(e, "secret");
+    EXPECT_EQ(text(e), "secret");
+    SendMessageA(e, EM_SETPASSWORDCHAR, 0, 0);
+    EXPECT_FALSE(GetWindowLongA(e, GWL_STYLE) & ES_PASSWORD);
+    SendMessageA(e, EM_SETPASSWORDCHAR, '#', 0);
+    EXPECT_EQ(SendMessageA(e, EM_GETPASSWORDCHAR, 0, 0), '#');
+}
+
+TEST_F(Edits, KeyboardEditingAndDialogCodes) {
+    HWND e = make("Edit", "abcdef", ES_AUTOHSCROLL);
+    SetFocus(e);
+    SendMessageA(e, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(sel(e), (std::pair<DWORD, DWORD>{6, 6}));
+    SendMessageA(e, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessageA(e, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(text(e), "abcde");
+    SendMessageA(e, WM_KEYDOWN, VK_HOME, 0);
+    SendMessageA(e, WM_CHAR, VK_BACK, 0); // nothing before the caret
+    EXPECT_EQ(text(e), "abcde");
+    EXPECT_EQ(SendMessageA(e, WM_GETDLGCODE, 0, 0),
+              DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+    HWND m = make("Edit", "", ES_MULTILINE | ES_WANTRETURN, 101, 100, 60);
+    MSG enter{m, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(SendMessageA(m, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) &
+                DLGC_WANTMESSAGE);
+}
+
+TEST_F(Edits, FocusNotices) {
+    HWND a = make("Edit", "", ES_AUTOHSCROLL, 1);
+    HWND b = make("Edit", "", ES_AUTOHSCROLL, 2);
+    SetFocus(a);
+    forget();
+    SetFocus(b);
+    EXPECT_EQ(notices(a), std::vector<int>{EN_KILLFOCUS});
+    EXPECT_EQ(notices(b), std::vector<int>{EN_SETFOCUS});
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// Windows of another process: finding them, sends that nest back into the waiting sender,
+// posts and broadcasts, forwarded moves and text, timeouts, and a peer that dies mid-send.
+#include "testing/testing.h"
+#include "win/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT msg_call_back = WM_USER + 1; // child: send msg_add_one to the window in lParam
+constexpr UINT msg_add_one = WM_USER + 2;   // parent: answers wParam * 10 + 1
+constexpr UINT msg_die = WM_USER + 3;       // child: the process ends without answering
+constexpr UINT msg_ping = WM_USER + 4;      // child: answers 77
+constexpr char child_class[] = "RemoteChildClass";
+constexpr char child_title[] = "child window";
+constexpr char broadcast_name[] = "kvt remote test broadcast";
+
+HANDLE named_event(const char* name) {
+    return CreateEventA(nullptr, TRUE, FALSE, name);
+}
+
+LRESULT CALLBACK child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    static UINT broadcast = RegisterWindowMessageA(broadcast_name);
+    if (msg == broadcast) {
+        if (wparam == 7) SetEvent(named_event("broadcast seen"));
+        return 0;
+    }
+    switch (msg) {
+    case msg_call_back:
+        // The parent is waiting in its own send to us: this nested send must reach it.
+        return SendMessageA(reinterpret_cast<HWND>(lparam), msg_add_one, wparam, 0) + 1000;
+    case msg_die:
+        ::_exit(3);
+    case msg_ping:
+        return 77;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+HWND create_child_window() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = child_proc;
+    wc.lpszClassName = child_class;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, child_class, child_title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+int pump_until_quit() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+// A window that answers and pumps until it is closed.
+KVT_CHILD_MAIN(serving_window) {
+    if (!create_child_window()) return 10;
+    SetEvent(named_event("child ready"));
+    return pump_until_quit();
+}
+
+// A window whose thread does not look at its queue until told to.
+KVT_CHILD_MAIN(busy_window) {
+    if (!create_child_window()) return 10;
+    HANDLE release = named_event("release child");
+    SetEvent(named_event("child ready"));
+    if (WaitForSingleObject(release, 30000) != WAIT_OBJECT_0) return 11;
+    return pump_until_quit();
+}
+
+LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == msg_add_one) return LRESULT(wparam) * 10 + 1;
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+class RemoteWindows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = parent_proc;
+        wc.lpszClassName = "RemoteParentClass";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "RemoteParentClass", "parent window", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 100, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        ready = named_event("child ready");
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            kvt::testing::wait_child(pid);
+        }
+    }
+    HWND start(const char* entry) {
+        pid = kvt::testing::spawn_child(entry);
+        if (WaitForSingleObject(ready, 20000) != WAIT_OBJECT_0) return nullptr;
+        return FindWindowA(child_class, nullptr);
+    }
+    int finish() {
+        int code = kvt::testing::wait_child(pid);
+        pid = -1;
+        return code;
+    }
+    HWND parent = nullptr;
+    HANDLE ready = nullptr;
+    pid_t pid = -1;
+};
+
+TEST_F(RemoteWindows, SendWaitsWhileServingASendBackToTheWaitingThread) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(IsWindow(child));
+    // Child answers with our answer (4 * 10 + 1) plus 1000, given while we waited.
+    EXPECT_EQ(SendMessageA(child, msg_call_back, 4, reinterpret_cast<LPARAM>(parent)), 1041);
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(child, msg_ping, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(answer, 77u);
+    EXPECT_TRUE(PostMessageA(child, WM_CLOSE, 0, 0));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(RemoteWindows, FindTextAndPlacementThroughTheHandle) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    struct Lookup {
+        const char* class_name;
+        const char* title;
+        bool found;
+    };
+    // Class and title compare without regard to case; either may be left out.
+    for (const Lookup& l :
+         {Lookup{child_class, child_title, true}, Lookup{"remotechildclass", "CHILD WINDOW", true},
+          Lookup{nullptr, child_title, true}, Lookup{child_class, "child", false},
+          Lookup{"NoSuchClass", nullptr, false}})
+        EXPECT_EQ(FindWindowA(l.class_name, l.title) == child, l.found)
+            << (l.class_name ? l.class_name : "(any)") << " / " << (l.title ? l.title : "(any)");
+
+    char text[64] = "x";
+    EXPECT_EQ(GetWindowTextA(child, text, sizeof text), int(sizeof child_title - 1));
+    EXPECT_STREQ(text, child_title);
+    EXPECT_EQ(GetWindowTextLengthA(child), int(sizeof child_title - 1));
+    EXPECT_EQ(GetWindowTextA(child, text, 6), 5); // cut to the buffer, terminated
+    EXPECT_STREQ(text, "child");
+    ASSERT_TRUE(SetWindowTextA(child, "renamed"));
+    EXPECT_EQ(FindWindowA(nullptr, "Renamed"), child);
+    EXPECT_EQ(FindWindowA(nullptr, child_title), nullptr);
+
+    EXPECT_TRUE(MoveWindow(child, 10, 20, 300, 200, TRUE));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 310);
+    EXPECT_EQ(r.bottom, 220);
+    ASSERT_TRUE(GetClientRect(child, &r));
+    EXPECT_GT(r.right, 0);
+    EXPECT_LE(r.right, 300);
+    EXPECT_FALSE(IsWindowVisible(child));
+    EXPECT_FALSE(ShowWindow(child, SW_SHOWNA)); // it was hidden
+    EXPECT_TRUE(IsWindowVisible(child));
+
+    DWORD owner_pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(child, &owner_pid), 0u);
+    EXPECT_EQ(owner_pid, DWORD(pid));
+    // Text cannot ride a post; nor can another process's window be destroyed.
+    EXPECT_FALSE(PostMessageA(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MESSAGE_SYNC_ONLY));
+    EXPECT_FALSE(DestroyWindow(child));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    struct Search {
+        HWND wanted;
+        bool listed = false;
+    } search{child};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            if (h == s->wanted) s->listed = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    EXPECT_TRUE(search.listed);
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(RemoteWindows, BroadcastReachesEveryProcessWithTheSameRegisteredNumber) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    UINT broadcast = RegisterWindowMessageA(broadcast_name);
+    EXPECT_GE(broadcast, 0xC000u);
+    HANDLE seen = named_event("broadcast seen");
+    EXPECT_TRUE(PostMessageA(HWND_BROADCAST, broadcast, 7, 0));
+    EXPECT_EQ(WaitForSingleObject(seen, 20000), WAIT_OBJECT_0);
+    // Our own top-level window got it too.
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, parent, broadcast, broadcast, PM_REMOVE));
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(RemoteWindows, PeerThatDiesDuringTheSendEndsTheWait) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(child, msg_die, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(finish(), 3);
+    // Its windows went with it, though it never destroyed them.
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(FindWindowA(child_class, nullptr), nullptr);
+    EXPECT_FALSE(PostMessageA(child, msg_ping, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(RemoteWindows, SendToAThreadThatDoesNotPumpTimesOutThenIsServedLater) {
+    HWND child = start("busy_window");
+    ASSERT_NE(child, nullptr);
+    DWORD_PTR answer = 5;
+    EXPECT_FALSE(SendMessageTimeoutA(child, msg_ping, 0, 0, SMTO_NORMAL, 100, &answer));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+    EXPECT_EQ(answer, 0u);
+    // SendNotifyMessage does not wait for it at all.
+    EXPECT_TRUE(SendNotifyMessageA(child, msg_ping, 0, 0));
+    SetEvent(named_event("release child"));
+    EXPECT_EQ(SendMessageA(child, msg_ping, 0, 0), 77); // the late reply above was dropped
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+} // namespace
