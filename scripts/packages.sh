@@ -5,6 +5,7 @@ kvt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libx11-dev xvfb
+  poppler-utils
 )
 
 kvt_install_packages() {

@@ -3,6 +3,7 @@
 #include "dc.h"
 
 #include "font_match.h"
+#include "printer_hooks.h"
 #include "root.h"
 #include "surface_dc.h"
 #include "win/kernel/errors.h"
@@ -268,11 +269,17 @@ KVT_API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const 
     if ((driver && strcasecmp(driver, "DISPLAY") == 0) ||
         (!driver && device && strcasecmp(device, "DISPLAY") == 0))
         return create_display_dc();
+    if (auto* printers = printer_dc_hooks())
+        return printers->create(driver, device, output, init, false);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
 }
 
 KVT_API HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init) {
+    bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) ||
+                   (!driver && device && strcasecmp(device, "DISPLAY") == 0);
+    if (auto* printers = printer_dc_hooks(); printers && !display)
+        return printers->create(driver, device, output, init, true);
     HDC hdc = CreateDCA(driver, device, output, init);
     if (auto dc = hdc ? find_dc(hdc) : nullptr) {
         // An information DC answers questions but draws nothing.
@@ -285,6 +292,7 @@ KVT_API HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const 
 KVT_API BOOL WINAPI DeleteDC(HDC hdc) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
+    if (auto* printers = printer_dc_hooks()) printers->deleting(hdc);
     gdi_handles().remove(dc->handle);
     return TRUE;
 }

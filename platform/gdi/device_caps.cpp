@@ -1,6 +1,7 @@
 // GetDeviceCaps for the screen and the DCs compatible with it, and GetNearestColor.
 #include "bitmap_dib.h"
 #include "dc.h"
+#include "printer_hooks.h"
 
 using namespace kvt::gdi;
 
@@ -9,6 +10,9 @@ extern "C" {
 KVT_API int WINAPI GetDeviceCaps(HDC hdc, int index) {
     auto dc = find_dc(hdc);
     if (!dc) return 0;
+    if (auto* printers = printer_dc_hooks()) {
+        if (int answer = 0; printers->device_caps(hdc, index, answer)) return answer;
+    }
     SIZE screen = screen_size();
     bool memory = dc->dc_kind == DcKind::memory;
     int bits = dc->monochrome() ? 1 : 32;

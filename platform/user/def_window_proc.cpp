@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with a message its procedure passes on, and
 // CallWindowProc for subclass chains.
 #include "dialogs/dialog_state.h"
+#include "menus/menu.h"
 #include "messages.h"
 #include "paint.h"
 #include "win/gdi.h"
@@ -57,6 +58,7 @@ KVT_API LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Ms
 KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     WindowPtr w = peek_window(hWnd);
     if (!w) return 0;
+    if (LRESULT r; kvt::user::menus::default_menu_message(hWnd, Msg, wParam, lParam, &r)) return r;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -86,6 +88,8 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         r->top += in.top;
         r->right = std::max(r->left, r->right - in.right);
         r->bottom = std::max(r->top, r->bottom - in.bottom);
+        int bar = kvt::user::menus::menu_bar_height(hWnd, r->right - r->left);
+        r->top = std::min(r->bottom, r->top + bar);
         return 0;
     }
     case WM_NCHITTEST:

@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace kvt::user {
 namespace {
@@ -209,7 +213,49 @@ std::optional<Resource> find_resource(HINSTANCE instance, LPCSTR name, LPCSTR ty
     return Resource{std::span<const uint8_t>(bytes, SizeofResource(instance, info))};
 }
 
+// Loading the same resource again gives the same handle, as Win32 does: programs load their
+// icons and cursors in every paint and never destroy them.
+struct LoadedKey {
+    HINSTANCE instance;
+    bool is_icon;
+    std::string name; // "#123" for an ordinal, else the name in upper case
+    auto operator<=>(const LoadedKey&) const = default;
+};
+
+std::string name_key(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string key(name);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+std::mutex& loaded_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::map<LoadedKey, HICON>& loaded() {
+    static auto* table = new std::map<LoadedKey, HICON>;
+    return *table;
+}
+
+HICON load_from_module(HINSTANCE instance, LPCSTR name, bool is_icon);
+
 HICON load_icon_or_cursor(HINSTANCE instance, LPCSTR name, bool is_icon) {
+    if (!instance || !name) return load_from_module(instance, name, is_icon);
+    LoadedKey key{instance, is_icon, name_key(name)};
+    std::lock_guard lock(loaded_mutex());
+    if (auto it = loaded().find(key); it != loaded().end() && find_icon(it->second))
+        return it->second;
+    HICON icon = load_from_module(instance, name, is_icon);
+    if (icon) loaded()[key] = icon;
+    return icon;
+}
+
+HICON load_from_module(HINSTANCE instance, LPCSTR name, bool is_icon) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     if (!instance) {
         if (!IS_INTRESOURCE(name)) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -234,8 +280,7 @@ HICON load_icon_or_cursor(HINSTANCE instance, LPCSTR name, bool is_icon) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    // Loading the same resource again gives the same handle in Win32; shared keeps
-    // DestroyIcon from pulling it from under another user.
+    // Shared: DestroyIcon leaves it for the next LoadIcon of the same resource.
     icon->shared = true;
     return insert_icon(icon);
 }

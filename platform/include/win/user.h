@@ -1046,3 +1046,4 @@ KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 #include "win/user/controls.h"
 #include "win/user/menus.h"
 #include "win/user/icons.h"
+#include "win/user/mdi.h"

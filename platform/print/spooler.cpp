@@ -1,0 +1,428 @@
+// The spooler calls: printer handles, documents written to a temporary spool file and
+// delivered at their end (renamed into a file printer's directory or handed to lp), jobs.
+#include "spooler.h"
+
+#include "dos_path.h"
+#include "handle_table.h"
+#include "last_error.h"
+#include "root.h"
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kvt::print {
+namespace {
+
+struct SpoolerState {
+    HandleTable<PrinterHandle> handles;
+    std::vector<std::shared_ptr<Job>> jobs;
+    DWORD next_job_number = 1;
+};
+
+SpoolerState& state() {
+    static auto& s = *new SpoolerState;
+    return s;
+}
+
+bool make_directories(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// A document name as a file name: printable, short, never a path.
+std::string file_name_part(std::string_view document) {
+    std::string out;
+    for (char c : document) {
+        if (out.size() >= 48) break;
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '_' || c == '.';
+        out += plain ? c : '_';
+    }
+    while (!out.empty() && out.front() == '.') out.erase(out.begin());
+    return out.empty() ? "job" : out;
+}
+
+std::string spool_directory(const PrinterConfig& printer) {
+    return printer.kind == PrinterKind::file ? printer.output_dir : root_dir() + "/spool";
+}
+
+void discard(Job& job) {
+    if (job.fd >= 0) close(job.fd);
+    job.fd = -1;
+    if (!job.temp_path.empty()) unlink(job.temp_path.c_str());
+    job.temp_path.clear();
+}
+
+void forget(const std::shared_ptr<Job>& job) {
+    auto& jobs = state().jobs;
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+}
+
+// Gives the finished spool file its final name without replacing anything already there.
+bool publish_file(Job& job, const std::string& directory, const std::string& exact_path) {
+    std::string base = file_name_part(job.document) + "-" + std::to_string(getpid()) + "-" +
+                       std::to_string(job.id);
+    std::string extension = job.drawn ? ".pdf" : ".prn";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string target =
+            !exact_path.empty() ? exact_path
+            : attempt == 0      ? directory + "/" + base + extension
+                           : directory + "/" + base + "~" + std::to_string(attempt) + extension;
+        if (!exact_path.empty()) {
+            if (rename(job.temp_path.c_str(), target.c_str()) == 0) break;
+            set_last_error_from_errno();
+            return false;
+        }
+        if (link(job.temp_path.c_str(), target.c_str()) == 0) {
+            unlink(job.temp_path.c_str());
+            break;
+        }
+        if (errno != EEXIST) {
+            set_last_error_from_errno();
+            return false;
+        }
+    }
+    job.temp_path.clear();
+    return true;
+}
+
+bool hand_to_cups(Job& job, const std::string& queue) {
+    std::vector<std::string> args{"lp", "-s", "-d", queue, "-t", job.document};
+    if (!job.drawn) args.insert(args.end(), {"-o", "raw"});
+    args.push_back(job.temp_path);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = 0;
+    bool ok = posix_spawnp(&child, "lp", nullptr, nullptr, argv.data(), environ) == 0 &&
+              waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    unlink(job.temp_path.c_str());
+    job.temp_path.clear();
+    if (!ok) SetLastError(ERROR_NOT_READY);
+    return ok;
+}
+
+template <typename Fn> BOOL with_handle(HANDLE handle, Fn&& fn) {
+    auto printer = find_printer_handle(handle);
+    if (!printer) return FALSE;
+    std::lock_guard lock(spooler_mutex());
+    return fn(*printer);
+}
+
+} // namespace
+
+std::mutex& spooler_mutex() {
+    static auto& m = *new std::mutex;
+    return m;
+}
+
+std::shared_ptr<PrinterHandle> find_printer_handle(HANDLE handle) {
+    auto printer = state().handles.get(handle_value(handle));
+    if (!printer) SetLastError(ERROR_INVALID_HANDLE);
+    return printer;
+}
+
+std::vector<std::shared_ptr<Job>> jobs_of(std::string_view printer) {
+    std::vector<std::shared_ptr<Job>> out;
+    for (auto& job : state().jobs)
+        if (strcasecmp(job->printer.c_str(), std::string(printer).c_str()) == 0) out.push_back(job);
+    return out;
+}
+
+void mark_job_drawn(HANDLE handle) {
+    auto printer = state().handles.get(handle_value(handle));
+    std::lock_guard lock(spooler_mutex());
+    if (printer && printer->job) printer->job->drawn = true;
+}
+
+DEVMODEA default_devmode(std::string_view printer) {
+    DEVMODEA dm{};
+    size_t n = std::min(printer.size(), size_t(CCHDEVICENAME - 1));
+    std::copy_n(printer.begin(), n, dm.dmDeviceName);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEA);
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPaperSize = DMPAPER_LETTER;
+    dm.dmScale = 100;
+    dm.dmCopies = 1;
+    dm.dmPrintQuality = 300;
+    dm.dmYResolution = 300;
+    return dm;
+}
+
+} // namespace kvt::print
+
+using namespace kvt::print;
+
+extern "C" {
+
+KVT_API BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter,
+                                 LPPRINTER_DEFAULTSA pDefault) {
+    if (!phPrinter) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *phPrinter = nullptr;
+    auto printer = pPrinterName ? find_printer(pPrinterName) : std::nullopt;
+    if (!printer) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    if (pDefault && pDefault->pDatatype && strcasecmp(pDefault->pDatatype, "RAW") != 0) {
+        SetLastError(ERROR_INVALID_DATATYPE);
+        return FALSE;
+    }
+    auto handle = std::make_shared<PrinterHandle>();
+    handle->printer = std::move(*printer);
+    uint32_t id = state().handles.insert(std::move(handle));
+    if (!id) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    *phPrinter = kvt::handle_from_value<HANDLE>(id);
+    return TRUE;
+}
+
+KVT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+    auto printer = state().handles.remove(kvt::handle_value(hPrinter));
+    if (!printer) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard lock(spooler_mutex());
+    // A document never ended is abandoned, not delivered half-written.
+    if (printer->job) {
+        discard(*printer->job);
+        forget(printer->job);
+        printer->job.reset();
+    }
+    return TRUE;
+}
+
+KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+    return with_handle(hPrinter, [&](PrinterHandle& printer) -> DWORD {
+        if (Level != 1) {
+            SetLastError(ERROR_INVALID_LEVEL);
+            return 0;
+        }
+        if (!pDocInfo) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (printer.job) {
+            SetLastError(ERROR_INVALID_PRINTER_STATE);
+            return 0;
+        }
+        auto* info = reinterpret_cast<const DOC_INFO_1A*>(pDocInfo);
+        if (info->pDatatype && strcasecmp(info->pDatatype, "RAW") != 0) {
+            SetLastError(ERROR_INVALID_DATATYPE);
+            return 0;
+        }
+        auto job = std::make_shared<Job>();
+        job->printer = printer.printer.name;
+        job->document = info->pDocName ? info->pDocName : "";
+        job->datatype = "RAW";
+        GetLocalTime(&job->submitted);
+        std::string directory = spool_directory(printer.printer);
+        if (info->pOutputFile && *info->pOutputFile) {
+            auto exact = kvt::linux_path_from_dos(info->pOutputFile);
+            if (!exact) return 0;
+            directory = exact->substr(0, exact->rfind('/'));
+            job->output_path = *exact;
+        }
+        if (!make_directories(directory)) {
+            kvt::set_last_error_from_errno();
+            return 0;
+        }
+        job->id = state().next_job_number++;
+        job->temp_path = directory + "/.~kvtjob-" + std::to_string(getpid()) + "-" +
+                         std::to_string(job->id) + ".part";
+        job->fd = open(job->temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (job->fd < 0) {
+            kvt::set_last_error_from_errno();
+            return 0;
+        }
+        printer.job = job;
+        state().jobs.push_back(job);
+        return job->id;
+    });
+}
+
+KVT_API BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+    return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
+        if (!printer.job) {
+            SetLastError(ERROR_SPL_NO_STARTDOC);
+            return FALSE;
+        }
+        if (printer.job->cancelled) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        printer.job->page_open = true;
+        ++printer.job->pages;
+        return TRUE;
+    });
+}
+
+KVT_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+    return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
+        if (!printer.job) {
+            SetLastError(ERROR_SPL_NO_STARTDOC);
+            return FALSE;
+        }
+        printer.job->page_open = false;
+        if (printer.job->cancelled) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+KVT_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+    if (pcWritten) *pcWritten = 0;
+    return with_handle(hPrinter, [&](PrinterHandle& printer) -> BOOL {
+        Job* job = printer.job.get();
+        if (!job) {
+            SetLastError(ERROR_SPL_NO_STARTDOC);
+            return FALSE;
+        }
+        if (job->cancelled) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        if (!pBuf && cbBuf) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        auto* bytes = static_cast<const char*>(pBuf);
+        DWORD done = 0;
+        while (done < cbBuf) {
+            ssize_t n = write(job->fd, bytes + done, cbBuf - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                kvt::set_last_error_from_errno(n < 0 ? errno : ENOSPC);
+                if (pcWritten) *pcWritten = done;
+                job->bytes += done;
+                return FALSE;
+            }
+            done += DWORD(n);
+        }
+        job->bytes += done;
+        if (pcWritten) *pcWritten = done;
+        return TRUE;
+    });
+}
+
+KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+    return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
+        auto job = printer.job;
+        if (!job) {
+            SetLastError(ERROR_SPL_NO_STARTDOC);
+            return FALSE;
+        }
+        printer.job.reset();
+        forget(job);
+        if (job->cancelled) {
+            discard(*job);
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        bool flushed = fsync(job->fd) == 0 || errno == EINVAL;
+        flushed = close(job->fd) == 0 && flushed;
+        job->fd = -1;
+        if (!flushed) {
+            kvt::set_last_error_from_errno();
+            discard(*job);
+            return FALSE;
+        }
+        bool delivered = printer.printer.kind == PrinterKind::cups && job->output_path.empty()
+                             ? hand_to_cups(*job, printer.printer.target)
+                             : publish_file(*job, printer.printer.output_dir, job->output_path);
+        if (!delivered) discard(*job);
+        return delivered;
+    });
+}
+
+KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+    return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
+        if (!printer.job) {
+            SetLastError(ERROR_SPL_NO_STARTDOC);
+            return FALSE;
+        }
+        discard(*printer.job);
+        forget(printer.job);
+        printer.job.reset();
+        return TRUE;
+    });
+}
+
+KVT_API BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+    return with_handle(hPrinter, [&](PrinterHandle& printer) -> BOOL {
+        if (Level != 0) {
+            SetLastError(ERROR_INVALID_LEVEL);
+            return FALSE;
+        }
+        for (auto& job : jobs_of(printer.printer.name)) {
+            if (job->id != JobId) continue;
+            switch (Command) {
+            case JOB_CONTROL_CANCEL:
+            case JOB_CONTROL_DELETE:
+                job->cancelled = true;
+                job->status |= JOB_STATUS_DELETING;
+                return TRUE;
+            case JOB_CONTROL_PAUSE:
+                job->status |= JOB_STATUS_PAUSED;
+                return TRUE;
+            case JOB_CONTROL_RESUME:
+                job->status &= ~DWORD(JOB_STATUS_PAUSED);
+                return TRUE;
+            case JOB_CONTROL_RESTART:
+                return TRUE;
+            default:
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+        }
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    });
+}
+
+KVT_API BOOL WINAPI GetDefaultPrinterA(LPSTR pszBuffer, LPDWORD pcchBuffer) {
+    if (!pcchBuffer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string name = default_printer_name();
+    if (name.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    DWORD needed = DWORD(name.size() + 1);
+    if (!pszBuffer || *pcchBuffer < needed) {
+        *pcchBuffer = needed;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::copy_n(name.c_str(), needed, pszBuffer);
+    *pcchBuffer = needed;
+    return TRUE;
+}
+
+} // extern "C"

@@ -1,0 +1,49 @@
+// The spooler's jobs and printer handles, shared by the spooler calls, their information
+// records and the printer device contexts.
+#pragma once
+
+#include "printer_list.h"
+#include "win/spool.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvt::print {
+
+// One document being spooled. Its bytes go to a temporary file that becomes the finished job
+// only at the end of the document: nothing half-written ever looks complete.
+struct Job {
+    DWORD id = 0;
+    std::string printer;
+    std::string document;
+    std::string datatype;
+    SYSTEMTIME submitted{};
+    DWORD status = JOB_STATUS_SPOOLING;
+    DWORD pages = 0;
+    DWORD bytes = 0;
+    bool page_open = false;
+    bool cancelled = false;
+    bool drawn = false; // a PDF drawn through a printer DC, not raw bytes
+    int fd = -1;
+    std::string temp_path;
+    std::string output_path; // the document's own output file, when it names one
+};
+
+struct PrinterHandle {
+    PrinterConfig printer;
+    std::shared_ptr<Job> job; // the document this handle is spooling, if any
+};
+
+// The lock over every job and handle of the process.
+std::mutex& spooler_mutex();
+std::shared_ptr<PrinterHandle> find_printer_handle(HANDLE handle);
+// The jobs being spooled for a printer, oldest first (lock held by the caller).
+std::vector<std::shared_ptr<Job>> jobs_of(std::string_view printer);
+// Tells the spooler that the job on this handle is a drawn page description (a PDF).
+void mark_job_drawn(HANDLE handle);
+// The default DEVMODE of a printer.
+DEVMODEA default_devmode(std::string_view printer);
+
+} // namespace kvt::print

@@ -1,0 +1,52 @@
+// FeedSite: what the parser's feed needs from the emulator around it (the view's repaint flag,
+// the printer controller, capture, the host-data advise, the code-set conversion and the two
+// mode bits that decide how bytes are read), so that the parser knows nothing of the screen.
+#pragma once
+
+#include <span>
+
+namespace trmvue32 {
+
+// The outcome of the host-to-Windows code-set conversion of one received byte.
+enum class CodeSetResult {
+    Absorbed,    // a lead byte waiting for its partner: nothing more happens
+    PrintDirect, // the output bytes are printed as they are, bypassing the tables
+    Reparse,     // each output byte is parsed as if it had been received
+    Unchanged,   // the received byte is parsed once (the built-in fallback)
+};
+
+struct CodeSetOutput {
+    CodeSetResult result = CodeSetResult::Unchanged;
+    std::span<const unsigned char> bytes; // owned by the site, valid until its next conversion
+};
+
+class FeedSite {
+  public:
+    // The last byte of a received buffer and every locally echoed byte set the view's
+    // repaint-now flag.
+    virtual void set_repaint_now(bool now) { (void)now; }
+    // While the printer controller is active it takes every byte and the parser sees none.
+    virtual bool printer_controller_takes(unsigned char byte) {
+        (void)byte;
+        return false;
+    }
+    // The capture sink of the kind that takes all characters, and the host-data advise link;
+    // each does nothing unless it is active.
+    virtual void capture_all(unsigned char byte) { (void)byte; }
+    virtual void advise_host_data(unsigned char byte) { (void)byte; }
+    // Repaints the row last marked for repaint.
+    virtual void paint_marked_row() {}
+    virtual CodeSetOutput convert_host_byte(unsigned char byte) {
+        (void)byte;
+        return {};
+    }
+    // Mode word 2's VT220 operation bit: 8-bit bytes kept and C1 controls active.
+    virtual bool vt220_operation() const { return false; }
+    // Mode word 3's print-all bit (SGR 12).
+    virtual bool print_all_mode() const { return false; }
+
+  protected:
+    ~FeedSite() = default;
+};
+
+} // namespace trmvue32

@@ -1,0 +1,72 @@
+// SeqParser: the table-driven escape-sequence parser that every received byte passes through,
+// and its two fronts, VtParser (VT220 ground) and AnsiParser (PC ANSI ground). It owns the engine
+// that performs the actions it names.
+#pragma once
+
+#include "feed_site.h"
+#include "state_entry.h"
+#include "term_engine.h"
+
+#include <array>
+#include <memory>
+#include <span>
+
+namespace trmvue32 {
+
+class SeqParser {
+  public:
+    static constexpr std::size_t kSequenceBufferSize = 256;
+
+    virtual ~SeqParser() = default;
+    SeqParser(const SeqParser&) = delete;
+    SeqParser& operator=(const SeqParser&) = delete;
+
+    // Interprets one received byte; lastInChunk is 1 for the last byte of a received buffer and
+    // for every locally echoed byte.
+    void Feed(unsigned char byte, int lastInChunk);
+    // Back to the ground with nothing collected.
+    void Reset();
+    // The ground the parser was created on, then Reset.
+    void RestoreGround();
+
+    TermEngine& engine() { return *engine_; }
+    const TermEngine& engine() const { return *engine_; }
+    StateId creation_ground() const { return creation_ground_; }
+    // The bytes matched in the current sequence (at most the buffer's size).
+    std::span<const unsigned char> sequence() const { return {sequence_.data(), sequence_length_}; }
+
+  protected:
+    // The engine must not be null.
+    SeqParser(FeedSite& site, std::unique_ptr<TermEngine> engine, StateId creation_ground);
+
+  private:
+    void Interpret(unsigned char byte);
+    void ActOnEntry(const StateEntry& entry, unsigned char byte);
+    void ActOnControl(const StateEntry& entry, unsigned char byte);
+    void Perform(Action action, unsigned char byte);
+    void Restart(unsigned char byte);
+    void StoreSequenceByte(unsigned char byte);
+
+    FeedSite& site_;
+    std::unique_ptr<TermEngine> engine_;
+    StateId creation_ground_;
+    std::array<unsigned char, kSequenceBufferSize> sequence_{};
+    std::size_t sequence_length_ = 0;
+    bool esc_seen_ = false; // print-all mode: an escape sequence is being parsed
+};
+
+// The VT families' parser: created on the VT220 ground.
+class VtParser final : public SeqParser {
+  public:
+    VtParser(FeedSite& site, std::unique_ptr<TermEngine> engine)
+        : SeqParser(site, std::move(engine), StateId::Vt220Ground) {}
+};
+
+// The PC ANSI parser: created on the PC ANSI ground.
+class AnsiParser final : public SeqParser {
+  public:
+    AnsiParser(FeedSite& site, std::unique_ptr<TermEngine> engine)
+        : SeqParser(site, std::move(engine), StateId::PcAnsiGround) {}
+};
+
+} // namespace trmvue32
