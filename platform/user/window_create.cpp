@@ -145,6 +145,14 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
         return nullptr;
     }
 
+    // A top-level window created without a menu gets its class's menu, as Win32 does.
+    if (!(style & WS_CHILD) && !menu) {
+        if (window_class->menu_resource_id)
+            menu = LoadMenuA(instance, MAKEINTRESOURCEA(window_class->menu_resource_id));
+        else if (!window_class->menu_name.empty())
+            menu = LoadMenuA(instance, window_class->menu_name.c_str());
+    }
+
     CREATESTRUCTA cs{param, instance, menu,        parent_hwnd, cy,         cx,
                      y,     x,        LONG(style), window_name, class_name, ex_style};
     auto w = std::make_shared<Window>();

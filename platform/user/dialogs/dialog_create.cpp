@@ -2,6 +2,7 @@
 // dialog units, WM_SETFONT and WM_INITDIALOG, the first focus, and the modal loop that
 // disables the owner, says WM_ENTERIDLE when the queue is empty and ends on EndDialog.
 #include "dialog_create.h"
+#include "menus/menu.h"
 
 #include "control_codes.h"
 #include "dialog_state.h"
@@ -111,7 +112,7 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
     }
 
     RECT frame{0, 0, scale(t.cx, int(units.cx), 4), scale(t.cy, int(units.cy), 8)};
-    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+    AdjustWindowRectEx(&frame, style, !t.menu.empty(), ex_style);
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
     POINT origin{scale(t.x, int(units.cx), 4) + frame.left,
@@ -138,6 +139,10 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
         if (font) DeleteObject(font);
         return nullptr;
     }
+    if (!t.menu.empty())
+        kvt::user::menus::attach_template_menu(
+            hwnd, request.instance,
+            t.menu.is_id ? MAKEINTRESOURCEA(t.menu.id) : t.menu.name.c_str());
     auto state = make_dialog_state(hwnd);
     state->proc = request.proc;
     state->font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
