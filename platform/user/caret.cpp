@@ -2,6 +2,7 @@
 // HideCaret nest on. While shown it blinks on a thread timer, drawn by inverting its
 // rectangle (or its bitmap) on the owner's surface, and it is off the surface whenever the
 // owner paints or scrolls.
+#include "caret.h"
 #include "message_queue.h"
 #include "window_internal.h"
 
@@ -164,9 +165,12 @@ KVT_API BOOL WINAPI SetCaretBlinkTime(UINT uMSeconds) {
 
 namespace kvt::user {
 
-// Whether the caret is showing now (tests and the painter ask).
 bool caret_visible(HWND hwnd) {
     return caret.owner == hwnd && caret.hide_count == 0;
+}
+
+void destroy_caret_of(HWND hwnd) {
+    if (hwnd && caret.owner == hwnd) destroy_caret();
 }
 
 } // namespace kvt::user

@@ -1,6 +1,7 @@
 // CreateWindowEx and DestroyWindow with Win32's message sequences: creation asks for sizes,
 // WM_NCCREATE, WM_NCCALCSIZE and WM_CREATE; destruction sends WM_DESTROY parent first and
 // WM_NCDESTROY children first, surviving procedures that destroy windows while they run.
+#include "caret.h"
 #include "messages.h"
 #include "paint.h"
 #include "remote_windows.h"
@@ -62,6 +63,7 @@ void free_window(HWND hwnd) {
     for (HWND child : child_list(hwnd)) free_window(child);
     forget_window_state(*w);
     kill_window_timers(hwnd);
+    destroy_caret_of(hwnd);
     send_message(hwnd, WM_NCDESTROY, 0, 0);
     unlink(*w);
     remove_window(hwnd);
