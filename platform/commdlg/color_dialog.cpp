@@ -47,7 +47,8 @@ class ColorDialog final : public CommonDialog {
             t.item(ItemClass::button, first_custom_swatch + i, "", short(4 + (i % 8) * 13),
                    short(54 + (i / 8) * 13), 11, 11, BS_OWNERDRAW | WS_TABSTOP);
         t.item(ItemClass::static_text, -1, "&Red:", 116, 14, 30, 9, SS_LEFT)
-            .item(ItemClass::edit, COLOR_RED, "", 150, 12, 24, 12, WS_BORDER | WS_TABSTOP | ES_NUMBER)
+            .item(ItemClass::edit, COLOR_RED, "", 150, 12, 24, 12,
+                  WS_BORDER | WS_TABSTOP | ES_NUMBER)
             .item(ItemClass::static_text, -1, "&Green:", 116, 30, 30, 9, SS_LEFT)
             .item(ItemClass::edit, COLOR_GREEN, "", 150, 28, 24, 12,
                   WS_BORDER | WS_TABSTOP | ES_NUMBER)
@@ -61,8 +62,8 @@ class ColorDialog final : public CommonDialog {
                   BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
             .item(ItemClass::button, IDCANCEL, "Cancel", 52, 130, 44, 14,
                   BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 100, 130, 44, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP, !(cc_.Flags & CC_SHOWHELP));
+            .item(ItemClass::button, pshHelp, "&Help", 100, 130, 44, 14, BS_PUSHBUTTON | WS_TABSTOP,
+                  !(cc_.Flags & CC_SHOWHELP));
         return run(cc_.hwndOwner, choice, t.get());
     }
 
@@ -163,8 +164,8 @@ class ColorDialog final : public CommonDialog {
             colour = basic_colours[size_t(id - first_basic_swatch)];
         else if (id >= first_custom_swatch && id < first_custom_swatch + custom_colour_count)
             colour = cc_.lpCustColors[id - first_custom_swatch] & 0x00FFFFFF;
-        HBRUSH frame = CreateSolidBrush((item.itemState & ODS_FOCUS) ? RGB(0, 0, 0)
-                                                                      : RGB(128, 128, 128));
+        HBRUSH frame =
+            CreateSolidBrush((item.itemState & ODS_FOCUS) ? RGB(0, 0, 0) : RGB(128, 128, 128));
         HBRUSH fill = CreateSolidBrush(colour);
         FillRect(item.hDC, &item.rcItem, frame);
         RECT inner = item.rcItem;

@@ -84,9 +84,9 @@ class FileDialog final : public CommonDialog {
         if (ofn.lpstrCustomFilter && ofn.nMaxCustFilter > 0 && ofn.lpstrCustomFilter[0]) {
             size_t d = strnlen(ofn.lpstrCustomFilter, ofn.nMaxCustFilter);
             if (d + 1 < ofn.nMaxCustFilter) {
-                custom_pattern_ = std::string(
-                    ofn.lpstrCustomFilter + d + 1,
-                    strnlen(ofn.lpstrCustomFilter + d + 1, ofn.nMaxCustFilter - d - 1));
+                custom_pattern_ =
+                    std::string(ofn.lpstrCustomFilter + d + 1,
+                                strnlen(ofn.lpstrCustomFilter + d + 1, ofn.nMaxCustFilter - d - 1));
             }
         }
         if (ofn.nFilterIndex == 0 && !custom_pattern_.empty())
@@ -104,11 +104,10 @@ class FileDialog final : public CommonDialog {
         DWORD list_style = WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
                            ((ofn_.Flags & OFN_ALLOWMULTISELECT) ? LBS_EXTENDEDSEL : 0);
         t.item(ItemClass::static_text, stc3, "File &name:", 6, 6, 90, 9, SS_LEFT)
-            .item(ItemClass::edit, edt1, "", 6, 16, 90, 12,
-                  WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
+            .item(ItemClass::edit, edt1, "", 6, 16, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
             .item(ItemClass::list_box, lst1, "", 6, 32, 90, 68, list_style)
-            .item(ItemClass::static_text, stc2, save_ ? "Save file as &type:" : "List files of &type:",
-                  6, 104, 90, 9, SS_LEFT)
+            .item(ItemClass::static_text, stc2,
+                  save_ ? "Save file as &type:" : "List files of &type:", 6, 104, 90, 9, SS_LEFT)
             .item(ItemClass::combo_box, cmb1, "", 6, 114, 90, 60,
                   CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
             .item(ItemClass::static_text, -1, "&Folders:", 104, 6, 96, 9, SS_LEFT)
@@ -122,8 +121,8 @@ class FileDialog final : public CommonDialog {
                   BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
             .item(ItemClass::button, IDCANCEL, "Cancel", 210, 24, 54, 14,
                   BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 210, 46, 54, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP, !(ofn_.Flags & OFN_SHOWHELP))
+            .item(ItemClass::button, pshHelp, "&Help", 210, 46, 54, 14, BS_PUSHBUTTON | WS_TABSTOP,
+                  !(ofn_.Flags & OFN_SHOWHELP))
             .item(ItemClass::button, chx1, "&Read only", 210, 68, 54, 12,
                   BS_AUTOCHECKBOX | WS_TABSTOP, (ofn_.Flags & OFN_HIDEREADONLY) != 0);
         INT_PTR r = run(ofn_.hwndOwner, choice, t.get());
@@ -144,8 +143,8 @@ class FileDialog final : public CommonDialog {
         select_filter_entry(dlg);
         fill_drives(dlg);
         CheckDlgButton(dlg, chx1, (ofn_.Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
-        SetDlgItemTextA(dlg, edt1, initial_name_.empty() ? pattern_text().c_str()
-                                                         : initial_name_.c_str());
+        SetDlgItemTextA(dlg, edt1,
+                        initial_name_.empty() ? pattern_text().c_str() : initial_name_.c_str());
         refresh(dlg);
     }
 
@@ -230,8 +229,8 @@ class FileDialog final : public CommonDialog {
     }
 
     void add_filter_entry(HWND dlg, const std::string& text, LPARAM number) {
-        LRESULT at = SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0,
-                                         reinterpret_cast<LPARAM>(text.c_str()));
+        LRESULT at =
+            SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (at >= 0) SendDlgItemMessageA(dlg, cmb1, CB_SETITEMDATA, WPARAM(at), number);
     }
 
@@ -254,8 +253,7 @@ class FileDialog final : public CommonDialog {
     void select_drive(HWND dlg) {
         if (directory_.size() < 2 || directory_[1] != ':') return;
         char name[3] = {char(std::tolower(static_cast<unsigned char>(directory_[0]))), ':', '\0'};
-        SendDlgItemMessageA(dlg, cmb2, CB_SELECTSTRING, WPARAM(-1),
-                            reinterpret_cast<LPARAM>(name));
+        SendDlgItemMessageA(dlg, cmb2, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(name));
     }
 
     void refresh(HWND dlg) {
@@ -304,7 +302,8 @@ class FileDialog final : public CommonDialog {
         filter_ = DWORD(SendDlgItemMessageA(dlg, cmb1, CB_GETITEMDATA, WPARAM(at), 0));
         typed_patterns_.clear();
         std::string typed = item_text(dlg, edt1);
-        if (typed.empty() || has_wildcards(typed)) SetDlgItemTextA(dlg, edt1, pattern_text().c_str());
+        if (typed.empty() || has_wildcards(typed))
+            SetDlgItemTextA(dlg, edt1, pattern_text().c_str());
         refresh(dlg);
     }
 
@@ -315,7 +314,8 @@ class FileDialog final : public CommonDialog {
         SendDlgItemMessageA(dlg, cmb2, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(name));
         std::string root = std::string(name) + "\\";
         if (!change_directory(dlg, root)) {
-            message(dlg, std::string(name) + "\nThe drive is not available.", MB_OK | MB_ICONEXCLAMATION);
+            message(dlg, std::string(name) + "\nThe drive is not available.",
+                    MB_OK | MB_ICONEXCLAMATION);
             select_drive(dlg);
         }
     }
@@ -443,7 +443,8 @@ class FileDialog final : public CommonDialog {
             std::string full = full_path_of(join_path(directory_, n));
             if (directory_part(full) != directory_ || !name_acceptable(dlg, n, full)) {
                 if (directory_part(full) != directory_)
-                    message(dlg, n + "\nThe above file name is invalid.", MB_OK | MB_ICONEXCLAMATION);
+                    message(dlg, n + "\nThe above file name is invalid.",
+                            MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
             result += " " + std::string(name_part(full));

@@ -132,8 +132,7 @@ bool has_extension(std::string_view name) {
 size_t extension_offset(std::string_view path) {
     size_t start = name_offset(path);
     size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || dot < start || dot + 1 >= path.size())
-        return path.size();
+    if (dot == std::string_view::npos || dot < start || dot + 1 >= path.size()) return path.size();
     return dot + 1;
 }
 

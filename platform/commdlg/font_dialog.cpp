@@ -42,16 +42,26 @@ struct NamedColour {
 };
 
 constexpr std::array<NamedColour, 16> effect_colours{{
-    {RGB(0, 0, 0), "Black"},        {RGB(128, 0, 0), "Maroon"},   {RGB(0, 128, 0), "Green"},
-    {RGB(128, 128, 0), "Olive"},    {RGB(0, 0, 128), "Navy"},     {RGB(128, 0, 128), "Purple"},
-    {RGB(0, 128, 128), "Teal"},     {RGB(128, 128, 128), "Gray"}, {RGB(192, 192, 192), "Silver"},
-    {RGB(255, 0, 0), "Red"},        {RGB(0, 255, 0), "Lime"},     {RGB(255, 255, 0), "Yellow"},
-    {RGB(0, 0, 255), "Blue"},       {RGB(255, 0, 255), "Fuchsia"}, {RGB(0, 255, 255), "Aqua"},
+    {RGB(0, 0, 0), "Black"},
+    {RGB(128, 0, 0), "Maroon"},
+    {RGB(0, 128, 0), "Green"},
+    {RGB(128, 128, 0), "Olive"},
+    {RGB(0, 0, 128), "Navy"},
+    {RGB(128, 0, 128), "Purple"},
+    {RGB(0, 128, 128), "Teal"},
+    {RGB(128, 128, 128), "Gray"},
+    {RGB(192, 192, 192), "Silver"},
+    {RGB(255, 0, 0), "Red"},
+    {RGB(0, 255, 0), "Lime"},
+    {RGB(255, 255, 0), "Yellow"},
+    {RGB(0, 0, 255), "Blue"},
+    {RGB(255, 0, 255), "Fuchsia"},
+    {RGB(0, 255, 255), "Aqua"},
     {RGB(255, 255, 255), "White"},
 }};
 
 constexpr std::array<const char*, 4> style_names{"Regular", "Italic", "Bold", "Bold Italic"};
-constexpr std::array<int, 16> standard_sizes{8, 9, 10, 11, 12, 14, 16, 18,
+constexpr std::array<int, 16> standard_sizes{8,  9,  10, 11, 12, 14, 16, 18,
                                              20, 22, 24, 26, 28, 36, 48, 72};
 
 const char* script_name(BYTE charset) {
@@ -142,8 +152,7 @@ class FontDialog final : public CommonDialog {
             .item(ItemClass::static_text, stc4, "&Color:", 12, 122, 30, 9, SS_LEFT, !effects)
             .item(ItemClass::combo_box, cmb4, "", 12, 131, 80, 80,
                   CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, !effects)
-            .item(ItemClass::static_text, stc5, "AaBbYyZz", 106, 98, 106, 24,
-                  SS_CENTER | WS_BORDER)
+            .item(ItemClass::static_text, stc5, "AaBbYyZz", 106, 98, 106, 24, SS_CENTER | WS_BORDER)
             .item(ItemClass::static_text, stc7, "Sc&ript:", 106, 126, 50, 9, SS_LEFT)
             .item(ItemClass::combo_box, cmb5, "", 106, 135, 106, 60,
                   CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
@@ -151,15 +160,16 @@ class FontDialog final : public CommonDialog {
                   BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
             .item(ItemClass::button, IDCANCEL, "Cancel", 218, 24, 40, 14,
                   BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 218, 42, 40, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP, !(cf_.Flags & CF_SHOWHELP));
+            .item(ItemClass::button, pshHelp, "&Help", 218, 42, 40, 14, BS_PUSHBUTTON | WS_TABSTOP,
+                  !(cf_.Flags & CF_SHOWHELP));
         return run(cf_.hwndOwner, choice, t.get());
     }
 
   protected:
     void init(HWND dlg) override {
         for (const Face& f : faces_)
-            SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
+            SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(f.name.c_str()));
         for (const char* s : style_names)
             SendDlgItemMessageA(dlg, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         for (int size : standard_sizes) {
@@ -177,21 +187,26 @@ class FontDialog final : public CommonDialog {
         int tenths = 100;
         BYTE charset = faces_.front().charsets.empty() ? ANSI_CHARSET : faces_.front().charsets[0];
         if (lf) {
-            if (lf->lfFaceName[0]) face = std::string(lf->lfFaceName, strnlen(lf->lfFaceName, LF_FACESIZE));
+            if (lf->lfFaceName[0])
+                face = std::string(lf->lfFaceName, strnlen(lf->lfFaceName, LF_FACESIZE));
             style = (lf->lfItalic ? 1 : 0) + (lf->lfWeight >= FW_BOLD ? 2 : 0);
-            if (lf->lfHeight) tenths = int(std::lround(std::abs(lf->lfHeight) * 720.0 / pixels_per_inch()));
+            if (lf->lfHeight)
+                tenths = int(std::lround(std::abs(lf->lfHeight) * 720.0 / pixels_per_inch()));
             charset = lf->lfCharSet;
             CheckDlgButton(dlg, chx1, lf->lfStrikeOut ? BST_CHECKED : BST_UNCHECKED);
             CheckDlgButton(dlg, chx2, lf->lfUnderline ? BST_CHECKED : BST_UNCHECKED);
         } else if (cf_.iPointSize > 0) {
             tenths = cf_.iPointSize;
         }
-        if (cf_.Flags & CF_LIMITSIZE) tenths = std::clamp(tenths, cf_.nSizeMin * 10, cf_.nSizeMax * 10);
+        if (cf_.Flags & CF_LIMITSIZE)
+            tenths = std::clamp(tenths, cf_.nSizeMin * 10, cf_.nSizeMax * 10);
         SetDlgItemTextA(dlg, cmb1, face.c_str());
-        SendDlgItemMessageA(dlg, cmb1, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str()));
+        SendDlgItemMessageA(dlg, cmb1, CB_SELECTSTRING, WPARAM(-1),
+                            reinterpret_cast<LPARAM>(face.c_str()));
         SetDlgItemTextA(dlg, cmb2, style_names[size_t(style)]);
-        std::string size_text = tenths % 10 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
-                                            : std::to_string(tenths / 10);
+        std::string size_text =
+            tenths % 10 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
+                        : std::to_string(tenths / 10);
         SetDlgItemTextA(dlg, cmb3, size_text.c_str());
         int colour_index = 0;
         for (size_t i = 0; i < effect_colours.size(); ++i)
@@ -214,8 +229,10 @@ class FontDialog final : public CommonDialog {
                 LRESULT at = SendDlgItemMessageA(dlg, cmb1, CB_GETCURSEL, 0, 0);
                 if (HIWORD(wParam) == CBN_SELCHANGE && at >= 0) {
                     char name[LF_FACESIZE] = {};
-                    if (SendDlgItemMessageA(dlg, cmb1, CB_GETLBTEXTLEN, WPARAM(at), 0) < LF_FACESIZE) {
-                        SendDlgItemMessageA(dlg, cmb1, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(name));
+                    if (SendDlgItemMessageA(dlg, cmb1, CB_GETLBTEXTLEN, WPARAM(at), 0) <
+                        LF_FACESIZE) {
+                        SendDlgItemMessageA(dlg, cmb1, CB_GETLBTEXT, WPARAM(at),
+                                            reinterpret_cast<LPARAM>(name));
                         SetDlgItemTextA(dlg, cmb1, name);
                     }
                 }
@@ -301,8 +318,8 @@ class FontDialog final : public CommonDialog {
         lf.lfUnderline = effects && IsDlgButtonChecked(dlg, chx2) == BST_CHECKED;
         lf.lfStrikeOut = effects && IsDlgButtonChecked(dlg, chx1) == BST_CHECKED;
         lf.lfCharSet = selected_charset(dlg);
-        lf.lfOutPrecision = (face && (face->font_type & RASTER_FONTTYPE)) ? OUT_RASTER_PRECIS
-                                                                          : OUT_STROKE_PRECIS;
+        lf.lfOutPrecision =
+            (face && (face->font_type & RASTER_FONTTYPE)) ? OUT_RASTER_PRECIS : OUT_STROKE_PRECIS;
         lf.lfClipPrecision = CLIP_STROKE_PRECIS;
         lf.lfQuality = DRAFT_QUALITY;
         lf.lfPitchAndFamily = face ? face->pitch_and_family : BYTE(DEFAULT_PITCH | FF_DONTCARE);

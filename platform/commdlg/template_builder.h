@@ -25,8 +25,8 @@ class TemplateBuilder {
                     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
 
     // Adds a control; WS_CHILD and WS_VISIBLE are added unless `hidden`.
-    TemplateBuilder& item(ItemClass kind, int id, std::string_view text, short x, short y,
-                          short cx, short cy, DWORD style, bool hidden = false);
+    TemplateBuilder& item(ItemClass kind, int id, std::string_view text, short x, short y, short cx,
+                          short cy, DWORD style, bool hidden = false);
 
     // The finished template, aligned as DialogBoxIndirectParam expects.
     const DLGTEMPLATE* get();

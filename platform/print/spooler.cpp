@@ -2,6 +2,8 @@
 // delivered at their end (renamed into a file printer's directory or handed to lp), jobs.
 #include "spooler.h"
 
+#include "print_providors.h"
+
 #include "dos_path.h"
 #include "handle_table.h"
 #include "last_error.h"
@@ -136,6 +138,15 @@ std::shared_ptr<PrinterHandle> find_printer_handle(HANDLE handle) {
     return printer;
 }
 
+std::shared_ptr<PrinterHandle> provided_printer(HANDLE handle) {
+    auto printer = state().handles.get(handle_value(handle));
+    return printer && printer->providor ? printer : nullptr;
+}
+
+HANDLE insert_printer_handle(std::shared_ptr<PrinterHandle> printer) {
+    return kvt::handle_from_value<HANDLE>(state().handles.insert(std::move(printer)));
+}
+
 std::vector<std::shared_ptr<Job>> jobs_of(std::string_view printer) {
     std::vector<std::shared_ptr<Job>> out;
     for (auto& job : state().jobs)
@@ -179,6 +190,11 @@ KVT_API BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter,
     }
     *phPrinter = nullptr;
     auto printer = pPrinterName ? find_printer(pPrinterName) : std::nullopt;
+    if (!printer && pPrinterName) {
+        // Names the local spooler does not know may belong to a print provider.
+        if (auto routed = open_through_providors(pPrinterName, phPrinter, pDefault)) return *routed;
+        return FALSE;
+    }
     if (!printer) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
@@ -204,6 +220,8 @@ KVT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (printer->providor)
+        return call_slot(printer->providor->fpClosePrinter, printer->providor_handle);
     std::lock_guard lock(spooler_mutex());
     // A document never ended is abandoned, not delivered half-written.
     if (printer->job) {
@@ -215,6 +233,9 @@ KVT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 }
 
 KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpStartDocPrinter, routed->providor_handle, Level,
+                         pDocInfo);
     return with_handle(hPrinter, [&](PrinterHandle& printer) -> DWORD {
         if (Level != 1) {
             SetLastError(ERROR_INVALID_LEVEL);
@@ -264,6 +285,8 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
 }
 
 KVT_API BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpStartPagePrinter, routed->providor_handle);
     return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
         if (!printer.job) {
             SetLastError(ERROR_SPL_NO_STARTDOC);
@@ -280,6 +303,8 @@ KVT_API BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpEndPagePrinter, routed->providor_handle);
     return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
         if (!printer.job) {
             SetLastError(ERROR_SPL_NO_STARTDOC);
@@ -295,6 +320,9 @@ KVT_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpWritePrinter, routed->providor_handle, pBuf, cbBuf,
+                         pcWritten);
     if (pcWritten) *pcWritten = 0;
     return with_handle(hPrinter, [&](PrinterHandle& printer) -> BOOL {
         Job* job = printer.job.get();
@@ -330,6 +358,8 @@ KVT_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDW
 }
 
 KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpEndDocPrinter, routed->providor_handle);
     return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
         auto job = printer.job;
         if (!job) {
@@ -360,6 +390,8 @@ KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpAbortPrinter, routed->providor_handle);
     return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
         if (!printer.job) {
             SetLastError(ERROR_SPL_NO_STARTDOC);
@@ -373,6 +405,9 @@ KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpSetJob, routed->providor_handle, JobId, Level, pJob,
+                         Command);
     return with_handle(hPrinter, [&](PrinterHandle& printer) -> BOOL {
         if (Level != 0) {
             SetLastError(ERROR_INVALID_LEVEL);

@@ -34,11 +34,19 @@ struct Job {
 struct PrinterHandle {
     PrinterConfig printer;
     std::shared_ptr<Job> job; // the document this handle is spooling, if any
+    // Set when a print provider opened the printer: every call goes to its table, with the
+    // handle the provider gave out.
+    const PRINTPROVIDOR* providor = nullptr;
+    HANDLE providor_handle = nullptr;
 };
 
 // The lock over every job and handle of the process.
 std::mutex& spooler_mutex();
 std::shared_ptr<PrinterHandle> find_printer_handle(HANDLE handle);
+// The handle when a print provider owns it, else null (the last error untouched).
+std::shared_ptr<PrinterHandle> provided_printer(HANDLE handle);
+// A new printer handle (null when the table is full).
+HANDLE insert_printer_handle(std::shared_ptr<PrinterHandle> printer);
 // The jobs being spooled for a printer, oldest first (lock held by the caller).
 std::vector<std::shared_ptr<Job>> jobs_of(std::string_view printer);
 // Tells the spooler that the job on this handle is a drawn page description (a PDF).

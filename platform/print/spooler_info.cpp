@@ -3,6 +3,8 @@
 // strings and DEVMODEs they point to, in one caller's buffer.
 #include "spooler.h"
 
+#include "print_providors.h"
+
 #include "win/kernel.h"
 
 #include <cstring>
@@ -162,6 +164,9 @@ extern "C" {
 
 KVT_API BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum,
                                   DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    if (auto routed =
+            enum_through_providors(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned))
+        return *routed;
     if (pcReturned) *pcReturned = 0;
     if (!record_size(Level)) {
         SetLastError(ERROR_INVALID_LEVEL);
@@ -191,6 +196,9 @@ KVT_API BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE p
 
 KVT_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                                 LPDWORD pcbNeeded) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpGetPrinter, routed->providor_handle, Level, pPrinter,
+                         cbBuf, pcbNeeded);
     auto printer = find_printer_handle(hPrinter);
     if (!printer) return FALSE;
     if (!record_size(Level)) {
@@ -207,6 +215,9 @@ KVT_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
 
 KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level,
                               LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpEnumJobs, routed->providor_handle, FirstJob, NoJobs,
+                         Level, pJob, cbBuf, pcbNeeded, pcReturned);
     if (pcReturned) *pcReturned = 0;
     auto printer = find_printer_handle(hPrinter);
     if (!printer) return FALSE;
@@ -227,6 +238,9 @@ KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 
 KVT_API BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                             LPDWORD pcbNeeded) {
+    if (auto routed = provided_printer(hPrinter))
+        return call_slot(routed->providor->fpGetJob, routed->providor_handle, JobId, Level, pJob,
+                         cbBuf, pcbNeeded);
     auto printer = find_printer_handle(hPrinter);
     if (!printer) return FALSE;
     if (Level != 1) {

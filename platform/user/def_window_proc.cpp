@@ -3,6 +3,7 @@
 #include "dialogs/dialog_state.h"
 #include "menus/menu.h"
 #include "messages.h"
+#include "nonclient.h"
 #include "paint.h"
 #include "win/gdi.h"
 #include "window_internal.h"
@@ -11,41 +12,6 @@
 #include <cstring>
 
 using namespace kvt::user;
-
-namespace {
-
-LRESULT hit_test(const WindowPtr& w, POINT screen) {
-    RECT window_rect, client;
-    DWORD style;
-    {
-        std::lock_guard lock(window_lock());
-        POINT wo = window_origin_on_screen(*w);
-        POINT co = client_origin_on_screen(*w);
-        window_rect = {wo.x, wo.y, wo.x + w->window_rect.right - w->window_rect.left,
-                       wo.y + w->window_rect.bottom - w->window_rect.top};
-        client = {co.x, co.y, co.x + w->client_rect.right - w->client_rect.left,
-                  co.y + w->client_rect.bottom - w->client_rect.top};
-        style = w->style;
-    }
-    auto in = [](const RECT& r, POINT p) {
-        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-    };
-    if (!in(window_rect, screen)) return HTNOWHERE;
-    if (in(client, screen)) return HTCLIENT;
-    if ((style & WS_VSCROLL) && screen.x >= client.right && screen.y >= client.top &&
-        screen.y < client.bottom)
-        return HTVSCROLL;
-    if ((style & WS_HSCROLL) && screen.y >= client.bottom && screen.x >= client.left &&
-        screen.x < client.right)
-        return HTHSCROLL;
-    if ((style & WS_CAPTION) == WS_CAPTION && screen.y < client.top &&
-        screen.y >= client.top - GetSystemMetrics(SM_CYCAPTION) + 1 && screen.x >= client.left &&
-        screen.x < client.right)
-        return HTCAPTION;
-    return HTBORDER;
-}
-
-} // namespace
 
 extern "C" {
 
@@ -59,6 +25,8 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     WindowPtr w = peek_window(hWnd);
     if (!w) return 0;
     if (LRESULT r; kvt::user::menus::default_menu_message(hWnd, Msg, wParam, lParam, &r)) return r;
+    if (LRESULT r; kvt::user::nonclient::default_nonclient_message(hWnd, Msg, wParam, lParam, &r))
+        return r;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -92,8 +60,6 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         r->top = std::min(r->bottom, r->top + bar);
         return 0;
     }
-    case WM_NCHITTEST:
-        return hit_test(w, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
     case WM_SETTEXT: {
         std::lock_guard lock(window_lock());
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
@@ -135,6 +101,10 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     case WM_WINDOWPOSCHANGED: {
         auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (!pos) return 0;
+        if (!(pos->flags & (SWP_HIDEWINDOW | SWP_NOREDRAW)) &&
+            ((pos->flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) ||
+             !(pos->flags & swp_no_client_size) || !(pos->flags & swp_no_client_move)))
+            kvt::user::nonclient::request_frame_paint(hWnd);
         RECT c;
         DWORD style;
         {
@@ -183,8 +153,6 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hWnd);
         return 0;
-    case WM_NCACTIVATE:
-        return TRUE;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_QUERYOPEN:

@@ -25,7 +25,18 @@ RECT client_area(const Window& w) {
 }
 
 bool needs_paint(const Window& w) {
-    return !w.update.empty() || w.internal_paint;
+    return !w.update.empty() || w.internal_paint || w.frame_pending;
+}
+
+// Sends WM_NCPAINT when the window's frame is owed a drawing; true when it was.
+bool paint_frame_if_pending(const WindowPtr& w) {
+    {
+        std::lock_guard lock(window_lock());
+        if (!w->frame_pending) return false;
+        w->frame_pending = false;
+    }
+    send_message(w->handle, WM_NCPAINT, 1, 0);
+    return true;
 }
 
 // Depth first, parents before children, so a parent paints before what lies on it.
@@ -128,7 +139,18 @@ bool release_window_dc(HDC hdc, bool show) {
 
 bool take_paint_message(ThreadQueue& queue, HWND filter, UINT first, UINT last, MSG* msg) {
     if (!passes_filter(nullptr, WM_PAINT, nullptr, first, last)) return false;
-    HWND target = paint_target(queue, filter);
+    HWND target = nullptr;
+    // A window owed only its frame gets WM_NCPAINT here and no WM_PAINT; bounded so that a
+    // frame asked for again while drawing cannot hold the queue.
+    for (int tries = 0; tries < 64; ++tries) {
+        target = paint_target(queue, filter);
+        if (!target) return false;
+        WindowPtr w = peek_window(target);
+        if (!w || !paint_frame_if_pending(w)) break;
+        std::lock_guard lock(window_lock());
+        if (!w->update.empty() || w->internal_paint) break;
+        target = nullptr;
+    }
     if (!target) return false;
     *msg = MSG{};
     msg->hwnd = target;
@@ -180,6 +202,10 @@ void paint_now(HWND hwnd) {
     {
         std::lock_guard lock(window_lock());
         pending = needs_paint(*w) && is_visible(hwnd);
+    }
+    if (pending && paint_frame_if_pending(w)) {
+        std::lock_guard lock(window_lock());
+        pending = !w->update.empty() || w->internal_paint;
     }
     if (pending) send_message(hwnd, WM_PAINT, 0, 0);
     for (HWND child : child_list(hwnd)) paint_now(child);
@@ -235,6 +261,14 @@ KVT_API BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT f
     if (!w) return FALSE;
     bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
     if (flags & RDW_INVALIDATE) invalidate_window(w, lprcUpdate, flags & RDW_ERASE, children);
+    if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) {
+        std::lock_guard lock(window_lock());
+        w->frame_pending = true;
+    }
+    if ((flags & RDW_NOFRAME) && (flags & RDW_VALIDATE)) {
+        std::lock_guard lock(window_lock());
+        w->frame_pending = false;
+    }
     if (flags & RDW_INTERNALPAINT) {
         std::lock_guard lock(window_lock());
         w->internal_paint = true;
@@ -302,6 +336,7 @@ KVT_API int WINAPI GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
 KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     WindowPtr w = find_window(hWnd);
     if (!w || !lpPaint) return nullptr;
+    paint_frame_if_pending(w);
     HideCaret(hWnd);
     kvt::gdi::Region update;
     bool erase;

@@ -1,5 +1,6 @@
-// The state of a window's own scroll bars (range, position, shown); drawing them comes with
-// the non-client painting.
+// The state of a window's own scroll bars (range, position, shown), redrawn in the non-client
+// area on request; SB_CTL calls go to the scroll-bar control's own messages.
+#include "nonclient.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -18,8 +19,7 @@ WindowPtr window_for_bar(HWND hwnd, int bar) {
     WindowPtr w = find_window(hwnd);
     if (!w) return nullptr;
     if (bar != SB_HORZ && bar != SB_VERT) {
-        SetLastError(
-            ERROR_INVALID_PARAMETER); // scroll-bar controls are not windows of this kind yet
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return w;
@@ -30,16 +30,24 @@ WindowPtr window_for_bar(HWND hwnd, int bar) {
 extern "C" {
 
 KVT_API int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+    if (nBar == SB_CTL) return int(SendMessageA(hWnd, SBM_SETPOS, WPARAM(nPos), bRedraw));
     WindowPtr w = window_for_bar(hWnd, nBar);
     if (!w) return 0;
-    std::lock_guard lock(window_lock());
-    ScrollBarState* s = bar_of(*w, nBar);
-    int old = s->pos;
-    s->pos = std::clamp(nPos, std::min(s->min, s->max), std::max(s->min, s->max));
+    int old;
+    bool changed;
+    {
+        std::lock_guard lock(window_lock());
+        ScrollBarState* s = bar_of(*w, nBar);
+        old = s->pos;
+        s->pos = std::clamp(nPos, std::min(s->min, s->max), kvt::user::nonclient::highest_position(*s));
+        changed = s->pos != old;
+    }
+    if (bRedraw && changed) kvt::user::nonclient::redraw_scroll_bar(hWnd, nBar);
     return old;
 }
 
 KVT_API int WINAPI GetScrollPos(HWND hWnd, int nBar) {
+    if (nBar == SB_CTL) return int(SendMessageA(hWnd, SBM_GETPOS, 0, 0));
     WindowPtr w = window_for_bar(hWnd, nBar);
     if (!w) return 0;
     std::lock_guard lock(window_lock());
@@ -47,6 +55,12 @@ KVT_API int WINAPI GetScrollPos(HWND hWnd, int nBar) {
 }
 
 KVT_API BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+    if (nBar == SB_CTL) {
+        if (!IsWindow(hWnd)) return FALSE;
+        SendMessageA(hWnd, bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, WPARAM(nMinPos),
+                     LPARAM(nMaxPos));
+        return TRUE;
+    }
     WindowPtr w = window_for_bar(hWnd, nBar);
     if (!w) return FALSE;
     if (nMaxPos < nMinPos || long(nMaxPos) - long(nMinPos) > 0x7FFF) {
@@ -60,15 +74,24 @@ KVT_API BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos
         ScrollBarState* s = bar_of(*w, nBar);
         s->min = nMinPos;
         s->max = nMaxPos;
-        s->pos = std::clamp(s->pos, nMinPos, nMaxPos);
+        s->pos = std::clamp(s->pos, nMinPos, kvt::user::nonclient::highest_position(*s));
         // An empty range hides the bar, a real one shows it, as Win32 does.
         show = nMinPos != nMaxPos;
-        if (bool(w->style & bit) == show) return TRUE;
+        if (bool(w->style & bit) == show) {
+            if (bRedraw && show) kvt::user::nonclient::redraw_scroll_bar(hWnd, nBar);
+            return TRUE;
+        }
     }
     return ShowScrollBar(hWnd, nBar, show);
 }
 
 KVT_API BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos) {
+    if (nBar == SB_CTL) {
+        if (!IsWindow(hWnd) || !lpMinPos || !lpMaxPos) return FALSE;
+        SendMessageA(hWnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(lpMinPos),
+                     reinterpret_cast<LPARAM>(lpMaxPos));
+        return TRUE;
+    }
     WindowPtr w = window_for_bar(hWnd, nBar);
     if (!w || !lpMinPos || !lpMaxPos) return FALSE;
     std::lock_guard lock(window_lock());
@@ -79,6 +102,11 @@ KVT_API BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lp
 }
 
 KVT_API BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
+    if (wBar == SB_CTL) {
+        if (!IsWindow(hWnd)) return FALSE;
+        ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
+        return TRUE;
+    }
     WindowPtr w = find_window(hWnd);
     if (!w) return FALSE;
     DWORD bits = wBar == SB_HORZ   ? WS_HSCROLL

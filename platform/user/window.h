@@ -22,6 +22,8 @@ struct ScrollBarState {
     int min = 0;
     int max = 100;
     int pos = 0;
+    UINT page = 0;            // SetScrollInfo's page; 0 for none
+    UINT disabled_arrows = 0; // ESB_DISABLE_* bits
     bool shown = false;
 };
 

@@ -45,12 +45,18 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             state.attach_count = 1;
             state.own_module = instance;
             kvtut32::detect_global_file();
-            // The language resource library is not loaded yet: the library's own resources serve.
-            state.resource_module = instance;
+            // The library's texts and logos come from its language library when there is one.
+            state.resource_module = GetResourcesKVT("utlres32.dll", instance);
         }
         return TRUE;
     case DLL_PROCESS_DETACH:
-        if (state.attach_count > 0 && --state.attach_count == 0) WEP(0);
+        if (state.attach_count > 0 && --state.attach_count == 0) {
+            // At process exit the language library goes with everything else; unloading it
+            // here would only race the exit.
+            if (!reserved) FreeResourcesKVT(instance, state.resource_module);
+            state.resource_module = instance;
+            WEP(0);
+        }
         return TRUE;
     case DLL_THREAD_ATTACH:
     case DLL_THREAD_DETACH:

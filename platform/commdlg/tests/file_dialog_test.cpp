@@ -60,8 +60,8 @@ bool equal_no_case(const std::string& a, const std::string& b) {
 class FileDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* f : {"c/docs/a.txt", "c/docs/b.txt", "c/docs/c.doc", "c/docs/sub/inner.txt",
-                              "c/docs/readme"})
+        for (const char* f : {"c/docs/a.txt", "c/docs/b.txt", "c/docs/c.doc",
+                              "c/docs/sub/inner.txt", "c/docs/readme"})
             kvt::testing::write_root_file(f, "x");
         dir_ = full_path("C:\\DOCS");
         ofn_.lStructSize = sizeof ofn_;
@@ -185,9 +185,12 @@ TEST_F(FileDialog, DefaultExtensionIsAddedAndADifferentOneIsFlagged) {
 
 UINT_PTR CALLBACK refusing_hook(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
     static UINT fileok = RegisterWindowMessageA(FILEOKSTRINGA);
-    auto& calls = *reinterpret_cast<std::vector<std::string>*>(
+    // Messages such as WM_SETFONT reach the hook before WM_INITDIALOG has stored the record.
+    auto* recorded = reinterpret_cast<std::vector<std::string>*>(
         msg == WM_INITDIALOG ? reinterpret_cast<OPENFILENAMEA*>(lParam)->lCustData
                              : GetWindowLongPtrA(dlg, DWLP_USER));
+    if (!recorded) return 0;
+    auto& calls = *recorded;
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<OPENFILENAMEA*>(lParam)->lCustData);
         calls.push_back("init");

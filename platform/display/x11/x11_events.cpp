@@ -5,6 +5,7 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_presenter.h"
+#include "user/dead_keys.h"
 #include "user/input.h"
 #include "user/keyboard_state.h"
 #include "user/message_queue.h"
@@ -202,6 +203,12 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case KeyPress:
     case KeyRelease:
+        // The layer's own layout makes the characters; X tells only which keys are dead.
+        if (event.type == KeyPress) {
+            bool shifted = event.xkey.state & ShiftMask;
+            kvt::user::note_x_keysym(event.xkey.keycode, shifted,
+                                     XLookupKeysym(&event.xkey, shifted ? 1 : 0));
+        }
         kvt::user::key_event(event.xkey.keycode, event.type == KeyPress);
         break;
     case ButtonPress:

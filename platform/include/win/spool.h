@@ -207,6 +207,81 @@ typedef struct _JOB_INFO_1A {
 
 #define PRINTER_ACCESS_USE 0x00000008
 
+// The print-provider interface: a provider library exports InitializePrintProvidor, which fills
+// the spooler's table of its entry points; the spooler routes calls for the printers and ports
+// the provider opens through that table.
+typedef struct _PROVIDOR_INFO_1A {
+    LPSTR pName;        // the provider's name, the key it is kept under
+    LPSTR pEnvironment; // none: every environment
+    LPSTR pDLLName;     // the library, as LoadLibrary takes it
+} PROVIDOR_INFO_1A, *LPPROVIDOR_INFO_1A;
+
+// The entry points in the spooler's order, 50 slots. The slots the spooler routes carry their
+// signatures; a provider fills the others with stubs the spooler never calls.
+typedef struct _PRINTPROVIDOR {
+    BOOL(WINAPI* fpOpenPrinter)
+    (LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault);
+    BOOL(WINAPI* fpSetJob)(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+    BOOL(WINAPI* fpGetJob)
+    (HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+    BOOL(WINAPI* fpEnumJobs)
+    (HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+     LPDWORD pcbNeeded, LPDWORD pcReturned);
+    FARPROC fpAddPrinter;
+    FARPROC fpDeletePrinter;
+    FARPROC fpSetPrinter;
+    BOOL(WINAPI* fpGetPrinter)
+    (HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+    BOOL(WINAPI* fpEnumPrinters)
+    (DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+     LPDWORD pcReturned);
+    FARPROC fpAddPrinterDriver;
+    FARPROC fpEnumPrinterDrivers;
+    FARPROC fpGetPrinterDriver;
+    FARPROC fpGetPrinterDriverDirectory;
+    FARPROC fpDeletePrinterDriver;
+    FARPROC fpAddPrintProcessor;
+    FARPROC fpEnumPrintProcessors;
+    FARPROC fpGetPrintProcessorDirectory;
+    FARPROC fpDeletePrintProcessor;
+    FARPROC fpEnumPrintProcessorDatatypes;
+    DWORD(WINAPI* fpStartDocPrinter)(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+    BOOL(WINAPI* fpStartPagePrinter)(HANDLE hPrinter);
+    BOOL(WINAPI* fpWritePrinter)(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+    BOOL(WINAPI* fpEndPagePrinter)(HANDLE hPrinter);
+    BOOL(WINAPI* fpAbortPrinter)(HANDLE hPrinter);
+    BOOL(WINAPI* fpReadPrinter)(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead);
+    BOOL(WINAPI* fpEndDocPrinter)(HANDLE hPrinter);
+    FARPROC fpAddJob;
+    FARPROC fpScheduleJob;
+    FARPROC fpGetPrinterData;
+    FARPROC fpSetPrinterData;
+    FARPROC fpWaitForPrinterChange;
+    BOOL(WINAPI* fpClosePrinter)(HANDLE hPrinter);
+    FARPROC fpAddForm;
+    FARPROC fpDeleteForm;
+    FARPROC fpGetForm;
+    FARPROC fpSetForm;
+    FARPROC fpEnumForms;
+    FARPROC fpEnumMonitors;
+    FARPROC fpEnumPorts;
+    FARPROC fpAddPort;
+    FARPROC fpConfigurePort;
+    FARPROC fpDeletePort;
+    FARPROC fpCreatePrinterIC;
+    FARPROC fpPlayGdiScriptOnPrinterIC;
+    FARPROC fpDeletePrinterIC;
+    FARPROC fpAddPrinterConnection;
+    FARPROC fpDeletePrinterConnection;
+    FARPROC fpPrinterMessageBox;
+    FARPROC fpAddMonitor;
+    FARPROC fpDeleteMonitor;
+} PRINTPROVIDOR, *LPPRINTPROVIDOR;
+
+// What a provider library exports (by this name); cbPrintProvidor is sizeof(PRINTPROVIDOR).
+typedef BOOL(WINAPI* PFN_INITIALIZEPRINTPROVIDOR)(LPPRINTPROVIDOR pPrintProvidor,
+                                                  DWORD cbPrintProvidor, LPSTR pFullRegistryPath);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -233,6 +308,12 @@ KVT_API BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
 // The default printer's name (WIN.INI [windows] device=, up to its first comma).
 KVT_API BOOL WINAPI GetDefaultPrinterA(LPSTR pszBuffer, LPDWORD pcchBuffer);
 
+// Installs a print provider: the library is loaded and initialised once to prove it, then kept
+// under the provider's name so that every process's spooler routes through it.
+KVT_API BOOL WINAPI AddPrintProvidorA(LPSTR pName, DWORD Level, LPBYTE pProvidorInfo);
+KVT_API BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead);
+
+#define AddPrintProvidor AddPrintProvidorA
 #define OpenPrinter OpenPrinterA
 #define StartDocPrinter StartDocPrinterA
 #define EnumPrinters EnumPrintersA

@@ -1047,3 +1047,4 @@ KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 #include "win/user/menus.h"
 #include "win/user/icons.h"
 #include "win/user/mdi.h"
+#include "win/user/scroll_bars.h"

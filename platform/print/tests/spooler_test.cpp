@@ -49,7 +49,7 @@ class Spooler : public ::testing::Test {
 };
 
 TEST_F(Spooler, RawJobArrivesByteExactOnlyAtItsEnd) {
-    std::string bytes("%!PS\r\n\0\x04\xff binary", 18);
+    std::string bytes("%!PS\r\n\0\x04\xff binary", 16);
     ASSERT_GT(start("Report 1"), 0u);
     ASSERT_TRUE(StartPagePrinter(printer));
     ASSERT_TRUE(write(bytes));

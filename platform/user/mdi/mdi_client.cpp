@@ -100,6 +100,7 @@ HWND create_child(HWND client, const MDICREATESTRUCTA* mcs) {
     if (!minimize) activate_child(client, child);
     if (minimize) arrange_icons(client);
     refresh_window_menu(client);
+    update_frame_title(client);
     return child;
 }
 
@@ -115,6 +116,7 @@ void maximize_child(HWND client, HWND child) {
     if (!child || GetParent(child) != client) return;
     ShowWindow(child, SW_SHOWMAXIMIZED);
     activate_child(client, child);
+    update_frame_title(client);
 }
 
 void restore_child(HWND client, HWND child) {
@@ -122,6 +124,7 @@ void restore_child(HWND client, HWND child) {
     bool was_iconic = IsIconic(child);
     ShowWindow(child, SW_SHOWNOACTIVATE);
     if (was_iconic) arrange_icons(client);
+    update_frame_title(client);
 }
 
 // Next puts the active child at the bottom and activates the one below it; previous brings
@@ -165,6 +168,7 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_NCDESTROY: {
         forget_window_menu(hwnd);
+        forget_frame_title(hwnd);
         std::lock_guard lock(state_lock());
         clients().erase(hwnd);
         break;
@@ -314,6 +318,7 @@ void activate_child(HWND client, HWND child) {
             SetFocus(child);
     }
     refresh_window_menu(client);
+    update_frame_title(client);
 }
 
 void child_gone(HWND client, HWND child) {
@@ -342,6 +347,7 @@ void child_gone(HWND client, HWND child) {
     }
     sync_children(client);
     refresh_window_menu(client);
+    update_frame_title(client);
 }
 
 void set_window_menu(HWND client, HMENU menu) {

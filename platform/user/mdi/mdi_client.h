@@ -5,6 +5,8 @@
 #include "win/user.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -44,6 +46,15 @@ HMENU frame_menu(HWND client);
 UINT cascade_children(HWND client, UINT how);
 UINT tile_children(HWND client, UINT how);
 UINT arrange_icons(HWND client);
+
+// The frame's caption names a maximized child; the program's own WM_SETTEXT on the frame
+// gets the child's name added while one is maximized.
+void update_frame_title(HWND client);
+std::optional<std::string> decorated_frame_title(HWND client, LPCSTR text);
+void forget_frame_title(HWND client);
+
+// The "Select Window" dialog of "More Windows...".
+void choose_from_all_children(HWND client);
 
 // The "More Windows..." entry sits after the ninth child.
 inline constexpr UINT listed_children = 9;

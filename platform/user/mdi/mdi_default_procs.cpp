@@ -39,6 +39,12 @@ KVT_API LRESULT WINAPI DefFrameProcA(HWND hWnd, HWND hWndMDIClient, UINT uMsg, W
     case WM_COMMAND: {
         UINT id = LOWORD(wParam);
         ClientView v = sync_children(hWndMDIClient);
+        // The tenth id is "More Windows..." once there are more than nine children.
+        if (HIWORD(wParam) == 0 && id == v.first_child_id + listed_children &&
+            v.children.size() > listed_children) {
+            choose_from_all_children(hWndMDIClient);
+            return 0;
+        }
         if (HIWORD(wParam) == 0 && id >= v.first_child_id &&
             id < v.first_child_id + v.children.size()) {
             HWND child = v.children[id - v.first_child_id];
@@ -62,6 +68,10 @@ KVT_API LRESULT WINAPI DefFrameProcA(HWND hWnd, HWND hWndMDIClient, UINT uMsg, W
     case WM_SETFOCUS:
         SetFocus(hWndMDIClient);
         return 0;
+    case WM_SETTEXT:
+        if (auto shown = decorated_frame_title(hWndMDIClient, reinterpret_cast<LPCSTR>(lParam)))
+            return DefWindowProcA(hWnd, uMsg, wParam, reinterpret_cast<LPARAM>(shown->c_str()));
+        break;
     case WM_NCACTIVATE: {
         HWND active = active_child(hWndMDIClient);
         if (active) SendMessageA(active, WM_NCACTIVATE, wParam, 0);
@@ -80,6 +90,7 @@ KVT_API LRESULT WINAPI DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(hWnd, uMsg, wParam, lParam);
         refresh_window_menu(client);
+        if (active_child(client) == hWnd) update_frame_title(client);
         return r;
     }
     case WM_CLOSE:

@@ -2,6 +2,7 @@
 // destruction by either road, maximizing, tiling, cascading, icons, the frame's and children's
 // default procedures, the keyboard shortcuts and the window menu's list of children.
 #include "mdi/menu_calls.h"
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,12 @@ class Mdi : public ::testing::Test {
 
     static int id_of(HWND w) { return GetDlgCtrlID(w); }
 
+    static std::string text_of(HWND w) {
+        char text[128] = {};
+        GetWindowTextA(w, text, sizeof text);
+        return text;
+    }
+
     HWND frame_ = nullptr;
     HWND client_ = nullptr;
 };
@@ -184,6 +191,7 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     RECT restored = rect_in_client(a);
     HWND b = create("B");
     SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    EXPECT_EQ(text_of(frame_), "Frame - [B]");
     BOOL maximized = FALSE;
     EXPECT_EQ(active(&maximized), b);
     EXPECT_TRUE(maximized);
@@ -193,6 +201,9 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
     EXPECT_TRUE(IsZoomed(a));
     EXPECT_FALSE(IsZoomed(b));
+    // The program's own caption change keeps the child's name after it.
+    SetWindowTextA(frame_, "Editor");
+    EXPECT_EQ(text_of(frame_), "Editor - [A]");
     // A frame resized keeps its maximized child filling the client.
     MoveWindow(frame_, 0, 0, 500, 400, TRUE);
     GetClientRect(client_, &area);
@@ -200,6 +211,7 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     EXPECT_TRUE(EqualRect(&r, &area));
     SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
     EXPECT_FALSE(IsZoomed(a));
+    EXPECT_EQ(text_of(frame_), "Editor");
     r = rect_in_client(a);
     EXPECT_TRUE(EqualRect(&r, &restored));
     // A child asked for while one is maximized comes maximized.
@@ -298,6 +310,35 @@ TEST_F(Mdi, FrameProcedureSizesTheClientAndActivatesByCommand) {
     EXPECT_EQ(active(), a);
     // Without a client the frame procedure is the default window procedure.
     EXPECT_EQ(DefFrameProcA(frame_, nullptr, WM_NCACTIVATE, TRUE, 0), TRUE);
+}
+
+TEST_F(Mdi, MoreWindowsListsEveryChildAndActivatesTheChoice) {
+    std::vector<HWND> children;
+    for (int i = 0; i < 11; ++i) children.push_back(create(("Doc" + std::to_string(i)).c_str()));
+    std::vector<std::string> listed;
+    int selected = -1;
+    kvt::testing::answer_dialog("Select Window", [&](kvt::testing::DialogAnswer& a) {
+        HWND list = nullptr;
+        for (HWND c = GetWindow(a.hwnd(), GW_CHILD); c && !list; c = GetWindow(c, GW_HWNDNEXT)) {
+            char name[16] = {};
+            GetClassNameA(c, name, sizeof name);
+            if (std::string(name) == "ListBox") list = c;
+        }
+        ASSERT_NE(list, nullptr);
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[32] = {};
+            SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            listed.emplace_back(text);
+        }
+        selected = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        SendMessageA(list, LB_SETCURSEL, 9, 0);
+        a.press(IDOK);
+    });
+    SendMessageA(frame_, WM_COMMAND, first_child_id + 9, 0);
+    ASSERT_EQ(listed.size(), 11u);
+    EXPECT_EQ(listed[10], "Doc10");
+    EXPECT_EQ(selected, 10);
+    EXPECT_EQ(active(), children[9]);
 }
 
 TEST_F(Mdi, KeyboardShortcutsCloseAndStep) {

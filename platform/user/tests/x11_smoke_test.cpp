@@ -8,6 +8,7 @@
 #include "testing/snapshot.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
+#include "testing/xvfb.h"
 #include "win/gdi.h"
 #include "win/shellapi.h"
 
@@ -33,56 +34,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string find_xvfb() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// A private X server for one test: it picks a free display number itself (-displayfd)
-// and is ended by its pid when the test is over.
+// A private X server for one test, with the test's own connection to it as another client.
 class XServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string xvfb = find_xvfb();
-        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        server = ::fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            ::fcntl(fds[1], F_SETFD, 0);
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (number.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buffer[16];
-            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, size_t(n));
-        }
-        ::close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not come up";
-        display_name = ":" + number.substr(0, number.find('\n'));
+        std::string why;
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(xvfb.start(&why)) << why;
+        display_name = xvfb.display_name();
         ::setenv("DISPLAY", display_name.c_str(), 1);
         ::setenv("KVT_DISPLAY", "x11", 1);
         peer = XOpenDisplay(display_name.c_str());
@@ -93,15 +52,7 @@ class XServer : public ::testing::Test {
 
     void TearDown() override {
         if (peer) XCloseDisplay(peer);
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            for (int i = 0; i < 200 && ::waitpid(server, nullptr, WNOHANG) == 0; ++i)
-                ::usleep(10000);
-            if (::waitpid(server, nullptr, WNOHANG) == 0) {
-                ::kill(server, SIGKILL);
-                ::waitpid(server, nullptr, 0);
-            }
-        }
+        xvfb.stop();
     }
 
     // Runs the window system until the condition holds (bounded).
@@ -148,7 +99,7 @@ class XServer : public ::testing::Test {
         XFlush(peer);
     }
 
-    pid_t server = -1;
+    kvt::testing::Xvfb xvfb;
     std::string display_name;
     Display* peer = nullptr; // the test's own connection, as another X client
 };

@@ -1,6 +1,8 @@
 // The interface of KVTUT32, the utility library every program links: settings in the local and
-// global INI files, the directory lists of the Paths section, and string, byte, sort, text-file
-// and memory helpers. Every export is imported by ordinal (see kvtut32.def).
+// global INI files, the directory lists of the Paths section, string, byte, sort, text-file and
+// memory helpers, the libraries it loads at run time (language resources, Winsock, 3-D controls),
+// the about boxes, platform detection and the module registry. Every export is imported by
+// ordinal (see kvtut32.def).
 #pragma once
 
 #include "win/types.h"
@@ -107,5 +109,53 @@ KVTUT32_API int WINAPI IsKVTFileExists(LPCSTR lpFileName);
 // common-dialog filter list from a string resource whose last character separates the pairs.
 KVTUT32_API int WINAPI CenterPopupKVT(HWND hWnd, HWND hParent, BOOL bRepaint);
 KVTUT32_API int WINAPI LoadFilterKVT(HINSTANCE hModule, UINT uId, LPSTR lpBuffer, int nSize);
+
+// Language resource libraries and help files. A bare name is looked for in the directories of
+// Paths/LANG_CFG; a failed load gives back the caller's own module.
+KVTUT32_API HMODULE WINAPI GetResourcesKVT(LPCSTR lpLibFileName, HMODULE hFallback);
+KVTUT32_API void WINAPI FreeResourcesKVT(HMODULE hFallback, HMODULE hModule);
+KVTUT32_API void WINAPI FreeResourcesAndWinsockKVT(HMODULE hFallback, HMODULE hModule);
+KVTUT32_API int WINAPI GetHelpPathKVT(LPCSTR lpHelpFile, LPSTR lpOut, int nSize);
+
+// Winsock loaded at run time and bound by ordinal. wrhostent returns 0 for a dotted address (stored
+// through lpAddress), the host entry when the name resolved, or (WSock_hostent*)-1 on failure.
+struct WSock_hostent;
+KVTUT32_API int WINAPI LoadWinsockDLL(void);
+KVTUT32_API void WINAPI UnloadWinsockDLL(void);
+KVTUT32_API int WINAPI WinSockStartup(void);
+KVTUT32_API struct WSock_hostent* WINAPI wrhostent(HGLOBAL hHost, FARPROC lpfnHook,
+                                                   LPDWORD lpAddress);
+KVTUT32_API DWORD WINAPI wrhost(HGLOBAL hHost, FARPROC lpfnHook);
+KVTUT32_API LPSTR WINAPI wraddr(DWORD dwAddress, FARPROC lpfnHook);
+KVTUT32_API DWORD WINAPI getmyipaddr(void);
+
+// The 3-D controls library, use-counted; the forwarders return 0 while it is not loaded.
+KVTUT32_API int WINAPI LoadCtl3dv2DLL(void);
+KVTUT32_API void WINAPI UnloadCtl3dv2DLL(void);
+KVTUT32_API BOOL WINAPI Ctl3d_SubclassDlgEx(HWND hDlg, DWORD dwFlags);
+KVTUT32_API BOOL WINAPI Ctl3d_ColorChange(void);
+KVTUT32_API BOOL WINAPI Ctl3d_SubclassCtl(HWND hWnd);
+KVTUT32_API BOOL WINAPI Ctl3d_AutoSubclass(HINSTANCE hInstance);
+KVTUT32_API BOOL WINAPI Ctl3d_Register(HINSTANCE hInstance);
+KVTUT32_API BOOL WINAPI Ctl3d_Unregister(HINSTANCE hInstance);
+
+// About boxes: the version box from the modules' version resources (at most 6 rows) and the
+// older box from the caller's description text ("title\nproduct\nnotice").
+KVTUT32_API INT_PTR WINAPI ProAboutKVT(HWND hOwner, const HMODULE* lpModules, int nCount,
+                                       LPCSTR lpIconName);
+KVTUT32_API INT_PTR CALLBACK ProAboutDP(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+KVTUT32_API INT_PTR WINAPI AboutKVT(HWND hOwner, LPCSTR lpDescription, HICON hIcon);
+KVTUT32_API INT_PTR CALLBACK AboutDP(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Platform detection from GetVersionEx.
+KVTUT32_API void WINAPI KVTGetOSVersion(LPDWORD lpMajor, LPDWORD lpMinor);
+KVTUT32_API int WINAPI KVTOnWin95(void);
+KVTUT32_API int WINAPI KVTOnWinNT(void);
+KVTUT32_API int WINAPI KVTOnWin32s(void);
+
+// The per-process registry of up to 20 module handles, in registration order.
+KVTUT32_API int WINAPI RegisterDLLInstance(HMODULE hModule);
+KVTUT32_API int WINAPI UnRegisterDLLInstance(HMODULE hModule);
+KVTUT32_API HMODULE* WINAPI GetDLLInstances(LPINT lpCount);
 
 } // extern "C"

@@ -27,8 +27,10 @@
     X(WriteProfileStringKVT, 11)                                                                   \
     X(WriteAppWindowSizeKVT, 12)                                                                   \
     X(GetGlobalMemoryKVT, 13)                                                                      \
+    X(AboutDP, 14)                                                                                 \
     X(GetGlobalPathKVT, 15)                                                                        \
     X(FileCloseKVT, 16)                                                                            \
+    X(GetResourcesKVT, 17)                                                                         \
     X(LstrncpyKVT, 18)                                                                             \
     X(bSetKVT, 19)                                                                                 \
     X(LgetwindowsizeKVT, 21)                                                                       \
@@ -37,6 +39,7 @@
     X(LfirstspaceKVT, 24)                                                                          \
     X(OpenProfileKVT, 25)                                                                          \
     X(GetFileLocationKVT, 26)                                                                      \
+    X(FreeResourcesKVT, 27)                                                                        \
     X(GetProfileIntKVT, 28)                                                                        \
     X(FreeGlobalMemoryKVT, 29)                                                                     \
     X(LisspaceKVT, 30)                                                                             \
@@ -54,11 +57,19 @@
     X(FileGetsKVT, 42)                                                                             \
     X(SearchForStringByKeysKVT, 43)                                                                \
     X(GetLocalPathKVT, 44)                                                                         \
+    X(AboutKVT, 45)                                                                                \
     X(GetFirstWriteablePathKVT, 46)                                                                \
     X(LoadFilterKVT, 47)                                                                           \
+    X(wraddr, 48)                                                                                  \
+    X(wrhost, 49)                                                                                  \
+    X(getmyipaddr, 50)                                                                             \
+    X(WinSockStartup, 51)                                                                          \
     X(bZeroKVT, 52)                                                                                \
     X(StringToIntKVT, 61)                                                                          \
     X(LstrncmpiKVT, 62)                                                                            \
+    X(FreeResourcesAndWinsockKVT, 63)                                                              \
+    X(wrhostent, 64)                                                                               \
+    X(UnloadWinsockDLL, 65)                                                                        \
     X(GetAllPathsKVT, 71)                                                                          \
     X(AddPathToINIKVT, 72)                                                                         \
     X(SearchForItemInBufferKVT, 73)                                                                \
@@ -72,7 +83,26 @@
     X(GetIniIntKVT, 85)                                                                            \
     X(GetGlobalIniIntKVT, 86)                                                                      \
     X(GetGlobalIniStringKVT, 87)                                                                   \
-    X(IsKVTFileExists, 103)
+    X(UnloadCtl3dv2DLL, 88)                                                                        \
+    X(LoadCtl3dv2DLL, 89)                                                                          \
+    X(Ctl3d_SubclassDlgEx, 90)                                                                     \
+    X(Ctl3d_ColorChange, 91)                                                                       \
+    X(Ctl3d_SubclassCtl, 92)                                                                       \
+    X(Ctl3d_AutoSubclass, 93)                                                                      \
+    X(Ctl3d_Register, 94)                                                                          \
+    X(Ctl3d_Unregister, 95)                                                                        \
+    X(LoadWinsockDLL, 96)                                                                          \
+    X(KVTGetOSVersion, 97)                                                                         \
+    X(KVTOnWin95, 98)                                                                              \
+    X(KVTOnWinNT, 99)                                                                              \
+    X(KVTOnWin32s, 100)                                                                            \
+    X(ProAboutKVT, 101)                                                                            \
+    X(ProAboutDP, 102)                                                                             \
+    X(IsKVTFileExists, 103)                                                                        \
+    X(GetHelpPathKVT, 104)                                                                         \
+    X(RegisterDLLInstance, 105)                                                                    \
+    X(UnRegisterDLLInstance, 106)                                                                  \
+    X(GetDLLInstances, 107)
 
 // The library's exports, each a pointer bound by ordinal and named like the export.
 struct Kvtut32 {

@@ -1,0 +1,89 @@
+// Starting and ending a private Xvfb server for a test.
+#include "testing/xvfb.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kvt::testing {
+
+std::string Xvfb::program() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool Xvfb::start(std::string* why) {
+    std::string xvfb = program();
+    if (xvfb.empty()) {
+        *why = "Xvfb is not installed";
+        return false;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *why = "no pipe for Xvfb";
+        return false;
+    }
+    server_ = ::fork();
+    if (server_ < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        *why = "fork failed";
+        return false;
+    }
+    if (server_ == 0) {
+        ::fcntl(fds[1], F_SETFD, 0);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        // -displayfd: the server picks a free display and writes its number when ready.
+        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                "-nolisten", "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[16];
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, size_t(n));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        stop();
+        *why = "Xvfb did not come up";
+        return false;
+    }
+    display_name_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+void Xvfb::stop() {
+    if (server_ <= 0) return;
+    ::kill(server_, SIGTERM);
+    for (int i = 0; i < 200 && ::waitpid(server_, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(server_, nullptr, WNOHANG) == 0) {
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
+}
+
+} // namespace kvt::testing

@@ -1,0 +1,33 @@
+// A private Xvfb server for one test: it picks a free display number itself and is ended by
+// its pid when the object goes.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace kvt::testing {
+
+class Xvfb {
+  public:
+    Xvfb() = default;
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb() { stop(); }
+
+    // The Xvfb program on PATH, empty when it is not installed.
+    static std::string program();
+
+    // Starts a 1024x768x24 server and waits (bounded) until it announces its display; false
+    // with the reason in *why when it did not come up.
+    bool start(std::string* why);
+    void stop();
+
+    // ":N", once started.
+    const std::string& display_name() const { return display_name_; }
+
+  private:
+    pid_t server_ = -1;
+    std::string display_name_;
+};
+
+} // namespace kvt::testing

@@ -1,0 +1,24 @@
+// The ids of KVTUT32's own resources: the about-box templates' controls and the default texts.
+#pragma once
+
+#define IDS_ABOUT_INTERNAL_NAME 3
+#define IDS_ABOUT_FIRST_VERSION 4
+#define IDS_ABOUT_FIRST_NAME 5
+#define IDS_ABOUT_OK 100
+
+#define IDC_ABOUT_ICON 1000
+#define IDC_ABOUT_PRODUCT 1001
+#define IDC_ABOUT_NOTICE 1002
+#define IDC_ABOUT_COMPANY 1003
+#define IDC_ABOUT_LOGO 1004
+#define IDC_ABOUT_OWNER 1005
+#define IDC_ABOUT_OWNER_LABEL 1010
+#define IDC_ABOUT_COMPANY_LABEL 1011
+#define IDC_ABOUT_ROW_NAME 1100
+#define IDC_ABOUT_ROW_VERSION 1200
+
+#define IDC_OLD_ICON 400
+#define IDC_OLD_TITLE 401
+#define IDC_OLD_NOTICE 403
+#define IDC_OLD_BITMAP 404
+#define IDC_OLD_PRODUCT 405

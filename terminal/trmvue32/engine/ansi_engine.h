@@ -1,0 +1,36 @@
+// AnsiEngine: the PC ANSI engine: immediate wrap at the last column, high-bit mapping instead of
+// character sets, and ESC Q function-key definitions.
+#pragma once
+
+#include "screen_engine.h"
+
+#include <string>
+
+namespace trmvue32 {
+
+class AnsiEngine final : public ScreenEngine {
+  public:
+    static constexpr std::size_t kMaxDefinitionLength = 256;
+
+    AnsiEngine(ScreenModel& screen, EngineSite& site) : ScreenEngine(screen, site) {}
+
+  protected:
+    void LastColumnPrint(unsigned char ch) override;
+    unsigned char MapCharacter(unsigned char byte) override;
+    void DeleteLines(int n) override { edit_lines(false, n); }
+    void InsertLines(int n) override { edit_lines(true, n); }
+    int CollectString(unsigned char byte) override;
+    void CommitStrings() override;
+
+  private:
+    void reset_collection();
+
+    // ESC Q collection: bytes seen so far, key slot, delimiter, raw text, converted text.
+    int bytes_seen_ = 0;
+    int key_ = 0;
+    unsigned char delimiter_ = 0;
+    std::string raw_;
+    std::string converted_;
+};
+
+} // namespace trmvue32

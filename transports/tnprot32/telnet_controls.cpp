@@ -1,0 +1,145 @@
+// The telnet service's settings block, its write, command and message exports, and the
+// library's start-up and exit.
+#include "telnet_service.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kvtut32_runtime.h"
+#include "win/kernel.h"
+#include "win/resource.h"
+#include "win/user/dialogs.h"
+
+namespace tnprot32 {
+
+namespace {
+constexpr UINT kCommandListString = 1001;
+constexpr char kCommandList[] = "1111111,01&Are You There,02&Break,03&Flush,04&Interrupt "
+                                "Process,05&Erase Character,06Erase &Line,07&Send Line";
+constexpr char kServiceName[] = "Telnet";
+
+Session* connected_session(int session) {
+    Slot* slot = slot_of(session);
+    return slot && slot->state == SlotState::Connected ? slot->session.get() : nullptr;
+}
+} // namespace
+
+void fill_defaults(TelnetControls& block) {
+    block.header.version = TERM_CONTROLS_VERSION;
+    std::memset(block.header.service_name, 0, sizeof block.header.service_name);
+    std::memcpy(block.header.service_name, kServiceName, sizeof kServiceName - 1);
+    block.header.size = sizeof(TelnetControls);
+    block.header.buffer_size = 2048;
+    block.header.port = kDefaultPort;
+    block.term_types = 0;
+    block.character_type = 0;
+    block.echo_from = 1;
+    block.suppress_go_ahead = 0;
+    block.line_editing = 0;
+    block.end_of_line = 1;
+    block.end_of_record = 0;
+    block.reserved2 = 0;
+}
+
+} // namespace tnprot32
+
+using namespace tnprot32;
+
+extern "C" int WINAPI ServiceWrite(int session, int length, LPCSTR bytes, BOOL end_of_record) {
+    Session* s = connected_session(session);
+    if (!s) return -115;
+    if (length < 0 || (length > 0 && !bytes)) return 0;
+    std::shared_ptr<Session> keep = slot_of(session)->session;
+    return s->protocol.write(std::span(reinterpret_cast<const uint8_t*>(bytes), size_t(length)),
+                             end_of_record != 0);
+}
+
+extern "C" int WINAPI ServiceSendCommand(int session, int command) {
+    Session* s = connected_session(session);
+    if (!s) return -115;
+    std::shared_ptr<Session> keep = slot_of(session)->session;
+    return s->protocol.send_command(command);
+}
+
+extern "C" LPSTR WINAPI ServiceListCommands(int session) {
+    auto* list = static_cast<char*>(GlobalAlloc(GPTR, 256));
+    if (!list) return nullptr;
+    const ServiceState& st = service_state();
+    if (LoadString(st.resources, kCommandListString, list, 256) <= 7)
+        std::memcpy(list, kCommandList, sizeof kCommandList);
+    Session* s = connected_session(session);
+    const char editing = s && s->controls->line_editing ? '1' : '0';
+    for (int i = 0; i < 7; ++i) list[i] = !s ? '0' : i < 4 ? '1' : editing;
+    return list;
+}
+
+extern "C" int WINAPI ServiceUpdateControls(int session, TermControls** controls, HWND owner) {
+    if (!controls) return -127;
+    auto* block = reinterpret_cast<TelnetControls*>(*controls);
+    if (!block) {
+        block = static_cast<TelnetControls*>(GlobalAlloc(GPTR, sizeof(TelnetControls)));
+        if (!block) return -127;
+        fill_defaults(*block);
+        *controls = &block->header;
+    }
+    if (block->header.version == 0)
+        fill_defaults(*block);
+    else if (block->header.version != TERM_CONTROLS_VERSION)
+        return -102;
+    if (!owner) {
+        fill_defaults(*block);
+        return 0;
+    }
+    // The options dialog is not part of this library yet: it behaves as if cancelled.
+    return 0;
+}
+
+extern "C" int WINAPI ServiceControlTermTypes(int session, TermControls** controls,
+                                              LPSTR term_types) {
+    if (!controls || !*controls) return 0;
+    auto* block = reinterpret_cast<TelnetControls*>(*controls);
+    block->term_types = 0;
+    service_state().term_types[block] = term_types;
+    return 0;
+}
+
+extern "C" int WINAPI ServiceControlParams(int, TermControls**, LPSTR) {
+    return 0;
+}
+
+extern "C" int WINAPI ServiceGetMessage(int id, int size, LPSTR buffer) {
+    char text[81] = {};
+    const int length = LoadString(service_state().resources, UINT(id), text, sizeof text);
+    if (length <= 0) return -1;
+    // The text and its terminator must fit; otherwise the caller learns the length it needs.
+    if (size <= length || !buffer) return length;
+    std::memcpy(buffer, text, size_t(length) + 1);
+    return 0;
+}
+
+extern "C" int WINAPI WEP(int) {
+    ServiceState& st = service_state();
+    ServiceReset();
+    transports::free_resources(st.module, st.resources);
+    st.resources = st.module;
+    return 1;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    ServiceState& st = service_state();
+    if (reason == DLL_PROCESS_ATTACH) {
+        st.module = instance;
+        st.resources = transports::get_resources("tnptxt32.DLL", instance);
+        st.counted_sessions = 0;
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = TelWndProc;
+        window_class.hInstance = instance;
+        window_class.lpszClassName = "kvttelnet";
+        return RegisterClass(&window_class) != 0;
+    }
+    if (reason == DLL_PROCESS_DETACH) {
+        WEP(0);
+        UnregisterClass("kvttelnet", instance);
+    }
+    return TRUE;
+}

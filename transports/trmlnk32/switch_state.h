@@ -1,0 +1,75 @@
+// The transport switch's per-process state: the table of configured services, the poll timer
+// and the library's own modules.
+#pragma once
+
+#include "trmlnk.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "win/kernel.h"
+
+namespace trmlnk32 {
+
+inline constexpr int kMaxServices = 9;
+inline constexpr UINT kPollInterval = 150;
+
+enum Error : int {
+    kInvalidServiceNumber = -2,
+    kInvalidServiceName = -3,
+    kNotLoaded = -4,
+    kNoEntryPoint = -5,
+    kCannotLoad = -6,
+    kNoMemory = -7,
+    kNoTimer = -8,
+    kBadPointer = -9,
+};
+
+struct ServiceRow {
+    std::string name;    // at most 8 characters
+    std::string library; // passed to LoadLibrary
+    HMODULE module = nullptr;
+    bool polled = false;
+};
+
+struct SwitchState {
+    HMODULE module = nullptr;
+    HMODULE resources = nullptr;
+    int service_count = 0;
+    std::array<ServiceRow, kMaxServices> rows{};
+    int polled_count = 0;
+    UINT_PTR timer = 0;
+    std::array<char, 256> local_path{};
+    std::array<char, 256> global_path{};
+};
+
+SwitchState& switch_state();
+
+// Name and library file of a service from the token of its settings line; nullopt when the
+// name is longer than 8 characters.
+struct ServiceNames {
+    std::string name;
+    std::string library;
+};
+std::optional<ServiceNames> derive_service(std::string_view token);
+
+// Reads the Trmlnk section into the table; false when a name is too long.
+bool build_service_table();
+// The settings line of service i (1-based), or nullopt when the key is absent.
+std::optional<std::string> service_line(int index);
+
+// The row of a handle's service index (bits 8 to 15), or null when out of range.
+ServiceRow* row_of(TermHandle handle);
+void stop_polling(ServiceRow& row);
+void stop_timer();
+
+// Memory checks of the switch's pointer arguments.
+bool readable(const void* p, size_t size);
+bool writable(void* p, size_t size);
+bool readable_string(const char* text, size_t max_length);
+
+} // namespace trmlnk32
+
+extern "C" TRANSPORT_API int WINAPI WEP(int reserved);
