@@ -39,7 +39,8 @@ KVT_API int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
         std::lock_guard lock(window_lock());
         ScrollBarState* s = bar_of(*w, nBar);
         old = s->pos;
-        s->pos = std::clamp(nPos, std::min(s->min, s->max), kvt::user::nonclient::highest_position(*s));
+        s->pos =
+            std::clamp(nPos, std::min(s->min, s->max), kvt::user::nonclient::highest_position(*s));
         changed = s->pos != old;
     }
     if (bRedraw && changed) kvt::user::nonclient::redraw_scroll_bar(hWnd, nBar);

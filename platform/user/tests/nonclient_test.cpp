@@ -180,6 +180,22 @@ TEST(NonClientMouse, CloseButtonSendsSysCommandClose) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+TEST(NonClientMouse, DraggingTheCaptionMovesTheWindow) {
+    HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
+    POINT grip = on_screen(hwnd, {120, GetSystemMetrics(SM_CXFRAME) + 8});
+    ASSERT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCAPTION);
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, grip);
+    kvt::testing::inject_mouse_move({grip.x + 30, grip.y + 20});
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, false,
+                                      {grip.x + 30, grip.y + 20});
+    kvt::testing::pump_messages();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // ---- Window scroll bars -------------------------------------------------------------------
 
 // A 200x200 popup with a vertical bar at x 184..200: arrows 16 high, the thumb 16 high at
