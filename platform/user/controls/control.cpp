@@ -8,7 +8,6 @@
 #include <cstring>
 
 // The beep comes with the message-box functions; a build without them stays silent.
-extern "C" KVT_API BOOL WINAPI MessageBeep(UINT uType) __attribute__((weak));
 
 namespace kvt::user {
 namespace {
@@ -169,7 +168,7 @@ void draw_edge(HDC dc, const RECT& r, bool sunken) {
 }
 
 void beep() {
-    if (MessageBeep) MessageBeep(0);
+    MessageBeep(0);
 }
 
 int compare_no_case(std::string_view a, std::string_view b) {

@@ -9,31 +9,17 @@
 #include <optional>
 #include <vector>
 
-// The clipboard comes with the desktop's part of the window library; an edit control built
-// without it simply has nothing to copy to or paste from.
-extern "C" {
-KVT_API BOOL WINAPI OpenClipboard(HWND hWndNewOwner) __attribute__((weak));
-KVT_API BOOL WINAPI CloseClipboard(void) __attribute__((weak));
-KVT_API BOOL WINAPI EmptyClipboard(void) __attribute__((weak));
-KVT_API HANDLE WINAPI GetClipboardData(UINT uFormat) __attribute__((weak));
-KVT_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) __attribute__((weak));
-}
 
 namespace kvt::user::controls {
 namespace {
 
-constexpr UINT clipboard_text = 1; // CF_TEXT
+constexpr UINT clipboard_text = CF_TEXT;
 constexpr size_t default_limit = 30000;
 constexpr size_t no_limit_single = 0x7FFFFFFE;
 constexpr size_t no_limit_multi = 0xFFFFFFFF;
 
-bool clipboard_available() {
-    return OpenClipboard && CloseClipboard && EmptyClipboard && GetClipboardData &&
-           SetClipboardData;
-}
-
 std::optional<std::string> read_clipboard_text(HWND owner) {
-    if (!clipboard_available() || !OpenClipboard(owner)) return std::nullopt;
+    if (!OpenClipboard(owner)) return std::nullopt;
     std::optional<std::string> text;
     if (HANDLE data = GetClipboardData(clipboard_text)) {
         auto* p = static_cast<const char*>(GlobalLock(data));
@@ -48,14 +34,14 @@ std::optional<std::string> read_clipboard_text(HWND owner) {
 }
 
 void write_clipboard_text(HWND owner, std::string_view text) {
-    if (!clipboard_available() || !OpenClipboard(owner)) return;
+    if (!OpenClipboard(owner)) return;
     EmptyClipboard();
     if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
         if (auto* p = static_cast<char*>(GlobalLock(mem))) {
             std::memcpy(p, text.data(), text.size());
             p[text.size()] = 0;
             GlobalUnlock(mem);
-            SetClipboardData(clipboard_text, mem);
+            if (!SetClipboardData(clipboard_text, mem)) GlobalFree(mem);
         } else {
             GlobalFree(mem);
         }

@@ -1,7 +1,6 @@
 // The window menu's list of MDI children: a separator and "&1 Title" entries with the ids the
 // client gives its children, the active one checked, "&More Windows..." after the ninth.
 #include "mdi_client.h"
-#include "menu_calls.h"
 
 #include <map>
 #include <mutex>
@@ -42,7 +41,7 @@ HWND frame_of(HWND client) {
 }
 
 void redraw_frame_menu(HWND client) {
-    if (&DrawMenuBar) DrawMenuBar(frame_of(client));
+    DrawMenuBar(frame_of(client));
 }
 
 ListedEntries take_listed(HWND client) {
@@ -57,7 +56,6 @@ ListedEntries take_listed(HWND client) {
 } // namespace
 
 void refresh_window_menu(HWND client) {
-    if (!menus_available()) return;
     remove_entries(take_listed(client));
     if (!IsWindow(client)) return;
     ClientView v = sync_children(client);
@@ -94,16 +92,16 @@ void forget_window_menu(HWND client) {
 }
 
 HMENU frame_menu(HWND client) {
-    return &GetMenu ? GetMenu(frame_of(client)) : nullptr;
+    return GetMenu(frame_of(client));
 }
 
 HMENU set_frame_menu(HWND client, HMENU new_frame_menu, HMENU new_window_menu) {
     HMENU previous = frame_menu(client);
     if (new_window_menu) {
-        if (menus_available()) remove_entries(take_listed(client));
+        remove_entries(take_listed(client));
         set_window_menu(client, new_window_menu);
     }
-    if (new_frame_menu && &SetMenu) SetMenu(frame_of(client), new_frame_menu);
+    if (new_frame_menu) SetMenu(frame_of(client), new_frame_menu);
     refresh_window_menu(client);
     return previous;
 }

@@ -1,7 +1,6 @@
 // MDI: children made through the client, activation and its messages, next and previous,
 // destruction by either road, maximizing, tiling, cascading, icons, the frame's and children's
 // default procedures, the keyboard shortcuts and the window menu's list of children.
-#include "mdi/menu_calls.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
@@ -371,9 +370,6 @@ TEST_F(Mdi, KeyboardShortcutsCloseAndStep) {
 class MdiWindowMenu : public Mdi {
   protected:
     void SetUp() override {
-        if (!kvt::user::mdi::menus_available() || !&CreatePopupMenu || !&GetMenuStringA ||
-            !&GetMenuState)
-            GTEST_SKIP() << "menus are not in this build";
         Mdi::SetUp();
         window_menu_ = CreatePopupMenu();
         AppendMenuA(window_menu_, MF_STRING, 1, "&Cascade");
