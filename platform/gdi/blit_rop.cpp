@@ -2,6 +2,7 @@
 // source (stretched by nearest neighbour, converted between colour and monochrome) and
 // the destination's brush.
 #include "blit_rop.h"
+#include "vector_shapes.h"
 
 #include "win/kernel/errors.h"
 
@@ -61,6 +62,8 @@ BOOL blit(DeviceContext& dest, int x, int y, int width, int height, const BlitSo
         }
     }
 
+    if (vector_target(dest))
+        return vector_blit(dest, x, y, width, height, copy, swidth, sheight, flip_x, flip_y, index);
     PixelAccess access(dest);
     if (!access.ok()) return TRUE;
     POINT origin = dest.to_surface(x, y);

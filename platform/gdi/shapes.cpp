@@ -4,6 +4,7 @@
 #include "gdi_objects.h"
 #include "raster.h"
 #include "system_colours.h"
+#include "vector_shapes.h"
 #include "win/kernel/errors.h"
 
 #include <algorithm>
@@ -109,6 +110,11 @@ KVT_API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     if (!dc) return FALSE;
     POINT from = dc->state.position;
     dc->state.position = POINT{x, y};
+    if (vector_target(*dc)) {
+        POINT line[2] = {dc->to_surface(int(from.x), int(from.y)), dc->to_surface(x, y)};
+        vector_polyline(*dc, line, false);
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     int phase = 0;
@@ -123,6 +129,13 @@ KVT_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
     if (!points || count < 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (vector_target(*dc)) {
+        std::vector<POINT> line;
+        for (int i = 0; i < count; ++i)
+            line.push_back(dc->to_surface(int(points[i].x), int(points[i].y)));
+        vector_polyline(*dc, line, false);
+        return TRUE;
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
@@ -150,11 +163,15 @@ KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PixelAccess access(*dc);
-    if (!access.ok()) return TRUE;
     std::vector<POINT> surface_points;
     for (int i = 0; i < count; ++i)
         surface_points.push_back(dc->to_surface(int(points[i].x), int(points[i].y)));
+    if (vector_target(*dc)) {
+        vector_polygon(*dc, surface_points);
+        return TRUE;
+    }
+    PixelAccess access(*dc);
+    if (!access.ok()) return TRUE;
     auto mode = dc->state.poly_fill_mode == WINDING ? Region::FillMode::winding
                                                     : Region::FillMode::alternate;
     fill_with_brush(*dc, access.canvas, Region::from_polygon(surface_points, mode),
@@ -169,6 +186,10 @@ KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
 KVT_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
+    if (vector_target(*dc)) {
+        vector_rectangle(*dc, normalized(dc->to_surface(RECT{left, top, right, bottom})));
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     RECT r = normalized(dc->to_surface(RECT{left, top, right, bottom}));
@@ -229,10 +250,14 @@ KVT_API int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH handle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (rect->left >= rect->right || rect->top >= rect->bottom) return TRUE;
+    if (vector_target(*dc)) {
+        vector_fill(*dc, Region(dc->to_surface(*rect)), *brush);
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     RECT r = dc->to_surface(*rect);
-    if (rect->left >= rect->right || rect->top >= rect->bottom) return TRUE;
     fill_with_brush(*dc, access.canvas, Region(r), *brush, R2_COPYPEN);
     return TRUE;
 }
@@ -246,6 +271,10 @@ KVT_API int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH handle) {
         return FALSE;
     }
     if (rect->left >= rect->right || rect->top >= rect->bottom) return TRUE;
+    if (vector_target(*dc)) {
+        vector_frame(*dc, dc->to_surface(*rect), *brush);
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     PaintSource source;
@@ -295,6 +324,10 @@ KVT_API BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (vector_target(*dc)) {
+        vector_fill(*dc, logical_region_on_surface(*dc, rgn->region), *brush);
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     return fill_with_brush(*dc, access.canvas, logical_region_on_surface(*dc, rgn->region), *brush,
@@ -336,6 +369,10 @@ KVT_API BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH handle, int width, int
                        .intersected(r.offsetted(-width, 0))
                        .intersected(r.offsetted(0, height))
                        .intersected(r.offsetted(0, -height));
+    if (vector_target(*dc)) {
+        vector_fill(*dc, logical_region_on_surface(*dc, r.subtracted(inner)), *brush);
+        return TRUE;
+    }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     return fill_with_brush(*dc, access.canvas, logical_region_on_surface(*dc, r.subtracted(inner)),
