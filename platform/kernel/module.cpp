@@ -3,9 +3,10 @@
 // destructor); the table gives it an HMODULE and calls its DllMain at both moments.
 // LoadLibrary is dlopen of lib<name>.so from the suite's directories; FreeLibrary is
 // dlclose, which really unloads (the libraries are built without unique symbols) and so
-// brings the detach.
+// brings the detach. LOAD_LIBRARY_AS_DATAFILE maps the file instead and runs none of its code.
 #include "module_registry.h"
 
+#include "data_file_module.h"
 #include "dos_path.h"
 #include "handle_table.h"
 #include "module_search.h"
@@ -34,6 +35,7 @@ struct Module {
     void* dl_handle = nullptr;
     int library_loads = 0; // LoadLibrary calls not yet matched by FreeLibrary
     bool attach_failed = false;
+    std::unique_ptr<kvt::DataFileImage> data_file; // set for a library loaded as data only
 };
 
 struct Registry {
@@ -118,7 +120,7 @@ std::shared_ptr<Module> module_from_handle(HMODULE handle) {
 uint32_t find_by_object(const link_map* object) {
     uint32_t found = 0;
     registry().modules.for_each([&](uint32_t id, const std::shared_ptr<Module>& m) {
-        if (!found && m->object == object) found = id;
+        if (!found && !m->data_file && m->object == object) found = id;
     });
     return found;
 }
@@ -126,7 +128,8 @@ uint32_t find_by_object(const link_map* object) {
 uint32_t find_by_name(const std::string& key) {
     uint32_t found = 0;
     registry().modules.for_each([&](uint32_t id, const std::shared_ptr<Module>& m) {
-        if (!found && (m->name == key || name_of_file(m->path) == key)) found = id;
+        // A library loaded as data is not a loaded module to GetModuleHandle.
+        if (!found && !m->data_file && (m->name == key || name_of_file(m->path) == key)) found = id;
     });
     return found;
 }
@@ -162,6 +165,14 @@ HMODULE fail(DWORD error) {
     return nullptr;
 }
 
+uint32_t find_loaded_file(const std::string& path) {
+    uint32_t found = 0;
+    registry().modules.for_each([&](uint32_t id, const std::shared_ptr<Module>& m) {
+        if (!found && !m->data_file && m->path == path) found = id;
+    });
+    return found;
+}
+
 // Takes one more LoadLibrary reference on a module already in the table.
 HMODULE take_reference(uint32_t id, void* dl_handle) {
     Registry& r = registry();
@@ -170,6 +181,31 @@ HMODULE take_reference(uint32_t id, void* dl_handle) {
     std::lock_guard lock(r.mutex);
     ++m->library_loads;
     if (dl_handle) m->dl_handle = dl_handle;
+    return kvt::handle_from_value<HMODULE>(id);
+}
+
+// A module already loaded for its code serves as it is, with one more reference that no
+// constructor answers; any other file is mapped as data.
+HMODULE load_data_file(LPCSTR name, const std::optional<std::string>& path) {
+    uint32_t loaded = path ? find_loaded_file(*path) : find_by_name(module_key(name));
+    if (loaded) {
+        auto m = registry().modules.get(loaded);
+        if (m && m->dl_handle) {
+            void* again = ::dlopen(m->path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (again) return take_reference(loaded, again);
+        }
+    }
+    if (!path) return fail(ERROR_MOD_NOT_FOUND);
+    auto image = kvt::DataFileImage::open(*path, name_of_file(*path));
+    if (!image) return nullptr;
+    auto m = std::make_shared<Module>();
+    m->path = *path;
+    m->name = name_of_file(*path);
+    m->library_loads = 1;
+    m->data_file = std::move(image);
+    uint32_t id = registry().modules.insert(m);
+    if (id == 0) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    m->data_file->record()->kernel_state = reinterpret_cast<void*>(uintptr_t(id));
     return kvt::handle_from_value<HMODULE>(id);
 }
 
@@ -197,7 +233,8 @@ HMODULE program_module() {
 
 const KvtModuleRecord* module_record(HMODULE handle) {
     auto m = module_from_handle(handle);
-    return m ? m->record : nullptr;
+    if (!m) return nullptr;
+    return m->data_file ? m->data_file->record() : m->record;
 }
 
 HMODULE module_of_address(const void* address) {
@@ -275,9 +312,8 @@ KVT_API void KvtUnregisterModule(KvtModuleRecord* record) {
 
 KVT_API HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
     if (!name || !*name) return fail(ERROR_INVALID_PARAMETER);
-    // LOAD_LIBRARY_AS_DATAFILE loads the module as usual: a shared object cannot be mapped
-    // without running its constructors, and resource-only libraries have no DllMain.
     std::optional<std::string> path = library_file(name);
+    if (flags & LOAD_LIBRARY_AS_DATAFILE) return load_data_file(name, path);
     if (!path) {
         if (uint32_t id = find_by_name(module_key(name))) {
             auto m = registry().modules.get(id);
@@ -357,6 +393,11 @@ KVT_API FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR proc_name) {
     auto m = module_from_handle(handle);
     if (!m) {
         SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (m->data_file) {
+        // Nothing of a library loaded as data may run.
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     auto as_proc = [](void* address) { return reinterpret_cast<FARPROC>(address); };

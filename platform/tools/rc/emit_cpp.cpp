@@ -1,6 +1,9 @@
 // Writes the generated C++ of a module's resources, sorted by type, name and language so
-// that the output depends only on the script.
+// that the output depends only on the script, together with their position-independent image
+// for readers that map the library as data.
 #include "emit_cpp.h"
+
+#include "../../kernel/abi/resource_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +36,58 @@ std::string id_fields(const ResourceId& id) {
     return "nullptr, " + std::to_string(id.ordinal);
 }
 
+void put_u32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+void pad_to_4(std::vector<uint8_t>& out) {
+    while (out.size() % 4 != 0) out.push_back(0);
+}
+
+std::string byte_rows(const std::vector<uint8_t>& data) {
+    std::string out;
+    for (size_t k = 0; k < data.size(); ++k) {
+        if (k % 16 == 0) out += "\n   ";
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " 0x%02x,", data[k]);
+        out += hex;
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<uint8_t> resource_image(const std::vector<Resource>& resources) {
+    namespace ri = kvt::resource_image;
+    size_t entries_at = sizeof(ri::Header);
+    std::vector<uint8_t> out(entries_at + resources.size() * sizeof(ri::Entry), 0);
+    put_u32(out, 0, ri::magic);
+    put_u32(out, 4, ri::version);
+    put_u32(out, 8, uint32_t(resources.size()));
+    auto add_name = [&](const ResourceId& id) -> uint32_t {
+        if (!id.is_name) return 0;
+        auto at = uint32_t(out.size());
+        out.insert(out.end(), id.name.begin(), id.name.end());
+        out.push_back(0);
+        return at;
+    };
+    for (size_t i = 0; i < resources.size(); ++i) {
+        const Resource& r = resources[i];
+        size_t entry = entries_at + i * sizeof(ri::Entry);
+        put_u32(out, entry + 0, add_name(r.type));
+        put_u32(out, entry + 4, r.type.ordinal);
+        put_u32(out, entry + 8, add_name(r.name));
+        put_u32(out, entry + 12, r.name.ordinal);
+        put_u32(out, entry + 16, r.language);
+        pad_to_4(out);
+        put_u32(out, entry + 20, uint32_t(out.size()));
+        put_u32(out, entry + 24, uint32_t(r.data.size()));
+        out.insert(out.end(), r.data.begin(), r.data.end());
+    }
+    pad_to_4(out);
+    put_u32(out, 12, uint32_t(out.size()));
+    return out;
+}
 
 std::string emit_cpp(std::vector<Resource> resources, std::string_view source_name) {
     std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
@@ -45,14 +99,8 @@ std::string emit_cpp(std::vector<Resource> resources, std::string_view source_na
     for (size_t i = 0; i < resources.size(); ++i) {
         const auto& data = resources[i].data;
         if (data.empty()) continue;
-        out << "alignas(4) const BYTE resource_" << i << "[" << data.size() << "] = {";
-        for (size_t k = 0; k < data.size(); ++k) {
-            if (k % 16 == 0) out << "\n   ";
-            char hex[8];
-            std::snprintf(hex, sizeof hex, " 0x%02x,", data[k]);
-            out << hex;
-        }
-        out << "\n};\n";
+        out << "alignas(4) const BYTE resource_" << i << "[" << data.size() << "] = {"
+            << byte_rows(data) << "\n};\n";
     }
     if (!resources.empty()) {
         out << "\nconst KvtResourceEntry resource_entries[] = {\n";
@@ -67,6 +115,12 @@ std::string emit_cpp(std::vector<Resource> resources, std::string_view source_na
         }
         out << "};\n";
     }
+    // The same resources again, in a section of their own that is found through the file's
+    // section headers alone.
+    std::vector<uint8_t> image = resource_image(resources);
+    out << "\n__attribute__((section(\"" << kvt::resource_image::section_name
+        << "\"), used)) alignas(8) const BYTE resource_image[" << image.size() << "] = {"
+        << byte_rows(image) << "\n};\n";
     out << "\n} // namespace\n\n"
         << "extern \"C\" __attribute__((visibility(\"hidden\"))) const KvtResourceDirectory "
            "kvt_module_resources = {"

@@ -1,0 +1,175 @@
+// Reading a library's resources straight from its file: the ELF section headers lead to the
+// ".kvtrsrc" section, whose image is checked entry by entry against the file's bounds before
+// any pointer into the mapping is handed out.
+#include "data_file_module.h"
+
+#include "abi/resource_image.h"
+#include "last_error.h"
+#include "win/kernel/errors.h"
+
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvt {
+namespace {
+
+namespace ri = resource_image;
+
+// True when [offset, offset + size) lies inside a buffer of `limit` bytes.
+bool within(uint64_t offset, uint64_t size, uint64_t limit) {
+    return offset <= limit && size <= limit - offset;
+}
+
+template <typename T> std::optional<T> read_at(std::span<const BYTE> bytes, uint64_t offset) {
+    if (!within(offset, sizeof(T), bytes.size())) return std::nullopt;
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// A NUL-terminated string that starts at `offset` and ends inside `bytes`.
+std::optional<std::string_view> string_at(std::span<const BYTE> bytes, uint64_t offset) {
+    if (offset >= bytes.size()) return std::nullopt;
+    const auto* start = reinterpret_cast<const char*>(bytes.data() + offset);
+    const void* end = std::memchr(start, 0, bytes.size() - offset);
+    if (!end) return std::nullopt;
+    return std::string_view(start, size_t(static_cast<const char*>(end) - start));
+}
+
+// The bytes of the resource section; an empty span when the file has none; nothing when
+// the file is not a sound ELF file.
+std::optional<std::span<const BYTE>> resource_section(std::span<const BYTE> file) {
+    auto header = read_at<Elf64_Ehdr>(file, 0);
+    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_ident[EI_DATA] != ELFDATA2LSB)
+        return std::nullopt;
+    if (header->e_shnum == 0) return std::span<const BYTE>{};
+    if (header->e_shentsize != sizeof(Elf64_Shdr) ||
+        !within(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr), file.size()) ||
+        header->e_shstrndx >= header->e_shnum)
+        return std::nullopt;
+    auto section = [&](size_t index) {
+        return read_at<Elf64_Shdr>(file, header->e_shoff + index * sizeof(Elf64_Shdr));
+    };
+    auto names = section(header->e_shstrndx);
+    if (!names || names->sh_type == SHT_NOBITS ||
+        !within(names->sh_offset, names->sh_size, file.size()))
+        return std::nullopt;
+    std::span<const BYTE> name_table = file.subspan(names->sh_offset, names->sh_size);
+    for (size_t i = 0; i < header->e_shnum; ++i) {
+        auto s = section(i);
+        if (!s) return std::nullopt;
+        if (s->sh_type == SHT_NULL) continue;
+        auto name = string_at(name_table, s->sh_name);
+        if (!name) return std::nullopt;
+        if (*name != ri::section_name) continue;
+        if (s->sh_type == SHT_NOBITS || !within(s->sh_offset, s->sh_size, file.size()))
+            return std::nullopt;
+        return file.subspan(s->sh_offset, s->sh_size);
+    }
+    return std::span<const BYTE>{};
+}
+
+// The entries of a resource image, every offset checked; nothing when it is damaged.
+std::optional<std::vector<KvtResourceEntry>> parse_image(std::span<const BYTE> image) {
+    std::vector<KvtResourceEntry> entries;
+    if (image.empty()) return entries;
+    auto header = read_at<ri::Header>(image, 0);
+    if (!header || header->magic != ri::magic || header->version != ri::version ||
+        header->size > image.size())
+        return std::nullopt;
+    image = image.first(header->size);
+    if (!within(sizeof(ri::Header), uint64_t(header->count) * sizeof(ri::Entry), image.size()))
+        return std::nullopt;
+    auto id_of = [&](uint32_t name_offset, uint32_t id, const char*& name, WORD& ordinal) {
+        name = nullptr;
+        ordinal = 0;
+        if (name_offset == 0) {
+            if (id > 0xFFFF) return false;
+            ordinal = WORD(id);
+            return true;
+        }
+        auto text = string_at(image, name_offset);
+        if (!text) return false;
+        name = text->data();
+        return true;
+    };
+    entries.reserve(header->count);
+    for (uint32_t i = 0; i < header->count; ++i) {
+        auto e = read_at<ri::Entry>(image, sizeof(ri::Header) + uint64_t(i) * sizeof(ri::Entry));
+        KvtResourceEntry entry{};
+        if (!e || !id_of(e->type_name, e->type_id, entry.type_name, entry.type_id) ||
+            !id_of(e->name_name, e->name_id, entry.name, entry.name_id) || e->language > 0xFFFF ||
+            !within(e->data_offset, e->data_size, image.size()))
+            return std::nullopt;
+        entry.language = WORD(e->language);
+        entry.data = e->data_size ? image.data() + e->data_offset : nullptr;
+        entry.size = e->data_size;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Closes a descriptor on every way out.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+DataFileImage::~DataFileImage() {
+    if (mapping_) ::munmap(mapping_, mapping_size_);
+}
+
+std::unique_ptr<DataFileImage> DataFileImage::open(const std::string& path,
+                                                   const std::string& module_name) {
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        set_last_error_from_errno(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        set_last_error_from_errno(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < off_t(sizeof(Elf64_Ehdr))) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
+    }
+    auto image = std::make_unique<DataFileImage>(Private{});
+    image->mapping_size_ = size_t(st.st_size);
+    void* mapping = ::mmap(nullptr, image->mapping_size_, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (mapping == MAP_FAILED) {
+        set_last_error_from_errno(errno);
+        return nullptr;
+    }
+    image->mapping_ = mapping;
+    std::span<const BYTE> bytes(static_cast<const BYTE*>(mapping), image->mapping_size_);
+    auto section = resource_section(bytes);
+    auto entries = section ? parse_image(*section) : std::nullopt;
+    if (!entries) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
+    }
+    image->entries_ = std::move(*entries);
+    image->name_ = module_name;
+    image->directory_ = {image->entries_.data(), DWORD(image->entries_.size())};
+    image->record_.abi_version = KVT_MODULE_ABI_VERSION;
+    image->record_.module_name = image->name_.c_str();
+    image->record_.is_program = FALSE;
+    image->record_.resources = &image->directory_;
+    return image;
+}
+
+} // namespace kvt
