@@ -5,7 +5,7 @@ kvt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libx11-dev xvfb
-  poppler-utils
+  poppler-utils cups cups-client
 )
 
 kvt_install_packages() {

@@ -110,8 +110,13 @@ bool hand_to_cups(Job& job, const std::string& queue) {
     argv.push_back(nullptr);
     pid_t child = 0;
     int status = 0;
-    bool ok = posix_spawnp(&child, "lp", nullptr, nullptr, argv.data(), environ) == 0 &&
-              waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = posix_spawnp(&child, "lp", nullptr, nullptr, argv.data(), environ) == 0;
+    if (ok) {
+        pid_t waited;
+        do waited = waitpid(child, &status, 0);
+        while (waited < 0 && errno == EINTR); // a signal must not turn a delivered job into a failure
+        ok = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     unlink(job.temp_path.c_str());
     job.temp_path.clear();
     if (!ok) SetLastError(ERROR_NOT_READY);
