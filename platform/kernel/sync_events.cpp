@@ -77,16 +77,7 @@ KVT_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL
 }
 
 KVT_API HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-    auto name = kvt::parse_object_name(lpName);
-    if (!name) return nullptr;
-    if (name->empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    bool created = false;
-    auto hold = kvt::hold_named(*name, kvt::NamedKind::Event, false, created);
-    if (!hold) return nullptr;
-    return kvt::insert_handle(std::make_shared<kvt::EventObject>(std::move(hold)));
+    return kvt::open_named_sync_object<kvt::EventObject>(lpName, kvt::NamedKind::Event);
 }
 
 KVT_API BOOL WINAPI SetEvent(HANDLE hEvent) {

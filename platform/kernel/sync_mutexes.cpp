@@ -77,16 +77,7 @@ KVT_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL
 }
 
 KVT_API HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-    auto name = kvt::parse_object_name(lpName);
-    if (!name) return nullptr;
-    if (name->empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    bool created = false;
-    auto hold = kvt::hold_named(*name, kvt::NamedKind::Mutex, false, created);
-    if (!hold) return nullptr;
-    return kvt::insert_handle(std::make_shared<kvt::MutexObject>(std::move(hold)));
+    return kvt::open_named_sync_object<kvt::MutexObject>(lpName, kvt::NamedKind::Mutex);
 }
 
 KVT_API BOOL WINAPI ReleaseMutex(HANDLE hMutex) {

@@ -150,6 +150,21 @@ std::unique_ptr<NamedHold> hold_named(std::string_view name, NamedKind kind, boo
 // ERROR_ALREADY_EXISTS, as Win32 does.
 HANDLE publish_sync_object(std::shared_ptr<KernelObject> object, bool existed);
 
+// Open*: a new handle on the existing named object of `kind`, as an object of type T built
+// from the hold; null with the last error set.
+template <typename T> HANDLE open_named_sync_object(LPCSTR name, NamedKind kind) {
+    auto parsed = parse_object_name(name);
+    if (!parsed) return nullptr;
+    if (parsed->empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool created = false;
+    auto hold = hold_named(*parsed, kind, false, created);
+    if (!hold) return nullptr;
+    return insert_handle(std::make_shared<T>(std::move(hold)));
+}
+
 // The wait behind WaitForSingleObject and WaitForMultipleObjects. With `also_ready` (called
 // with sync_mutex() held, and again after every notify_sync_change()) it is the wait of
 // MsgWaitForMultipleObjects: when it turns true the result is WAIT_OBJECT_0 + count (for a

@@ -51,16 +51,7 @@ KVT_API HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttribut
 }
 
 KVT_API HANDLE WINAPI OpenSemaphoreA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-    auto name = kvt::parse_object_name(lpName);
-    if (!name) return nullptr;
-    if (name->empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    bool created = false;
-    auto hold = kvt::hold_named(*name, kvt::NamedKind::Semaphore, false, created);
-    if (!hold) return nullptr;
-    return kvt::insert_handle(std::make_shared<kvt::SemaphoreObject>(std::move(hold)));
+    return kvt::open_named_sync_object<kvt::SemaphoreObject>(lpName, kvt::NamedKind::Semaphore);
 }
 
 KVT_API BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount,
