@@ -6,6 +6,7 @@ kvt_packages=(
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libx11-dev xvfb
   poppler-utils cups cups-client
+  inetutils-telnetd socat vttest libvterm-dev clang
 )
 
 kvt_install_packages() {
