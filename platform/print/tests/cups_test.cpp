@@ -2,6 +2,7 @@
 // own root: a queue with a file device, and what arrives there through the spooler calls.
 #include "kernel/root.h"
 #include "testing/testing.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/spool.h"
 
@@ -44,6 +45,9 @@ constexpr const char* pass_through_ppd = "*PPD-Adobe: \"4.3\"\n"
                                          "*PSVersion: \"(3010.000) 0\"\n"
                                          "*cupsVersion: 2.4\n"
                                          "*cupsFilter: \"application/vnd.cups-raw 0 gziptoany\"\n"
+                                         // The device takes PDF as it is: drawn jobs pass
+                                         // through the same copying filter.
+                                         "*cupsFilter: \"application/pdf 0 gziptoany\"\n"
                                          "*OpenUI *PageSize: PickOne\n"
                                          "*DefaultPageSize: Letter\n"
                                          "*PageSize Letter: \"\"\n"
@@ -165,11 +169,11 @@ class CupsPrinter : public ::testing::Test {
             "cups/etc/cupsd.conf",
             "Listen " + socket_path +
                 "\n"
+                "LogLevel info\n"
                 "Browsing No\n"
                 "BrowseLocalProtocols none\n"
                 "DefaultAuthType None\n"
                 "WebInterface No\n"
-                "LogLevel info\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                 "  </Limit>\n</Policy>\n");
@@ -275,6 +279,36 @@ TEST_F(CupsPrinter, RawJobArrivesCompleteAtTheQueuesDevice) {
     std::string arrived = output_when(bytes.size());
     ASSERT_EQ(arrived.size(), bytes.size());
     EXPECT_TRUE(arrived == bytes) << "the job's bytes were changed on the way";
+    EXPECT_EQ(spool_entries(), 0) << "the spool file outlived its job";
+}
+
+TEST_F(CupsPrinter, DrawnJobArrivesAsThePdfItWasDrawnAs) {
+    DEVMODEA mode{};
+    HDC dc = CreateDCA(nullptr, "Cups Printer", nullptr, &mode);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    DOCINFOA info{sizeof(DOCINFOA), "Drawn ledger", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(TextOutA(dc, 100, 100, "Balance carried forward", 23));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    DeleteDC(dc);
+
+    std::string arrived = output_when(1);
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         arrived.find("%%EOF") == std::string::npos && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+        arrived = kvt::testing::read_file(output);
+    ASSERT_EQ(arrived.substr(0, 5), "%PDF-") << kvt::testing::read_file(dir + "/log/error_log");
+    ASSERT_NE(arrived.find("%%EOF"), std::string::npos) << "the document arrived cut short";
+    std::string command = "pdftotext '" + output + "' - 2>&1";
+    std::string extracted;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[512];
+        while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) extracted.append(chunk, n);
+        pclose(pipe);
+    }
+    EXPECT_NE(extracted.find("Balance carried forward"), std::string::npos) << extracted;
     EXPECT_EQ(spool_entries(), 0) << "the spool file outlived its job";
 }
 
