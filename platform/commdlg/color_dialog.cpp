@@ -1,7 +1,6 @@
 // ChooseColor: sixteen basic colours, the caller's sixteen custom colours, red, green and blue
 // fields for any colour, "Add to Custom Colors", and the hook's COLOROKSTRING veto.
 #include "common_dialog.h"
-#include "template_builder.h"
 
 #include <algorithm>
 #include <array>

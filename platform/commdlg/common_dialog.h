@@ -4,12 +4,17 @@
 #pragma once
 
 #include "win/commdlg.h"
+#include "user/dialogs/template_builder.h"
 #include "win/dlgs.h"
 
 #include <string>
 #include <string_view>
 
 namespace kvt::commdlg {
+
+// The built-in templates are made in memory.
+using kvt::user::ItemClass;
+using kvt::user::TemplateBuilder;
 
 void set_extended_error(DWORD code);
 DWORD extended_error();

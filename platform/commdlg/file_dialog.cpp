@@ -3,7 +3,6 @@
 // flags, lets a hook refuse it and writes the result into OPENFILENAME.
 #include "common_dialog.h"
 #include "file_names.h"
-#include "template_builder.h"
 
 #include <algorithm>
 #include <cctype>

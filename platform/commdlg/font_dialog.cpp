@@ -2,7 +2,6 @@
 // narrowed by the caller's flags, with styles, sizes within the caller's limits, scripts and
 // effects; the choice comes back as a LOGFONT, a point size, a colour and a font type.
 #include "common_dialog.h"
-#include "template_builder.h"
 
 #include <algorithm>
 #include <array>

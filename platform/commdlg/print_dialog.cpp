@@ -2,7 +2,6 @@
 // the Print and Print Setup dialogs, PD_RETURNDEFAULT without a dialog, and the DEVMODE and
 // DEVNAMES global handles (and a DC when asked) that describe the choice.
 #include "common_dialog.h"
-#include "template_builder.h"
 
 #include "win/spool.h"
 

@@ -1,5 +1,6 @@
 // The router's authentication dialog: the resource a provider names, a user name and a password,
 // built in memory so that it needs no resource module.
+#include "user/dialogs/template_builder.h"
 #include "win/kernel.h"
 #include "win/mpr.h"
 #include "win/user.h"
@@ -15,58 +16,18 @@ namespace {
 constexpr WORD id_resource = 1001;
 constexpr WORD id_user = 1002;
 constexpr WORD id_password = 1003;
-constexpr WORD button_class = 0x0080, edit_class = 0x0081, static_class = 0x0082;
-
-class TemplateWriter {
-  public:
-    void word(WORD w) { words_.push_back(w); }
-    void dword(DWORD d) {
-        word(WORD(d & 0xFFFF));
-        word(WORD(d >> 16));
-    }
-    void text(std::string_view s) {
-        for (unsigned char c : s) word(c); // the dialog's texts are ASCII
-        word(0);
-    }
-    void align() {
-        if (words_.size() % 2) word(0);
-    }
-    void item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
-              std::string_view title) {
-        align();
-        dword(style | WS_CHILD | WS_VISIBLE);
-        dword(0);
-        for (short v : {x, y, cx, cy}) word(WORD(v));
-        word(id);
-        word(0xFFFF);
-        word(cls);
-        text(title);
-        word(0);
-    }
-    std::vector<WORD>& words() { return words_; }
-
-  private:
-    std::vector<WORD> words_;
-};
-
-std::vector<WORD> build_template() {
-    TemplateWriter t;
-    t.dword(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    t.dword(0);
-    t.word(7); // items
-    for (short v : {0, 0, 220, 92}) t.word(WORD(v));
-    t.word(0); // no menu
-    t.word(0); // the dialog class
-    t.text("Enter Network Password");
-    t.item(SS_LEFT, 8, 8, 204, 10, id_resource, static_class, "");
-    t.item(SS_LEFT, 8, 26, 60, 10, 0xFFFF, static_class, "&User name:");
-    t.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 24, 142, 12, id_user, edit_class, "");
-    t.item(SS_LEFT, 8, 44, 60, 10, 0xFFFF, static_class, "&Password:");
-    t.item(ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 70, 42, 142, 12, id_password,
-           edit_class, "");
-    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 104, 70, 50, 14, IDOK, button_class, "OK");
-    t.item(BS_PUSHBUTTON | WS_TABSTOP, 162, 70, 50, 14, IDCANCEL, button_class, "Cancel");
-    return std::move(t.words());
+std::vector<BYTE> build_template() {
+    using kvt::user::ItemClass;
+    kvt::user::TemplateBuilder t("Enter Network Password", 220, 92);
+    t.item(ItemClass::static_text, id_resource, "", 8, 8, 204, 10, SS_LEFT)
+        .item(ItemClass::static_text, 0xFFFF, "&User name:", 8, 26, 60, 10, SS_LEFT)
+        .item(ItemClass::edit, id_user, "", 70, 24, 142, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP)
+        .item(ItemClass::static_text, 0xFFFF, "&Password:", 8, 44, 60, 10, SS_LEFT)
+        .item(ItemClass::edit, id_password, "", 70, 42, 142, 12,
+              ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP)
+        .item(ItemClass::button, IDOK, "OK", 104, 70, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP)
+        .item(ItemClass::button, IDCANCEL, "Cancel", 162, 70, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    return t.bytes();
 }
 
 void copy_out(HWND dialog, int id, LPSTR buffer, DWORD size) {
@@ -112,7 +73,13 @@ extern "C" KVT_API DWORD WINAPI NPSAuthenticationDialogA(LPAUTHDLGSTRUCTA lpAuth
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
-    static const std::vector<WORD> dialog_template = kvt::mpr::build_template();
+    // DWORD elements keep the template aligned.
+    static const std::vector<DWORD> dialog_template = [] {
+        std::vector<BYTE> bytes = kvt::mpr::build_template();
+        std::vector<DWORD> aligned((bytes.size() + 3) / 4);
+        std::memcpy(aligned.data(), bytes.data(), bytes.size());
+        return aligned;
+    }();
     INT_PTR result = DialogBoxIndirectParamA(
         nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(dialog_template.data()),
         lpAuthDlgStruct->hwndOwner, kvt::mpr::auth_proc, reinterpret_cast<LPARAM>(lpAuthDlgStruct));

@@ -1,7 +1,7 @@
 // The Open and Save As dialogs: what they list through the filters, the checks their flags
 // ask for, the default extension, several names at once, the hook that can refuse a name,
 // custom templates, the results and offsets they write and the errors they report.
-#include "template_builder.h"
+#include "user/dialogs/template_builder.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "win/commdlg.h"
@@ -311,12 +311,12 @@ TEST_F(FileDialog, PathInTheFileBufferAndTitleAndTypedPattern) {
 }
 
 TEST_F(FileDialog, CustomTemplateInMemoryIsUsed) {
-    kvt::commdlg::TemplateBuilder t("Custom open", 200, 100);
-    t.item(kvt::commdlg::ItemClass::edit, edt1, "", 5, 5, 100, 12, WS_BORDER)
-        .item(kvt::commdlg::ItemClass::list_box, lst1, "", 5, 20, 100, 40, WS_BORDER | LBS_NOTIFY)
-        .item(kvt::commdlg::ItemClass::static_text, 5000, "Extra", 110, 5, 40, 10, 0)
-        .item(kvt::commdlg::ItemClass::button, IDOK, "OK", 110, 20, 40, 14, BS_DEFPUSHBUTTON)
-        .item(kvt::commdlg::ItemClass::button, IDCANCEL, "Cancel", 110, 40, 40, 14, 0);
+    kvt::user::TemplateBuilder t("Custom open", 200, 100);
+    t.item(kvt::user::ItemClass::edit, edt1, "", 5, 5, 100, 12, WS_BORDER)
+        .item(kvt::user::ItemClass::list_box, lst1, "", 5, 20, 100, 40, WS_BORDER | LBS_NOTIFY)
+        .item(kvt::user::ItemClass::static_text, 5000, "Extra", 110, 5, 40, 10, 0)
+        .item(kvt::user::ItemClass::button, IDOK, "OK", 110, 20, 40, 14, BS_DEFPUSHBUTTON)
+        .item(kvt::user::ItemClass::button, IDCANCEL, "Cancel", 110, 40, 40, 14, 0);
     const DLGTEMPLATE* bytes = t.get();
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, t.size());
     std::memcpy(GlobalLock(handle), bytes, t.size());

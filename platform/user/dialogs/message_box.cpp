@@ -3,6 +3,7 @@
 #include "control_codes.h"
 #include "dialog_create.h"
 #include "dialog_state.h"
+#include "template_builder.h"
 #include "win/gdi.h"
 
 #include <algorithm>
@@ -63,50 +64,6 @@ struct MessageBoxSetup {
     const IconLook* icon = nullptr;
 };
 
-// Writes a DLGTEMPLATE: fields little-endian, strings UTF-16, items on DWORD boundaries.
-class TemplateWriter {
-  public:
-    void u16(WORD v) {
-        bytes_.push_back(BYTE(v & 0xFF));
-        bytes_.push_back(BYTE(v >> 8));
-    }
-    void u32(DWORD v) {
-        u16(WORD(v & 0xFFFF));
-        u16(WORD(v >> 16));
-    }
-    void text(std::string_view s) {
-        if (!s.empty()) {
-            int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
-            std::vector<WCHAR> wide(size_t(std::max(n, 0)));
-            if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), wide.data(), n);
-            for (WCHAR c : wide) u16(WORD(c));
-        }
-        u16(0);
-    }
-    void align() {
-        while (bytes_.size() % 4) bytes_.push_back(0);
-    }
-    void item(DWORD style, int x, int y, int cx, int cy, WORD id, WORD class_ordinal,
-              std::string_view caption) {
-        align();
-        u32(style);
-        u32(0);
-        u16(WORD(x));
-        u16(WORD(y));
-        u16(WORD(cx));
-        u16(WORD(cy));
-        u16(id);
-        u16(0xFFFF);
-        u16(class_ordinal);
-        text(caption);
-        u16(0); // no creation data
-    }
-    std::vector<BYTE>& bytes() { return bytes_; }
-
-  private:
-    std::vector<BYTE> bytes_;
-};
-
 SIZE text_size_in_pixels(std::string_view text) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return {100, 16};
@@ -140,30 +97,19 @@ std::vector<BYTE> build_template(std::string_view text, std::string_view caption
         style |= DS_SYSMODAL;
     if (setup.type & MB_SETFOREGROUND) style |= DS_SETFOREGROUND;
 
-    TemplateWriter out;
-    out.u32(style);
-    out.u32(0);
-    out.u16(WORD(1 + setup.set->count));
-    out.u16(0);
-    out.u16(0);
-    out.u16(WORD(client_cx));
-    out.u16(WORD(client_cy));
-    out.u16(0); // no menu
-    out.u16(0); // the dialog class
-    out.text(caption);
-    out.item(WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, text_x, margin, text_cx,
-             text_cy, WORD(message_box_text_id), 0x0082, text);
+    TemplateBuilder out(caption, short(client_cx), short(client_cy), style);
+    out.item(ItemClass::static_text, message_box_text_id, text, short(text_x), short(margin),
+             short(text_cx), short(text_cy), WS_GROUP | SS_LEFT | SS_NOPREFIX);
     int x = (client_cx - buttons_cx) / 2;
     for (size_t i = 0; i < setup.set->count; ++i) {
         const ButtonSpec& b = setup.set->buttons[i];
-        DWORD button_style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                             (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        DWORD button_style = WS_TABSTOP | (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         if (i == 0) button_style |= WS_GROUP;
-        out.item(button_style, x, buttons_y, button_width, button_height, WORD(b.id), 0x0080,
-                 b.text);
+        out.item(ItemClass::button, b.id, b.text, short(x), short(buttons_y), button_width,
+                 button_height, button_style);
         x += button_width + button_gap;
     }
-    return std::move(out.bytes());
+    return out.bytes();
 }
 
 bool has_button(const ButtonSet& set, int id) {

@@ -1,5 +1,6 @@
 // The "Select Window" dialog behind the window menu's "More Windows..." entry: every child by
 // title, the active one selected; the one chosen is activated.
+#include "dialogs/template_builder.h"
 #include "mdi_client.h"
 
 #include <string>
@@ -10,39 +11,6 @@ namespace kvt::user::mdi {
 namespace {
 
 constexpr int list_id = 100;
-
-// The dialog's template in memory: a list box, OK and Cancel.
-class TemplateBytes {
-  public:
-    void u16(WORD v) { words_.push_back(v); }
-    void u32(DWORD v) {
-        u16(WORD(v & 0xFFFF));
-        u16(WORD(v >> 16));
-    }
-    void text(std::string_view s) {
-        for (char c : s) u16(WORD(static_cast<unsigned char>(c)));
-        u16(0);
-    }
-    void align() {
-        if (words_.size() % 2) u16(0);
-    }
-    void item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
-              std::string_view text_value) {
-        align();
-        u32(style | WS_CHILD | WS_VISIBLE);
-        u32(0);
-        for (short v : {x, y, cx, cy}) u16(WORD(v));
-        u16(id);
-        u16(0xFFFF);
-        u16(cls);
-        text(text_value);
-        u16(0);
-    }
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
-  private:
-    std::vector<WORD> words_;
-};
 
 struct Choice {
     std::vector<HWND> children;
@@ -91,17 +59,12 @@ void choose_from_all_children(HWND client) {
     for (HWND c : v.children)
         if (IsWindowVisible(c)) choice.children.push_back(c);
     if (choice.children.empty()) return;
-    TemplateBytes t;
-    t.u32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
-    t.u32(0);
-    t.u16(3);
-    for (short v2 : {short(0), short(0), short(160), short(110)}) t.u16(WORD(v2));
-    t.u16(0);
-    t.u16(0);
-    t.text("Select Window");
-    t.item(WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 6, 6, 148, 76, list_id, 0x0083, "");
-    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 30, 88, 46, 14, IDOK, 0x0080, "OK");
-    t.item(BS_PUSHBUTTON | WS_TABSTOP, 84, 88, 46, 14, IDCANCEL, 0x0080, "Cancel");
+    // A list box, OK and Cancel.
+    TemplateBuilder t("Select Window", 160, 110);
+    t.item(ItemClass::list_box, list_id, "", 6, 6, 148, 76,
+           WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY)
+        .item(ItemClass::button, IDOK, "OK", 30, 88, 46, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
+        .item(ItemClass::button, IDCANCEL, "Cancel", 84, 88, 46, 14, BS_PUSHBUTTON | WS_TABSTOP);
     if (DialogBoxIndirectParamA(nullptr, t.get(), GetParent(client), select_proc,
                                 reinterpret_cast<LPARAM>(&choice)) == IDOK &&
         choice.chosen && IsWindow(choice.chosen)) {

@@ -1,9 +1,9 @@
-// The in-memory dialog template builder of the common dialogs.
+// The in-memory dialog template builder of the platform's own dialogs.
 #include "template_builder.h"
 
 #include <cstring>
 
-namespace kvt::commdlg {
+namespace kvt::user {
 namespace {
 
 class Bytes {
@@ -47,7 +47,7 @@ TemplateBuilder& TemplateBuilder::item(ItemClass kind, int id, std::string_view 
     return *this;
 }
 
-const DLGTEMPLATE* TemplateBuilder::get() {
+std::vector<BYTE> TemplateBuilder::bytes() {
     Bytes out;
     // No DS_SETFONT: the dialogs take the dialog manager's own font, whatever it is here.
     out.u32(style_);
@@ -74,10 +74,14 @@ const DLGTEMPLATE* TemplateBuilder::get() {
         out.text(it.text);
         out.u16(0); // no creation data
     }
-    const std::vector<BYTE>& bytes = out.bytes();
-    storage_.assign((bytes.size() + 3) / 4, 0);
-    std::memcpy(storage_.data(), bytes.data(), bytes.size());
+    return out.bytes();
+}
+
+const DLGTEMPLATE* TemplateBuilder::get() {
+    std::vector<BYTE> built = bytes();
+    storage_.assign((built.size() + 3) / 4, 0);
+    std::memcpy(storage_.data(), built.data(), built.size());
     return reinterpret_cast<const DLGTEMPLATE*>(storage_.data());
 }
 
-} // namespace kvt::commdlg
+} // namespace kvt::user

@@ -1,5 +1,5 @@
-// Builds the common dialogs' templates in memory: a DLGTEMPLATE with its items, in dialog
-// units, in the binary form DialogBoxIndirectParam reads.
+// Builds dialog templates in memory for the platform's own dialogs: a DLGTEMPLATE with its
+// items, in dialog units, in the binary form DialogBoxIndirectParam reads.
 #pragma once
 
 #include "win/user.h"
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kvt::commdlg {
+namespace kvt::user {
 
 enum class ItemClass : WORD {
     button = 0x0080,
@@ -30,6 +30,8 @@ class TemplateBuilder {
 
     // The finished template, aligned as DialogBoxIndirectParam expects.
     const DLGTEMPLATE* get();
+    // The finished template as bytes.
+    std::vector<BYTE> bytes();
     // Its size in bytes, once built.
     size_t size() const { return storage_.size() * sizeof(DWORD); }
 
@@ -48,4 +50,4 @@ class TemplateBuilder {
     std::vector<DWORD> storage_; // DWORD elements keep the template aligned
 };
 
-} // namespace kvt::commdlg
+} // namespace kvt::user
