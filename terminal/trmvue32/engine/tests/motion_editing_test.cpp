@@ -151,6 +151,17 @@ TEST_F(EngineTest, ReverseIndexOnTheTopMarginScrollsTheRegionDown) {
     EXPECT_EQ(cursor(), std::make_pair(0, 0));
 }
 
+// On a fresh full screen the lines move down inside the screen: the ring top stays, so no
+// blank line of the never-filled history comes into view and the history stays empty.
+TEST_F(EngineTest, ReverseIndexAtTheTopOfAFreshScreenKeepsTheHistoryEmpty) {
+    label_rows();
+    feed_bytes("\x1b[H\x1bM");
+    EXPECT_EQ(column0().substr(0, 4), " ABC");
+    EXPECT_EQ(screen.ring_top(), 0);
+    EXPECT_EQ(screen.history_count(), 0);
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+}
+
 TEST_F(EngineTest, PcAnsiScrollUpAndDownRepeat) {
     start(Family::ansi);
     label_rows();

@@ -1,0 +1,65 @@
+// The capture ring and its writes to the capture file.
+#include "capture_sink.h"
+
+#include "win/kernel.h"
+
+namespace trmvue32 {
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return true;
+}
+
+bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind, int count) {
+    if (active_) stop();
+    if (amount == CaptureAmount::final_characters && count <= 0) return false;
+    path_ = std::move(path);
+    amount_ = amount;
+    kind_ = kind;
+    ring_.assign(std::size_t(amount == CaptureAmount::continuous ? kContinuousChunk : count), 0);
+    position_ = 0;
+    wrapped_ = false;
+    active_ = true;
+    return true;
+}
+
+void CaptureSink::put(unsigned char byte) {
+    if (!active_) return;
+    ring_[position_++] = byte;
+    if (position_ < ring_.size()) return;
+    position_ = 0;
+    if (amount_ == CaptureAmount::final_characters) {
+        wrapped_ = true;
+        return;
+    }
+    append_to_file({reinterpret_cast<const char*>(ring_.data()), ring_.size()});
+}
+
+void CaptureSink::stop() {
+    if (!active_) return;
+    std::string rest;
+    if (wrapped_) rest.append(ring_.begin() + std::ptrdiff_t(position_), ring_.end());
+    rest.append(ring_.begin(), ring_.begin() + std::ptrdiff_t(position_));
+    append_to_file(rest);
+    ring_.clear();
+    position_ = 0;
+    wrapped_ = false;
+    active_ = false;
+}
+
+void CaptureSink::take_trace_line(std::string_view line) {
+    if (active_ && kind_ == CaptureKind::host) append_to_file(line);
+}
+
+void CaptureSink::append_to_file(std::string_view bytes) const {
+    AppendToFile(path_, bytes);
+}
+
+} // namespace trmvue32

@@ -1,0 +1,72 @@
+// CaptureSink: the one way captured characters reach a capture file. Characters gather in a ring:
+// for a capture of the final N characters the ring keeps the last N, for a continuous capture
+// every 100 characters are appended to the file. Stopping writes what the ring still holds.
+// The kind decides which of the emulator's characters the sink takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trmvue32 {
+
+enum class CaptureKind {
+    all,  // every received byte, before the code-set conversion
+    host, // printed characters as received, with CR, LF and HT
+    pc,   // printed characters as shown, with CR, LF and HT
+};
+
+enum class CaptureAmount { final_characters, continuous };
+
+class CaptureSink {
+  public:
+    static constexpr int kContinuousChunk = 100;
+
+    // Starts a ring for a capture into `path` (a DOS path). A final capture needs a count of at
+    // least 1; false when it has none. A capture already running is stopped first, so that its
+    // characters are written and the new one starts with an empty ring.
+    bool start(std::string path, CaptureAmount amount, CaptureKind kind, int count = 0);
+    // Writes what the ring holds (oldest first) and ends the capture.
+    void stop();
+    bool active() const { return active_; }
+    CaptureKind kind() const { return kind_; }
+    CaptureAmount amount() const { return amount_; }
+    const std::string& path() const { return path_; }
+
+    // Stores one byte whatever the kind (the printer controller's pass-through uses it).
+    void put(unsigned char byte);
+
+    // The emulator's feeds, each taken only by its kind.
+    void take_received(unsigned char byte) {
+        if (active_ && kind_ == CaptureKind::all) put(byte);
+    }
+    void take_untranslated(unsigned char byte) {
+        if (active_ && kind_ == CaptureKind::host) put(byte);
+    }
+    void take_translated(unsigned char byte) {
+        if (active_ && kind_ == CaptureKind::pc) put(byte);
+    }
+    void take_control(unsigned char byte) {
+        if (active_ && kind_ != CaptureKind::all) put(byte);
+    }
+    // A character-set trace line goes straight to the end of the file, ahead of what the ring
+    // still holds; only an untranslated capture takes it.
+    void take_trace_line(std::string_view line);
+
+  private:
+    void append_to_file(std::string_view bytes) const;
+
+    bool active_ = false;
+    CaptureKind kind_ = CaptureKind::pc;
+    CaptureAmount amount_ = CaptureAmount::continuous;
+    std::string path_;
+    std::vector<unsigned char> ring_;
+    std::size_t position_ = 0;
+    bool wrapped_ = false;
+};
+
+// Appends bytes to the end of a file, creating it when missing; false when it cannot be opened.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
+} // namespace trmvue32

@@ -1,0 +1,42 @@
+// Starting and ending the print capture, and printing what it collected.
+#include "print_capture.h"
+
+#include "win/gdi.h"
+#include "win/kernel.h"
+
+namespace trmvue32 {
+
+void PrintCapture::start(CaptureKind kind) {
+    if (continuous_print_ || sink_.active()) return;
+    char directory[MAX_PATH] = {};
+    char file[MAX_PATH] = {};
+    if (GetTempPathA(sizeof directory, directory) == 0) return;
+    if (GetTempFileNameA(directory, "KVT", 0, file) == 0) return;
+    // A new file, emptied: the capture appends to it.
+    HANDLE created =
+        CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return;
+    CloseHandle(created);
+    if (!sink_.start(file, CaptureAmount::continuous, kind)) return;
+    file_ = file;
+    continuous_print_ = true;
+}
+
+void PrintCapture::stop(bool raw) {
+    if (hooks_.end_print_modes) hooks_.end_print_modes();
+    if (!continuous_print_) return;
+    sink_.stop();
+    continuous_print_ = false;
+    const std::string file = std::move(file_);
+    file_.clear();
+    HDC printer = hooks_.create_printer_dc ? hooks_.create_printer_dc() : nullptr;
+    if (raw && raw_) {
+        PrintRawFile(printer, file);
+        if (hooks_.raw_print_done) hooks_.raw_print_done();
+    } else {
+        PrintTextFile(printer, file, ConfiguredTextPage());
+    }
+    if (printer) DeleteDC(printer);
+}
+
+} // namespace trmvue32

@@ -1,0 +1,55 @@
+// PrintCapture: the printing side of media copy. Auto print and the printer controller collect
+// characters through the capture sink into a new temporary file, which is printed when they end:
+// as text, or raw for the printer controller while the bypass-printer-driver setting is on.
+#pragma once
+
+#include "capture_sink.h"
+#include "print_files.h"
+
+#include "win/types.h"
+
+#include <functional>
+#include <string>
+
+namespace trmvue32 {
+
+class PrintCapture {
+  public:
+    struct Hooks {
+        // EmuEndPrintModes: clears the printer-controller or the auto-print bit.
+        std::function<void()> end_print_modes;
+        // The printer to print on; null when there is none.
+        std::function<HDC()> create_printer_dc;
+        // The raw print has ended: the printer-controller flag is cleared and the held-back
+        // receive and send resume.
+        std::function<void()> raw_print_done;
+    };
+
+    PrintCapture(CaptureSink& sink, Hooks hooks) : sink_(sink), hooks_(std::move(hooks)) {}
+
+    void set_bypass_printer(bool bypass) { bypass_printer_ = bypass; }
+    bool bypass_printer() const { return bypass_printer_; }
+    bool continuous_print() const { return continuous_print_; }
+
+    // Neither starts while a capture or a print capture is running.
+    void ContinuousPrintStart() { start(CaptureKind::pc); }
+    void PrinterControllerStart() {
+        start(bypass_printer_ ? CaptureKind::all : CaptureKind::pc);
+        raw_ = bypass_printer_;
+    }
+    void ContinuousPrintStop() { stop(false); }
+    void PrinterControllerStop() { stop(bypass_printer_); }
+
+  private:
+    void start(CaptureKind kind);
+    void stop(bool raw);
+
+    CaptureSink& sink_;
+    Hooks hooks_;
+    bool bypass_printer_ = false;
+    bool continuous_print_ = false;
+    bool raw_ = false;
+    std::string file_;
+};
+
+} // namespace trmvue32

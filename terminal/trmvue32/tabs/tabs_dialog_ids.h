@@ -1,0 +1,21 @@
+/* Control ids of the Tabs Setup dialog (TABS) and its strings. */
+#ifndef TRMVUE32_TABS_DIALOG_IDS_H
+#define TRMVUE32_TABS_DIALOG_IDS_H
+
+#define IDC_TABS_CLEAR 360
+#define IDC_TABS_SET 361
+#define IDC_TABS_INTERVAL_LABEL 362
+#define IDC_TABS_INTERVAL 363
+#define IDC_TABS_AREA 364
+#define IDC_TABS_TENS 365
+#define IDC_TABS_DIGITS 366
+#define IDC_TABS_FRAME 367
+#define IDC_TABS_MARKS 368
+#define IDC_TABS_SCROLL 369
+#define IDC_TABS_HELP 3
+
+#define IDS_TABS_TENS 1010
+#define IDS_TABS_DIGITS 1011
+#define IDS_TABS_MARKS 1012
+
+#endif
