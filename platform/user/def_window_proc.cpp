@@ -61,9 +61,15 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         return 0;
     }
     case WM_SETTEXT: {
-        std::lock_guard lock(window_lock());
-        w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
-        if (w->presenter) w->presenter->set_title(w->text);
+        bool captioned;
+        {
+            std::lock_guard lock(window_lock());
+            w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+            if (w->presenter) w->presenter->set_title(w->text);
+            captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+        }
+        // The caption drawn in the frame shows the new text at once.
+        if (captioned) nonclient::request_frame_paint(hWnd);
         return TRUE;
     }
     case WM_GETTEXT: {

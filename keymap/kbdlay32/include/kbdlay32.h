@@ -152,4 +152,46 @@ KBDLAY32_API int WINAPI GetName(LPKEYNAMETABLE names, int index, LPSTR buffer, i
 // Writes the record's map and names to its key file path; 0 when the file cannot be opened.
 KBDLAY32_API int WINAPI WriteKeyMapFile(HWND owner, LPKEYMAPRECORD record, int sessionIndex);
 
+// Fills the session's record from a keyboard-map file: path is a bare name (looked up in the
+// KVT_CFG directories) or a path, 100 characters in/out; it receives the path actually read
+// when that differs. 1 loaded, 0 after an error box.
+KBDLAY32_API int WINAPI SetupGUIKeyboardMap(HWND owner, LPKEYMAPRECORD record, LPSTR path);
+
+// The function-list and character-set windows of a session (index 0..31), Active (mode 0) or
+// Config (mode 1); the window or 0.
+KBDLAY32_API HWND WINAPI WsFnListCreate(LPKEYMAPRECORD record, int sessionIndex, HWND notify,
+                                        HWND action, int mode);
+KBDLAY32_API HWND WINAPI WsCSCreate(LPKEYMAPRECORD record, int sessionIndex, HWND notify,
+                                    HWND action, int mode);
+KBDLAY32_API LRESULT WINAPI WsFnListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsCSProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsC0CSProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsLeftCSProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsRightCSProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Dialog procedures of NEW (International Keyboard Map) and PADNEW (New Keypad).
+KBDLAY32_API INT_PTR WINAPI WsNewKeyboard(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API INT_PTR WINAPI WsNewKeyPad(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Library exit: frees the session slots and the resource module; 1.
+KBDLAY32_API int WINAPI WEP(int reserved);
+
+// The keyboard and keypad windows of a session index 0..31: notify receives the close notices,
+// action the KM_DOKEY messages; mode 0 Active, 1 Config. The window, or 0.
+KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessionIndex, HWND notify,
+                                     HWND action, int mode);
+KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int sessionIndex, HWND notify,
+                                        HWND action, int mode);
+KBDLAY32_API LRESULT WINAPI WsKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsKeyClientProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsKeyPadProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsKeyPadClientProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam);
+KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam);
+// The Attach Macro dialog (MACRO).
+KBDLAY32_API INT_PTR WINAPI WsMacroProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 } // extern "C"

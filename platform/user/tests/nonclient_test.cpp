@@ -160,6 +160,16 @@ TEST(NonClientPaint, FrameChangesAndRedrawWithFrameSendNcPaint) {
     kvt::testing::pump_messages();
     EXPECT_EQ(count_of(WM_NCPAINT), 0);
     EXPECT_EQ(count_of(WM_PAINT), 0);
+
+    // A new title is drawn in the caption at once; a window without a caption has no frame
+    // text to redraw.
+    recorder().seen.clear();
+    SetWindowTextA(hwnd, "Renamed");
+    EXPECT_EQ(count_of(WM_NCPAINT), 1);
+    HWND bare = make_window(WS_POPUP, 10, 10, 100, 100);
+    recorder().seen.clear();
+    SetWindowTextA(bare, "Renamed");
+    EXPECT_EQ(count_of(WM_NCPAINT), 0);
 }
 
 TEST(NonClientMouse, CloseButtonSendsSysCommandClose) {

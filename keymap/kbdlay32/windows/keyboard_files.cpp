@@ -1,0 +1,223 @@
+// The keyboard window's File and Display commands: Open, International, Save, Save As, the
+// questions before a change and at close, the rebuild after another map, and the companions.
+#include "keyboard_window.h"
+#include "edit_file_dialog.h"
+#include "mapper_ids.h"
+#include "new_map_dialogs.h"
+
+#include <cstring>
+
+namespace kbdlay32 {
+namespace {
+
+constexpr char keyboard_filter[] = "Keyboard Files(*.KQV)\0*.KQV\0All Files(*.*)\0*.*\0";
+
+std::string Titled(const KeyboardWindowState& state, const char* title) {
+    return SessionCaption(state.slot->session_index, title);
+}
+
+std::string ChooseKeyboardFile(KeyboardWindowState& state, bool save) {
+    FileChoice choice;
+    choice.title = Titled(state, save ? "Save Keyboard File" : "Open Keyboard File");
+    choice.filter = keyboard_filter;
+    choice.default_extension = "kqv";
+    choice.initial_directory = state.record->key_file_directory;
+    if (save) choice.initial_file = state.record->key_file_name;
+    return ChooseFile(state.window, save, choice);
+}
+
+// Writes the map; the edit state is cleared only when the file was written.
+bool WriteMap(KeyboardWindowState& state) {
+    HCURSOR previous = SetCursor(mapper_state().wait_cursor);
+    const int written = WriteKeyMapFile(state.window, state.record, state.slot->session_index);
+    SetCursor(previous);
+    if (!written) return false;
+    state.edit.clear();
+    ShowBuffer(state);
+    UpdateUndoMenu(state);
+    return true;
+}
+
+bool SaveAs(KeyboardWindowState& state) {
+    const std::string path = ChooseKeyboardFile(state, true);
+    if (path.empty()) return false;
+    KEYMAPRECORD& r = *state.record;
+    if (!SetFileFields(path, r.key_file_name, r.key_file_directory, r.key_file_path)) return false;
+    RenewKeyboardCaption(state);
+    return WriteMap(state);
+}
+
+void Save(KeyboardWindowState& state) {
+    if (state.mode == 1 && !state.edit.changed()) return;
+    const KEYMAPRECORD& r = *state.record;
+    if (IsDefaultKeyFileName(r.layout, r.keyboard_size, r.key_file_name)) {
+        const int answer = MessageBoxA(
+            state.window,
+            (std::string(r.key_file_name) + " is a default keyboard file. Replace it?").c_str(),
+            Titled(state, "Keyboard File").c_str(), MB_YESNO | MB_ICONQUESTION);
+        if (answer != IDYES) {
+            SaveAs(state);
+            return;
+        }
+    }
+    WriteMap(state);
+}
+
+// Before another map replaces this one.
+void AskToSaveMap(KeyboardWindowState& state) {
+    const int answer =
+        MessageBoxA(state.window, "Map buffer has not been saved, save before change?",
+                    Titled(state, "Save Keyboard File").c_str(), MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) {
+        const std::string path = ChooseKeyboardFile(state, true);
+        KEYMAPRECORD& r = *state.record;
+        if (!path.empty() &&
+            SetFileFields(path, r.key_file_name, r.key_file_directory, r.key_file_path))
+            WriteKeyMapFile(state.window, state.record, state.slot->session_index);
+    }
+    state.edit.clear();
+    ShowBuffer(state);
+    UpdateUndoMenu(state);
+}
+
+void Open(KeyboardWindowState& state) {
+    if (state.edit.changed()) AskToSaveMap(state);
+    const std::string chosen = ChooseKeyboardFile(state, false);
+    if (chosen.empty()) return;
+    char path[KM_NAME_SIZE]{};
+    std::memcpy(path, chosen.c_str(), std::min(chosen.size(), sizeof path - 1));
+    const int old_size = state.record->keyboard_size, old_set = state.record->national_set;
+    if (!SetupGUIKeyboardMap(state.window, state.record, path)) return;
+    RebuildKeyboard(state, old_size, state.record->keyboard_size, old_set,
+                    state.record->national_set);
+}
+
+void International(KeyboardWindowState& state) {
+    if (state.edit.changed()) AskToSaveMap(state);
+    const int old_size = state.record->keyboard_size, old_set = state.record->national_set;
+    if (RunNewKeyboardDialog(state) != 1) return;
+    if (state.record->keyboard_size == 84) state.shift.alt_gr = false;
+    RebuildKeyboard(state, old_size, state.record->keyboard_size, old_set,
+                    state.record->national_set);
+    RenewShiftBoxes(state);
+}
+
+void ConfigWindowFailed(KeyboardWindowState& state) {
+    MessageBoxA(state.window, "Cannot load the config window", "Keyboard Error",
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+void RecreateCharsetWindow(KeyboardWindowState& state) {
+    WindowSlot& slot = *state.slot;
+    if (!slot.charset_window) return;
+    SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
+    if (!WsCSCreate(state.record, slot.session_index, slot.notify_window, slot.action_window, 1))
+        ConfigWindowFailed(state);
+}
+
+} // namespace
+
+void KeyboardFileCommand(KeyboardWindowState& state, int command) {
+    switch (command) {
+    case IDM_OPEN:
+        Open(state);
+        break;
+    case IDM_INTERNATIONAL:
+        International(state);
+        break;
+    case IDM_SAVE:
+        Save(state);
+        break;
+    case IDM_SAVE_AS:
+        SaveAs(state);
+        break;
+    default:
+        break;
+    }
+}
+
+void AskToSaveOnClose(KeyboardWindowState& state) {
+    const std::string text = std::string("File ") + state.record->key_file_name +
+                             " has been modified. Save it before exit?";
+    const int answer =
+        MessageBoxA(state.window, text.c_str(), Titled(state, "Keyboard File").c_str(),
+                    MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) {
+        WriteKeyMapFile(state.window, state.record, state.slot->session_index);
+    } else {
+        // The terminal goes on with the map as it was saved.
+        char path[KM_NAME_SIZE]{};
+        std::memcpy(path, state.record->key_file_path, sizeof path - 1);
+        SetupGUIKeyboardMap(state.window, state.record, path);
+    }
+    state.edit.clear();
+}
+
+void RebuildKeyboard(KeyboardWindowState& state, int old_size, int new_size, int old_set,
+                     int new_set) {
+    state.edit.clear();
+    if (old_size != new_size) {
+        const KeyboardExtent old_extent = state.full_size;
+        if (state.client) DestroyWindow(state.client);
+        state.client = nullptr;
+        state.keys = {};
+        state.focused = 1;
+        CreateKeyButtons(state);
+        if (state.full_size.width > old_extent.width ||
+            state.full_size.height > old_extent.height) {
+            RECT rect{};
+            GetWindowRect(state.window, &rect);
+            const int client_top = state.mode == 1 ? 126 : 80;
+            SetWindowPos(state.window, nullptr, 0, 0, state.full_size.width + 16,
+                         client_top + state.full_size.height + 80, SWP_NOMOVE | SWP_NOZORDER);
+        }
+        FocusKey(state, state.focused);
+    } else {
+        RelabelKeyboard(state);
+    }
+    ShowBuffer(state);
+    UpdateUndoMenu(state);
+    RenewKeyboardCaption(state);
+    if (old_set != new_set) {
+        RecreateCharsetWindow(state);
+        if (state.record->family == KM_FAMILY_VT) ShowNationalSet(state);
+    }
+}
+
+void OpenCompanionWindow(KeyboardWindowState& state, int command) {
+    WindowSlot& slot = *state.slot;
+    HWND created = nullptr;
+    switch (command) {
+    case IDM_CHARACTER_SET:
+        if (slot.charset_window) return;
+        created =
+            WsCSCreate(state.record, slot.session_index, slot.notify_window, slot.action_window, 1);
+        break;
+    case IDM_FUNCTION_LIST:
+        if (slot.fnlist_window) return;
+        created = WsFnListCreate(state.record, slot.session_index, slot.notify_window,
+                                 slot.action_window, 1);
+        break;
+    case IDM_KEYPAD:
+        if (slot.keypad_window) return;
+        slot.opened_from = opened_from_keyboard;
+        created = WsKeyPadCreate(state.record, slot.session_index, slot.notify_window,
+                                 slot.action_window, 1);
+        if (!created) slot.opened_from = 0;
+        break;
+    default:
+        return;
+    }
+    if (!created) ConfigWindowFailed(state);
+}
+
+void NationalSetChosen(KeyboardWindowState& state) {
+    const int item = int(SendMessageA(state.national_list, CB_GETCURSEL, 0, 0));
+    if (item < 0) return;
+    state.record->national_set = WORD(NationalSetOfListItem(item, state.record->layout));
+    LoadHostToPcTables(*state.record);
+    state.edit.modified = true;
+    RecreateCharsetWindow(state);
+}
+
+} // namespace kbdlay32

@@ -1,0 +1,494 @@
+// The keyboard window's procedures: the frame (WsKeyProc), the client that holds the key buttons
+// (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
+#include "keyboard_window.h"
+#include "mapper_ids.h"
+
+#include "win/kernel.h"
+
+namespace kbdlay32 {
+namespace {
+
+HWND KeyboardOf(HWND window) {
+    for (HWND w = window; w; w = GetParent(w))
+        if (GetPropA(w, keyboard_property)) return w;
+    return nullptr;
+}
+
+POINT PointOf(LPARAM lp) {
+    return POINT{LONG(SHORT(LOWORD(lp))), LONG(SHORT(HIWORD(lp)))};
+}
+
+bool IsLockEntry(KEYMAPENTRY entry, int lock) {
+    return KME_KIND(entry) == KMK_LOCK && KME_VALUE(entry) == lock;
+}
+
+void KeyPressed(KeyboardWindowState& state, int slot) {
+    if (slot <= 0 || slot >= key_slot_count || !state.keys[size_t(slot)].button) return;
+    const KEYMAPENTRY entry = KeyEntry(state, slot);
+    if (state.mode == 0) {
+        const int kind = KME_KIND(entry);
+        const bool silent = kind == KMK_MODIFIER || kind == KMK_WINDOWS || IsLockEntry(entry, 0) ||
+                            IsLockEntry(entry, 1);
+        if (!silent) PostMessageA(state.slot->action_window, KM_DOKEY, WPARAM(entry), 0);
+        FocusKey(state, slot);
+        return;
+    }
+    FocusKey(state, slot);
+    if (IsProtectedKey(state, slot)) {
+        SetCursor(mapper_state().stop_cursor);
+        return;
+    }
+    state.slot->dragged_entry = entry;
+    FillNameStore(mapper_state().drag_store, state.record->names, entry);
+    state.dragging = true;
+    state.drag_slot = slot;
+    SetCapture(state.window);
+    SetCursor(mapper_state().copy_cursor);
+}
+
+void DragMoved(KeyboardWindowState& state, POINT screen) {
+    const bool ok = DropAccepted(*state.slot, screen, false);
+    SetCursor(ok ? mapper_state().copy_cursor : mapper_state().stop_cursor);
+}
+
+void DragEnded(KeyboardWindowState& state, POINT screen) {
+    state.dragging = false;
+    ReleaseCapture();
+    SetCursor(mapper_state().arrow_cursor);
+    RECT buffer{};
+    if (state.buffer_button && IsWindowVisible(state.buffer_button)) {
+        GetWindowRect(state.buffer_button, &buffer);
+        if (PtInRect(&buffer, screen)) {
+            state.slot->dragged_entry = 0;
+            KeyboardEdit(state, IDM_COPY);
+            return;
+        }
+    }
+    if (KeySlotAt(state, screen) == state.drag_slot) {
+        state.slot->dragged_entry = 0;
+        return;
+    }
+    DeliverDrop(*state.slot, screen, false);
+}
+
+bool HitTest(KeyboardWindowState& state, POINT screen) {
+    const int slot = KeySlotAt(state, screen);
+    if (!slot || IsProtectedKey(state, slot)) return false;
+    return !IsLockEntry(state.slot->dragged_entry, 1);
+}
+
+void CloseCompanions(WindowSlot& slot) {
+    if (slot.keypad_window) SendMessageA(slot.keypad_window, KM_KEYPADCLOSE, 0, 0);
+    if (slot.fnlist_window) SendMessageA(slot.fnlist_window, KM_FNLISTCLOSE, 0, 0);
+    if (slot.charset_window) SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
+}
+
+void CloseKeyboard(KeyboardWindowState& state, bool by_user) {
+    HWND window = state.window;
+    SaveWindowRect(window, state.mode ? "QVKeyMapConfig" : "QVKeyMapActive");
+    if (state.mode == 1 && state.edit.changed()) AskToSaveOnClose(state);
+    WindowSlot& slot = *state.slot;
+    if (by_user) {
+        if (state.mode == 0)
+            PostMessageA(slot.notify_window, KM_KEYBOARDCLOSE, 0, 0);
+        else if (slot.opened_from != opened_from_keypad) {
+            CloseCompanions(slot);
+            PostMessageA(slot.notify_window, KM_KEYBOARDCLOSE, 1, 0);
+            slot.opened_from = 0;
+        }
+    }
+    DestroyWindow(window);
+}
+
+void ShowCompanions(WindowSlot& slot, int show) {
+    for (HWND w : {slot.keypad_window, slot.fnlist_window, slot.charset_window})
+        if (w) ShowWindow(w, show);
+}
+
+void Navigate(KeyboardWindowState& state, WPARAM key) {
+    const KeyLayoutSlot& at = state.keys[size_t(state.focused)].layout;
+    switch (key) {
+    case VK_LEFT:
+    case VK_BACK:
+        FocusKey(state, at.left);
+        break;
+    case VK_RIGHT:
+        FocusKey(state, at.right);
+        break;
+    case VK_UP:
+        FocusKey(state, at.up);
+        break;
+    case VK_DOWN:
+        FocusKey(state, at.down);
+        break;
+    case VK_HOME:
+        FocusKey(state, at.row_start);
+        break;
+    case VK_END:
+        FocusKey(state, at.row_end);
+        break;
+    default:
+        break;
+    }
+}
+
+void LocksFromSystem(KeyboardWindowState& state) {
+    state.shift.caps_lock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+    state.shift.num_lock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
+    RenewShiftBoxes(state);
+    RelabelKeyboard(state);
+}
+
+bool KeyDown(KeyboardWindowState& state, WPARAM key, LPARAM lp) {
+    switch (key) {
+    case VK_LEFT:
+    case VK_BACK:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+        Navigate(state, key);
+        return true;
+    case VK_RETURN:
+        if (state.mode == 0) KeyPressed(state, state.focused);
+        return true;
+    case VK_F1:
+        OpenHelpContext(state.window, state.mode == 0 ? 702 : state.help_context);
+        return true;
+    case VK_ESCAPE:
+        if (state.help_pending) {
+            state.help_pending = false;
+            WinHelpA(state.window, mapper_state().help_path.data(), HELP_QUIT, 0);
+        }
+        return true;
+    case VK_MENU:
+        ShiftBoxClicked(state, (lp & (1 << 24)) ? IDC_ALT_GR : IDC_ALT);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KeyUp(KeyboardWindowState& state, WPARAM key) {
+    switch (key) {
+    case VK_SHIFT:
+        ShiftBoxClicked(state, IDC_SHIFT);
+        return true;
+    case VK_CONTROL:
+        ShiftBoxClicked(state, IDC_CTRL);
+        return true;
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+        LocksFromSystem(state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Command(KeyboardWindowState& state, int id, int code) {
+    if (id >= 0 && id < key_slot_count) {
+        KeyPressed(state, id);
+        return;
+    }
+    if (state.help_pending && id >= IDM_OPEN && id <= IDM_DROP) {
+        state.help_pending = false;
+        state.help_context = MenuHelpContext(id, state.mode ? 703 : 702, false);
+        OpenHelpContext(state.window, state.help_context);
+        return;
+    }
+    switch (id) {
+    case IDM_OPEN:
+    case IDM_INTERNATIONAL:
+    case IDM_SAVE:
+    case IDM_SAVE_AS:
+        KeyboardFileCommand(state, id);
+        break;
+    case IDM_EXIT:
+    case IDC_KEYBOARD_CLOSE:
+        CloseKeyboard(state, true);
+        break;
+    case IDM_CUT:
+    case IDM_COPY:
+    case IDM_PASTE:
+    case IDM_EXCHANGE:
+    case IDM_UNDO:
+    case IDM_RESTORE_NUMLOCK:
+    case IDM_DROP:
+        if (state.mode == 1) KeyboardEdit(state, id);
+        break;
+    case IDM_CHARACTER_SET:
+    case IDM_FUNCTION_LIST:
+    case IDM_KEYPAD:
+        OpenCompanionWindow(state, id);
+        break;
+    case IDM_HELP_CONTENTS:
+    case IDM_HELP_ON_HELP:
+        OpenMapperHelp(state.window, id);
+        break;
+    case IDC_SHIFT:
+    case IDC_ALT:
+    case IDC_ALT_GR:
+    case IDC_CTRL:
+    case IDC_NUM:
+    case IDC_CAPS:
+        ShiftBoxClicked(state, id);
+        break;
+    case IDC_ATTACH_SCRIPT:
+        if (state.mode == 1) AttachScriptToKey(state);
+        break;
+    case IDC_ATTACH_MACRO:
+        if (state.mode == 1) AttachMacroToKey(state);
+        break;
+    case IDC_NATIONAL_SET:
+        if (code == CBN_SELCHANGE) NationalSetChosen(state);
+        break;
+    default:
+        break;
+    }
+}
+
+void Scroll(KeyboardWindowState& state, int bar, int request, int thumb) {
+    int& position = bar == SB_HORZ ? state.scroll_x : state.scroll_y;
+    const int range = bar == SB_HORZ ? state.scroll_x_range : state.scroll_y_range;
+    const int line = bar == SB_HORZ ? 10 : 8;
+    const int page = bar == SB_HORZ ? 30 : 20;
+    int next = position;
+    switch (request) {
+    case SB_LINEUP:
+        next -= line;
+        break;
+    case SB_LINEDOWN:
+        next += line;
+        break;
+    case SB_PAGEUP:
+        next -= page;
+        break;
+    case SB_PAGEDOWN:
+        next += page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        next = thumb;
+        break;
+    default:
+        return;
+    }
+    next = std::max(0, std::min(next, range));
+    if (next == position) return;
+    position = next;
+    SetScrollPos(state.window, bar, position, TRUE);
+    const int client_top = state.mode == 1 ? 126 : 80;
+    SetWindowPos(state.client, nullptr, -state.scroll_x, client_top - state.scroll_y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void Resized(KeyboardWindowState& state, int width, int height) {
+    const int client_top = state.mode == 1 ? 126 : 80;
+    state.scroll_x_range = std::max(0, state.full_size.width + 6 - width);
+    state.scroll_y_range = std::max(0, client_top + state.full_size.height + 26 - height);
+    state.scroll_x = std::min(state.scroll_x, state.scroll_x_range);
+    state.scroll_y = std::min(state.scroll_y, state.scroll_y_range);
+    SetScrollRange(state.window, SB_HORZ, 0, state.scroll_x_range, FALSE);
+    SetScrollRange(state.window, SB_VERT, 0, state.scroll_y_range, FALSE);
+    SetScrollPos(state.window, SB_HORZ, state.scroll_x, TRUE);
+    SetScrollPos(state.window, SB_VERT, state.scroll_y, TRUE);
+    if (state.client)
+        SetWindowPos(state.client, nullptr, -state.scroll_x, client_top - state.scroll_y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void Destroyed(HWND window) {
+    HGLOBAL block = HGLOBAL(GetPropA(window, keyboard_property));
+    if (!block) return;
+    auto* state = static_cast<KeyboardWindowState*>(GlobalLock(block));
+    RemovePropA(window, keyboard_property);
+    if (state) {
+        if (state->slot && state->slot->keyboard_window == window)
+            state->slot->keyboard_window = nullptr;
+        if (GetCapture() == window) ReleaseCapture();
+        const bool counted = state->counted;
+        state->~KeyboardWindowState();
+        GlobalUnlock(block);
+        GlobalUnlock(block);
+        if (counted) UncountMapperWindow();
+    }
+    GlobalFree(block);
+}
+
+} // namespace
+
+LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    KeyboardWindowState* state = KeyboardState(window);
+    if (!state) {
+        if (message == WM_NCDESTROY) Destroyed(window);
+        return DefWindowProcA(window, message, wp, lp);
+    }
+    switch (message) {
+    case WM_COMMAND:
+        Command(*state, LOWORD(wp), HIWORD(wp));
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (KeyDown(*state, wp, lp)) return 0;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (KeyUp(*state, wp)) return 0;
+        break;
+    case WM_MOUSEMOVE:
+        if (state->dragging) {
+            POINT p = PointOf(lp);
+            ClientToScreen(window, &p);
+            DragMoved(*state, p);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (state->dragging) {
+            POINT p = PointOf(lp);
+            ClientToScreen(window, &p);
+            DragEnded(*state, p);
+            return 0;
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        if (state->dragging && HWND(lp) != window) {
+            state->dragging = false;
+            state->slot->dragged_entry = 0;
+        }
+        break;
+    case KM_HITTEST:
+        return state->mode == 1 && HitTest(*state, PointOf(lp)) ? 1 : 0;
+    case KM_DROPAT: {
+        const int slot = KeySlotAt(*state, PointOf(lp));
+        if (slot && state->mode == 1) {
+            FocusKey(*state, slot);
+            KeyboardEdit(*state, IDM_DROP);
+        } else
+            state->slot->dragged_entry = 0;
+        return 0;
+    }
+    case KM_KEYBOARDMODE:
+        state->mode = wp ? 1 : 0;
+        RenewKeyboardCaption(*state);
+        SetFocus(window);
+        return 0;
+    case KM_KEYBOARDCLOSE:
+        CloseKeyboard(*state, false);
+        return 0;
+    case KM_HIDE:
+    case KM_SHOW: {
+        const int show = message == KM_HIDE ? SW_HIDE : SW_SHOWNA;
+        if (state->mode == 1) ShowCompanions(*state->slot, show);
+        ShowWindow(window, show);
+        return 0;
+    }
+    case WM_ACTIVATEAPP:
+        if (wp && state->mode == 1) {
+            if (HWND fn = state->slot->fnlist_window) SendMessageA(fn, KM_FNLISTMODE, 1, 0);
+            if (HWND cs = state->slot->charset_window) SendMessageA(cs, KM_CHARSETMODE, 1, 0);
+            LocksFromSystem(*state);
+        }
+        break;
+    case WM_ENTERIDLE:
+        if (wp == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000)) {
+            state->help_pending = true;
+            PostMessageA(HWND(lp), WM_KEYDOWN, VK_RETURN, 0);
+        }
+        break;
+    case WM_SIZE:
+        Resized(*state, LOWORD(lp), HIWORD(lp));
+        break;
+    case WM_HSCROLL:
+        Scroll(*state, SB_HORZ, LOWORD(wp), SHORT(HIWORD(wp)));
+        return 0;
+    case WM_VSCROLL:
+        Scroll(*state, SB_VERT, LOWORD(wp), SHORT(HIWORD(wp)));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        const int client_top = state->mode == 1 ? 126 : 80;
+        info->ptMaxTrackSize.x = state->full_size.width + 16;
+        info->ptMaxTrackSize.y = client_top + state->full_size.height + 20 +
+                                 GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 16;
+        info->ptMaxSize = info->ptMaxTrackSize;
+        return 0;
+    }
+    case WM_CLOSE:
+        CloseKeyboard(*state, true);
+        return 0;
+    case WM_DESTROY:
+        if (state->slot && state->slot->keyboard_window == window)
+            state->slot->keyboard_window = nullptr;
+        break;
+    case WM_NCDESTROY:
+        Destroyed(window);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+} // namespace kbdlay32
+
+using namespace kbdlay32;
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    return KeyboardProc(window, message, wp, lp);
+}
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyClientProc(HWND window, UINT message, WPARAM wp,
+                                                       LPARAM lp) {
+    if (message == WM_KEYDOWN || message == WM_COMMAND)
+        return SendMessageA(GetParent(window), message, wp, lp);
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WPARAM wp,
+                                                   LPARAM lp) {
+    HWND keyboard = KeyboardOf(button);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        const int id = GetDlgCtrlID(button);
+        if (keyboard && id >= 0 && id < key_slot_count) {
+            SendMessageA(keyboard, WM_COMMAND, WPARAM(id), LPARAM(button));
+            return 0;
+        }
+        break;
+    }
+    case WM_LBUTTONUP:
+        // A release queued before the capture was taken still ends the drag.
+        if (KeyboardWindowState* state = KeyboardState(keyboard); state && state->dragging) {
+            POINT p{SHORT(LOWORD(lp)), SHORT(HIWORD(lp))};
+            ClientToScreen(button, &p);
+            DragEnded(*state, p);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        // A binding dragged from another mapper window lands on the key the cursor enters.
+        if (KeyboardWindowState* state = KeyboardState(keyboard);
+            state && state->mode == 1 && !state->dragging && state->slot->dragged_entry &&
+            GetCapture() == nullptr) {
+            const int id = GetDlgCtrlID(button);
+            if (id > 0 && id < key_slot_count) {
+                FocusKey(*state, id);
+                KeyboardEdit(*state, IDM_DROP);
+            }
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (keyboard && wp != VK_TAB) return SendMessageA(keyboard, message, wp, lp);
+        break;
+    default:
+        break;
+    }
+    return CallButtonProc(button, message, wp, lp);
+}

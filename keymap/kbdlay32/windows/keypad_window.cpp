@@ -1,0 +1,609 @@
+// WsKeyPadCreate and the keypad window's procedures: the frame, the client holding the cells and
+// the stroke procedure of every cell button.
+#include "keypad_window.h"
+#include "keyboard_window.h"
+#include "mapper_ids.h"
+#include "new_map_dialogs.h"
+#include "session_map_loading.h"
+
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace kbdlay32 {
+namespace {
+
+HWND KeypadOf(HWND window) {
+    for (HWND w = window; w; w = GetParent(w))
+        if (GetPropA(w, keypad_property)) return w;
+    return nullptr;
+}
+
+POINT PointOf(LPARAM lp) {
+    return POINT{LONG(SHORT(LOWORD(lp))), LONG(SHORT(HIWORD(lp)))};
+}
+
+void FreeKeypadRecord(KeypadWindowState& state) {
+    KEYPADRECORD* pad = state.keypad;
+    if (!pad) return;
+    if (pad->names) {
+        FreeNames(*pad->names);
+        FreeLocked(pad->names);
+    }
+    if (pad->pad_map) FreeLocked(pad->pad_map);
+    FreeLocked(pad);
+    if (state.record && state.record->keypad == pad) state.record->keypad = nullptr;
+    state.keypad = nullptr;
+}
+
+void CellPressed(KeypadWindowState& state, int cell) {
+    if (cell < 0 || cell >= CellCount(state)) return;
+    const KEYMAPENTRY entry = CellEntry(state, cell);
+    FocusCell(state, cell);
+    if (state.mode == 0) {
+        if (KME_KIND(entry) != KMK_WINDOWS)
+            SendMessageA(state.slot->action_window, KM_DOKEY, WPARAM(entry), 1);
+        return;
+    }
+    state.slot->dragged_entry = entry;
+    FillNameStore(mapper_state().drag_store, state.keypad->names, entry);
+    state.dragging = true;
+    state.drag_cell = cell;
+    SetCapture(state.window);
+    SetCursor(mapper_state().copy_cursor);
+}
+
+void DragEnded(KeypadWindowState& state, POINT screen) {
+    state.dragging = false;
+    ReleaseCapture();
+    SetCursor(mapper_state().arrow_cursor);
+    if (state.buffer_button && IsWindowVisible(state.buffer_button)) {
+        RECT buffer{};
+        GetWindowRect(state.buffer_button, &buffer);
+        if (PtInRect(&buffer, screen)) {
+            state.slot->dragged_entry = 0;
+            KeypadEdit(state, IDM_COPY);
+            return;
+        }
+    }
+    if (CellAt(state, screen) == state.drag_cell) {
+        state.slot->dragged_entry = 0;
+        return;
+    }
+    DeliverDrop(*state.slot, screen, true);
+}
+
+void Navigate(KeypadWindowState& state, WPARAM key) {
+    const int count = CellCount(state);
+    if (count == 0) return;
+    const int n = std::max<int>(1, state.keypad->buttons_per_row);
+    const int m = std::max<int>(1, state.keypad->rows);
+    const int i = state.focused;
+    int next = i;
+    switch (key) {
+    case VK_LEFT:
+        next = i == 0 ? count - 1 : i - 1;
+        break;
+    case VK_RIGHT:
+        next = i == count - 1 ? 0 : i + 1;
+        break;
+    case VK_UP:
+        next = i < n ? i + n * (m - 1) : i - n;
+        break;
+    case VK_DOWN:
+        next = i + n >= count ? i % n : i + n;
+        break;
+    default:
+        return;
+    }
+    FocusCell(state, next);
+}
+
+bool KeyDown(KeypadWindowState& state, WPARAM key) {
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        Navigate(state, key);
+        return true;
+    case VK_RETURN:
+        if (state.mode == 0 && state.focused < CellCount(state)) {
+            const KEYMAPENTRY entry = CellEntry(state, state.focused);
+            if (KME_KIND(entry) != KMK_WINDOWS)
+                SendMessageA(state.slot->action_window, KM_DOKEY, WPARAM(entry), 1);
+        }
+        return true;
+    case VK_F1:
+        OpenHelpContext(state.window, state.mode == 0 ? 705 : state.help_context);
+        return true;
+    case VK_ESCAPE:
+        if (state.help_pending) {
+            state.help_pending = false;
+            WinHelpA(state.window, mapper_state().help_path.data(), HELP_QUIT, 0);
+        }
+        return true;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+        return true;
+    default:
+        MessageBeep(0);
+        return true;
+    }
+}
+
+void Command(KeypadWindowState& state, int id) {
+    if (id >= 0 && id < KM_PAD_CELLS) {
+        CellPressed(state, id);
+        return;
+    }
+    if (state.help_pending && id >= IDM_OPEN && id <= IDM_DROP) {
+        state.help_pending = false;
+        state.help_context = MenuHelpContext(id, state.mode ? 704 : 705, true);
+        OpenHelpContext(state.window, state.help_context);
+        return;
+    }
+    switch (id) {
+    case IDM_NEW:
+    case IDM_OPEN:
+    case IDM_SAVE:
+    case IDM_SAVE_AS:
+        KeypadFileCommand(state, id);
+        break;
+    case IDM_EXIT:
+        CloseKeypad(state, true);
+        break;
+    case IDM_CUT:
+    case IDM_COPY:
+    case IDM_PASTE:
+    case IDM_EXCHANGE:
+    case IDM_UNDO:
+    case IDM_DROP:
+        if (state.mode == 1) KeypadEdit(state, id);
+        break;
+    case IDM_CHARACTER_SET:
+    case IDM_FUNCTION_LIST:
+    case IDM_KEYBOARD:
+        OpenKeypadCompanion(state, id);
+        break;
+    case IDM_HELP_CONTENTS:
+    case IDM_HELP_ON_HELP:
+        OpenMapperHelp(state.window, id);
+        break;
+    default:
+        break;
+    }
+}
+
+void Scroll(KeypadWindowState& state, int bar, int request, int thumb) {
+    int& position = bar == SB_HORZ ? state.scroll_x : state.scroll_y;
+    const int range = bar == SB_HORZ ? state.scroll_x_range : state.scroll_y_range;
+    int next = position;
+    switch (request) {
+    case SB_LINEUP:
+        next -= 5;
+        break;
+    case SB_LINEDOWN:
+        next += 5;
+        break;
+    case SB_PAGEUP:
+        next -= 10;
+        break;
+    case SB_PAGEDOWN:
+        next += 10;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        next = thumb;
+        break;
+    default:
+        return;
+    }
+    position = std::clamp(next, 0, range);
+    SetScrollPos(state.window, bar, position, TRUE);
+    SetWindowPos(state.client, nullptr, -state.scroll_x, (state.mode ? 30 : 0) - state.scroll_y, 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+struct FullSize {
+    int width, height;
+};
+
+FullSize KeypadFullSize(const KeypadWindowState& state) {
+    const int n = state.keypad ? state.keypad->buttons_per_row : 0;
+    const int m = state.keypad ? state.keypad->rows : 0;
+    const int width = 6 + n * (state.cell_width + 1) + 16;
+    const int height = (state.mode ? 30 : 0) + 6 + m * (state.cell_height + 1) +
+                       GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 16;
+    return {std::max(width, 245), std::max(height, 100)};
+}
+
+void Resized(KeypadWindowState& state, int width, int height) {
+    const int n = state.keypad ? state.keypad->buttons_per_row : 0;
+    const int m = state.keypad ? state.keypad->rows : 0;
+    state.scroll_x_range = std::max(0, 6 + n * (state.cell_width + 1) - width);
+    state.scroll_y_range =
+        std::max(0, (state.mode ? 30 : 0) + 6 + m * (state.cell_height + 1) - height);
+    state.scroll_x = std::min(state.scroll_x, state.scroll_x_range);
+    state.scroll_y = std::min(state.scroll_y, state.scroll_y_range);
+    SetScrollRange(state.window, SB_HORZ, 0, state.scroll_x_range, TRUE);
+    SetScrollRange(state.window, SB_VERT, 0, state.scroll_y_range, TRUE);
+}
+
+void Destroyed(HWND window) {
+    HGLOBAL block = HGLOBAL(GetPropA(window, keypad_property));
+    if (!block) return;
+    auto* state = static_cast<KeypadWindowState*>(GlobalLock(block));
+    RemovePropA(window, keypad_property);
+    if (state) {
+        if (state->slot && state->slot->keypad_window == window)
+            state->slot->keypad_window = nullptr;
+        FreeKeypadRecord(*state);
+        const bool counted = state->counted;
+        state->~KeypadWindowState();
+        GlobalUnlock(block);
+        GlobalUnlock(block);
+        if (counted) UncountMapperWindow();
+    }
+    GlobalFree(block);
+}
+
+LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    KeypadWindowState* state = KeypadState(window);
+    if (!state) return DefWindowProcA(window, message, wp, lp);
+    switch (message) {
+    case WM_COMMAND:
+        Command(*state, LOWORD(wp));
+        return 0;
+    case WM_KEYDOWN:
+        if (KeyDown(*state, wp)) return 0;
+        break;
+    case WM_MOUSEMOVE:
+        if (state->dragging) {
+            POINT p = PointOf(lp);
+            ClientToScreen(window, &p);
+            SetCursor(DropAccepted(*state->slot, p, true) ? mapper_state().copy_cursor
+                                                          : mapper_state().stop_cursor);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (state->dragging) {
+            POINT p = PointOf(lp);
+            ClientToScreen(window, &p);
+            DragEnded(*state, p);
+            return 0;
+        }
+        break;
+    case KM_HITTEST:
+        return state->mode == 1 && CellAt(*state, PointOf(lp)) >= 0 ? 1 : 0;
+    case KM_DROPAT: {
+        const int cell = CellAt(*state, PointOf(lp));
+        if (cell >= 0 && state->mode == 1) {
+            FocusCell(*state, cell);
+            KeypadEdit(*state, IDM_DROP);
+        } else
+            state->slot->dragged_entry = 0;
+        return 0;
+    }
+    case KM_KEYPADMODE:
+        state->mode = wp ? 1 : 0;
+        RenewKeypadCaption(*state);
+        SetFocus(window);
+        return 0;
+    case KM_KEYPADCLOSE:
+        CloseKeypad(*state, false);
+        return 0;
+    case KM_HIDE:
+    case KM_SHOW: {
+        WindowSlot& slot = *state->slot;
+        const int show = message == KM_HIDE ? SW_HIDE : SW_SHOWNA;
+        if (state->mode == 1) {
+            if (message == KM_SHOW && slot.keyboard_window) ShowWindow(slot.keyboard_window, show);
+            for (HWND w : {slot.fnlist_window, slot.charset_window})
+                if (w) ShowWindow(w, show);
+        }
+        ShowWindow(window, show);
+        return 0;
+    }
+    case WM_ACTIVATEAPP:
+        if (wp && state->mode == 1) {
+            if (HWND fn = state->slot->fnlist_window) SendMessageA(fn, KM_FNLISTMODE, 1, 0);
+            if (HWND cs = state->slot->charset_window) SendMessageA(cs, KM_CHARSETMODE, 1, 0);
+        }
+        break;
+    case WM_ENTERIDLE:
+        if (wp == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000)) {
+            state->help_pending = true;
+            PostMessageA(HWND(lp), WM_KEYDOWN, VK_RETURN, 0);
+        }
+        break;
+    case WM_SIZE:
+        Resized(*state, LOWORD(lp), HIWORD(lp));
+        break;
+    case WM_HSCROLL:
+        Scroll(*state, SB_HORZ, LOWORD(wp), SHORT(HIWORD(wp)));
+        return 0;
+    case WM_VSCROLL:
+        Scroll(*state, SB_VERT, LOWORD(wp), SHORT(HIWORD(wp)));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        const FullSize full = KeypadFullSize(*state);
+        info->ptMaxTrackSize = POINT{full.width, full.height};
+        info->ptMaxSize = info->ptMaxTrackSize;
+        return 0;
+    }
+    case WM_CLOSE:
+        CloseKeypad(*state, true);
+        return 0;
+    case WM_NCDESTROY:
+        Destroyed(window);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
+           int id, HFONT font) {
+    HWND control =
+        CreateWindowExA(0, cls, text, WS_CHILD | style, x, y, w, h, parent,
+                        reinterpret_cast<HMENU>(intptr_t(id)), mapper_state().instance, nullptr);
+    if (control) SendMessageA(control, WM_SETFONT, WPARAM(font), 0);
+    return control;
+}
+
+} // namespace
+
+KeypadWindowState* KeypadState(HWND window) {
+    HGLOBAL block = window ? HGLOBAL(GetPropA(window, keypad_property)) : nullptr;
+    if (!block) return nullptr;
+    auto* state = static_cast<KeypadWindowState*>(GlobalLock(block));
+    GlobalUnlock(block);
+    return state;
+}
+
+int CellCount(const KeypadWindowState& state) {
+    if (!state.keypad || !state.keypad->pad_map) return 0;
+    const int n = std::clamp<int>(state.keypad->buttons_per_row, 0, 7);
+    const int m = std::clamp<int>(state.keypad->rows, 0, 7);
+    return n * m;
+}
+
+KEYMAPENTRY CellEntry(const KeypadWindowState& state, int cell) {
+    if (cell < 0 || cell >= KM_PAD_CELLS || !state.keypad || !state.keypad->pad_map)
+        return KM_EMPTY_CELL;
+    return state.keypad->pad_map[cell];
+}
+
+void RelabelCell(KeypadWindowState& state, int cell) {
+    if (cell < 0 || cell >= KM_PAD_CELLS || !state.cells[size_t(cell)]) return;
+    char short_label[160]{}, long_label[160]{};
+    GetKeypadLabel(*state.record, *state.keypad, CellEntry(state, cell), short_label, 60,
+                   long_label, int(sizeof long_label));
+    SetWindowTextA(state.cells[size_t(cell)], short_label);
+}
+
+void RelabelCells(KeypadWindowState& state) {
+    for (int cell = 0; cell < KM_PAD_CELLS; ++cell) RelabelCell(state, cell);
+    ShowPadBuffer(state);
+}
+
+void ShowPadBuffer(KeypadWindowState& state) {
+    if (!state.buffer_button) return;
+    char short_label[160]{}, long_label[160]{};
+    if (state.edit.buffer != KM_UNASSIGNED_KEY)
+        GetKeypadLabel(*state.record, *state.keypad, state.edit.buffer, short_label, 60, long_label,
+                       int(sizeof long_label));
+    SetWindowTextA(state.buffer_button, short_label);
+}
+
+void FocusCell(KeypadWindowState& state, int cell) {
+    if (cell < 0 || cell >= CellCount(state) || !state.cells[size_t(cell)]) return;
+    if (state.focused != cell && state.focused < KM_PAD_CELLS && state.cells[size_t(state.focused)])
+        SendMessageA(state.cells[size_t(state.focused)], BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    state.focused = cell;
+    SendMessageA(state.cells[size_t(cell)], BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    SetFocus(state.cells[size_t(cell)]);
+}
+
+void UpdatePadUndoMenu(KeypadWindowState& state) {
+    if (HMENU menu = GetMenu(state.window))
+        EnableMenuItem(menu, IDM_UNDO,
+                       MF_BYCOMMAND | (state.edit.can_undo() ? MF_ENABLED : MF_GRAYED));
+}
+
+void RenewKeypadCaption(KeypadWindowState& state) {
+    const char* name =
+        state.keypad && state.keypad->pad_file_name[0] ? state.keypad->pad_file_name : "(untitled)";
+    SetWindowTextA(state.window,
+                   MapperWindowCaption(state.mode, state.slot->session_index, name).c_str());
+}
+
+bool CreateCells(KeypadWindowState& state) {
+    if (state.client) DestroyWindow(state.client);
+    state.client = nullptr;
+    state.cells = {};
+    state.client =
+        CreateWindowExA(0, keypad_client_class, "", WS_CHILD | WS_VISIBLE, 0, state.mode ? 30 : 0,
+                        460, 200, state.window, nullptr, mapper_state().instance, nullptr);
+    if (!state.client) return false;
+    const int count = CellCount(state);
+    const int n = std::max<int>(1, state.keypad->buttons_per_row);
+    if (state.focused >= count) state.focused = 0;
+    const HFONT font = FamilyFont(state.record->family);
+    for (int i = 0; i < count; ++i) {
+        const int x = 3 + (i % n) * (state.cell_width + 1);
+        const int y = 3 + (i / n) * (state.cell_height + 1);
+        HWND cell = Child(state.client, "BUTTON", "",
+                          WS_VISIBLE | (i == state.focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x,
+                          y, state.cell_width, state.cell_height, i, font);
+        if (!cell) return false;
+        SubclassMapButton(cell, &WsKeyPadStroke);
+        state.cells[size_t(i)] = cell;
+    }
+    RelabelCells(state);
+    return true;
+}
+
+int CellAt(const KeypadWindowState& state, POINT screen_point) {
+    const int count = CellCount(state);
+    for (int i = 0; i < count; ++i) {
+        if (!state.cells[size_t(i)]) continue;
+        RECT rect{};
+        GetWindowRect(state.cells[size_t(i)], &rect);
+        if (PtInRect(&rect, screen_point)) return i;
+    }
+    return -1;
+}
+
+} // namespace kbdlay32
+
+using namespace kbdlay32;
+
+extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int sessionIndex,
+                                                   HWND notify, HWND action, int mode) {
+    if (!record || sessionIndex < 0 || sessionIndex >= max_sessions) return nullptr;
+    WindowSlot* slot = BeginMapperWindow(sessionIndex, notify, action);
+    if (!slot) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(KeypadWindowState));
+    void* memory = block ? GlobalLock(block) : nullptr;
+    if (!memory) {
+        if (block) GlobalFree(block);
+        AbandonMapperWindow();
+        return nullptr;
+    }
+    auto* state = new (memory) KeypadWindowState{};
+    state->slot = slot;
+    state->record = record;
+    state->mode = mode ? 1 : 0;
+    if (record->family == KM_FAMILY_PCANSI) {
+        state->cell_width = 7 * mapper_state().pc_char_width + 6;
+        state->cell_height = mapper_state().pc_char_height + 6;
+    }
+    RECT rect{};
+    if (!LoadWindowRect(state->mode ? "QVPadMapConfig" : "QVPadMapActive", rect))
+        rect = RECT{152, 227, 152 + 230, 227 + (state->mode ? 200 : 125)};
+    HMENU menu = nullptr;
+    if (state->mode == 1)
+        menu =
+            LoadMenuA(mapper_state().resources,
+                      slot->opened_from == opened_from_keyboard ? "PADSUBCONFIGMENU" : "PADMENU");
+    const char* name = record->pad_file_name[0] ? record->pad_file_name : "(untitled)";
+    HWND window = CreateWindowExA(
+        0, keypad_class, MapperWindowCaption(state->mode, sessionIndex, name).c_str(),
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_HSCROLL |
+            WS_VSCROLL,
+        int(rect.left), int(rect.top), int(rect.right - rect.left), int(rect.bottom - rect.top),
+        nullptr, menu, mapper_state().instance, nullptr);
+    if (!window) {
+        if (menu) DestroyMenu(menu);
+        state->~KeypadWindowState();
+        GlobalUnlock(block);
+        GlobalFree(block);
+        AbandonMapperWindow();
+        return nullptr;
+    }
+    state->window = window;
+    SetPropA(window, keypad_property, HANDLE(block));
+    slot->keypad_window = window;
+    auto fail = [&] {
+        DestroyWindow(window); // frees the state and the keypad's record
+        AbandonMapperWindow();
+        return nullptr;
+    };
+    const HFONT family_font = FamilyFont(record->family);
+    if (state->mode == 1) {
+        state->buffer_button = Child(window, "BUTTON", "", WS_VISIBLE | BS_PUSHBUTTON, 12, 3, 60,
+                                     20, IDC_PAD_BUFFER, family_font);
+        if (!state->buffer_button ||
+            !Child(window, "STATIC", "Buffer", WS_VISIBLE | SS_LEFT, 75, 5, 200, 20, -1,
+                   mapper_state().control_font) ||
+            !Child(window, "STATIC", "", WS_VISIBLE | SS_BLACKRECT, 0, 28, 2000, 1, -1, nullptr))
+            return fail();
+    } else {
+        state->buffer_button =
+            Child(window, "BUTTON", "", BS_PUSHBUTTON, 12, 3, 60, 20, IDC_PAD_BUFFER, family_font);
+        if (!state->buffer_button) return fail();
+    }
+    SubclassMapButton(state->buffer_button, &WsKeyPadStroke);
+    state->edit.clear();
+    auto* pad = static_cast<KEYPADRECORD*>(AllocLocked(sizeof(KEYPADRECORD)));
+    auto* names = pad ? static_cast<KEYNAMETABLE*>(AllocLocked(sizeof(KEYNAMETABLE))) : nullptr;
+    if (!names) {
+        if (pad) FreeLocked(pad);
+        return fail();
+    }
+    pad->names = names;
+    state->keypad = pad;
+    record->keypad = pad;
+    char path[KM_NAME_SIZE]{};
+    std::memcpy(path, record->pad_file_name, sizeof path - 1);
+    if (!LoadKeypadMap(window, *state, path) || !CreateCells(*state)) return fail();
+    RenewKeypadCaption(*state);
+    UpdatePadUndoMenu(*state);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    CountMapperWindow();
+    state->counted = true;
+    FocusCell(*state, state->focused);
+    return window;
+}
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadProc(HWND window, UINT message, WPARAM wp,
+                                                    LPARAM lp) {
+    if (message == WM_NCDESTROY && !KeypadState(window))
+        return DefWindowProcA(window, message, wp, lp);
+    return KeypadProc(window, message, wp, lp);
+}
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadClientProc(HWND window, UINT message, WPARAM wp,
+                                                          LPARAM lp) {
+    if (message == WM_KEYDOWN || message == WM_COMMAND)
+        return SendMessageA(GetParent(window), message, wp, lp);
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND button, UINT message, WPARAM wp,
+                                                      LPARAM lp) {
+    HWND keypad = KeypadOf(button);
+    const int id = GetDlgCtrlID(button);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (keypad && id >= 0 && id < KM_PAD_CELLS) {
+            SendMessageA(keypad, WM_COMMAND, WPARAM(id), LPARAM(button));
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (KeypadWindowState* state = KeypadState(keypad); state && state->dragging) {
+            POINT p{SHORT(LOWORD(lp)), SHORT(HIWORD(lp))};
+            ClientToScreen(button, &p);
+            DragEnded(*state, p);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (KeypadWindowState* state = KeypadState(keypad);
+            state && state->mode == 1 && !state->dragging && state->slot->dragged_entry &&
+            GetCapture() == nullptr && id >= 0 && id < KM_PAD_CELLS) {
+            FocusCell(*state, id);
+            KeypadEdit(*state, IDM_DROP);
+        }
+        break;
+    case WM_KEYDOWN:
+        if (keypad && wp != VK_TAB) return SendMessageA(keypad, message, wp, lp);
+        break;
+    default:
+        break;
+    }
+    return CallButtonProc(button, message, wp, lp);
+}
