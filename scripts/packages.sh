@@ -6,7 +6,7 @@ kvt_packages=(
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libx11-dev xvfb
   poppler-utils cups cups-client
-  inetutils-telnetd socat vttest libvterm-dev clang
+  inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
 )
 
 kvt_install_packages() {

@@ -33,6 +33,35 @@ constexpr GroundFamily family_of(StateId ground) {
     return {ground, ground, ground};
 }
 
+// The table walk's answer for every state and byte, worked out once: the walk gives the same
+// entry for the same state and byte every time, and received data is mostly printable text.
+// Kept as entry positions + 1 (0: no entry) in bytes, so that the whole map stays in cache.
+static_assert([] {
+    for (const std::span<const StateEntry> table : kStateTables)
+        if (table.size() > 255) return false;
+    return true;
+}());
+
+const StateEntry* entry_for(StateId state, unsigned char byte) {
+    using Row = std::array<std::uint8_t, 256>;
+    static const std::array<Row, kStateCount> positions = [] {
+        std::array<Row, kStateCount> all{};
+        for (std::size_t s = 0; s < kStateCount; ++s) {
+            const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
+            for (int b = 0; b < 256; ++b) {
+                const StateEntry* entry = find_entry(table, static_cast<std::uint8_t>(b));
+                all[s][static_cast<std::size_t>(b)] =
+                    entry ? static_cast<std::uint8_t>(entry - table.data() + 1) : 0;
+            }
+        }
+        return all;
+    }();
+    const auto index = static_cast<std::size_t>(state);
+    if (index >= kStateCount) return nullptr;
+    const std::uint8_t position = positions[index][byte];
+    return position != 0 ? &state_table(state)[position - 1] : nullptr;
+}
+
 } // namespace
 
 SeqParser::SeqParser(FeedSite& site, std::unique_ptr<TermEngine> engine, StateId creation_ground)
@@ -86,7 +115,7 @@ void SeqParser::Interpret(unsigned char byte) {
     }
     if (!site_.vt220_operation()) byte &= 0x7F;
 
-    if (const StateEntry* entry = find_entry(state_table(engine_->current_table_), byte)) {
+    if (const StateEntry* entry = entry_for(engine_->current_table_, byte)) {
         StoreSequenceByte(byte);
         ActOnEntry(*entry, byte);
         return;

@@ -1,6 +1,8 @@
 // The engine's parse state: parameter and intermediate collection and parameter access.
 #include "term_engine.h"
 
+#include <algorithm>
+
 namespace trmvue32 {
 
 int TermEngine::Collect(CollectKind kind, unsigned char byte) {
@@ -46,8 +48,10 @@ int TermEngine::ParamsAtLeastOne(int value) {
 }
 
 void TermEngine::ClearParams() {
-    // SetParam may have written beyond the count at some point: clear the whole store.
-    params_.fill(0);
+    // Every store (digits, SetParam, ParamsAtLeastOne) extends the count over the slot it
+    // writes, so the slots beyond the count are still zero: clearing up to the count is enough,
+    // and a printed character (no parameters) costs nothing here.
+    std::fill_n(params_.begin(), param_count_, 0);
     param_count_ = 0;
 }
 
@@ -67,8 +71,11 @@ void TermEngine::AppendIntermediate(unsigned char byte) {
 }
 
 void TermEngine::ResetParse() {
+    // Runs after every printed character: the clearing of ClearSequence, without its calls.
     current_table_ = ground_table_;
-    ClearSequence();
+    std::fill_n(params_.begin(), param_count_, 0);
+    param_count_ = 0;
+    intermediate_count_ = 0;
     counted_bytes_ = 0;
     expected_count_ = 0;
 }

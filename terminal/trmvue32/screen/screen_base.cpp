@@ -26,14 +26,6 @@ void ScreenBase::set_cursor(int column, int row) {
     set_row(row);
 }
 
-void ScreenBase::set_column(int n) {
-    cursor_column_ = (n >= 0 && n < columns_) ? n : 0;
-}
-
-void ScreenBase::set_row(int n) {
-    cursor_row_ = (n >= 0 && n < rows_) ? n : 0;
-}
-
 void ScreenBase::origin_home() {
     cursor_column_ = 0;
     cursor_row_ = top_margin_;

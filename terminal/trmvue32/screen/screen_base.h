@@ -38,8 +38,9 @@ class ScreenBase {
 
     // Out-of-range positions fold to 0, as the host's absolute positioning expects.
     void set_cursor(int column, int row);
-    void set_column(int n);
-    void set_row(int n);
+    // Inline: every printed character moves the column.
+    void set_column(int n) { cursor_column_ = (n >= 0 && n < columns_) ? n : 0; }
+    void set_row(int n) { cursor_row_ = (n >= 0 && n < rows_) ? n : 0; }
     void home() { set_cursor(0, 0); }
     void origin_home();
 

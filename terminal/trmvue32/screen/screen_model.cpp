@@ -10,6 +10,10 @@ namespace trmvue32 {
 namespace {
 
 int wrap(int value, int modulus) {
+    // Nearly every call is already inside the ring or one ring-length off: no division then.
+    if (value >= 0 && value < modulus) return value;
+    if (value >= modulus && value < 2 * modulus) return value - modulus;
+    if (value < 0 && value >= -modulus) return value + modulus;
     return ((value % modulus) + modulus) % modulus;
 }
 
@@ -52,10 +56,6 @@ void ScreenModel::change_mode_bits(ModeWord which, std::uint16_t bits, bool on) 
     std::uint16_t& w = word(which);
     w = on ? static_cast<std::uint16_t>(w | bits) : static_cast<std::uint16_t>(w & ~bits);
     if (mode_word_store_) mode_word_store_->store_mode_words(mode_words_);
-}
-
-bool ScreenModel::mode_bit(ModeWord which, std::uint16_t bit) const {
-    return (word(which) & bit) != 0;
 }
 
 void ScreenModel::set_answerback(std::string_view text) {
@@ -188,6 +188,15 @@ void ScreenModel::fill_cells(int line, int column, int count, std::uint8_t ch,
                              std::uint8_t attribute, std::uint8_t colour, bool selective) {
     if (line < 0 || line >= total_lines_ || column < 0 || column >= kLineWidth) return;
     count = std::min(count, kLineWidth - column);
+    if (count <= 0) return;
+    if (!selective) {
+        // Each scroll of the screen erases a whole line: fill the three planes in one go.
+        const auto first = static_cast<std::ptrdiff_t>(cell_index(line, column));
+        std::fill_n(characters_.begin() + first, count, ch);
+        std::fill_n(attributes_.begin() + first, count, attribute);
+        std::fill_n(colours_.begin() + first, count, colour);
+        return;
+    }
     for (int c = column; c < column + count; ++c) {
         const auto index = cell_index(line, c);
         if (selective && (attributes_[index] & kAttrProtected)) continue;

@@ -87,7 +87,13 @@ class ScreenModel : public ScreenBase {
     void load_mode_words(const ModeWords& words) { mode_words_ = words; }
     void set_mode_word_store(ModeWordStore* store) { mode_word_store_ = store; }
     void change_mode_bits(ModeWord which, std::uint16_t bits, bool on);
-    bool mode_bit(ModeWord which, std::uint16_t bit) const;
+    // Inline: every printed character asks several of these.
+    bool mode_bit(ModeWord which, std::uint16_t bit) const {
+        const std::uint16_t w = which == ModeWord::first    ? mode_words_.word1
+                                : which == ModeWord::second ? mode_words_.word2
+                                                            : mode_words_.word3;
+        return (w & bit) != 0;
+    }
 
     // At most 31 bytes are kept; the answerback is sent as a NUL-terminated string.
     void set_answerback(std::string_view text);

@@ -1,0 +1,87 @@
+// The emulator facade: the flat functions through which the terminal's shell (main window,
+// menu and DDE handlers, the notification window, the setup dialogs) reaches the one emulator
+// object of the process. Each does nothing and returns 0 while no emulator exists.
+#pragma once
+
+#include "session_profile.h"
+
+#include "win/user.h"
+
+namespace trmvue32 {
+class TermView;
+class ViewHooks;
+} // namespace trmvue32
+
+// Mode table and object life.
+int EmuModeCount();
+const char* EmuModeName(int mode);
+const char* EmuTermTypes(int mode);
+int EmuModeFeatures(int mode, int mask);
+int EmuCreate(HWND main_window, HINSTANCE instance, HINSTANCE resources, int show_command,
+              const char* title, trmvue32::SessionProfile* profile);
+void EmuDestroy();
+void EmuApplyProfile(trmvue32::SessionProfile* profile);
+void EmuSoftReset();
+void EmuSessionStart();
+
+// Data path.
+void EmuReceive(unsigned read_flags, int count, const unsigned char* buffer, int resume);
+void EmuSend(int count, const char* bytes);
+
+// Screen, cursor and keys.
+DWORD EmuGetCursor();
+void EmuSetCursor(int column, int row);
+int EmuModeWord();
+int EmuNationalSet();
+void EmuLoadCodeSet();
+void EmuLoadCharSets();
+const char* EmuKeyString(int key);
+int EmuKeyChar(int key);
+void EmuEndPrintModes();
+void EmuSetRemoteEcho(int remote_echo);
+void EmuBell();
+void EmuClearBuffer();
+void EmuSaveToFile(const char* path);
+void EmuPrint(int area);
+void EmuFlushScroll();
+
+// Window messages.
+void EmuPaint(const PAINTSTRUCT* paint);
+void EmuSize(int width, int height);
+void EmuFitWindow();
+void EmuVScroll(int ignored, int code, int position);
+void EmuHScroll(int ignored, int code, int position);
+void EmuSetFocus();
+void EmuKillFocus();
+void EmuHideCaret();
+int EmuSetMousePointer();
+void EmuSysColorChange();
+
+// Selection, clipboard, mouse.
+void EmuCopy();
+void EmuPaste();
+void EmuSelectAll();
+void EmuSelectMode(int id);
+void EmuSetSelection(int mode, int start_column, int start_row, int end_column, int end_row);
+void EmuEndSelection(int reset_menu);
+int EmuHasSelection();
+int EmuInSelectMode();
+void EmuSelectKey(int virtual_key);
+void EmuMouseDown(int line_mode, int x, int y);
+void EmuMouseMove(int x, int y);
+void EmuMouseUp();
+
+// Input method.
+void EmuImeDefault();
+void EmuImeAtCaret(HWND window);
+
+namespace trmvue32 {
+
+// The current emulator, for the components built on it; null when none exists.
+TermView* EmuCurrentView();
+// The services the emulator is wired to (kept across re-creation); null restores the defaults.
+void EmuSetHooks(ViewHooks* hooks);
+// The input-method block (32 bytes) while an emulator exists.
+HGLOBAL EmuImeBlock();
+
+} // namespace trmvue32

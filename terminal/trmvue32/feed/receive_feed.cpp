@@ -1,0 +1,101 @@
+// The receive feed's loop over the buffers in hand.
+#include "receive_feed.h"
+
+namespace trmvue32 {
+
+void ReceiveFeed::FeedReceived(unsigned read_flags, int count, const unsigned char* buffer,
+                               bool resume) {
+    if (resume) {
+        // Only a held buffer resumes: a stray resume would feed old positions a second time.
+        if (!held_) return;
+        held_ = false;
+        if (run(saved_position_, saved_count_)) finish();
+        return;
+    }
+    host_.set_local_echo_flag(read_flags & 0x04);
+    if (pending_buffers_ != 0) {
+        // A feed further up the stack reached a message pump: this buffer waits its turn.
+        ++pending_buffers_;
+        next_count_ = count;
+        next_ = buffer;
+        return;
+    }
+    start_fresh(count, buffer);
+}
+
+void ReceiveFeed::start_fresh(int count, const unsigned char* buffer) {
+    current_ = buffer;
+    int end = 0;
+    if (host_.connected()) {
+        if (!host_.arm_term_read()) return; // the buffer is dropped
+        pending_buffers_ = 1;
+        end = (buffer && count > 0) ? count : 0;
+        if (end == 0) pending_buffers_ = 0;
+    }
+    fed_since_pump_ = 0;
+    host_.hide_caret();
+    if (run(0, end)) finish();
+}
+
+bool ReceiveFeed::run(int position, int end) {
+    while (position < end) {
+        if (!host_.connected()) {
+            // Nothing fed after a close: a later session must start with no buffers in hand.
+            pending_buffers_ = 0;
+            break;
+        }
+        if (pending_buffers_ == 0) break;
+        if (host_.print_hold()) {
+            saved_position_ = position;
+            saved_count_ = end;
+            held_ = true;
+            return false;
+        }
+        if (!host_.data_wanted()) {
+            host_.wait_for_data_wanted();
+            continue;
+        }
+        host_.clear_user_scroll();
+        const unsigned char byte = current_[position];
+        if (position < end - 1) {
+            host_.feed_byte(byte, false);
+            ++position;
+        } else {
+            host_.feed_byte(byte, true);
+            if (pending_buffers_ > 0) --pending_buffers_;
+            if (pending_buffers_ > 0) {
+                current_ = next_;
+                end = next_count_;
+                position = 0;
+                if (host_.connected() && !host_.arm_term_read()) {
+                    // The queued buffer is dropped; nothing stays counted as in hand.
+                    pending_buffers_ = 0;
+                    break;
+                }
+                if (!current_ || end <= 0) {
+                    pending_buffers_ = 0;
+                    break;
+                }
+            } else {
+                ++position;
+            }
+        }
+        if (++fed_since_pump_ == kBytesBetweenPumps) {
+            fed_since_pump_ = 0;
+            host_.pump_queued_messages();
+        }
+    }
+    return true;
+}
+
+void ReceiveFeed::finish() {
+    local_echo_active_ = false;
+    host_.finish_feed();
+}
+
+void ReceiveFeed::ForgetBuffers() {
+    pending_buffers_ = 0;
+    held_ = false;
+}
+
+} // namespace trmvue32

@@ -1,0 +1,197 @@
+// The receive feed against a recording host: pumps every 17 bytes, the re-armed read, a buffer
+// queued behind the one being fed, the holds, and the failures that drop a buffer.
+#include "receive_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace trmvue32 {
+namespace {
+
+class RecordingHost : public FeedHost {
+  public:
+    bool connected() const override { return is_connected; }
+    bool arm_term_read() override {
+        log += "A";
+        return arm_ok;
+    }
+    bool print_hold() const override { return held_by_print; }
+    bool data_wanted() const override { return wanted; }
+    void set_local_echo_flag(unsigned remote_echo) override { remote_echo_seen = remote_echo; }
+    void hide_caret() override { log += "H"; }
+    void clear_user_scroll() override {}
+    void feed_byte(unsigned char byte, bool last) override {
+        fed += static_cast<char>(byte);
+        if (last) fed += '|';
+        if (on_byte) on_byte(byte);
+    }
+    void pump_queued_messages() override {
+        ++pumps;
+        if (on_pump) on_pump();
+    }
+    void wait_for_data_wanted() override {
+        ++waits;
+        if (on_wait) on_wait();
+    }
+    void finish_feed() override { log += "F"; }
+
+    bool is_connected = true;
+    bool arm_ok = true;
+    bool held_by_print = false;
+    bool wanted = true;
+    unsigned remote_echo_seen = 99;
+    std::string log;
+    std::string fed;
+    int pumps = 0;
+    int waits = 0;
+    std::function<void(unsigned char)> on_byte;
+    std::function<void()> on_pump;
+    std::function<void()> on_wait;
+};
+
+struct FeedRig {
+    void feed(const std::string& data, unsigned flags = 0) {
+        feeder.FeedReceived(flags, int(data.size()),
+                            reinterpret_cast<const unsigned char*>(data.data()), false);
+    }
+    RecordingHost host;
+    int pending = 0;
+    bool echo_active = true;
+    ReceiveFeed feeder{host, pending, echo_active};
+};
+
+class ReceiveFeedTest : public ::testing::Test, protected FeedRig {};
+
+TEST_F(ReceiveFeedTest, FeedsEveryByteAfterArmingTheNextRead) {
+    const std::string data(40, 'x');
+    feed(data, 0x04);
+    EXPECT_EQ(host.fed, std::string(39, 'x') + "x|");
+    EXPECT_EQ(host.pumps, 2) << "after the 17th and the 34th byte";
+    EXPECT_EQ(host.log, "AHF") << "read re-armed before the caret is hidden and the bytes fed";
+    EXPECT_EQ(host.remote_echo_seen, 0x04u);
+    EXPECT_EQ(pending, 0);
+    EXPECT_FALSE(echo_active) << "every feed ends the local echo";
+}
+
+TEST_F(ReceiveFeedTest, BufferArrivingDuringTheFeedIsFedAfterItInOrder) {
+    const std::string first = std::string(20, 'a');
+    const std::string second = "bcd";
+    bool delivered = false;
+    host.on_pump = [&] {
+        if (delivered) return;
+        delivered = true;
+        feed(second);
+        EXPECT_EQ(pending, 2);
+        EXPECT_EQ(host.log, "AH") << "a queued buffer does not re-arm the read";
+    };
+    feed(first);
+    EXPECT_EQ(host.fed, std::string(19, 'a') + "a|bcd|");
+    EXPECT_EQ(host.log, "AHAF") << "the queued buffer's read is armed when it starts";
+    EXPECT_EQ(pending, 0);
+}
+
+TEST_F(ReceiveFeedTest, PrintHoldKeepsThePositionUntilTheResume) {
+    const std::string data = "0123456789";
+    host.on_byte = [&](unsigned char b) {
+        if (b == '3') host.held_by_print = true;
+    };
+    feed(data);
+    EXPECT_EQ(host.fed, "0123");
+    EXPECT_TRUE(feeder.holding());
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(host.log, "AH") << "no closing steps while held";
+
+    feeder.FeedReceived(0, 0, nullptr, true);
+    EXPECT_EQ(host.fed, "0123") << "still held";
+    host.held_by_print = false;
+    host.on_byte = nullptr;
+    feeder.FeedReceived(0, 0, nullptr, true);
+    EXPECT_EQ(host.fed, "0123456789|");
+    EXPECT_EQ(host.log, "AHF") << "a resume neither re-arms nor touches the caret";
+    EXPECT_EQ(pending, 0);
+}
+
+TEST_F(ReceiveFeedTest, ResumeWithoutAHeldBufferFeedsNothing) {
+    feed("abc");
+    host.fed.clear();
+    host.log.clear();
+    feeder.FeedReceived(0, 0, nullptr, true);
+    EXPECT_EQ(host.fed, "");
+    EXPECT_EQ(host.log, "");
+}
+
+TEST_F(ReceiveFeedTest, WaitsWhileTheDataIsNotWanted) {
+    host.wanted = false;
+    host.on_wait = [&] {
+        if (host.waits == 3) host.wanted = true;
+    };
+    feed("ab");
+    EXPECT_EQ(host.waits, 3);
+    EXPECT_EQ(host.fed, "ab|");
+}
+
+TEST_F(ReceiveFeedTest, FailuresDropTheBufferAndLeaveNothingInHand) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingHost&, FeedRig&)> act;
+        std::string fed;
+    };
+    std::string queued = "q";
+    const std::vector<Case> cases = {
+        {"read not re-armed",
+         [](RecordingHost& h, FeedRig& t) {
+             h.arm_ok = false;
+             t.feed("abc");
+         },
+         ""},
+        {"not connected",
+         [](RecordingHost& h, FeedRig& t) {
+             h.is_connected = false;
+             t.feed("abc");
+         },
+         ""},
+        {"closed during the feed",
+         [](RecordingHost& h, FeedRig& t) {
+             h.on_byte = [&h](unsigned char b) {
+                 if (b == 'b') h.is_connected = false;
+             };
+             t.feed("abcd");
+         },
+         "ab"},
+        {"queued buffer's read fails",
+         [&queued](RecordingHost& h, FeedRig& t) {
+             h.on_byte = [&](unsigned char b) {
+                 if (b != 'a') return;
+                 t.feed(queued);
+                 h.arm_ok = false;
+             };
+             t.feed("ab");
+         },
+         "ab|"},
+        {"empty buffer", [](RecordingHost&, FeedRig& t) { t.feed(""); }, ""},
+        {"flushed during the feed",
+         [](RecordingHost& h, FeedRig& t) {
+             h.on_byte = [&t](unsigned char b) {
+                 if (b == 'a') t.feeder.ForgetBuffers();
+             };
+             t.feed("abc");
+         },
+         "a"},
+    };
+    for (const Case& c : cases) {
+        FeedRig t;
+        c.act(t.host, t);
+        EXPECT_EQ(t.host.fed, c.fed) << c.name;
+        EXPECT_EQ(t.pending, 0) << c.name;
+        // The next buffer of a working session is fed.
+        t.host = RecordingHost{};
+        t.feed("z");
+        EXPECT_EQ(t.host.fed, "z|") << c.name;
+    }
+}
+
+} // namespace
+} // namespace trmvue32

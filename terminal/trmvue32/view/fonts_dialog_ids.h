@@ -1,0 +1,13 @@
+/* Control ids of the Fonts dialog (FONTS). */
+#ifndef TRMVUE32_FONTS_DIALOG_IDS_H
+#define TRMVUE32_FONTS_DIALOG_IDS_H
+
+#define IDC_FONTS_FACE_LABEL 450
+#define IDC_FONTS_FACES 451
+#define IDC_FONTS_FACE 452
+#define IDC_FONTS_SIZE_LABEL 453
+#define IDC_FONTS_SIZES 454
+#define IDC_FONTS_SIZE 455
+#define IDC_FONTS_HELP 3
+
+#endif

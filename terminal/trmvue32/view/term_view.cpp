@@ -1,0 +1,212 @@
+// TermView and its two emulation classes: building the screen model, the engine and the parser
+// of the emulation, and the sites through which the engine and the parser reach the view and
+// the services around it.
+#include "term_view.h"
+
+#include "ansi_engine.h"
+#include "screen_engine.h"
+#include "vt_engine.h"
+
+namespace trmvue32 {
+
+TermView::TermView(const ViewArgs& args, bool ansi)
+    : TermWindow(args), is_ansi_(ansi), mode_store_(*args.profile) {
+    palette_ = profile().colour_palette;
+    bold_by_colour_ = profile().bold_in_colour != 0;
+    blink_by_colour_ = profile().blink_in_colour != 0;
+    scroll_rate_ = profile().scroll_rate;
+}
+
+TermView::~TermView() {
+    // The parser owns the engine, which refers to the screen: the parser goes first.
+    parser_.reset();
+    screen_.reset();
+}
+
+void TermView::AttachEmulator(std::unique_ptr<KeyScreen> screen,
+                              std::unique_ptr<SeqParser> parser, ScreenEngine* engine) {
+    screen_ = std::move(screen);
+    parser_ = std::move(parser);
+    engine_ = engine;
+    screen_->set_listener(this);
+}
+
+ScreenEngine& TermView::engine() {
+    return *engine_;
+}
+
+namespace {
+
+const std::array<std::uint8_t, 256>& identity_table() {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+VtView::VtView(const ViewArgs& args) : TermView(args, false) {
+    auto screen =
+        std::make_unique<VtScreen>(args.pc_to_host != nullptr ? *args.pc_to_host : identity_table());
+    auto engine = std::make_unique<VtEngine>(*screen, *this);
+    ScreenEngine* raw = engine.get();
+    auto parser = std::make_unique<VtParser>(*this, std::move(engine));
+    AttachEmulator(std::move(screen), std::move(parser), raw);
+}
+
+VtView::~VtView() = default;
+
+AnsiView::AnsiView(const ViewArgs& args) : TermView(args, true) {
+    auto screen = std::make_unique<AnsiScreen>();
+    auto engine = std::make_unique<AnsiEngine>(*screen, *this);
+    ScreenEngine* raw = engine.get();
+    auto parser = std::make_unique<AnsiParser>(*this, std::move(engine));
+    AttachEmulator(std::move(screen), std::move(parser), raw);
+}
+
+AnsiView::~AnsiView() = default;
+
+// ---- the engine's site ----------------------------------------------------------------------
+
+void TermView::send_to_host(std::string_view bytes) {
+    hooks_->send_to_host(bytes);
+}
+
+void TermView::beep() {
+    MessageBeep(0);
+}
+
+void TermView::repaint_all() {
+    RepaintClient();
+}
+
+void TermView::update_caret() {
+    if (pending_buffers_ == 0) PlaceCaret();
+}
+
+void TermView::create_caret(bool block) {
+    ShowCursorCaret(block);
+}
+
+void TermView::destroy_caret() {
+    DestroyCursorCaret();
+}
+
+void TermView::screen_scrolled_up() {
+    IndexAtBottom();
+}
+
+void TermView::reverse_screen_changed(bool) {
+    ReverseColours();
+    if (args_.main_window != nullptr) InvalidateRect(args_.main_window, nullptr, FALSE);
+    RepaintClient();
+}
+
+void TermView::columns_changed(int) {
+    ComputeVisibleArea();
+}
+
+void TermView::line_size_changed(int screen_row, std::uint8_t old_size, std::uint8_t new_size) {
+    // A row that leaves double-height top leaves its lower half on the row below.
+    if (old_size == kLineDoubleTop && new_size != kLineDoubleTop &&
+        screen_row + 1 < screen_->rows())
+        repaint_row(screen_row + 1);
+}
+
+void TermView::capture_untranslated(unsigned char byte) {
+    hooks_->capture_untranslated(byte);
+}
+void TermView::capture_translated(unsigned char byte) {
+    hooks_->capture_translated(byte);
+}
+void TermView::capture_control(unsigned char byte) {
+    hooks_->capture_control(byte);
+}
+void TermView::advise_display(unsigned char byte) {
+    hooks_->advise_display(byte);
+}
+void TermView::charset_trace(std::string_view line) {
+    hooks_->charset_trace(line);
+}
+
+void TermView::store_profile_emulation(int emulation) {
+    profile().emulation = static_cast<std::int16_t>(emulation);
+}
+
+void TermView::store_profile_columns(int columns) {
+    profile().columns = static_cast<std::int16_t>(columns);
+}
+
+std::span<const std::uint8_t> TermView::host_to_pc_table(int table) {
+    return hooks_->host_to_pc_table(table);
+}
+
+void TermView::load_pc_to_host_table(int national_set) {
+    hooks_->load_pc_to_host_table(national_set);
+}
+
+bool TermView::double_byte_display() const {
+    return double_byte_font_ && hooks_->double_byte_system();
+}
+
+bool TermView::is_lead_byte(unsigned char byte) const {
+    return hooks_->is_lead_byte(byte);
+}
+
+bool TermView::default_printer_configured() const {
+    return hooks_->default_printer_configured();
+}
+
+void TermView::media_copy(Action action, std::span<const int> params) {
+    hooks_->media_copy(action, params);
+}
+
+void TermView::clear_user_keys() {
+    hooks_->clear_user_keys();
+}
+void TermView::clear_user_key(int key) {
+    hooks_->clear_user_key(key);
+}
+void TermView::set_user_key(int key, std::string_view text) {
+    hooks_->set_user_key(key, text);
+}
+
+// ---- the parser's site ----------------------------------------------------------------------
+
+void TermView::set_repaint_now(bool now) {
+    last_byte_of_buffer_ = now;
+    screen_->set_repaint_now(now);
+}
+
+bool TermView::printer_controller_takes(unsigned char byte) {
+    return hooks_->printer_controller_takes(byte);
+}
+
+void TermView::capture_all(unsigned char byte) {
+    hooks_->capture_all(byte);
+}
+void TermView::advise_host_data(unsigned char byte) {
+    hooks_->advise_host_data(byte);
+}
+
+void TermView::paint_marked_row() {
+    const int row = screen_->marked_row();
+    if (row >= 0) PaintScreenRow(row, true);
+}
+
+CodeSetOutput TermView::convert_host_byte(unsigned char byte) {
+    return hooks_->convert_host_byte(byte);
+}
+
+bool TermView::vt220_operation() const {
+    return screen_->mode_bit(ModeWord::second, mode2::kVt220);
+}
+
+bool TermView::print_all_mode() const {
+    return screen_->mode_bit(ModeWord::third, mode3::kPrintAll);
+}
+
+} // namespace trmvue32
