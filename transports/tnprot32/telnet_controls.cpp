@@ -3,12 +3,13 @@
 #include "telnet_service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "kvtut32_runtime.h"
 #include "win/kernel.h"
 #include "win/resource.h"
-#include "win/user/dialogs.h"
 
 namespace tnprot32 {
 
@@ -18,11 +19,12 @@ constexpr char kCommandList[] = "1111111,01&Are You There,02&Break,03&Flush,04&I
                                 "Process,05&Erase Character,06Erase &Line,07&Send Line";
 constexpr char kServiceName[] = "Telnet";
 
+} // namespace
+
 Session* connected_session(int session) {
     Slot* slot = slot_of(session);
     return slot && slot->state == SlotState::Connected ? slot->session.get() : nullptr;
 }
-} // namespace
 
 void fill_defaults(TelnetControls& block) {
     block.header.version = TERM_CONTROLS_VERSION;
@@ -39,7 +41,39 @@ void fill_defaults(TelnetControls& block) {
     block.end_of_line = 1;
     block.end_of_record = 0;
     block.reserved2 = 0;
+    // The defaults name no terminal types: a list given for an earlier use of this block is
+    // forgotten, so that no one walks memory its caller may have let go.
+    service_state().term_types.erase(&block);
 }
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
+}
+
+// An optional sign, then digits only; anything else, or a number that no 16-bit field holds,
+// gives 0 (which leaves the port as it is).
+int parse_port_parameter(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return 0;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return 0;
+    }
+    if (negative) value = -value;
+    return value < -32768 ? 0 : int(value);
+}
+
+} // namespace
 
 } // namespace tnprot32
 
@@ -73,37 +107,54 @@ extern "C" LPSTR WINAPI ServiceListCommands(int session) {
     return list;
 }
 
-extern "C" int WINAPI ServiceUpdateControls(int session, TermControls** controls, HWND owner) {
-    if (!controls) return -127;
-    auto* block = reinterpret_cast<TelnetControls*>(*controls);
-    if (!block) {
-        block = static_cast<TelnetControls*>(GlobalAlloc(GPTR, sizeof(TelnetControls)));
-        if (!block) return -127;
-        fill_defaults(*block);
-        *controls = &block->header;
-    }
-    if (block->header.version == 0)
-        fill_defaults(*block);
-    else if (block->header.version != TERM_CONTROLS_VERSION)
-        return -102;
-    if (!owner) {
-        fill_defaults(*block);
-        return 0;
-    }
-    // The options dialog is not part of this library yet: it behaves as if cancelled.
-    return 0;
-}
-
 extern "C" int WINAPI ServiceControlTermTypes(int session, TermControls** controls,
                                               LPSTR term_types) {
     if (!controls || !*controls) return 0;
     auto* block = reinterpret_cast<TelnetControls*>(*controls);
     block->term_types = 0;
-    service_state().term_types[block] = term_types;
+    TermTypeList& list = service_state().term_types[block];
+    list.caller = term_types;
+    list.use_own = false;
     return 0;
 }
 
-extern "C" int WINAPI ServiceControlParams(int, TermControls**, LPSTR) {
+// "termtype VT220,VT100;port 2323": words split at blanks, a keyword's value runs to ";".
+extern "C" int WINAPI ServiceControlParams(int session, TermControls** controls, LPSTR text) {
+    if (!controls || !*controls || !text) return 0;
+    auto* block = reinterpret_cast<TelnetControls*>(*controls);
+    std::string_view rest(text);
+    auto next_word = [&] {
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        const size_t end = std::min(rest.find(' '), rest.size());
+        std::string_view word = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        return word;
+    };
+    auto next_value = [&] {
+        rest.remove_prefix(std::min(rest.find_first_not_of(" ;"), rest.size()));
+        const size_t end = std::min(rest.find(';'), rest.size());
+        std::string_view value = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        return value;
+    };
+    while (!rest.empty()) {
+        const std::string_view word = next_word();
+        if (word.empty()) break;
+        const bool is_termtype = equal_ignoring_case(word, "termtype");
+        const bool is_port = equal_ignoring_case(word, "port");
+        if (!is_termtype && !is_port) continue;
+        const std::string_view value = next_value();
+        if (value.empty()) break;
+        if (is_termtype) {
+            // Kept by the service: the caller's list buffer has a size the service cannot know.
+            TermTypeList& list = service_state().term_types[block];
+            list.own.assign(value);
+            list.use_own = true;
+            block->term_types = 0;
+        } else if (const int port = parse_port_parameter(value); port != 0) {
+            block->header.port = SHORT(port);
+        }
+    }
     return 0;
 }
 

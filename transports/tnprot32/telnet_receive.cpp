@@ -1,6 +1,8 @@
 // The telnet receive machine and the answers to the host's option requests.
 #include "telnet_protocol.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tnprot32 {
@@ -122,7 +124,61 @@ int TelnetProtocol::receive(std::span<const uint8_t> input, std::span<uint8_t> o
     auto deliver = [&](uint8_t b) {
         if (!discard_) out[produced++] = b;
     };
+    // Where the next IAC and CR lie; found once and reused until passed, so that plain data
+    // is copied in runs and each byte is scanned only once per call.
+    const uint8_t* const base = input.data();
+    constexpr size_t kUnknown = SIZE_MAX;
+    size_t next_iac = kUnknown, next_cr = kUnknown;
+    auto find_from = [&](size_t& cached, uint8_t byte) {
+        if (cached == kUnknown || cached < consumed) {
+            const void* hit = std::memchr(base + consumed, byte, input.size() - consumed);
+            cached = hit ? size_t(static_cast<const uint8_t*>(hit) - base) : input.size();
+        }
+        return cached;
+    };
+    // A doubled IAC is a data byte 255. Where they come densely, they and the short runs
+    // between them are copied byte by byte: a search per run would cost more than the run.
+    auto copy_doubled_iacs = [&](size_t& at) {
+        // Locals only: stores through a byte pointer could alias anything held in memory.
+        const uint8_t* const data = base;
+        const size_t start = at, size = input.size();
+        const bool watch_cr = remote_[BINARY] != kOn;
+        const bool keep = !discard_;
+        uint8_t* const first = out.data() + produced;
+        uint8_t* dst = first;
+        size_t pos = at;
+        while (pos + 1 < size && data[pos] == IAC && data[pos + 1] == IAC) {
+            if (keep) *dst++ = IAC;
+            pos += 2;
+            const size_t limit = std::min(size, pos + 16);
+            size_t k = pos;
+            for (; k < limit; ++k) {
+                const uint8_t c = data[k];
+                if (c == IAC || (watch_cr && c == '\r')) break;
+                if (keep) *dst++ = c;
+            }
+            pos = k;
+            if (k == limit) break; // a longer run: back to searching
+        }
+        produced += size_t(dst - first);
+        at = pos;
+        return pos != start;
+    };
     while (consumed < input.size()) {
+        if (state_ == State::Data) {
+            size_t end = find_from(next_iac, IAC);
+            if (remote_[BINARY] != kOn) end = std::min(end, find_from(next_cr, '\r'));
+            if (end > consumed) {
+                const size_t run = end - consumed;
+                if (!discard_) {
+                    std::memcpy(out.data() + produced, base + consumed, run);
+                    produced += run;
+                }
+                consumed = end;
+                continue;
+            }
+            if (copy_doubled_iacs(consumed)) continue;
+        }
         const uint8_t b = input[consumed];
         switch (state_) {
         case State::Data:

@@ -177,10 +177,11 @@ int TelnetProtocol::start_negotiation(uint8_t option, bool local, bool remote, b
 }
 
 int TelnetProtocol::renegotiate_settings() {
-    const TelnetControls& k = *controls_;
+    const TelnetControls k = *controls_; // a copy: the block may go while requests pump
     int result = 0;
+    // After a failed request the session may be gone with its block: nothing more is sent.
     auto start = [&](uint8_t option, bool local, bool remote, bool on) {
-        if (start_negotiation(option, local, remote, on) < 0) result = -1;
+        if (result == 0 && start_negotiation(option, local, remote, on) < 0) result = -1;
     };
     if (k.character_type == 1) {
         flags_ |= TERM_READ_BINARY_SEND;

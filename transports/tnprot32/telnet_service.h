@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "win/user.h"
@@ -40,6 +41,9 @@ struct Session final : ByteSink {
     TelnetProtocol protocol;
     LPSTR pending_buffer = nullptr;
     int pending_size = 0;
+    // The caller's terminal types as they were at connect; the host's SEND requests walk this
+    // copy, so the caller's list stays whole and may be reused or freed during the session.
+    std::string term_types;
     std::vector<uint32_t> addresses;
     size_t address_index = 0;
     bool peer_closed = false;
@@ -54,6 +58,15 @@ struct Slot {
     std::shared_ptr<Session> session;
 };
 
+// The terminal types named for a settings block: the caller's list, or the service's own copy of
+// one given by a "termtype" parameter.
+struct TermTypeList {
+    const char* caller = nullptr;
+    std::string own;
+    bool use_own = false;
+    const char* text() const { return use_own ? own.c_str() : caller; }
+};
+
 struct ServiceState {
     HMODULE module = nullptr;
     HMODULE resources = nullptr;
@@ -61,7 +74,9 @@ struct ServiceState {
     TermHandle service_handle = 0;
     std::array<Slot, kSlotCount> slots{};
     // The terminal-type lists the callers gave for their blocks (the blocks hold 0 there).
-    std::map<const TelnetControls*, char*> term_types;
+    std::map<const TelnetControls*, TermTypeList> term_types;
+    // The block the options dialog works on: one dialog at a time.
+    TelnetControls* dialog_block = nullptr;
 };
 
 ServiceState& service_state();
@@ -74,6 +89,8 @@ void notify(int session, UINT message, LPARAM lparam);
 // socket failed.
 bool free_slot(int session);
 void fill_defaults(TelnetControls& block);
+// The session of a connected slot, or null.
+Session* connected_session(int session);
 
 } // namespace tnprot32
 
@@ -81,4 +98,6 @@ extern "C" {
 TRANSPORT_API LRESULT CALLBACK TelWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 TRANSPORT_API int WINAPI CheckRhostCancel(LONG dialog_and_slot);
 TRANSPORT_API int WINAPI WEP(int reserved);
+TRANSPORT_API INT_PTR CALLBACK TelnetControlsDialog(HWND dialog, UINT message, WPARAM wparam,
+                                                    LPARAM lparam);
 }

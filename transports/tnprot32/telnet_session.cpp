@@ -346,17 +346,27 @@ extern "C" TermHandle WINAPI ServiceSession(int service_index, TermControls** co
 extern "C" int WINAPI ServiceConnect(int session, LPCSTR host, LONG) {
     Slot* slot = slot_of(session);
     if (!slot || slot->state != SlotState::Created) return -kWrongState;
-    Session& s = *slot->session;
+    // A lookup that waits may let the caller cancel: the session is then another's or none.
+    const std::shared_ptr<Session> keep = slot->session;
+    auto cancelled = [&] { return slot->session != keep; };
+    Session& s = *keep;
     const std::string name = host ? host : "";
     slot->state = SlotState::Connecting;
     s.socket = INVALID_SOCKET;
     auto list = state.term_types.find(s.controls);
-    s.protocol.set_term_type_cursor(list != state.term_types.end() ? list->second : nullptr);
+    const char* types = list != state.term_types.end() ? list->second.text() : nullptr;
+    if (types) {
+        s.term_types = types;
+        s.protocol.set_term_type_cursor(s.term_types.data());
+    } else {
+        s.protocol.set_term_type_cursor(nullptr);
+    }
 
     const u_long dotted = inet_addr(name.c_str());
     const bool is_dotted = !name.empty() && dotted != INADDR_NONE;
     hostent* entry = is_dotted ? gethostbyaddr(reinterpret_cast<const char*>(&dotted), 4, AF_INET)
                                : (name.empty() ? nullptr : gethostbyname(name.c_str()));
+    if (cancelled()) return -kCancelled;
     if (entry && entry->h_addr_list && entry->h_addr_list[0]) {
         for (char** a = entry->h_addr_list; *a; ++a) {
             uint32_t address;
@@ -367,13 +377,11 @@ extern "C" int WINAPI ServiceConnect(int session, LPCSTR host, LONG) {
         s.addresses.push_back(uint32_t(dotted));
     } else {
         const int error = WSAGetLastError();
-        const bool cancelled = slot->state == SlotState::Free;
-        const int code = cancelled ? -kCancelled
-                         : (error == WSAHOST_NOT_FOUND || error == WSATRY_AGAIN ||
-                            error == WSANO_DATA || name.empty())
+        const int code = (error == WSAHOST_NOT_FOUND || error == WSATRY_AGAIN ||
+                          error == WSANO_DATA || name.empty())
                              ? -kInvalidHost
                              : -kConnectionFailed;
-        if (!cancelled) free_slot(session);
+        free_slot(session);
         return code;
     }
     s.address_index = 0;
@@ -459,8 +467,12 @@ extern "C" int WINAPI ServiceOpenCancel(int session) {
 extern "C" int WINAPI ServiceClose(int session) {
     Slot* slot = slot_of(session);
     if (!slot || slot->state == SlotState::Free) return state.counted_sessions;
-    if (slot->session && slot->state == SlotState::Connected)
-        slot->session->protocol.flush_send_buffer();
+    if (slot->session && slot->state == SlotState::Connected) {
+        // The send may pump messages, and a window procedure may close the session meanwhile.
+        const std::shared_ptr<Session> keep = slot->session;
+        keep->protocol.flush_send_buffer();
+        if (slot->session != keep) return state.counted_sessions;
+    }
     const bool clean = free_slot(session);
     return clean ? state.counted_sessions : -kCloseFailed;
 }

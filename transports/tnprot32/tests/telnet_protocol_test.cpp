@@ -102,6 +102,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{"unknown_command_delivered", {IAC, 200}, {200}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs of plain data are copied whole; wherever a read's budget cuts the stream (inside a
+// doubled IAC, between CR and NUL, inside a command), the data and answers stay the same.
+TEST(TelnetReceiveBudget, AnyCutGivesTheSameDataAndAnswers) {
+    const Bytes stream{'a', 'b', IAC, IAC, 'c', '\r', 0,    'd', '\r', '\n',
+                       IAC, IAC, IAC, NOP, 'e', IAC,  WILL, SGA, 'f',  '\r',
+                       'g', IAC, SB,  24,  1,   IAC,  SE,   IAC, IAC,  'h'};
+    const Bytes data{'a', 'b', 255, 'c', '\r', 'd', '\r', '\n', 255, 'e', 'f', '\r', 'g', 255, 'h'};
+    for (size_t budget : {1, 2, 3, 5, 7, 4096}) {
+        TelnetControls k = defaults();
+        RecordingSink sink;
+        TelnetProtocol protocol(k, sink);
+        Bytes got;
+        for (size_t position = 0; position < stream.size();) {
+            const size_t n = std::min(budget, stream.size() - position);
+            Bytes out(n);
+            size_t consumed = 0;
+            const int produced =
+                protocol.receive(std::span(stream.data() + position, n), out, consumed);
+            ASSERT_GE(produced, 0);
+            got.insert(got.end(), out.begin(), out.begin() + produced);
+            position += consumed;
+        }
+        EXPECT_EQ(got, data) << "budget " << budget;
+        EXPECT_EQ(sink.sent, (Bytes{IAC, DO, SGA, IAC, SB, 24, 0, IAC, SE})) << "budget " << budget;
+    }
+}
+
 TEST_F(TelnetProtocolTest, DataBeforeNegotiationComesFirstThenFlagsChange) {
     host_sends({'h', 'i', IAC, WILL, ECHO, 'x'});
     EXPECT_EQ(read(), (Bytes{'h', 'i'}));
