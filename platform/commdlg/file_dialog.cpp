@@ -412,8 +412,7 @@ class FileDialog final : public CommonDialog {
         if (has_wildcards(text)) {
             // A pattern typed (with or without a folder) becomes the list's filter.
             std::string dir = directory_part(text);
-            if (!dir.empty() && !change_directory(dlg, join_path(directory_, dir)) &&
-                !change_directory(dlg, dir)) {
+            if (!dir.empty() && !change_directory(dlg, resolve_typed(directory_, dir))) {
                 message(dlg, text + "\nPath does not exist.\nCheck the path, and try again.",
                         MB_OK | MB_ICONEXCLAMATION);
                 return;
@@ -425,7 +424,7 @@ class FileDialog final : public CommonDialog {
         }
         std::vector<std::string> names = typed_names(text);
         if (names.size() == 1) {
-            std::string full = full_path_of(join_path(directory_, names[0]));
+            std::string full = full_path_of(resolve_typed(directory_, names[0]));
             if (is_directory(full)) {
                 change_directory(dlg, full);
                 SetDlgItemTextA(dlg, edt1, pattern_text().c_str());
@@ -439,7 +438,7 @@ class FileDialog final : public CommonDialog {
         }
         std::string result = directory_;
         for (const std::string& n : names) {
-            std::string full = full_path_of(join_path(directory_, n));
+            std::string full = full_path_of(resolve_typed(directory_, n));
             if (directory_part(full) != directory_ || !name_acceptable(dlg, n, full)) {
                 if (directory_part(full) != directory_)
                     message(dlg, n + "\nThe above file name is invalid.",

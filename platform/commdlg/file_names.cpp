@@ -105,6 +105,19 @@ std::string join_path(std::string_view dir, std::string_view name) {
     return out;
 }
 
+std::string resolve_typed(std::string_view dir, std::string_view typed) {
+    const bool has_drive =
+        typed.size() >= 2 && typed[1] == ':' && std::isalpha(static_cast<unsigned char>(typed[0]));
+    const bool unc = typed.size() >= 2 && is_separator(typed[0]) && is_separator(typed[1]);
+    if (has_drive || unc) return std::string(typed);
+    if (!typed.empty() && is_separator(typed[0])) {
+        const bool dir_has_drive = dir.size() >= 2 && dir[1] == ':';
+        return std::string(dir_has_drive ? dir.substr(0, 2) : std::string_view{}) +
+               std::string(typed);
+    }
+    return join_path(dir, typed);
+}
+
 size_t name_offset(std::string_view path) {
     size_t last = path.find_last_of("\\/");
     if (last != std::string_view::npos) return last + 1;

@@ -29,6 +29,10 @@ bool matches_any(std::string_view name, const std::vector<std::string>& patterns
 bool valid_file_name(std::string_view name);
 
 std::string join_path(std::string_view dir, std::string_view name);
+// What a name typed in a dialog showing `dir` refers to: a name with a drive or a UNC path is
+// taken as it is, one starting with a separator is on the drive of `dir`, anything else is
+// joined to `dir`.
+std::string resolve_typed(std::string_view dir, std::string_view typed);
 // The directory part with no trailing separator (a root keeps its own: "C:\").
 std::string directory_part(std::string_view path);
 std::string_view name_part(std::string_view path);

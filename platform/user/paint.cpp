@@ -164,7 +164,8 @@ bool paint_pending(ThreadQueue& queue) {
     return paint_target(queue, nullptr) != nullptr;
 }
 
-void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bool children) {
+void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase,
+                       Descendants descendants) {
     std::lock_guard lock(window_lock());
     if (window->destroyed) return;
     RECT area = client_area(*window);
@@ -173,13 +174,14 @@ void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bo
     if (!rect && IsRectEmpty(&area)) return;
     window->update = window->update.united(kvt::gdi::Region(part));
     if (erase) window->erase_pending = true;
-    if (!children || (window->style & WS_CLIPCHILDREN)) return;
+    if (descendants == Descendants::none) return;
+    if (descendants == Descendants::unless_clipped && (window->style & WS_CLIPCHILDREN)) return;
     for (HWND child : window->children) {
         WindowPtr c = peek_window(child);
         if (!c || !(c->style & WS_VISIBLE)) continue;
         RECT in_child = part;
         OffsetRect(&in_child, -c->client_rect.left, -c->client_rect.top);
-        invalidate_window(c, &in_child, erase, true);
+        invalidate_window(c, &in_child, erase, descendants);
     }
 }
 
@@ -237,13 +239,14 @@ extern "C" {
 KVT_API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     if (!hWnd) {
         for (HWND top : top_level_windows())
-            if (WindowPtr w = peek_window(top)) invalidate_window(w, nullptr, bErase, true);
+            if (WindowPtr w = peek_window(top))
+                invalidate_window(w, nullptr, bErase, Descendants::unless_clipped);
         wake_all_queues();
         return TRUE;
     }
     WindowPtr w = find_window(hWnd);
     if (!w) return FALSE;
-    invalidate_window(w, lpRect, bErase, true);
+    invalidate_window(w, lpRect, bErase, Descendants::unless_clipped);
     if (auto q = find_queue(w->thread)) q->reactor.wake();
     return TRUE;
 }
@@ -259,7 +262,10 @@ KVT_API BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
 KVT_API BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
     WindowPtr w = hWnd ? find_window(hWnd) : peek_window(GetTopWindow(nullptr));
     if (!w) return FALSE;
-    bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
+    // Neither flag: the children are reached unless the window clips them.
+    const Descendants children = (flags & RDW_NOCHILDREN)    ? Descendants::none
+                                 : (flags & RDW_ALLCHILDREN) ? Descendants::all
+                                                             : Descendants::unless_clipped;
     if (flags & RDW_INVALIDATE) invalidate_window(w, lprcUpdate, flags & RDW_ERASE, children);
     if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) {
         std::lock_guard lock(window_lock());

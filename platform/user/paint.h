@@ -11,9 +11,15 @@ namespace kvt::user {
 bool take_paint_message(ThreadQueue& queue, HWND filter, UINT first, UINT last, MSG* msg);
 bool paint_pending(ThreadQueue& queue);
 
+// Which of a window's visible descendants an invalidation reaches: none, those of windows
+// without WS_CLIPCHILDREN (InvalidateRect), or all of them (an area newly shown, whose
+// children are exposed with it).
+enum class Descendants { none, unless_clipped, all };
+
 // Adds a rectangle (client coordinates; null: the whole client area) to a window's update
-// region, and to its visible children's unless they clip themselves away.
-void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase, bool children);
+// region, and to its visible descendants' as `descendants` says.
+void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase,
+                       Descendants descendants);
 void validate_window(const WindowPtr& window, const RECT* rect);
 
 // Fills part of a window's client area (inside its update region while it paints) with a

@@ -187,7 +187,8 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
     HWND hwnd = insert_window(w);
     {
         std::lock_guard lock(window_lock());
-        if (parent)
+        // An owned window is a top-level window: only a child joins its parent's children.
+        if (w->parent)
             parent->children.push_back(hwnd); // below its older siblings
         else
             top_level_order().insert(top_level_order().begin(), hwnd);
@@ -242,7 +243,7 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
     }
     send_parent_notify(w, WM_CREATE);
     if (!peek_window(hwnd)) return nullptr;
-    invalidate_window(w, nullptr, true, false);
+    invalidate_window(w, nullptr, true, Descendants::none);
     if (style & WS_VISIBLE) {
         int show = SW_SHOW;
         if (style & WS_MAXIMIZE)

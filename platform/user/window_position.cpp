@@ -157,7 +157,15 @@ void fit_surface(Window& w) {
         cairo_surface_destroy(fresh);
         return; // keep the old surface rather than none
     }
-    if (w.surface) cairo_surface_destroy(w.surface);
+    if (w.surface) {
+        // What stays inside the window keeps its pixels; only what it gains is drawn anew.
+        cairo_t* copy = cairo_create(fresh);
+        cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(copy, w.surface, 0, 0);
+        cairo_paint(copy);
+        cairo_destroy(copy);
+        cairo_surface_destroy(w.surface);
+    }
     w.surface = fresh;
 }
 
@@ -227,7 +235,7 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
     if (pos.flags & SWP_HIDEWINDOW) {
         if (WindowPtr parent = peek_window(w->parent)) {
             // What it covered must be drawn again.
-            invalidate_window(parent, &old_window, true, true);
+            invalidate_window(parent, &old_window, true, Descendants::all);
         }
         if (is_top && current_queue().active == hwnd && !(pos.flags & SWP_NOACTIVATE)) {
             // Activation passes to the next visible top-level window of the thread.
@@ -246,25 +254,32 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
     if (!(pos.flags & SWP_NOREDRAW)) {
         bool client_sized =
             width(new_client) != width(old_client) || height(new_client) != height(old_client);
-        if (pos.flags & SWP_SHOWWINDOW) {
-            invalidate_window(w, nullptr, true, true);
+        // A top-level window keeps its pixels at the same place in its surface, so a client
+        // area that moved inside the frame is drawn again, as is a child that moved: only the
+        // top-level surface holds pixels, and they stayed where the child was.
+        bool client_shifted =
+            new_client.left - new_window.left != old_client.left - old_window.left ||
+            new_client.top - new_window.top != old_client.top - old_window.top;
+        if ((pos.flags & SWP_SHOWWINDOW) || (was_visible && (is_top ? client_shifted : moved))) {
+            invalidate_window(w, nullptr, true, Descendants::all);
         } else if (client_sized) {
             bool redraw_all =
                 ((class_style & CS_HREDRAW) && width(new_client) != width(old_client)) ||
                 ((class_style & CS_VREDRAW) && height(new_client) != height(old_client));
             if (redraw_all) {
-                invalidate_window(w, nullptr, true, true);
+                invalidate_window(w, nullptr, true, Descendants::unless_clipped);
             } else {
-                // Only what the window gained.
+                // Only what the window gained, with what lies on it there.
                 RECT right{width(old_client), 0, width(new_client), height(new_client)};
                 RECT bottom{0, height(old_client), width(new_client), height(new_client)};
-                if (right.left < right.right) invalidate_window(w, &right, true, false);
-                if (bottom.top < bottom.bottom) invalidate_window(w, &bottom, true, false);
+                if (right.left < right.right) invalidate_window(w, &right, true, Descendants::all);
+                if (bottom.top < bottom.bottom)
+                    invalidate_window(w, &bottom, true, Descendants::all);
             }
         }
         if ((moved || sized) && !is_top && was_visible)
             if (WindowPtr parent = peek_window(w->parent))
-                invalidate_window(parent, &old_window, true, false);
+                invalidate_window(parent, &old_window, true, Descendants::all);
     }
     if ((pos.flags & SWP_SHOWWINDOW) && is_top && !(pos.flags & SWP_NOACTIVATE))
         activate_window(hwnd, WA_ACTIVE);

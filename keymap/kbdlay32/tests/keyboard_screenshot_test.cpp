@@ -25,13 +25,6 @@ class KeyboardScreenshot : public MapperWindowTest {
         MapperWindowTest::TearDown();
         xvfb.stop();
     }
-    // Parents first, then what lies on them.
-    static void repaint_tree(HWND window) {
-        InvalidateRect(window, nullptr, TRUE);
-        UpdateWindow(window);
-        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            repaint_tree(child);
-    }
     kvt::testing::Xvfb xvfb;
 };
 
@@ -39,7 +32,6 @@ TEST_F(KeyboardScreenshot, ConfigKeyboardIsDrawn) {
     load_map("US101.KQV");
     ASSERT_NE(open_keyboard(1), nullptr);
     SetWindowPos(keyboard, nullptr, 10, 10, 660, 400, SWP_NOZORDER);
-    repaint_tree(keyboard);
     for (int i = 0; i < 20; ++i) {
         kvt::testing::pump_messages();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

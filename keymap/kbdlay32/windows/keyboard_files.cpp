@@ -86,10 +86,21 @@ void Open(KeyboardWindowState& state) {
     if (chosen.empty()) return;
     char path[KM_NAME_SIZE]{};
     std::memcpy(path, chosen.c_str(), std::min(chosen.size(), sizeof path - 1));
-    const int old_size = state.record->keyboard_size, old_set = state.record->national_set;
-    if (!SetupGUIKeyboardMap(state.window, state.record, path)) return;
-    RebuildKeyboard(state, old_size, state.record->keyboard_size, old_set,
-                    state.record->national_set);
+    KEYMAPRECORD& r = *state.record;
+    const int old_size = r.keyboard_size, old_set = r.national_set;
+    // A map that cannot be read leaves the one the window holds, and with it the file it came
+    // from: Save and the terminal must not take the unreadable file's name for this map.
+    char old_name[KM_NAME_SIZE], old_directory[KM_NAME_SIZE], old_path[KM_NAME_SIZE];
+    std::memcpy(old_name, r.key_file_name, sizeof old_name);
+    std::memcpy(old_directory, r.key_file_directory, sizeof old_directory);
+    std::memcpy(old_path, r.key_file_path, sizeof old_path);
+    if (!SetupGUIKeyboardMap(state.window, state.record, path)) {
+        std::memcpy(r.key_file_name, old_name, sizeof old_name);
+        std::memcpy(r.key_file_directory, old_directory, sizeof old_directory);
+        std::memcpy(r.key_file_path, old_path, sizeof old_path);
+        return;
+    }
+    RebuildKeyboard(state, old_size, r.keyboard_size, old_set, r.national_set);
 }
 
 void International(KeyboardWindowState& state) {

@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using kvt::testing::answer_dialog;
@@ -51,6 +52,10 @@ void type_and_ok(DialogAnswer& a, const std::string& name) {
     a.set_text(edt1, name);
     click(a.hwnd(), IDOK);
     if (IsWindow(a.hwnd())) a.press(IDCANCEL);
+}
+
+std::string_view name_part_of(std::string_view path) {
+    return path.substr(path.find_last_of('\\') + 1);
 }
 
 bool equal_no_case(const std::string& a, const std::string& b) {
@@ -158,6 +163,48 @@ TEST_F(FileDialog, FlagsDecideWhichNamesAreTaken) {
             << c.what;
     }
     for (const auto& d : kvt::testing::shown_dialogs()) EXPECT_FALSE(d.timed_out) << d.caption;
+}
+
+TEST_F(FileDialog, AFullPathTypedIsTakenAsItIsWhenItsDirectoryExists) {
+    kvt::testing::write_root_file("c/maps/old.kqv", "x");
+    const std::string maps = full_path("C:\\MAPS");
+    struct Case {
+        bool save;
+        const char* typed;
+        std::string result; // empty: refused with the path message
+    } cases[] = {
+        {true, "C:\\MAPS\\MINE.KQV", maps + "\\MINE.KQV"},
+        {true, "c:/maps/other.kqv", maps + "\\other.kqv"},
+        {true, "\\MAPS\\ROOTED.KQV", maps + "\\ROOTED.KQV"}, // on the shown directory's drive
+        {false, "C:\\MAPS\\old.kqv", maps + "\\old.kqv"},
+        {true, "C:\\NOWHERE\\MINE.KQV", ""},
+        {false, "C:\\NOWHERE\\old.kqv", ""},
+    };
+    for (const Case& c : cases) {
+        std::memset(file_, 0, sizeof file_);
+        ofn_.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | (c.save ? 0 : OFN_FILEMUSTEXIST);
+        std::vector<std::string> asked;
+        answer_dialog(c.save ? "Save As" : "Open", [&](DialogAnswer& a) {
+            if (a.shown().message_box) {
+                asked.push_back(a.shown().message);
+                a.press(IDOK);
+            } else {
+                type_and_ok(a, c.typed);
+            }
+        });
+        const BOOL got = c.save ? GetSaveFileNameA(&ofn_) : GetOpenFileNameA(&ofn_);
+        if (c.result.empty()) {
+            EXPECT_FALSE(got) << c.typed;
+            EXPECT_EQ(asked, std::vector<std::string>{std::string(c.typed) +
+                                                      "\nPath does not exist.\nCheck the path, "
+                                                      "and try again."});
+        } else {
+            ASSERT_TRUE(got) << c.typed;
+            EXPECT_TRUE(equal_no_case(file_, c.result)) << file_ << " for " << c.typed;
+            EXPECT_TRUE(asked.empty()) << c.typed << ": " << asked.front();
+            EXPECT_TRUE(equal_no_case(title_, std::string(name_part_of(c.result)))) << title_;
+        }
+    }
 }
 
 TEST_F(FileDialog, DefaultExtensionIsAddedAndADifferentOneIsFlagged) {

@@ -154,7 +154,10 @@ class MenuLoop {
         int at = l.selected;
         for (int tries = 0; tries < count; ++tries) {
             at = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
-            if (!(GetMenuState(l.menu, UINT(at), MF_BYPOSITION) & MF_SEPARATOR)) {
+            // A popup's state carries its item count in the high byte, which can look like
+            // MF_SEPARATOR.
+            const UINT state = GetMenuState(l.menu, UINT(at), MF_BYPOSITION);
+            if ((state & MF_POPUP) || !(state & MF_SEPARATOR)) {
                 select(level, at);
                 return;
             }

@@ -156,6 +156,15 @@ TEST_F(MenuLoop, KeysChooseOrCancel) {
     }
 }
 
+TEST_F(MenuLoop, ArrowsReachAPopupOfEightOrMoreItems) {
+    HMENU view = CreatePopupMenu();
+    for (UINT i = 0; i < 9; ++i) AppendMenuA(view, MF_STRING, 300 + i, "&Item");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+    steps = {key(VK_RIGHT), key(VK_RIGHT), key(VK_DOWN), key(VK_DOWN), key(VK_RETURN)};
+    SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    EXPECT_EQ(commands(), std::vector<WPARAM>{301});
+}
+
 TEST_F(MenuLoop, AltAloneOpensTheBar) {
     steps = {key(VK_RIGHT), key(VK_DOWN), key(VK_RETURN)};
     SendMessageA(hwnd, WM_SYSKEYDOWN, VK_MENU, 0x20380001);

@@ -3,6 +3,7 @@
 #include "recorder.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
+#include "win/gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,87 @@ TEST_F(Painting, UpdateWindowPaintsParentBeforeChildAtOnce) {
     EXPECT_EQ(recorder().windows_for(WM_PAINT), (std::vector<HWND>{hwnd, child}));
     RECT update;
     EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+}
+
+// A window being shown exposes everything on it, whether or not it clips its children, and a
+// visible child created inside a visible window is drawn without being asked.
+TEST_F(Painting, ShowingAWindowAndCreatingAVisibleChildOweEveryChildAPaint) {
+    for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
+        HWND top = CreateWindowExA(0, "Recording", "top", WS_OVERLAPPEDWINDOW | clip, 0, 0, 200,
+                                   150, nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE | clip, 5, 5, 80, 60,
+                                     top, nullptr, nullptr, nullptr);
+        HWND grandchild = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 2, 2, 20, 20,
+                                          child, nullptr, nullptr, nullptr);
+        kvt::testing::pump_messages();
+        for (HWND w : {top, child, grandchild}) ValidateRect(w, nullptr);
+        recorder().seen.clear();
+        ShowWindow(top, SW_SHOW);
+        kvt::testing::pump_messages();
+        EXPECT_EQ(recorder().windows_for(WM_PAINT), (std::vector<HWND>{top, child, grandchild}))
+            << "clip children " << bool(clip);
+
+        recorder().seen.clear();
+        HWND late = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 100, 5, 30, 30, top,
+                                    nullptr, nullptr, nullptr);
+        HWND hidden = CreateWindowExA(0, "Recording", "", WS_CHILD, 140, 5, 30, 30, top, nullptr,
+                                      nullptr, nullptr);
+        kvt::testing::pump_messages();
+        EXPECT_EQ(recorder().windows_for(WM_PAINT), std::vector<HWND>{late})
+            << "clip children " << bool(clip);
+        (void)hidden;
+        DestroyWindow(top);
+    }
+}
+
+// A grown window keeps the pixels it had; what it gains is drawn, children there included, and
+// a child that moves is drawn again where it now is.
+TEST_F(Painting, GrowingKeepsPixelsAndPaintsTheGainedAreaAndMovedChildren) {
+    HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               100, 80, nullptr, nullptr, nullptr, nullptr);
+    HWND inside = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top,
+                                  nullptr, nullptr, nullptr);
+    HWND beyond = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 120, 5, 20, 20, top,
+                                  nullptr, nullptr, nullptr);
+    kvt::testing::pump_messages();
+    HDC dc = GetDC(inside);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, red);
+    ReleaseDC(inside, dc);
+    DeleteObject(red);
+    recorder().seen.clear();
+
+    SetWindowPos(top, nullptr, 0, 0, 160, 80, SWP_NOMOVE | SWP_NOZORDER);
+    kvt::testing::pump_messages();
+    EXPECT_EQ(recorder().windows_for(WM_PAINT), (std::vector<HWND>{top, beyond}));
+    dc = GetDC(inside);
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0)) << "the kept pixels";
+    ReleaseDC(inside, dc);
+
+    recorder().seen.clear();
+    SetWindowPos(inside, nullptr, 40, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    kvt::testing::pump_messages();
+    EXPECT_EQ(recorder().windows_for(WM_PAINT), (std::vector<HWND>{top, inside}));
+    DestroyWindow(top);
+}
+
+// RDW_ALLCHILDREN reaches the children even of a window that clips them.
+TEST_F(Painting, RedrawWindowWithAllChildrenReachesClippedChildren) {
+    HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               100, 80, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top,
+                                 nullptr, nullptr, nullptr);
+    kvt::testing::pump_messages();
+    recorder().seen.clear();
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kvt::testing::pump_messages();
+    EXPECT_EQ(recorder().windows_for(WM_PAINT), (std::vector<HWND>{top, child}));
+    recorder().seen.clear();
+    InvalidateRect(top, nullptr, TRUE); // a clipping parent alone
+    kvt::testing::pump_messages();
+    EXPECT_EQ(recorder().windows_for(WM_PAINT), std::vector<HWND>{top});
+    DestroyWindow(top);
 }
 
 TEST_F(Painting, ResizeInvalidatesWhatWasGainedOrAllWithRedrawStyles) {

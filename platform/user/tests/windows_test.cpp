@@ -253,6 +253,21 @@ TEST_F(Windows, TreeAndCoordinates) {
         },
         reinterpret_cast<LPARAM>(&count));
     EXPECT_EQ(count, 2);
+
+    // An owned window is a top-level window, never one of its owner's children, before or
+    // after it is gone.
+    HWND owned = CreateWindowExA(0, "Recording", "owned", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, top,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+    EXPECT_EQ(GetParent(owned), top); // GetParent of a popup names its owner
+    EXPECT_EQ(GetWindow(top, GW_CHILD), second);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), nullptr);
+    DestroyWindow(owned);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), nullptr);
+    HWND third = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), third);
 }
 
 TEST_F(Windows, ShowWindowSequencesAndStates) {

@@ -26,7 +26,11 @@ void report_no_memory() {
 
 } // namespace
 
-CharsetTables::CharsetTables() : code_page_index_(CodePageIndex(kWindowsCodePage)) {}
+// Until a table is read (or when the file holds none) typed bytes go out unchanged.
+CharsetTables::CharsetTables() : code_page_index_(CodePageIndex(kWindowsCodePage)) {
+    for (std::size_t i = 0; i < pc_to_host_.size(); ++i)
+        pc_to_host_[i] = static_cast<std::uint8_t>(i);
+}
 
 CharsetTables::~CharsetTables() {
     FreeHostToPcTables();

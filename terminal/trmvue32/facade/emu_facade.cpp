@@ -3,6 +3,7 @@
 // the functions that reach the screen model, the engine and the key strings.
 #include "emu_facade.h"
 
+#include "emu_services.h"
 #include "profile_modes.h"
 #include "screen_engine.h"
 #include "term_view.h"
@@ -16,6 +17,8 @@ namespace trmvue32 {
 namespace {
 
 struct FacadeState {
+    // The services outlive every view: the VT keys refer to their PC-to-host table.
+    std::unique_ptr<EmuServices> services;
     std::unique_ptr<TermView> view;
     int mode = -1;
     HGLOBAL ime_block = nullptr;
@@ -45,9 +48,15 @@ TermView* EmuCurrentView() {
     return view();
 }
 
+EmuServices& EmuWiredServices() {
+    FacadeState& s = state();
+    if (!s.services) s.services = std::make_unique<EmuServices>();
+    return *s.services;
+}
+
 void EmuSetHooks(ViewHooks* hooks) {
     state().hooks = hooks;
-    if (view() != nullptr) view()->set_hooks(hooks);
+    if (view() != nullptr) view()->set_hooks(hooks != nullptr ? hooks : &EmuWiredServices());
 }
 
 HGLOBAL EmuImeBlock() {
@@ -65,14 +74,17 @@ int EmuCreate(HWND main_window, HINSTANCE instance, HINSTANCE resources, int sho
     EmuDestroy();
     s.mode = profile->emulation;
     AdjustModeWords(*profile);
+    EmuServices& services = EmuWiredServices();
     ViewArgs args{main_window, instance, resources, show_command, title != nullptr ? title : "",
                   profile};
+    args.pc_to_host = &services.tables().pc_to_host_table();
     if (s.mode >= 0 && s.mode <= 3)
         s.view = std::make_unique<VtView>(args);
     else if (s.mode == kEmulationPcAnsi)
         s.view = std::make_unique<AnsiView>(args);
     if (!s.view) return 0;
-    s.view->set_hooks(s.hooks);
+    services.Attach(s.view.get());
+    s.view->set_hooks(s.hooks != nullptr ? s.hooks : &services);
     // The profile's screen size, modes, colours and answerback hold from the start.
     s.view->ViewApplyProfile(*profile, national_set_of(*profile));
     s.view->ViewShowInitial(national_set_of(*profile));
@@ -84,6 +96,7 @@ void EmuDestroy() {
     FacadeState& s = state();
     if (s.ime_block != nullptr) GlobalFree(s.ime_block);
     s.ime_block = nullptr;
+    if (s.services) s.services->Attach(nullptr);
     s.view.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "win/user.h"
 
 namespace trmvue32 {
+class EmuServices;
 class TermView;
 class ViewHooks;
 } // namespace trmvue32
@@ -79,7 +80,10 @@ namespace trmvue32 {
 
 // The current emulator, for the components built on it; null when none exists.
 TermView* EmuCurrentView();
-// The services the emulator is wired to (kept across re-creation); null restores the defaults.
+// The services the emulator is wired to by default: the character tables, code sets, capture,
+// media copy and printing (one set for the process, kept across re-creation).
+EmuServices& EmuWiredServices();
+// Other services in their place (kept across re-creation); null restores the wired ones.
 void EmuSetHooks(ViewHooks* hooks);
 // The input-method block (32 bytes) while an emulator exists.
 HGLOBAL EmuImeBlock();

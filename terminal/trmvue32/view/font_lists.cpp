@@ -22,13 +22,15 @@ bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-int CALLBACK enum_font_proc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
-                            LPARAM data) {
-    auto* context = reinterpret_cast<std::pair<FontLists*, int>*>(data);
-    return context->first->OnFont(*font, *metrics, type, context->second);
-}
-
 } // namespace
+
+extern "C" int CALLBACK EnumFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                     LPARAM data) {
+    auto* context = reinterpret_cast<FontEnumContext*>(data);
+    if (context == nullptr || context->lists == nullptr || font == nullptr || metrics == nullptr)
+        return 0;
+    return context->lists->OnFont(*font, *metrics, type, context->mode);
+}
 
 int FontLists::OnFont(const LOGFONTA& font, const TEXTMETRICA& metrics, DWORD type, int mode) {
     if (mode == kFaceMode) {
@@ -54,15 +56,15 @@ int FontLists::OnFont(const LOGFONTA& font, const TEXTMETRICA& metrics, DWORD ty
 
 void FontLists::EnumFaces(HDC dc) {
     faces_.clear();
-    std::pair<FontLists*, int> context{this, kFaceMode};
-    EnumFontFamiliesA(dc, nullptr, enum_font_proc, reinterpret_cast<LPARAM>(&context));
+    FontEnumContext context{this, kFaceMode};
+    EnumFontFamiliesA(dc, nullptr, EnumFontProc, reinterpret_cast<LPARAM>(&context));
 }
 
 void FontLists::EnumSizes(HDC dc, std::string_view face) {
     sizes_.clear();
     const std::string name(face);
-    std::pair<FontLists*, int> context{this, 1};
-    EnumFontFamiliesA(dc, name.c_str(), enum_font_proc, reinterpret_cast<LPARAM>(&context));
+    FontEnumContext context{this, 1};
+    EnumFontFamiliesA(dc, name.c_str(), EnumFontProc, reinterpret_cast<LPARAM>(&context));
     SortSizes();
 }
 

@@ -66,4 +66,14 @@ class FontLists {
     int size_index_ = 0;
 };
 
+// What the enumeration callback is given: the lists and the mode (0 faces, 1 sizes).
+struct FontEnumContext {
+    FontLists* lists;
+    int mode;
+};
+
+// The font enumeration callback over a FontEnumContext; 0 stops the enumeration.
+extern "C" int CALLBACK EnumFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                     LPARAM data);
+
 } // namespace trmvue32

@@ -119,7 +119,8 @@ int FontSetup::SelectProfileFace() {
     if (!code_set_library_) set_field_text(working_->font_face, kLineDrawingFace);
     if (working_->font_charset != 0) {
         const int index = lists_.FindFaceByCharset(working_->font_charset);
-        if (index >= 0) set_field_text(working_->font_face, lists_.faces()[std::size_t(index)].name);
+        if (index >= 0)
+            set_field_text(working_->font_face, lists_.faces()[std::size_t(index)].name);
     }
     const std::string face(field_text(working_->font_face));
     return SelectFace(face, working_->font_charset);

@@ -23,8 +23,8 @@ TermView::~TermView() {
     screen_.reset();
 }
 
-void TermView::AttachEmulator(std::unique_ptr<KeyScreen> screen,
-                              std::unique_ptr<SeqParser> parser, ScreenEngine* engine) {
+void TermView::AttachEmulator(std::unique_ptr<KeyScreen> screen, std::unique_ptr<SeqParser> parser,
+                              ScreenEngine* engine) {
     screen_ = std::move(screen);
     parser_ = std::move(parser);
     engine_ = engine;
@@ -49,8 +49,8 @@ const std::array<std::uint8_t, 256>& identity_table() {
 } // namespace
 
 VtView::VtView(const ViewArgs& args) : TermView(args, false) {
-    auto screen =
-        std::make_unique<VtScreen>(args.pc_to_host != nullptr ? *args.pc_to_host : identity_table());
+    auto screen = std::make_unique<VtScreen>(args.pc_to_host != nullptr ? *args.pc_to_host
+                                                                        : identity_table());
     auto engine = std::make_unique<VtEngine>(*screen, *this);
     ScreenEngine* raw = engine.get();
     auto parser = std::make_unique<VtParser>(*this, std::move(engine));

@@ -159,6 +159,9 @@ TEST_F(TableServiceTest, WithoutAConfigFileTheKeyMapDirectoryIsUsedAndTheFileCre
     EXPECT_EQ(tables.LoadPcToHostTable(1), 1);
     EXPECT_TRUE(std::filesystem::exists(root("c/KEYS/PCTOHOST.MAP")));
     EXPECT_EQ(std::filesystem::file_size(root("c/KEYS/PCTOHOST.MAP")), 0u);
+    // An empty file leaves the table that sends every byte unchanged.
+    EXPECT_EQ(tables.pc_to_host('a'), 'a');
+    EXPECT_EQ(tables.pc_to_host(0xC4), 0xC4);
     kvt::testing::write_root_file("c/KEYS/HOSTTOPC.MAP", numbered(90, 128));
     ASSERT_NE(tables.GetHostToPcTable(7), nullptr);
     EXPECT_EQ(tables.GetHostToPcTable(7)[5], 5 * 15 + 7);
