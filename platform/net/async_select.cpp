@@ -4,6 +4,7 @@
 #include "message_queue.h"
 #include "win/user.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -71,6 +72,22 @@ void note_end_of_stream(SocketState& state) {
     }
 }
 
+// Asks the kernel how much the socket holds; for a stream this is also what recv may take
+// before it could block, so it is remembered.
+int bytes_waiting(SocketState& state) {
+    int waiting = 0;
+    if (::ioctl(state.fd, os::fionread, &waiting) != 0 || waiting < 0) waiting = 0;
+    if (state.type == SOCK_STREAM) state.async->bytes_known_waiting = size_t(waiting);
+    return waiting;
+}
+
+// Whether a recv that filled its buffer left data behind. A stream counts down what the kernel
+// last reported, so a run of reads asks once; a datagram socket asks each time.
+bool data_remains(SocketState& state) {
+    if (state.type == SOCK_STREAM && state.async->bytes_known_waiting > 0) return true;
+    return bytes_waiting(state) > 0;
+}
+
 void on_ready(int fd, uint64_t serial, short revents) {
     std::lock_guard lock(sockets_mutex());
     auto it = sockets().find(fd);
@@ -113,8 +130,7 @@ void on_ready(int fd, uint64_t serial, short revents) {
             acted = true;
         }
         if ((revents & (POLLIN | POLLHUP | POLLERR)) && a.read_enabled) {
-            int waiting = 0;
-            ::ioctl(fd, os::fionread, &waiting);
+            const int waiting = bytes_waiting(state);
             if (waiting > 0 || state.type != SOCK_STREAM) {
                 // Until recv is called no further FD_READ, and no FD_CLOSE before the data.
                 a.read_enabled = false;
@@ -137,20 +153,28 @@ void on_ready(int fd, uint64_t serial, short revents) {
 
 } // namespace
 
-void async_after_recv(SocketState& state, bool oob, bool more_may_remain) {
+void async_after_recv(SocketState& state, bool oob, ssize_t result, int requested) {
     if (!state.async) return;
     AsyncSelection& a = *state.async;
     a.quiet = false;
     if (oob) {
+        // The urgent byte is outside the kernel's count, and may have moved its mark.
+        a.bytes_known_waiting = 0;
         a.oob_enabled = true;
-    } else if (!a.read_enabled || more_may_remain) {
-        int waiting = 0;
-        if (more_may_remain && wants(a, FD_READ) &&
-            ::ioctl(state.fd, os::fionread, &waiting) == 0 && waiting > 0) {
+        apply_watch(state);
+        return;
+    }
+    const bool filled = result > 0 && result == requested;
+    size_t& known = a.bytes_known_waiting;
+    // A short read, an error or a would-block means the count no longer holds.
+    known = filled && state.type == SOCK_STREAM ? known - std::min(known, size_t(result)) : 0;
+    if (!a.read_enabled || filled) {
+        if (filled && wants(a, FD_READ) && data_remains(state)) {
             // Data remains: post again at once rather than through another poll.
             a.read_enabled = false;
             post_event(state, FD_READ, 0);
         } else {
+            // Emptied (or nothing was waiting for it): FD_READ waits for new data.
             a.read_enabled = true;
         }
     }

@@ -8,8 +8,8 @@
 
 namespace kvt::net {
 
-// recv or recvfrom was called; more_may_remain when it filled the caller's buffer.
-void async_after_recv(SocketState& state, bool oob, bool more_may_remain);
+// recv or recvfrom (not a peek) returned result (-1: failed) for a buffer of `requested` bytes.
+void async_after_recv(SocketState& state, bool oob, ssize_t result, int requested);
 // send or sendto would have blocked.
 void async_after_would_block_send(SocketState& state);
 // accept was called on a listening socket.

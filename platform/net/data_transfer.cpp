@@ -63,7 +63,7 @@ int receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
     if (!now) return result < 0 ? SOCKET_ERROR : int(result);
     const int error = WSAGetLastError();
     if (result < 0 && error == WSAECONNRESET) now->reset_seen = true;
-    if (!(flags & MSG_PEEK)) async_after_recv(*now, oob, result >= 0 && result == len && len > 0);
+    if (!(flags & MSG_PEEK)) async_after_recv(*now, oob, result, len);
     // The kernel reports a reset once; after that a read sees an end of stream.
     if (result == 0 && now->reset_seen && now->type == SOCK_STREAM) return fail(WSAECONNRESET);
     if (result < 0) return fail(error);

@@ -39,6 +39,10 @@ struct AsyncSelection {
     // Poll kept reporting something no event can be posted for (a hang-up while data waits
     // to be read): stay quiet until the next call on the socket.
     bool quiet = false;
+    // Stream sockets: bytes certainly in the receive queue, as the kernel last counted them
+    // less what recv has taken since. While some remain, a recv that filled its buffer
+    // re-posts FD_READ without asking the kernel again.
+    size_t bytes_known_waiting = 0;
 };
 
 struct SocketState {

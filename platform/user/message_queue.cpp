@@ -88,12 +88,16 @@ void wake_all_queues() {
     for (auto& q : all) q->reactor.wake();
 }
 
+void wake_unless_own(ThreadQueue& queue) {
+    if (queue.thread_id != current_thread_id()) queue.reactor.wake();
+}
+
 void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input) {
     {
         std::lock_guard lock(queue.mutex);
         (is_input ? queue.input : queue.posted).push_back(msg);
     }
-    queue.reactor.wake();
+    wake_unless_own(queue);
 }
 
 void serve_incoming_sends(ThreadQueue& queue) {

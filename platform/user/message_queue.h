@@ -81,7 +81,13 @@ std::shared_ptr<ThreadQueue> find_queue(DWORD thread);
 // Wakes every thread's reactor (the fake clock moved, a kernel object changed).
 void wake_all_queues();
 
-// Appends a message to a queue and wakes its thread.
+// Wakes the queue's thread when that is another thread. A thread that changes its own queue is
+// awake by definition: every wait that watches the queue looks at it again before it sleeps,
+// and whatever runs inside a wait (a send being served, a descriptor's callback) returns to
+// that look, so the eventfd write would only cost a system call and a spurious round.
+void wake_unless_own(ThreadQueue& queue);
+
+// Appends a message to a queue and wakes its thread if another thread posted it.
 void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input = false);
 
 // Runs every message sent to the calling thread from other threads.

@@ -373,7 +373,7 @@ KVT_API VOID WINAPI PostQuitMessage(int nExitCode) {
         queue.quit_pending = true;
         queue.quit_code = nExitCode;
     }
-    queue.reactor.wake();
+    wake_unless_own(queue);
 }
 
 KVT_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace kvt::user::tests;
@@ -158,6 +159,56 @@ TEST_F(MessageLoop, MsgWaitWakesForAnEventAndForPostedInput) {
     poster.join();
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_KEY), DWORD(WAIT_TIMEOUT));
     CloseHandle(event);
+}
+
+// A thread's posts to its own queue, from a handler it is dispatching or from a send it serves
+// while it waits, need no wake: GetMessage looks again before it sleeps. Another thread's
+// post wakes it. Each step waits for the one before, so a missed message shows as such.
+TEST_F(MessageLoop, OwnPostsNeedNoWakeAndOtherThreadsPostsWakeTheLoop) {
+    constexpr UINT chain = WM_USER + 10, ask = WM_USER + 11, from_send = WM_USER + 12,
+                   from_worker = WM_USER + 13, missed = WM_USER + 14;
+    std::atomic<bool> chain_done{false}, send_seen{false};
+    recorder().hook = [&](HWND h, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (m == chain && w < 3) PostMessageA(h, chain, w + 1, 0);
+        if (m == chain && w == 3) chain_done = true;
+        if (m == ask) PostMessageA(h, from_send, 0, 0);
+        return std::nullopt;
+    };
+    const DWORD self = GetCurrentThreadId();
+    std::thread worker([&] {
+        auto within_5s = [](const std::atomic<bool>& flag) {
+            for (int i = 0; i < 500 && !flag; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return flag.load();
+        };
+        auto let_the_loop_sleep = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        };
+        if (!within_5s(chain_done)) {
+            PostThreadMessageA(self, missed, 0, 0);
+            return;
+        }
+        let_the_loop_sleep();
+        SendMessageA(hwnd, ask, 0, 0);
+        if (!within_5s(send_seen)) {
+            PostThreadMessageA(self, missed, 0, 0);
+            return;
+        }
+        let_the_loop_sleep();
+        PostThreadMessageA(self, from_worker, 0, 0);
+    });
+    PostMessageA(hwnd, chain, 0, 0);
+    std::vector<UINT> got;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        got.push_back(msg.message);
+        if (msg.message == from_send) send_seen = true;
+        if (msg.message == from_worker || msg.message == missed) break;
+        DispatchMessageA(&msg);
+    }
+    worker.join();
+    recorder().hook = nullptr;
+    EXPECT_EQ(got, (std::vector<UINT>{chain, chain, chain, chain, from_send, from_worker}));
 }
 
 TEST_F(MessageLoop, TimeOfRetrievedMessageIsKept) {
