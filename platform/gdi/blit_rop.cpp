@@ -2,6 +2,7 @@
 // source (stretched by nearest neighbour, converted between colour and monochrome) and
 // the destination's brush.
 #include "blit_rop.h"
+#include "blit_copy.h"
 #include "vector_shapes.h"
 
 #include "win/kernel/errors.h"
@@ -34,15 +35,18 @@ BOOL blit(DeviceContext& dest, int x, int y, int width, int height, const BlitSo
     if (sheight < 0) sy += sheight, sheight = -sheight;
     if (uses_source && (swidth == 0 || sheight == 0)) return TRUE;
 
-    // Copy the source first: it may be the destination itself (scrolling).
-    std::vector<uint32_t> copy;
-    if (uses_source) {
+    bool mono_to_color = uses_source && source->monochrome && !dest.monochrome();
+    bool color_to_mono = uses_source && !source->monochrome && dest.monochrome();
+    bool plain_copy = index == 0xCC && !flip_x && !flip_y && swidth == width && sheight == height;
+
+    // The general path reads the source first: it may be the destination itself (scrolling).
+    auto snapshot_source = [&] {
+        std::vector<uint32_t> copy;
+        if (!uses_source) return copy;
         copy.resize(size_t(swidth) * size_t(sheight), 0);
         uint32_t text = dest.device_pixel(dest.state.text_color);
         uint32_t back = dest.device_pixel(dest.state.bk_color);
         uint32_t source_back = pixel_from_colorref(source->background & 0xFFFFFF);
-        bool mono_to_color = source->monochrome && !dest.monochrome();
-        bool color_to_mono = !source->monochrome && dest.monochrome();
         const Canvas& c = source->pixels;
         for (int row = 0; row < sheight; ++row) {
             int syy = sy + row;
@@ -60,17 +64,25 @@ BOOL blit(DeviceContext& dest, int x, int y, int width, int height, const BlitSo
                 out[col] = p;
             }
         }
-    }
+        return copy;
+    };
 
     if (vector_target(dest))
-        return vector_blit(dest, x, y, width, height, copy, swidth, sheight, flip_x, flip_y, index);
+        return vector_blit(dest, x, y, width, height, snapshot_source(), swidth, sheight, flip_x,
+                           flip_y, index);
     PixelAccess access(dest);
     if (!access.ok()) return TRUE;
     POINT origin = dest.to_surface(x, y);
     RECT target{origin.x, origin.y, origin.x + width, origin.y + height};
     Region area = dest.clip().intersected(target).intersected(
         Region(0, 0, access.canvas.width, access.canvas.height));
-    bool plain_copy = index == 0xCC && !flip_x && !flip_y && swidth == width && sheight == height;
+    if (area.empty()) return TRUE;
+    // A plain copy between pixels of one kind is a row copy (a scroll on the same pixels).
+    if (plain_copy && !mono_to_color && !color_to_mono &&
+        copy_canvas_rows(access.canvas, source->pixels, area, int(sx - target.left),
+                         int(sy - target.top)))
+        return TRUE;
+    std::vector<uint32_t> copy = snapshot_source();
     for (const RECT& r : area.rects()) {
         for (LONG dy = r.top; dy < r.bottom; ++dy) {
             uint32_t* row = access.canvas.row(int(dy));

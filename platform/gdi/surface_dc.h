@@ -19,6 +19,10 @@ BOOL set_surface_dc_geometry(HDC dc, POINT origin, const Region& visible);
 // Frees a DC made by create_surface_dc, restoring its selected objects' references.
 void release_surface_dc(HDC dc);
 
+// Moves the pixels of `moved` (surface coordinates: where they land) on an image surface,
+// each from (x - dx, y - dy): the window core's scrolling, with no DC in between.
+void move_surface_pixels(cairo_surface_t* surface, const Region& moved, int dx, int dy);
+
 // A DC on the screen: memory-DC-like, on a surface of the screen's size (GetDC(NULL),
 // CreateDC("DISPLAY")). Its pixels are not shown anywhere.
 HDC create_display_dc();

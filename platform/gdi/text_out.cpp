@@ -223,9 +223,15 @@ int layout_text(const RealizedFont& font, std::string_view text, const INT* dx, 
     int advance = 0;
     if (glyphs) glyphs->clear();
     if (is_single_byte(font.encoding)) {
+        // One glyph a byte: sized once, so that the loop only stores.
+        cairo_glyph_t* out = nullptr;
+        if (glyphs) {
+            glyphs->resize(text.size());
+            out = glyphs->data();
+        }
         for (size_t i = 0; i < text.size(); ++i) {
             const GlyphInfo& g = font.byte_glyph(uint8_t(text[i]));
-            if (glyphs) glyphs->push_back(cairo_glyph_t{g.index, x + advance, baseline});
+            if (out) out[i] = cairo_glyph_t{g.index, x + advance, baseline};
             advance += dx ? dx[i] : g.advance + char_extra;
         }
         return advance;

@@ -35,18 +35,6 @@ bool store_region(HRGN target, const Region& value) {
     return true;
 }
 
-// Moves the pixels of `moved` (surface coordinates: where they land) by (dx, dy) on the
-// surface: each comes from (x - dx, y - dy).
-void move_pixels(cairo_surface_t* surface, const Region& moved, int dx, int dy) {
-    if (moved.empty()) return;
-    HDC dc = kvt::gdi::create_surface_dc(surface, POINT{0, 0}, moved);
-    if (!dc) return;
-    RECT b = moved.bounds();
-    BitBlt(dc, int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top), dc,
-           int(b.left - dx), int(b.top - dy), SRCCOPY);
-    kvt::gdi::release_surface_dc(dc);
-}
-
 struct ScrollResult {
     Region uncovered; // client coordinates
     bool ok = false;
@@ -73,7 +61,7 @@ ScrollResult scroll_client(HWND hwnd, int dx, int dy, const RECT* scroll, const 
         result.uncovered = area.subtracted(moved);
         WindowPtr top = peek_window(top_level_of(hwnd));
         if (top && top->surface && (dx || dy)) {
-            move_pixels(top->surface, moved.offsetted(o.x, o.y), dx, dy);
+            kvt::gdi::move_surface_pixels(top->surface, moved.offsetted(o.x, o.y), dx, dy);
             if (!moved.empty()) {
                 shown = moved.bounds();
                 OffsetRect(&shown, o.x, o.y);
