@@ -44,6 +44,12 @@ class FeedSite {
     virtual bool vt220_operation() const { return false; }
     // Mode word 3's print-all bit (SGR 12).
     virtual bool print_all_mode() const { return false; }
+    // True while the hooks above are idle for every byte: no printer controller, capture of all
+    // characters, host-data advise or code-set conversion is active. The buffer feed then walks
+    // the tables without calling them. It asks again after every action it performs except the
+    // screen's own (printing, cursor motion, erasing, editing, scrolling, renditions), which must
+    // not change the answer; after a rendition it asks print_all_mode again.
+    virtual bool plain_feed_allowed() const { return false; }
 
   protected:
     ~FeedSite() = default;

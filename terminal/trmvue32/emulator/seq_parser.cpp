@@ -4,6 +4,9 @@
 
 #include "state_tables.h"
 
+#include <bit>
+#include <cstring>
+
 namespace trmvue32 {
 
 namespace {
@@ -42,24 +45,170 @@ static_assert([] {
     return true;
 }());
 
-const StateEntry* entry_for(StateId state, unsigned char byte) {
-    using Row = std::array<std::uint8_t, 256>;
-    static const std::array<Row, kStateCount> positions = [] {
-        std::array<Row, kStateCount> all{};
-        for (std::size_t s = 0; s < kStateCount; ++s) {
-            const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
-            for (int b = 0; b < 256; ++b) {
-                const StateEntry* entry = find_entry(table, static_cast<std::uint8_t>(b));
-                all[s][static_cast<std::size_t>(b)] =
-                    entry ? static_cast<std::uint8_t>(entry - table.data() + 1) : 0;
-            }
+using PositionRow = std::array<std::uint8_t, 256>;
+constexpr std::array<PositionRow, kStateCount> kEntryPositions = [] {
+    std::array<PositionRow, kStateCount> all{};
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
+        for (int b = 0; b < 256; ++b) {
+            const int position = find_entry_position(table, static_cast<std::uint8_t>(b));
+            all[s][static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(position + 1);
         }
-        return all;
-    }();
+    }
+    return all;
+}();
+
+inline const StateEntry* entry_for(StateId state, unsigned char byte) {
     const auto index = static_cast<std::size_t>(state);
     if (index >= kStateCount) return nullptr;
-    const std::uint8_t position = positions[index][byte];
+    const std::uint8_t position = kEntryPositions[index][byte];
     return position != 0 ? &state_table(state)[position - 1] : nullptr;
+}
+
+// What the buffer feed may do with a byte below 0x80 in a state without walking the table: print
+// it (a character 0x20..0x7E the state prints), collect it as a parameter digit or separator, or
+// perform the action of an entry that acts and resets.
+enum class ByteKind : std::uint8_t { Walk, Print, Parameter, Act };
+
+using KindRow = std::array<ByteKind, 128>;
+constexpr std::array<KindRow, kStateCount> kByteKinds = [] {
+    std::array<KindRow, kStateCount> all{};
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
+        for (int b = 0; b < 0x80; ++b) {
+            const int position = find_entry_position(table, static_cast<std::uint8_t>(b));
+            // Without an entry the byte is walked: the control table or the abandoned sequence.
+            if (position < 0) continue;
+            const StateEntry& entry = table[static_cast<std::size_t>(position)];
+            ByteKind& kind = all[s][static_cast<std::size_t>(b)];
+            if (entry.has(TBL_ACT)) {
+                if (entry.has(TBL_NOACT))
+                    kind = ByteKind::Walk;
+                else if (entry.action() == Action::Print && b >= 0x20 && b < 0x7F)
+                    kind = ByteKind::Print;
+                else if (entry.action() != Action::Print)
+                    kind = ByteKind::Act;
+            } else if (!entry.has(TBL_GOTO) && entry.has(TBL_COLLECT) &&
+                       entry.collect_kind() == CollectKind::Parameter) {
+                kind = ByteKind::Parameter;
+            }
+        }
+    }
+    return all;
+}();
+
+// The state each state reaches through ESC [ when both bytes only move the parse along (the CSI
+// state of a ground), or the state itself when they do not.
+constexpr std::array<StateId, kStateCount> kCsiRoutes = [] {
+    std::array<StateId, kStateCount> all{};
+    const auto goes = [](StateId from, std::uint8_t byte, StateId& to) {
+        const std::span<const StateEntry> table = state_table(from);
+        const int position = find_entry_position(table, byte);
+        if (position < 0) return false;
+        const StateEntry& entry = table[static_cast<std::size_t>(position)];
+        if (entry.has(TBL_ACT) || !entry.has(TBL_GOTO)) return false;
+        to = entry.next_state();
+        return static_cast<std::size_t>(to) < kStateCount;
+    };
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        const auto state = static_cast<StateId>(s);
+        StateId esc{};
+        StateId csi{};
+        all[s] = goes(state, kEsc, esc) && goes(esc, '[', csi) ? csi : state;
+    }
+    return all;
+}();
+
+// What a table step did, for the buffer feed: nothing beyond the parse, an action, or something
+// whose effect on the site is unknown (a string collector).
+constexpr auto kNoAction = static_cast<Action>(-1);
+constexpr auto kUnknownEffect = static_cast<Action>(-2);
+
+// The actions that change the screen and nothing else, so that the site's feed hooks stay as idle
+// as they were. Renditions may switch print-all on, which the feed asks about after them.
+constexpr bool screen_only(Action action) {
+    if (action == kNoAction) return true;
+    switch (action) {
+    case Action::Print:
+    case Action::IND:
+    case Action::NEL:
+    case Action::RI:
+    case Action::CUU:
+    case Action::CUD:
+    case Action::CUF:
+    case Action::CUB:
+    case Action::CUP:
+    case Action::ED:
+    case Action::EL:
+    case Action::DECSTBM:
+    case Action::HT:
+    case Action::LF:
+    case Action::CR:
+    case Action::BS:
+    case Action::IL:
+    case Action::DL:
+    case Action::ICH:
+    case Action::DCH:
+    case Action::ECH:
+    case Action::CHA:
+    case Action::VPA:
+    case Action::CNL:
+    case Action::CPL:
+    case Action::CBT:
+    case Action::ScrollUp:
+    case Action::ScrollDown:
+    case Action::Restart:
+    case Action::Ignore:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline Action action_of(StateId state, unsigned char byte) {
+    return entry_for(state, byte)->action();
+}
+
+inline ByteKind kind_of(StateId state, unsigned char byte) {
+    const auto index = static_cast<std::size_t>(state);
+    if (index >= kStateCount || byte >= 0x80) return ByteKind::Walk;
+    return kByteKinds[index][byte];
+}
+
+// The states that print every character 0x20..0x7E: their runs are found eight bytes at a time.
+constexpr std::array<bool, kStateCount> kPrintsAllCharacters = [] {
+    std::array<bool, kStateCount> all{};
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        all[s] = true;
+        for (std::size_t b = 0x20; b < 0x7F; ++b)
+            if (kByteKinds[s][b] != ByteKind::Print) all[s] = false;
+    }
+    return all;
+}();
+
+// Where the run of characters the state prints, which goes on at `from`, ends.
+std::size_t print_run_end(StateId state, std::span<const unsigned char> bytes, std::size_t from) {
+    std::size_t end = from;
+    if (static_cast<std::size_t>(state) < kStateCount &&
+        kPrintsAllCharacters[static_cast<std::size_t>(state)]) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        while (end + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + end, sizeof word);
+            // High bit of each byte below 0x20, or above 0x7E: exact for the lowest such byte.
+            const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+            const std::uint64_t above = ((word + kOnes * (0x7F - 0x7E)) | word) & kHighs;
+            if (const std::uint64_t stop = below | above; stop != 0) {
+                if constexpr (std::endian::native == std::endian::little)
+                    return end + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+                break;
+            }
+            end += 8;
+        }
+    }
+    while (end < bytes.size() && kind_of(state, bytes[end]) == ByteKind::Print) ++end;
+    return end;
 }
 
 } // namespace
@@ -105,6 +254,89 @@ void SeqParser::Feed(unsigned char byte, int lastInChunk) {
     Interpret(byte);
 }
 
+std::size_t SeqParser::FeedSome(std::span<const unsigned char> bytes, int lastInChunk) {
+    if (bytes.empty()) return 0;
+    // The last byte always takes the hooked path: it may set the repaint-now flag and paint.
+    const std::size_t last = bytes.size() - 1;
+    if (last == 0 || !site_.plain_feed_allowed() || site_.print_all_mode()) {
+        Feed(bytes[0], last == 0 ? lastInChunk : 0);
+        return 1;
+    }
+    site_.set_repaint_now(false); // as Feed does before every byte but the last
+    bool stopped = false;
+    const std::size_t fed = FeedQuiet(bytes.first(last), stopped);
+    if (stopped) return fed;
+    Feed(bytes[last], lastInChunk);
+    return bytes.size();
+}
+
+void SeqParser::FeedBuffer(std::span<const unsigned char> bytes) {
+    while (!bytes.empty()) bytes = bytes.subspan(FeedSome(bytes, 1));
+}
+
+std::size_t SeqParser::FeedQuiet(std::span<const unsigned char> bytes, bool& stopped) {
+    TermEngine& engine = *engine_;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const unsigned char byte = bytes[at];
+        if (byte == kEsc && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+            const StateId csi = kCsiRoutes[static_cast<std::size_t>(engine.current_table_)];
+            if (csi != engine.current_table_) {
+                // The two table steps of a control sequence introducer at once.
+                StoreSequenceByte(kEsc);
+                StoreSequenceByte('[');
+                engine.current_table_ = csi;
+                at += 2;
+                continue;
+            }
+        }
+        const ByteKind kind = kind_of(engine.current_table_, byte);
+        if (kind == ByteKind::Parameter) {
+            // The run of digits and separators, count and stored length kept at hand.
+            const StateId state = engine.current_table_;
+            int count = engine.param_count_;
+            std::size_t length = sequence_length_;
+            do {
+                const unsigned char digit = bytes[at];
+                if (length < sequence_.size()) sequence_[length++] = digit;
+                count = engine.CollectParameter(count, digit);
+            } while (++at < bytes.size() && kind_of(state, bytes[at]) == ByteKind::Parameter);
+            engine.param_count_ = count;
+            sequence_length_ = length;
+            continue;
+        }
+        if (kind == ByteKind::Print && engine.current_table_ == engine.ground_table_) {
+            const std::size_t end = print_run_end(engine.ground_table_, bytes, at + 1);
+            const std::size_t printed = engine.PrintRun(bytes.subspan(at, end - at));
+            if (printed > 0) {
+                Reset(); // what each printed character's entry leaves behind
+                at += printed;
+                continue;
+            }
+        }
+        Action done;
+        if (kind == ByteKind::Act) {
+            // The acting entry's step without the walk: store, perform, reset.
+            done = action_of(engine.current_table_, byte);
+            StoreSequenceByte(byte);
+            Perform(done, byte);
+            Reset();
+        } else {
+            done = Walk(byte < 0x80 || site_.vt220_operation()
+                            ? byte
+                            : static_cast<unsigned char>(byte & 0x7F));
+        }
+        ++at;
+        // Renditions may have switched print-all on; anything else but the screen's own actions
+        // may have changed the site.
+        if (done == Action::SGR ? site_.print_all_mode() : !screen_only(done)) {
+            stopped = true;
+            return at;
+        }
+    }
+    return at;
+}
+
 void SeqParser::Interpret(unsigned char byte) {
     if (site_.print_all_mode() && !esc_seen_) {
         if (byte != kEsc) {
@@ -114,42 +346,60 @@ void SeqParser::Interpret(unsigned char byte) {
         esc_seen_ = true; // this one sequence is parsed; its reset ends the exception
     }
     if (!site_.vt220_operation()) byte &= 0x7F;
-
-    if (const StateEntry* entry = entry_for(engine_->current_table_, byte)) {
-        StoreSequenceByte(byte);
-        ActOnEntry(*entry, byte);
-        return;
-    }
-    if (const StateEntry* control = find_control(byte)) {
-        ActOnControl(*control, byte);
-        return;
-    }
-    Reset(); // a byte no state knows abandons the sequence and is dropped
+    Walk(byte);
 }
 
-void SeqParser::ActOnEntry(const StateEntry& entry, unsigned char byte) {
+Action SeqParser::Walk(unsigned char byte) {
+    if (const StateEntry* entry = entry_for(engine_->current_table_, byte)) {
+        StoreSequenceByte(byte);
+        return ActOnEntry(*entry, byte);
+    }
+    if (const StateEntry* control = find_control(byte)) return ActOnControl(*control, byte);
+    Reset(); // a byte no state knows abandons the sequence and is dropped
+    return kNoAction;
+}
+
+Action SeqParser::ActOnEntry(const StateEntry& entry, unsigned char byte) {
     if (entry.has(TBL_ACT)) {
-        if (!entry.has(TBL_NOACT)) Perform(entry.action(), byte);
+        Action done = kNoAction;
+        if (!entry.has(TBL_NOACT)) {
+            done = entry.action();
+            Perform(done, byte);
+        }
         Reset();
-    } else if (entry.has(TBL_GOTO)) {
+        return done;
+    }
+    if (entry.has(TBL_GOTO)) {
         engine_->current_table_ = entry.next_state();
-    } else if (entry.has(TBL_COLLECT)) {
-        if (engine_->Collect(entry.collect_kind(), byte) != 0) Reset();
-    } else if (entry.has(TBL_COUNTED)) {
+        return kNoAction;
+    }
+    if (entry.has(TBL_COLLECT)) {
+        const CollectKind kind = entry.collect_kind();
+        if (engine_->Collect(kind, byte) != 0) Reset();
+        const bool plain = kind == CollectKind::Parameter || kind == CollectKind::Intermediate ||
+                           kind == CollectKind::Ignore;
+        return plain ? kNoAction : kUnknownEffect;
+    }
+    if (entry.has(TBL_COUNTED)) {
         Perform(entry.action(), byte);
         // An action that never sets its count must not leave the parser in the counted state.
         if (++engine_->counted_bytes_ >= engine_->expected_count_) Reset();
+        return entry.action();
     }
     // TBL_STOP, and an entry without a known flag: the byte is consumed.
+    return kNoAction;
 }
 
-void SeqParser::ActOnControl(const StateEntry& entry, unsigned char byte) {
+Action SeqParser::ActOnControl(const StateEntry& entry, unsigned char byte) {
     // A control acts without disturbing the sequence it interrupts.
     if (entry.has(TBL_PRINT)) {
-        if (!entry.has(TBL_NOACT)) engine_->Dispatch(Action::Print, byte);
-    } else if (!entry.has(TBL_STOP) && !entry.has(TBL_NOACT)) {
-        Perform(entry.action(), byte);
+        if (entry.has(TBL_NOACT)) return kNoAction;
+        engine_->Dispatch(Action::Print, byte);
+        return Action::Print;
     }
+    if (entry.has(TBL_STOP) || entry.has(TBL_NOACT)) return kNoAction;
+    Perform(entry.action(), byte);
+    return entry.action();
 }
 
 void SeqParser::Perform(Action action, unsigned char byte) {
@@ -182,10 +432,6 @@ void SeqParser::Restart(unsigned char byte) {
     // CAN, SUB, or a control that leads nowhere on this ground: the sequence is abandoned, and
     // what it collected must not leak into the next one.
     Reset();
-}
-
-void SeqParser::StoreSequenceByte(unsigned char byte) {
-    if (sequence_length_ < sequence_.size()) sequence_[sequence_length_++] = byte;
 }
 
 } // namespace trmvue32

@@ -24,6 +24,15 @@ class SeqParser {
     // Interprets one received byte; lastInChunk is 1 for the last byte of a received buffer and
     // for every locally echoed byte.
     void Feed(unsigned char byte, int lastInChunk);
+    // Interprets the first bytes of `bytes` exactly as Feed for each, the span's last byte with
+    // lastInChunk, the others with 0; returns how many (at least one of a span that is not
+    // empty). It stops after a byte whose action may have changed more than the screen, so that
+    // a caller with conditions of its own between bytes checks them again there. While the
+    // site's hooks are idle the bytes skip them, and runs of printed characters go to the engine
+    // whole.
+    std::size_t FeedSome(std::span<const unsigned char> bytes, int lastInChunk);
+    // A whole received buffer through FeedSome, its last byte flagged as the last in the chunk.
+    void FeedBuffer(std::span<const unsigned char> bytes);
     // Back to the ground with nothing collected.
     void Reset();
     // The ground the parser was created on, then Reset.
@@ -41,11 +50,19 @@ class SeqParser {
 
   private:
     void Interpret(unsigned char byte);
-    void ActOnEntry(const StateEntry& entry, unsigned char byte);
-    void ActOnControl(const StateEntry& entry, unsigned char byte);
+    // The table walk of one byte; returns the action performed, for the buffer feed to judge
+    // whether the site's hooks may have changed.
+    Action Walk(unsigned char byte);
+    // Feeds bytes past the site's idle hooks; returns how many it took, up to and including the
+    // first whose action may have changed more than the screen (`stopped` tells).
+    std::size_t FeedQuiet(std::span<const unsigned char> bytes, bool& stopped);
+    Action ActOnEntry(const StateEntry& entry, unsigned char byte);
+    Action ActOnControl(const StateEntry& entry, unsigned char byte);
     void Perform(Action action, unsigned char byte);
     void Restart(unsigned char byte);
-    void StoreSequenceByte(unsigned char byte);
+    void StoreSequenceByte(unsigned char byte) {
+        if (sequence_length_ < sequence_.size()) sequence_[sequence_length_++] = byte;
+    }
 
     FeedSite& site_;
     std::unique_ptr<TermEngine> engine_;

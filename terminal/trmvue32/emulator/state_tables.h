@@ -468,19 +468,25 @@ constexpr std::span<const StateEntry> state_table(StateId state) {
 // Walks a table in order: an any-byte entry matches everything, a range entry matches from its
 // byte to the byte of the entry after it (which is otherwise tested as a plain entry), any
 // other entry matches its byte. The walk stops at the end marker.
-constexpr const StateEntry* find_entry(std::span<const StateEntry> table, std::uint8_t byte) {
+// The walk's answer as a position in the table, -1 for none.
+constexpr int find_entry_position(std::span<const StateEntry> table, std::uint8_t byte) {
     for (std::size_t i = 0; i < table.size() && table[i].match != kTableEnd; ++i) {
         const StateEntry& entry = table[i];
-        if (entry.has(TBL_ANY)) return &entry;
+        if (entry.has(TBL_ANY)) return static_cast<int>(i);
         if (entry.has(TBL_RANGE)) {
             // A range left open by a table's author would otherwise run past its end.
             const std::uint8_t high = i + 1 < table.size() ? table[i + 1].match : entry.match;
-            if (entry.match <= byte && byte <= high) return &entry;
+            if (entry.match <= byte && byte <= high) return static_cast<int>(i);
             continue;
         }
-        if (entry.match == byte) return &entry;
+        if (entry.match == byte) return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
+}
+
+constexpr const StateEntry* find_entry(std::span<const StateEntry> table, std::uint8_t byte) {
+    const int position = find_entry_position(table, byte);
+    return position < 0 ? nullptr : &table[static_cast<std::size_t>(position)];
 }
 
 // The control table compares bytes exactly: neither ranges nor any-byte entries apply there.

@@ -6,6 +6,7 @@
 #include "state_entry.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,15 +26,33 @@ class TermEngine {
     // Performs an action id with the final byte of the sequence or the control character.
     virtual void Dispatch(Action action, unsigned char byte) = 0;
 
+    // Prints a run of characters 0x20..0x7E that the ground table prints, as Dispatch(Print)
+    // would one by one; returns how many from the front it printed (0: none, the caller
+    // dispatches them itself).
+    virtual std::size_t PrintRun(std::span<const unsigned char> bytes) {
+        (void)bytes;
+        return 0;
+    }
+
     // Hands a byte to the collector under a kind; 0 keeps the state, non-zero ends the sequence.
     int Collect(CollectKind kind, unsigned char byte);
 
     // Parameter `index` (0-based) when given and not 0, else `dflt`: 0 and an omitted parameter
     // both mean the default.
-    int Param(int index, int dflt) const;
+    int Param(int index, int dflt) const {
+        if (index < 0 || index >= param_count_ || params_[static_cast<std::size_t>(index)] == 0)
+            return dflt;
+        return params_[static_cast<std::size_t>(index)];
+    }
     // Makes one parameter of `value` when none was given; returns the count.
     int ParamsAtLeastOne(int value);
-    void ClearParams();
+    void ClearParams() {
+        // Every store (digits, SetParam, ParamsAtLeastOne) extends the count over the slot it
+        // writes, so the slots beyond the count are still zero: clearing all of them once there
+        // is a count is the same, and a printed character (no parameters) costs nothing here.
+        if (param_count_ != 0) params_.fill(0);
+        param_count_ = 0;
+    }
     // ClearParams and the intermediates too.
     void ClearSequence();
 
@@ -68,8 +87,30 @@ class TermEngine {
   private:
     friend class SeqParser;
 
-    void CollectParameter(unsigned char byte);
-    void ResetParse(); // back onto the ground with nothing collected
+    // CollectParameter with the count kept at hand by the caller: returns the new count.
+    int CollectParameter(int count, unsigned char byte) {
+        if (count >= kMaxParams) return count;
+        // A separator first means the first parameter was left empty.
+        if (byte == ';') return count == 0 ? 2 : count + 1;
+        if (byte < '0' || byte > '9') return count;
+        if (count == 0) count = 1;
+        int& value = params_[static_cast<std::size_t>(count - 1)];
+        if (value < kParamDigitLimit) value = value * 10 + (byte - '0');
+        return count;
+    }
+
+    void CollectParameter(unsigned char byte) {
+        param_count_ = CollectParameter(param_count_, byte);
+    }
+    // Back onto the ground with nothing collected: the clearing of ClearSequence, without its
+    // calls, as it runs after every sequence.
+    void ResetParse() {
+        current_table_ = ground_table_;
+        ClearParams();
+        intermediate_count_ = 0;
+        counted_bytes_ = 0;
+        expected_count_ = 0;
+    }
 
     StateId current_table_ = StateId::Vt220Ground;
     StateId control_table_ = StateId::ControlC0C1;

@@ -43,6 +43,12 @@ unsigned char AnsiEngine::MapCharacter(unsigned char byte) {
     return mode3_bit(mode3::kPrintAll) ? static_cast<unsigned char>(byte | 0x80) : byte;
 }
 
+RunMapping AnsiEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
+    if (!mode3_bit(mode3::kPrintAll)) return RunMapping::Unchanged;
+    for (const unsigned char byte : bytes) *out++ = static_cast<unsigned char>(byte | 0x80);
+    return RunMapping::Mapped;
+}
+
 void AnsiEngine::reset_collection() {
     bytes_seen_ = 0;
     key_ = 0;

@@ -17,6 +17,7 @@ class AnsiEngine final : public ScreenEngine {
   protected:
     void LastColumnPrint(unsigned char ch) override;
     unsigned char MapCharacter(unsigned char byte) override;
+    RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
     void DeleteLines(int n) override { edit_lines(false, n); }
     void InsertLines(int n) override { edit_lines(true, n); }
     int CollectString(unsigned char byte) override;

@@ -160,4 +160,21 @@ unsigned char CharsetState::map(unsigned char x, bool vt220) {
     return lookup(table, x);
 }
 
+CharsetState::RunMap CharsetState::map_run(std::span<const unsigned char> bytes, unsigned char* out,
+                                           bool vt220) {
+    if (site_.double_byte_display()) return RunMap::refused;
+    if (!loaded_) return RunMap::unchanged;
+    std::size_t at = 0;
+    if (single_shift_ != 0 && !bytes.empty()) out[at++] = map(bytes[0], vt220);
+    const std::span<const std::uint8_t> table = site_.host_to_pc_table(halves_.gl_table);
+    if (table.size() < 128) {
+        // A missing table shows the bytes as they came.
+        if (at == 0) return RunMap::unchanged;
+        for (; at < bytes.size(); ++at) out[at] = bytes[at];
+        return RunMap::mapped;
+    }
+    for (; at < bytes.size(); ++at) out[at] = table[bytes[at] & 0x7F];
+    return RunMap::mapped;
+}
+
 } // namespace trmvue32

@@ -41,6 +41,11 @@ class CharsetState {
 
     // Map a printable or C1 host byte to the byte the font draws.
     unsigned char map(unsigned char byte, bool vt220);
+    // map for each of a run of characters 0x20..0x7E, into `out` unless each maps to itself;
+    // refused (nothing mapped, no state changed) on a double-byte display, whose mapping goes
+    // character by character.
+    enum class RunMap { refused, mapped, unchanged };
+    RunMap map_run(std::span<const unsigned char> bytes, unsigned char* out, bool vt220);
 
     bool loaded() const { return loaded_; }
     int g(int set) const { return g_[static_cast<std::size_t>(set & 3)]; }

@@ -48,6 +48,9 @@ class EngineSite {
     virtual void advise_display(unsigned char byte) { (void)byte; }
     // A character-set trace line; written only while untranslated capture is on.
     virtual void charset_trace(std::string_view line) { (void)line; }
+    // True while the three capture calls and advise_display above do nothing: runs of printed
+    // characters are then written to the screen whole.
+    virtual bool plain_print_allowed() const { return false; }
 
     // Profile fields the family and column switches write back (mode words go through the
     // screen model's own store).

@@ -3,6 +3,7 @@
 #include "screen_engine.h"
 
 #include <algorithm>
+#include <array>
 
 namespace trmvue32 {
 
@@ -258,6 +259,43 @@ void ScreenEngine::print(unsigned char byte) {
     put_character(mapped);
     cursor_positioned_ = false;
     ClearIntermediates();
+}
+
+std::size_t ScreenEngine::PrintRun(std::span<const unsigned char> bytes) {
+    if (!site_.plain_print_allowed() || mode2_bit(mode2::kPrinterController) ||
+        mode2_bit(mode2::kInsert) || mode1_bit(mode1::kMarginBell))
+        return 0;
+    std::array<unsigned char, kLineWidth> mapped;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const int column = screen_.cursor_column();
+        const int last = screen_.columns() - 1;
+        // Up to the last column the cells are written in one go; the last column has its own
+        // print, one character at a time.
+        const std::size_t take =
+            column < last ? std::min(bytes.size() - done, static_cast<std::size_t>(last - column))
+                          : 1;
+        const std::span<const unsigned char> run = bytes.subspan(done, take);
+        const RunMapping mapping = MapRun(run, mapped.data());
+        if (mapping == RunMapping::Refused) break;
+        const unsigned char* shown = mapping == RunMapping::Unchanged ? run.data() : mapped.data();
+        if (column < last) {
+            screen_.write_cells({shown, take});
+            if (column + static_cast<int>(take) == last) screen_.set_last_column_flag(true);
+            screen_.set_column(column + static_cast<int>(take));
+        } else {
+            LastColumnPrint(shown[0]);
+        }
+        cursor_positioned_ = false;
+        done += take;
+    }
+    if (done > 0) ClearIntermediates();
+    return done;
+}
+
+RunMapping ScreenEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
+    for (const unsigned char byte : bytes) *out++ = MapCharacter(byte);
+    return RunMapping::Mapped;
 }
 
 void ScreenEngine::put_character(unsigned char ch) {

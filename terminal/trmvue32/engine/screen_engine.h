@@ -63,11 +63,21 @@ inline constexpr int kEmulationVt100 = 1;
 inline constexpr int kEmulationVt220Seven = 2;
 inline constexpr int kEmulationVt220Eight = 3;
 
+// How a run of characters was mapped for display.
+enum class RunMapping {
+    Refused,  // nothing mapped: the run needs the per-character path
+    Mapped,   // the display bytes are in the output
+    Unchanged // each character shows as it came; the output was not written
+};
+
 class ScreenEngine : public TermEngine {
   public:
     ScreenEngine(ScreenModel& screen, EngineSite& site);
 
     void Dispatch(Action action, unsigned char byte) final;
+    // Whole runs while the site's print hooks are idle and no printer controller, insert mode
+    // or margin bell asks for the per-character path.
+    std::size_t PrintRun(std::span<const unsigned char> bytes) final;
 
     // Facade services.
     void SetNationalSet(int set);
@@ -87,6 +97,8 @@ class ScreenEngine : public TermEngine {
     virtual void LastColumnPrint(unsigned char ch) = 0;
     // Slot 2: host byte to display byte.
     virtual unsigned char MapCharacter(unsigned char byte) = 0;
+    // Slot 2 for a run of characters 0x20..0x7E, in order, into `out`.
+    virtual RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out);
     // Slots 3 and 4.
     virtual void DeleteLines(int n) = 0;
     virtual void InsertLines(int n) = 0;

@@ -18,6 +18,8 @@ class ScreenFeedSite : public FeedSite {
     bool print_all_mode() const override {
         return screen_.mode_bit(ModeWord::third, mode3::kPrintAll);
     }
+    // None of the feed's hooks is overridden here: they are idle for every byte.
+    bool plain_feed_allowed() const override { return true; }
 
   private:
     const ScreenModel& screen_;

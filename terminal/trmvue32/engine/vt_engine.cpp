@@ -60,6 +60,18 @@ unsigned char VtEngine::MapCharacter(unsigned char byte) {
     return charsets_.map(byte, vt220());
 }
 
+RunMapping VtEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
+    switch (charsets_.map_run(bytes, out, vt220())) {
+    case CharsetState::RunMap::refused:
+        return RunMapping::Refused;
+    case CharsetState::RunMap::unchanged:
+        return RunMapping::Unchanged;
+    case CharsetState::RunMap::mapped:
+        break;
+    }
+    return RunMapping::Mapped;
+}
+
 void VtEngine::DeleteLines(int n) {
     edit_lines(false, n);
     screen_.set_column(0);

@@ -20,6 +20,7 @@ class VtEngine final : public ScreenEngine {
   protected:
     void LastColumnPrint(unsigned char ch) override;
     unsigned char MapCharacter(unsigned char byte) override;
+    RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
     void DeleteLines(int n) override;
     void InsertLines(int n) override;
     int CollectString(unsigned char byte) override;

@@ -17,6 +17,39 @@ int wrap(int value, int modulus) {
     return ((value % modulus) + modulus) % modulus;
 }
 
+// Copies and fills of 1 to 16 bytes in two overlapping word-sized moves.
+void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
+void fill_short(std::uint8_t* to, std::uint8_t value, std::size_t n) {
+    if (n >= 8) {
+        const std::uint64_t word = 0x0101010101010101ull * value;
+        std::memcpy(to, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const std::uint32_t word = 0x01010101u * value;
+        std::memcpy(to, &word, 4);
+        std::memcpy(to + n - 4, &word, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = value;
+    }
+}
+
 } // namespace
 
 ScreenModel::ScreenModel() {
@@ -146,6 +179,43 @@ void ScreenModel::write_cell(std::uint8_t ch) {
     row_clean_ = false;
     if (listener_ && (repaint_now_ || mode_bit(ModeWord::first, kModeLocal)))
         listener_->repaint_row(row);
+}
+
+void ScreenModel::write_cells(std::span<const std::uint8_t> chars) {
+    const int column = cursor_column();
+    const int count = std::min(static_cast<int>(chars.size()), columns() - column);
+    if (count <= 0) return;
+    if (mode_bit(ModeWord::second, kModeInsert)) {
+        for (int i = 0; i < count; ++i) {
+            set_column(column + i);
+            write_cell(chars[static_cast<std::size_t>(i)]);
+        }
+        set_column(column);
+        return;
+    }
+    const int row = cursor_row();
+    if (row != marked_row_) {
+        if (listener_ && marked_row_ >= 0) listener_->repaint_row(marked_row_);
+        marked_row_ = row;
+    }
+    const auto index = cell_index(cursor_ring_line(), column);
+    const auto n = static_cast<std::size_t>(count);
+    std::uint8_t* characters = characters_.data() + index;
+    std::uint8_t* attributes = attributes_.data() + index;
+    std::uint8_t* colours = colours_.data() + index;
+    if (n <= 16) {
+        // Words mostly: cheaper in place than through the library's block moves.
+        copy_short(characters, chars.data(), n);
+        fill_short(attributes, current_attribute_, n);
+        fill_short(colours, current_colour_, n);
+    } else {
+        std::memcpy(characters, chars.data(), n);
+        std::memset(attributes, current_attribute_, n);
+        std::memset(colours, current_colour_, n);
+    }
+    row_clean_ = false;
+    if (listener_ && (repaint_now_ || mode_bit(ModeWord::first, kModeLocal)))
+        for (int i = 0; i < count; ++i) listener_->repaint_row(row);
 }
 
 bool ScreenModel::line_range_valid(int first, int count) const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,9 @@ class ScreenModel : public ScreenBase {
     bool cursor_cell_bold(int column) const;
 
     void write_cell(std::uint8_t character);
+    // write_cell for each character at the columns from the cursor on (the cursor stays), as far
+    // as the column count reaches.
+    void write_cells(std::span<const std::uint8_t> characters);
 
     // Ring-line block operations; a request that reaches outside the ring changes nothing.
     bool copy_lines(int source, int destination, int count);
