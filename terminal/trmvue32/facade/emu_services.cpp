@@ -83,6 +83,18 @@ void EmuServices::media_copy(Action action, std::span<const int> params) {
     if (media_) media_->perform(action, params);
 }
 
+bool EmuServices::feed_hooks_idle() const {
+    // The host-data advise is not wired here, so it never takes a byte.
+    const bool controller = media_ && media_->printer_controller();
+    const bool capture_all = sink_.active() && sink_.kind() == CaptureKind::all;
+    return !controller && !capture_all && !code_sets_.loaded();
+}
+
+bool EmuServices::print_hooks_idle() const {
+    // The host and PC kinds of capture take printed characters; the display advise is not wired.
+    return !sink_.active() || sink_.kind() == CaptureKind::all;
+}
+
 bool EmuServices::printer_controller_takes(unsigned char byte) {
     return media_ && media_->pass_through(byte);
 }

@@ -59,6 +59,8 @@ class EmuServices final : public ViewHooks, public MediaSite {
     void capture_control(unsigned char byte) override { sink_.take_control(byte); }
     void capture_all(unsigned char byte) override { sink_.take_received(byte); }
     void charset_trace(std::string_view line) override { sink_.take_trace_line(line); }
+    bool feed_hooks_idle() const override;
+    bool print_hooks_idle() const override;
 
     // MediaSite.
     void ContinuousPrintStart() override { print_capture_.ContinuousPrintStart(); }

@@ -1,6 +1,8 @@
 // The receive feed's loop over the buffers in hand.
 #include "receive_feed.h"
 
+#include <algorithm>
+
 namespace trmvue32 {
 
 void ReceiveFeed::FeedReceived(unsigned read_flags, int count, const unsigned char* buffer,
@@ -56,12 +58,12 @@ bool ReceiveFeed::run(int position, int end) {
             continue;
         }
         host_.clear_user_scroll();
-        const unsigned char byte = current_[position];
-        if (position < end - 1) {
-            host_.feed_byte(byte, false);
-            ++position;
-        } else {
-            host_.feed_byte(byte, true);
+        // A run up to the next pump or the buffer's end; the host may take fewer bytes.
+        const int room = std::min(end - position, kBytesBetweenPumps - fed_since_pump_);
+        const int fed = host_.feed_bytes(current_ + position, room, position + room == end);
+        position += fed;
+        fed_since_pump_ += fed;
+        if (position == end) {
             if (pending_buffers_ > 0) --pending_buffers_;
             if (pending_buffers_ > 0) {
                 current_ = next_;
@@ -76,11 +78,9 @@ bool ReceiveFeed::run(int position, int end) {
                     pending_buffers_ = 0;
                     break;
                 }
-            } else {
-                ++position;
             }
         }
-        if (++fed_since_pump_ == kBytesBetweenPumps) {
+        if (fed_since_pump_ == kBytesBetweenPumps) {
             fed_since_pump_ = 0;
             host_.pump_queued_messages();
         }

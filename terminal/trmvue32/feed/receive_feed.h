@@ -26,6 +26,13 @@ class FeedHost {
     virtual void hide_caret() = 0;
     virtual void clear_user_scroll() = 0;
     virtual void feed_byte(unsigned char byte, bool last_of_buffer) = 0;
+    // Feeds the first bytes of a run of n (n >= 1), exactly as feed_byte for each, the run's
+    // last byte flagged when it ends the buffer; returns how many it took (at least one). It
+    // may stop early after a byte whose effect reaches beyond the screen.
+    virtual int feed_bytes(const unsigned char* bytes, int n, bool ends_buffer) {
+        feed_byte(bytes[0], ends_buffer && n == 1);
+        return 1;
+    }
     // Dispatches every queued message, without waiting.
     virtual void pump_queued_messages() = 0;
     // The feed is waiting: jump scrolls are brought up to date and the program runs until an

@@ -307,6 +307,7 @@ class TermView : public TermWindow,
     bool is_lead_byte(unsigned char byte) const override;
     bool default_printer_configured() const override;
     void media_copy(Action action, std::span<const int> params) override;
+    bool plain_print_allowed() const override { return hooks_->print_hooks_idle(); }
     void clear_user_keys() override;
     void clear_user_key(int key) override;
     void set_user_key(int key, std::string_view text) override;
@@ -320,6 +321,7 @@ class TermView : public TermWindow,
     CodeSetOutput convert_host_byte(unsigned char byte) override;
     bool vt220_operation() const override;
     bool print_all_mode() const override;
+    bool plain_feed_allowed() const override { return hooks_->feed_hooks_idle(); }
 
     // The selection's cells as the painting reads them; the selection operations keep it.
     ViewSelection selection_;

@@ -51,6 +51,9 @@ struct TermView::FeedParts {
         void feed_byte(unsigned char byte, bool last) override {
             view_.parser_->Feed(byte, last ? 1 : 0);
         }
+        int feed_bytes(const unsigned char* bytes, int n, bool ends_buffer) override {
+            return int(view_.parser_->FeedSome({bytes, std::size_t(n)}, ends_buffer ? 1 : 0));
+        }
         void pump_queued_messages() override { TermView::PumpQueuedMessages(); }
         void wait_for_data_wanted() override {
             view_.FlushScroll();

@@ -53,7 +53,9 @@ class WiringTest : public ::testing::Test {
         EmuLoadCodeSet();
     }
     void feed(std::string_view bytes) {
-        for (char c : bytes) EmuCurrentView()->parser().Feed(static_cast<unsigned char>(c), 0);
+        // Whole, as the receive feed hands it over: runs go quietly while the hooks are idle.
+        EmuCurrentView()->parser().FeedBuffer(
+            {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     }
     std::string row(int r) const { return EmuCurrentView()->screen().row_text(r); }
     static std::string key(int number) {

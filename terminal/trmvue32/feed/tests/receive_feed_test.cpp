@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,43 @@ TEST_F(ReceiveFeedTest, FeedsEveryByteAfterArmingTheNextRead) {
     EXPECT_EQ(host.remote_echo_seen, 0x04u);
     EXPECT_EQ(pending, 0);
     EXPECT_FALSE(echo_active) << "every feed ends the local echo";
+}
+
+// A host that takes runs, at most `most` bytes of each (as a parser stopping early would).
+class RunHost : public RecordingHost {
+  public:
+    int feed_bytes(const unsigned char* bytes, int n, bool ends_buffer) override {
+        const int taken = std::min(n, most);
+        for (int i = 0; i < taken; ++i) feed_byte(bytes[i], ends_buffer && i == n - 1);
+        runs.push_back(taken);
+        return taken;
+    }
+    int most = 5;
+    std::vector<int> runs;
+};
+
+TEST(ReceiveFeedRuns, RunsStopAtEveryPumpAndFlagOnlyTheBuffersLastByte) {
+    for (int most : {1, 5, 16, 17, 100}) {
+        RunHost host;
+        host.most = most;
+        int fed_at_pump = -1;
+        bool pumps_on_boundaries = true;
+        host.on_pump = [&] {
+            fed_at_pump = int(host.fed.size());
+            pumps_on_boundaries = pumps_on_boundaries && fed_at_pump % 17 == 0;
+        };
+        int pending = 0;
+        bool echo_active = false;
+        ReceiveFeed feeder{host, pending, echo_active};
+        const std::string data(40, 'x');
+        feeder.FeedReceived(0, int(data.size()), reinterpret_cast<const unsigned char*>(data.data()),
+                            false);
+        EXPECT_EQ(host.fed, std::string(39, 'x') + "x|") << most;
+        EXPECT_EQ(host.pumps, 2) << most;
+        EXPECT_TRUE(pumps_on_boundaries) << "a run crossed a pump, most " << most;
+        for (int run : host.runs) EXPECT_LE(run, std::min(most, 17)) << most;
+        EXPECT_EQ(pending, 0);
+    }
 }
 
 TEST_F(ReceiveFeedTest, BufferArrivingDuringTheFeedIsFedAfterItInOrder) {
