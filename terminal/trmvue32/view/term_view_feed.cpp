@@ -149,8 +149,10 @@ void TermView::SetLocalEchoFlag(unsigned remote_echo) {
 }
 
 void TermView::PumpQueuedMessages() {
+    // Only what is queued: a feed that pumps between runs of bytes must not be taken for an idle
+    // polling loop and put to sleep.
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
