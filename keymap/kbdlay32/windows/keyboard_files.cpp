@@ -113,17 +113,12 @@ void International(KeyboardWindowState& state) {
     RenewShiftBoxes(state);
 }
 
-void ConfigWindowFailed(KeyboardWindowState& state) {
-    MessageBoxA(state.window, "Cannot load the config window", "Keyboard Error",
-                MB_OK | MB_ICONEXCLAMATION);
-}
-
 void RecreateCharsetWindow(KeyboardWindowState& state) {
     WindowSlot& slot = *state.slot;
     if (!slot.charset_window) return;
     SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
     if (!WsCSCreate(state.record, slot.session_index, slot.notify_window, slot.action_window, 1))
-        ConfigWindowFailed(state);
+        ShowConfigWindowFailed(state.window);
 }
 
 } // namespace
@@ -196,30 +191,7 @@ void RebuildKeyboard(KeyboardWindowState& state, int old_size, int new_size, int
 }
 
 void OpenCompanionWindow(KeyboardWindowState& state, int command) {
-    WindowSlot& slot = *state.slot;
-    HWND created = nullptr;
-    switch (command) {
-    case IDM_CHARACTER_SET:
-        if (slot.charset_window) return;
-        created =
-            WsCSCreate(state.record, slot.session_index, slot.notify_window, slot.action_window, 1);
-        break;
-    case IDM_FUNCTION_LIST:
-        if (slot.fnlist_window) return;
-        created = WsFnListCreate(state.record, slot.session_index, slot.notify_window,
-                                 slot.action_window, 1);
-        break;
-    case IDM_KEYPAD:
-        if (slot.keypad_window) return;
-        slot.opened_from = opened_from_keyboard;
-        created = WsKeyPadCreate(state.record, slot.session_index, slot.notify_window,
-                                 slot.action_window, 1);
-        if (!created) slot.opened_from = 0;
-        break;
-    default:
-        return;
-    }
-    if (!created) ConfigWindowFailed(state);
+    OpenCompanion(state.window, state.record, *state.slot, command);
 }
 
 void NationalSetChosen(KeyboardWindowState& state) {

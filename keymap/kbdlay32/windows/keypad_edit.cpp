@@ -252,32 +252,7 @@ void CloseKeypad(KeypadWindowState& state, bool by_user) {
 }
 
 void OpenKeypadCompanion(KeypadWindowState& state, int command) {
-    WindowSlot& slot = *state.slot;
-    HWND created = nullptr;
-    switch (command) {
-    case IDM_CHARACTER_SET:
-        if (slot.charset_window) return;
-        created =
-            WsCSCreate(state.record, slot.session_index, slot.notify_window, slot.action_window, 1);
-        break;
-    case IDM_FUNCTION_LIST:
-        if (slot.fnlist_window) return;
-        created = WsFnListCreate(state.record, slot.session_index, slot.notify_window,
-                                 slot.action_window, 1);
-        break;
-    case IDM_KEYBOARD:
-        if (slot.keyboard_window) return;
-        slot.opened_from = opened_from_keypad;
-        created = WsKeyCreate(state.record, slot.session_index, slot.notify_window,
-                              slot.action_window, 1);
-        if (!created) slot.opened_from = 0;
-        break;
-    default:
-        return;
-    }
-    if (!created)
-        MessageBoxA(state.window, "Cannot load the config window", "Keyboard Error",
-                    MB_OK | MB_ICONEXCLAMATION);
+    OpenCompanion(state.window, state.record, *state.slot, command);
 }
 
 } // namespace kbdlay32

@@ -246,6 +246,45 @@ void OpenHelpContext(HWND window, int context) {
         WinHelpA(window, help, HELP_CONTEXT, ULONG_PTR(context));
 }
 
+void ShowConfigWindowFailed(HWND owner) {
+    MessageBoxA(owner, "Cannot load the config window", "Keyboard Error",
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+void OpenCompanion(HWND owner, LPKEYMAPRECORD record, WindowSlot& slot, int command) {
+    using Create = HWND(WINAPI*)(LPKEYMAPRECORD, int, HWND, HWND, int);
+    HWND* open = nullptr;
+    Create create = nullptr;
+    BYTE opened_from = 0;
+    switch (command) {
+    case IDM_CHARACTER_SET:
+        open = &slot.charset_window;
+        create = WsCSCreate;
+        break;
+    case IDM_FUNCTION_LIST:
+        open = &slot.fnlist_window;
+        create = WsFnListCreate;
+        break;
+    case IDM_KEYPAD:
+        open = &slot.keypad_window;
+        create = WsKeyPadCreate;
+        opened_from = opened_from_keyboard;
+        break;
+    case IDM_KEYBOARD:
+        open = &slot.keyboard_window;
+        create = WsKeyCreate;
+        opened_from = opened_from_keypad;
+        break;
+    default:
+        return;
+    }
+    if (*open) return;
+    if (opened_from) slot.opened_from = opened_from;
+    if (create(record, slot.session_index, slot.notify_window, slot.action_window, 1)) return;
+    if (opened_from) slot.opened_from = 0;
+    ShowConfigWindowFailed(owner);
+}
+
 void OpenMapperHelp(HWND window, int command) {
     if (command == IDM_HELP_CONTENTS)
         WinHelpA(window, state.help_path.data(), HELP_CONTENTS, 0);

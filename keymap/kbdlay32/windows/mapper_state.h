@@ -125,6 +125,13 @@ std::string MapperWindowCaption(int mode, int session_index, std::string_view fi
 void SaveWindowRect(HWND window, LPCSTR section);
 bool LoadWindowRect(LPCSTR section, RECT& rect);
 
+// The Display menu's Character Set, Function List, Keypad and Keyboard: opens that companion
+// window of the slot in Config mode unless it is open already (a keypad or keyboard opened so
+// is marked as opened from the other); a window that cannot be made is reported over owner.
+void OpenCompanion(HWND owner, LPKEYMAPRECORD record, WindowSlot& slot, int command);
+// The box shown when a config window cannot be made.
+void ShowConfigWindowFailed(HWND owner);
+
 // Help: 1807 the contents of the help file, 1811 the contents of the help-on-help file.
 void OpenMapperHelp(HWND window, int command);
 // Help at a context; 495 opens the contents.
