@@ -16,7 +16,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -78,7 +80,8 @@ bool socket_address(Channel& c, pid_t pid, sockaddr_un& address, socklen_t& leng
     return true;
 }
 
-void dispatch(std::span<const std::byte> datagram) {
+// `sender` is what the kernel says sent the datagram, never what the datagram claims.
+void dispatch(std::span<const std::byte> datagram, pid_t sender) {
     if (datagram.size() < sizeof(PacketHeader)) return;
     PacketHeader header;
     std::memcpy(&header, datagram.data(), sizeof header);
@@ -94,21 +97,44 @@ void dispatch(std::span<const std::byte> datagram) {
     if (!handler) return;
     Packet packet;
     packet.kind = PacketKind(header.kind);
-    packet.sender_pid = pid_t(header.sender_pid);
+    packet.sender_pid = sender;
     packet.sender_start = header.sender_start;
     packet.payload = datagram.subspan(sizeof header);
     handler(packet);
 }
 
+// The sending process of a datagram received with SO_PASSCRED; nothing when it came from
+// another user (or without credentials), so that only the desktop's own user reaches us.
+std::optional<pid_t> sender_of(msghdr& message) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_CREDENTIALS ||
+            c->cmsg_len < CMSG_LEN(sizeof(ucred)))
+            continue;
+        ucred credentials;
+        std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
+        if (credentials.uid != ::geteuid() || credentials.pid <= 0) return std::nullopt;
+        return credentials.pid;
+    }
+    return std::nullopt;
+}
+
 void receive_loop(int fd) {
     std::vector<std::byte> buffer(sizeof(PacketHeader) + max_packet_payload + 1);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
     for (;;) {
-        ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        iovec part{buffer.data(), buffer.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;
         }
-        dispatch(std::span<const std::byte>(buffer.data(), size_t(n)));
+        if (auto sender = sender_of(message))
+            dispatch(std::span<const std::byte>(buffer.data(), size_t(n)), *sender);
     }
 }
 
@@ -127,6 +153,14 @@ bool start_locked(Channel& c) {
         set_last_error_from_errno();
         return false;
     }
+    // The kernel then names the sender of every datagram.
+    int pass_credentials = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &pass_credentials, sizeof pass_credentials) !=
+        0) {
+        set_last_error_from_errno();
+        ::close(fd);
+        return false;
+    }
     int buffer_size = int(4 * max_packet_payload);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
@@ -139,8 +173,11 @@ bool start_locked(Channel& c) {
     }
     // A socket left under our pid belongs to a process that is gone.
     ::unlink(address.sun_path);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    // The socket's file follows the umask; only this user may send to it, whatever the umask.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0) {
         set_last_error_from_errno();
+        ::unlink(address.sun_path);
         ::close(fd);
         return false;
     }

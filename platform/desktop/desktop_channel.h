@@ -1,7 +1,8 @@
 // DesktopChannel: the per-process datagram socket in the desktop directory through which
 // other processes of the desktop reach this one. Every packet carries a kind, so window
 // messages, clipboard notices and conversations share the one socket; a receiver thread
-// hands each packet to the handler registered for its kind.
+// hands each packet to the handler registered for its kind. Only processes of the same user
+// are heard.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,7 @@ enum class PacketKind : uint16_t {
 
 struct Packet {
     PacketKind kind{};
-    pid_t sender_pid = 0;
+    pid_t sender_pid = 0;      // as the kernel names the sender, whatever the packet says
     uint64_t sender_start = 0; // the sender's start time, naming it even after pid reuse
     std::span<const std::byte> payload;
 };

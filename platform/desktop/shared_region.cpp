@@ -51,6 +51,12 @@ RegionHeader* open_existing(const std::string& path, size_t size, uint32_t magic
         errno = EPROTO; // a table of another layout: refuse it rather than misread it
         return nullptr;
     }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        // Another user's table would share our windows, atoms and data with them.
+        ::close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
     void* base = map_fd(fd, size);
     int saved = errno;
     ::close(fd);

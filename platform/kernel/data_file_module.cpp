@@ -1,19 +1,19 @@
 // Reading a library's resources straight from its file: the ELF section headers lead to the
-// ".kvtrsrc" section, whose image is checked entry by entry against the file's bounds before
-// any pointer into the mapping is handed out.
+// ".kvtrsrc" section, which is copied out and checked entry by entry against its bounds
+// before any pointer into the copy is handed out.
 #include "data_file_module.h"
 
 #include "abi/resource_image.h"
 #include "last_error.h"
 #include "win/kernel/errors.h"
 
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,38 +43,56 @@ std::optional<std::string_view> string_at(std::span<const BYTE> bytes, uint64_t 
     return std::string_view(start, size_t(static_cast<const char*>(end) - start));
 }
 
-// The bytes of the resource section; an empty span when the file has none; nothing when
-// the file is not a sound ELF file.
-std::optional<std::span<const BYTE>> resource_section(std::span<const BYTE> file) {
-    auto header = read_at<Elf64_Ehdr>(file, 0);
+// Reads exactly [offset, offset + size) of the file; nothing when the file no longer holds
+// it (it shrank since it was measured) or cannot be read.
+std::optional<std::vector<BYTE>> read_range(int fd, uint64_t offset, uint64_t size,
+                                            uint64_t file_size) {
+    if (!within(offset, size, file_size)) return std::nullopt;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += size_t(n);
+    }
+    return bytes;
+}
+
+// A copy of the resource section; empty when the file has none; nothing when the file is
+// not a sound ELF file. Only what is needed is read, and nothing of the file stays mapped,
+// so a file changed afterwards cannot take the resources away.
+std::optional<std::vector<BYTE>> read_resource_section(int fd, uint64_t file_size) {
+    auto header_bytes = read_range(fd, 0, sizeof(Elf64_Ehdr), file_size);
+    if (!header_bytes) return std::nullopt;
+    auto header = read_at<Elf64_Ehdr>(*header_bytes, 0);
     if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
         header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_ident[EI_DATA] != ELFDATA2LSB)
         return std::nullopt;
-    if (header->e_shnum == 0) return std::span<const BYTE>{};
-    if (header->e_shentsize != sizeof(Elf64_Shdr) ||
-        !within(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr), file.size()) ||
-        header->e_shstrndx >= header->e_shnum)
+    if (header->e_shnum == 0) return std::vector<BYTE>{};
+    if (header->e_shentsize != sizeof(Elf64_Shdr) || header->e_shstrndx >= header->e_shnum)
         return std::nullopt;
+    auto table =
+        read_range(fd, header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr), file_size);
+    if (!table) return std::nullopt;
     auto section = [&](size_t index) {
-        return read_at<Elf64_Shdr>(file, header->e_shoff + index * sizeof(Elf64_Shdr));
+        return read_at<Elf64_Shdr>(*table, index * sizeof(Elf64_Shdr));
     };
     auto names = section(header->e_shstrndx);
-    if (!names || names->sh_type == SHT_NOBITS ||
-        !within(names->sh_offset, names->sh_size, file.size()))
-        return std::nullopt;
-    std::span<const BYTE> name_table = file.subspan(names->sh_offset, names->sh_size);
+    if (!names || names->sh_type == SHT_NOBITS) return std::nullopt;
+    auto name_table = read_range(fd, names->sh_offset, names->sh_size, file_size);
+    if (!name_table) return std::nullopt;
     for (size_t i = 0; i < header->e_shnum; ++i) {
         auto s = section(i);
         if (!s) return std::nullopt;
         if (s->sh_type == SHT_NULL) continue;
-        auto name = string_at(name_table, s->sh_name);
+        auto name = string_at(*name_table, s->sh_name);
         if (!name) return std::nullopt;
         if (*name != ri::section_name) continue;
-        if (s->sh_type == SHT_NOBITS || !within(s->sh_offset, s->sh_size, file.size()))
-            return std::nullopt;
-        return file.subspan(s->sh_offset, s->sh_size);
+        if (s->sh_type == SHT_NOBITS) return std::nullopt;
+        return read_range(fd, s->sh_offset, s->sh_size, file_size);
     }
-    return std::span<const BYTE>{};
+    return std::vector<BYTE>{};
 }
 
 // The entries of a resource image, every offset checked; nothing when it is damaged.
@@ -127,9 +145,7 @@ struct FileDescriptor {
 
 } // namespace
 
-DataFileImage::~DataFileImage() {
-    if (mapping_) ::munmap(mapping_, mapping_size_);
-}
+DataFileImage::~DataFileImage() = default;
 
 std::unique_ptr<DataFileImage> DataFileImage::open(const std::string& path,
                                                    const std::string& module_name) {
@@ -148,16 +164,9 @@ std::unique_ptr<DataFileImage> DataFileImage::open(const std::string& path,
         return nullptr;
     }
     auto image = std::make_unique<DataFileImage>(Private{});
-    image->mapping_size_ = size_t(st.st_size);
-    void* mapping = ::mmap(nullptr, image->mapping_size_, PROT_READ, MAP_PRIVATE, file.fd, 0);
-    if (mapping == MAP_FAILED) {
-        set_last_error_from_errno(errno);
-        return nullptr;
-    }
-    image->mapping_ = mapping;
-    std::span<const BYTE> bytes(static_cast<const BYTE*>(mapping), image->mapping_size_);
-    auto section = resource_section(bytes);
-    auto entries = section ? parse_image(*section) : std::nullopt;
+    auto section = read_resource_section(file.fd, uint64_t(st.st_size));
+    if (section) image->section_ = std::move(*section);
+    auto entries = section ? parse_image(image->section_) : std::nullopt;
     if (!entries) {
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;

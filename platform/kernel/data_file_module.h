@@ -1,6 +1,6 @@
-// Libraries loaded as data only: the file is mapped read-only and its resources are read
-// from the image that the resource compiler placed in its ".kvtrsrc" section; none of its
-// code runs.
+// Libraries loaded as data only: the image that the resource compiler placed in the file's
+// ".kvtrsrc" section is read into memory and its resources served from that copy; none of
+// its code runs.
 #pragma once
 
 #include "abi/module_abi.h"
@@ -12,8 +12,8 @@
 
 namespace kvt {
 
-// One mapped file and the module record that describes its resources; the mapping goes
-// with the object.
+// The copy of a file's resource image and the module record that describes it; the copy
+// goes with the object.
 class DataFileImage {
     struct Private {};
 
@@ -23,18 +23,17 @@ class DataFileImage {
     DataFileImage& operator=(const DataFileImage&) = delete;
     ~DataFileImage();
 
-    // The mapped file, or null with the Win32 error set: ERROR_FILE_NOT_FOUND (or another
+    // The file's resources, or null with the Win32 error set: ERROR_FILE_NOT_FOUND (or another
     // error of open) when it cannot be opened, ERROR_BAD_FORMAT when it is no well-formed
     // 64-bit ELF file or its resource image is damaged.
     static std::unique_ptr<DataFileImage> open(const std::string& path,
                                                const std::string& module_name);
 
-    // The record, without exports or DllMain; its resources point into the mapping.
+    // The record, without exports or DllMain; its resources point into the copy.
     KvtModuleRecord* record() { return &record_; }
 
   private:
-    void* mapping_ = nullptr;
-    size_t mapping_size_ = 0;
+    std::vector<BYTE> section_;
     std::string name_;
     std::vector<KvtResourceEntry> entries_;
     KvtResourceDirectory directory_{};

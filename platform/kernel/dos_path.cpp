@@ -96,7 +96,7 @@ void make_directories(const std::string& path) {
     std::string partial;
     for (const std::string& part : split(path, '/')) {
         partial += '/' + part;
-        ::mkdir(partial.c_str(), 0755);
+        ::mkdir(partial.c_str(), 0700); // what lies below the root is the user's own
     }
 }
 
@@ -230,7 +230,7 @@ std::string ensure_directory(std::string_view dos_path, std::string_view fallbac
     DWORD saved = GetLastError();
     std::optional<std::string> linux = linux_path_from_dos(dos_path);
     std::string path = linux ? *linux : root_dir() + std::string(fallback);
-    ::mkdir(path.c_str(), 0755);
+    ::mkdir(path.c_str(), 0700);
     SetLastError(saved);
     return path;
 }

@@ -2,12 +2,15 @@
 // system and temporary directories, GetTempFileName and SearchPath.
 #include "dos_path.h"
 #include "file_info.h"
+#include "last_error.h"
 #include "win/kernel/errors.h"
 #include "win/kernel/files.h"
 #include "win/kernel/handles.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
@@ -207,18 +210,22 @@ KVT_API UINT WINAPI GetTempFileNameA(LPCSTR path_name, LPCSTR prefix, UINT uniqu
     UINT number = start;
     do {
         std::string name = name_for(number);
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        std::optional<std::string> linux_name = linux_path_from_dos(name);
+        if (!linux_name) return 0;
+        // A temporary file is the user's own, and a name planted in a shared directory is
+        // passed over rather than followed.
+        int fd =
+            ::open(linux_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
             copy_path_out(name, temp_file_name, MAX_PATH);
             SetLastError(NO_ERROR);
             return number;
         }
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED &&
-            error != ERROR_SHARING_VIOLATION)
+        if (errno != EEXIST && errno != EACCES && errno != ELOOP) {
+            set_last_error_from_errno();
             return 0;
+        }
         number = number % 0xFFFF + 1;
     } while (number != start);
     SetLastError(ERROR_FILE_EXISTS);

@@ -162,7 +162,8 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
         return false;
     }
     std::string text = document.serialize();
-    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    // A new profile holds the user's settings: only they read it.
+    mode_t mode = exists ? (st.st_mode & 07777) : 0600;
     bool written =
         ::fchmod(out.get(), mode) == 0 && write_all(out.get(), text) && ::fsync(out.get()) == 0;
     int error = errno;

@@ -9,13 +9,20 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace {
 
+struct FoundString {
+    // A copy: the block may sit at any offset of a damaged image, where a UTF-16 view
+    // would read misaligned units.
+    std::u16string text;
+    const BYTE* in_block; // where the units start in the resource itself
+};
+
 // The text of string id in the module's string table; nothing (with the error set) when
 // the table has no text for it. A block that is cut short is treated as missing text.
-std::optional<std::u16string_view> find_string(HINSTANCE instance, UINT id) {
+std::optional<FoundString> find_string(HINSTANCE instance, UINT id) {
     if (id > 0xFFFF) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return std::nullopt;
@@ -33,7 +40,9 @@ std::optional<std::u16string_view> find_string(HINSTANCE instance, UINT id) {
         if (at + size_t(length) * 2 > size) break;
         if (slot == (id & 15)) {
             if (length == 0) break;
-            return std::u16string_view(reinterpret_cast<const char16_t*>(data + at), length);
+            FoundString found{std::u16string(length, u'\0'), data + at};
+            std::memcpy(found.text.data(), data + at, size_t(length) * 2);
+            return found;
         }
         at += size_t(length) * 2;
     }
@@ -51,10 +60,10 @@ KVT_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, in
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto text = find_string(hInstance, uID);
-    if (!text) return 0;
+    auto found = find_string(hInstance, uID);
+    if (!found) return 0;
     UINT code_page = kvt::ansi_code_page();
-    std::string ansi = kvt::from_utf16(*text, code_page);
+    std::string ansi = kvt::from_utf16(found->text, code_page);
     size_t count = std::min(ansi.size(), size_t(cchBufferMax - 1));
     if (count < ansi.size() && code_page == kvt::code_page_utf8)
         while (count > 0 && (uint8_t(ansi[count]) & 0xC0) == 0x80) --count;
@@ -68,19 +77,24 @@ KVT_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, i
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto text = find_string(hInstance, uID);
-    if (!text) return 0;
+    auto found = find_string(hInstance, uID);
+    if (!found) return 0;
+    const std::u16string& text = found->text;
     if (cchBufferMax == 0) {
-        const WCHAR* read_only = text->data();
+        // The caller reads the resource itself through the pointer: only a sound one is given.
+        if (reinterpret_cast<uintptr_t>(found->in_block) % alignof(WCHAR) != 0) {
+            SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+            return 0;
+        }
+        const BYTE* read_only = found->in_block;
         std::memcpy(lpBuffer, &read_only, sizeof read_only);
-        return int(text->size());
+        return int(text.size());
     }
-    size_t count = std::min(text->size(), size_t(cchBufferMax - 1));
+    size_t count = std::min(text.size(), size_t(cchBufferMax - 1));
     // A surrogate pair stays whole.
-    if (count < text->size() && count > 0 && (*text)[count - 1] >= 0xD800 &&
-        (*text)[count - 1] <= 0xDBFF)
+    if (count < text.size() && count > 0 && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF)
         --count;
-    std::memcpy(lpBuffer, text->data(), count * sizeof(WCHAR));
+    std::memcpy(lpBuffer, text.data(), count * sizeof(WCHAR));
     lpBuffer[count] = 0;
     return int(count);
 }

@@ -3,7 +3,10 @@
 
 #include "ini_document.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -69,10 +72,11 @@ std::string compute_root() {
         root = data + "/kvt";
     }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    make_directories(root, 0755);
+    // Profiles, captures, settings and printed jobs below the root are the user's own.
+    make_directories(root, 0700);
     std::string ini = root + "/platform.ini";
     // O_EXCL: two processes starting at once must not both write the defaults.
-    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
         ssize_t ignored = ::write(fd, default_platform_ini.data(), default_platform_ini.size());
         (void)ignored;
@@ -80,6 +84,47 @@ std::string compute_root() {
     }
     return root;
 }
+
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> desktop_directory_refusal(const std::string& dir) {
+    // The descriptor pins what is checked: a name swapped for a link afterwards changes nothing.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        return "the desktop directory " + dir + " cannot be opened as a directory of its own (" +
+               (error == ELOOP || error == ENOTDIR ? std::string("it is no directory or a link")
+                                                   : std::string(std::strerror(error))) +
+               ")";
+    }
+    struct stat st {};
+    bool known = ::fstat(fd, &st) == 0;
+    std::optional<std::string> refusal;
+    if (!known || !S_ISDIR(st.st_mode)) {
+        refusal = "the desktop directory " + dir + " is no directory";
+    } else if (st.st_uid != ::geteuid()) {
+        refusal = "the desktop directory " + dir + " belongs to user " + std::to_string(st.st_uid) +
+                  ", not to this user (" + std::to_string(::geteuid()) + ")";
+    } else if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        // Others could have put files into it already.
+        refusal = "the desktop directory " + dir + " is writable by others (mode " +
+                  octal_mode(st.st_mode) + ")";
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) {
+        // Our own directory that others may only look into is made private.
+        refusal = "the desktop directory " + dir + " cannot be made private (mode " +
+                  octal_mode(st.st_mode) + ")";
+    }
+    ::close(fd);
+    return refusal;
+}
+
+namespace {
 
 std::string compute_desktop() {
     std::string dir = env_or_empty("KVT_DESKTOP");
@@ -90,7 +135,12 @@ std::string compute_desktop() {
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     make_directories(dir, 0700);
-    ::chmod(dir.c_str(), 0700);
+    if (auto refusal = desktop_directory_refusal(dir)) {
+        // Tables, atoms and windows shared with another user would leak our data to them
+        // and let them steer our windows: no program may start on such a desktop.
+        std::fprintf(stderr, "kvt: %s\n", refusal->c_str());
+        ::_exit(EXIT_FAILURE);
+    }
     return dir;
 }
 

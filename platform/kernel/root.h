@@ -2,6 +2,7 @@
 // platform.ini: drive table, devices, printers, code pages and the reported version.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,13 @@ namespace kvt {
 // Linux path of the root, created with a default platform.ini on first use.
 const std::string& root_dir();
 
-// Linux path of the desktop directory, created with mode 0700 on first use.
+// Linux path of the desktop directory, created with mode 0700 on first use. A process whose
+// desktop directory is not private to its user ends with a message naming it.
 const std::string& desktop_dir();
+
+// Why `dir` cannot serve as this user's desktop (a link, no directory, another owner, others
+// may write to it); nothing when it can. Read-only bits for others are taken away.
+std::optional<std::string> desktop_directory_refusal(const std::string& dir);
 
 // A value of platform.ini (read once per process), or the fallback.
 std::string platform_setting(std::string_view section, std::string_view key,

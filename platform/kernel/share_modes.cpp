@@ -82,7 +82,8 @@ std::string lock_path(const struct stat& file) {
 // while we wait for the guard, so the name is checked to still lead to what we locked.
 int open_guarded(const std::string& path, bool create) {
     for (;;) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        int fd =
+            ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
         if (fd < 0) return -1;
         if (lock_range(fd, F_OFD_SETLKW, F_WRLCK, guard_byte, 1) != 0) {
             int saved = errno;

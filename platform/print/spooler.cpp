@@ -39,7 +39,8 @@ bool make_directories(const std::string& path) {
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/') continue;
         std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        // Spooled jobs are the user's own: a directory made for them is private.
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
 }
@@ -114,7 +115,8 @@ bool hand_to_cups(Job& job, const std::string& queue) {
     if (ok) {
         pid_t waited;
         do waited = waitpid(child, &status, 0);
-        while (waited < 0 && errno == EINTR); // a signal must not turn a delivered job into a failure
+        while (waited < 0 &&
+               errno == EINTR); // a signal must not turn a delivered job into a failure
         ok = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     unlink(job.temp_path.c_str());
@@ -276,10 +278,12 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
             return 0;
         }
         job->id = state().next_job_number++;
-        job->temp_path = directory + "/.~kvtjob-" + std::to_string(getpid()) + "-" +
-                         std::to_string(job->id) + ".part";
-        job->fd = open(job->temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // An unpredictable name, made fresh: a name planted beside the output (a link to a
+        // file of ours) is never written through.
+        job->temp_path = directory + "/.~kvtjob-XXXXXX.part";
+        job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
         if (job->fd < 0) {
+            job->temp_path.clear();
             kvt::set_last_error_from_errno();
             return 0;
         }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -160,8 +161,9 @@ void cache_handle(uint32_t content_id, UINT format, HGLOBAL handle, bool fetched
 
 bool write_data_file(const char* file, const void* data, size_t size) {
     std::string path = data_path(file);
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh file of our own, never one that a name already there leads to.
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const auto* p = static_cast<const char*>(data);
     size_t left = size;
@@ -181,7 +183,7 @@ bool write_data_file(const char* file, const void* data, size_t size) {
 }
 
 std::optional<std::string> read_data_file(const char* file, uint64_t size) {
-    int fd = ::open(data_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(data_path(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     std::string data(size_t(size), '\0');
     size_t got = 0;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvt::user {
@@ -19,9 +20,12 @@ constexpr uint32_t value_count = (0x80000000u - first_value) / 2;
 
 uint32_t* map_counter() {
     std::string path = kvt::desktop_dir() + "/window_handles";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
-    if (::ftruncate(fd, sizeof(uint32_t) * 16) != 0) {
+    // Only a counter of our own is shared: anything else would hand out its owner's handles.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::ftruncate(fd, sizeof(uint32_t) * 16) != 0) {
         ::close(fd);
         return nullptr;
     }
