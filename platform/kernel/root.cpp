@@ -139,6 +139,7 @@ std::string compute_desktop() {
         // Tables, atoms and windows shared with another user would leak our data to them
         // and let them steer our windows: no program may start on such a desktop.
         std::fprintf(stderr, "kvt: %s\n", refusal->c_str());
+        std::fflush(stderr);
         ::_exit(EXIT_FAILURE);
     }
     return dir;

@@ -8,6 +8,7 @@
 #include "desktop/shared_region.h"
 #include "message_queue.h"
 #include "messages.h"
+#include "remote_carriage.h"
 #include "remote_wire.h"
 #include "window.h"
 
@@ -104,23 +105,50 @@ LRESULT run_operation(IncomingCall& call) {
 LRESULT run_message(IncomingCall& call) {
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(call.request.hwnd));
     const wire::Request& r = call.request;
-    if (r.message == WM_GETTEXT) {
+    switch (carriage_of(r.message)) {
+    case Carriage::TextOut: {
         // The buffer lives here; what the procedure wrote goes back in the reply.
         size_t size = size_t(std::min<uint64_t>(r.wparam, kvt::max_packet_payload / 2));
         if (size == 0) return 0;
         std::string buffer(size, '\0');
         LRESULT n =
-            send_message(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer.data()));
+            send_message(hwnd, r.message, WPARAM(size), reinterpret_cast<LPARAM>(buffer.data()));
         buffer[size - 1] = 0;
         call.text_out.assign(buffer.c_str(), std::min(std::strlen(buffer.c_str()), size - 1));
         return std::clamp<LRESULT>(n, 0, LRESULT(call.text_out.size()));
     }
-    if (r.message == WM_SETTEXT) {
+    case Carriage::TextIn: {
         LPARAM text =
             (r.flags & wire::flag_has_text) ? reinterpret_cast<LPARAM>(call.text_in.c_str()) : 0;
-        return send_message(hwnd, WM_SETTEXT, WPARAM(r.wparam), text);
+        return send_message(hwnd, r.message, WPARAM(r.wparam), text);
     }
-    return send_message(hwnd, r.message, WPARAM(r.wparam), LPARAM(r.lparam));
+    case Carriage::Values:
+        return send_message(hwnd, r.message, WPARAM(r.wparam), LPARAM(r.lparam));
+    case Carriage::Refused:
+        break;
+    }
+    return 0; // never queued: receive_request refuses it
+}
+
+// Whether a request arrived with everything its message needs and no address of the
+// sender's in it. A sender of this layer never sends anything else; a packet that does is
+// refused before any window sees it.
+bool arrives_whole(const wire::Request& request) {
+    auto mode = wire::Mode(request.mode);
+    if (mode == wire::Mode::Operation) return true;
+    bool has_text = request.flags & wire::flag_has_text;
+    switch (carriage_of(request.message)) {
+    case Carriage::Values:
+        return !has_text;
+    case Carriage::TextIn:
+        // A post has no call to keep the text in.
+        return has_text ? mode != wire::Mode::Post && request.lparam == 0 : request.lparam == 0;
+    case Carriage::TextOut:
+        return mode == wire::Mode::Send && !has_text && request.lparam == 0;
+    case Carriage::Refused:
+        break;
+    }
+    return false;
 }
 
 void receive_request(const kvt::Packet& packet) {
@@ -130,6 +158,10 @@ void receive_request(const kvt::Packet& packet) {
     if (request.text_size != packet.payload.size() - sizeof request) return;
     auto mode = wire::Mode(request.mode);
     bool wants_reply = mode == wire::Mode::Send || mode == wire::Mode::Operation;
+    if (!arrives_whole(request)) {
+        if (wants_reply) send_reply(packet.sender_pid, request.serial, wire::Status::Refused, 0);
+        return;
+    }
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(request.hwnd));
     WindowPtr window = peek_window(hwnd);
     std::shared_ptr<ThreadQueue> queue;
@@ -260,6 +292,7 @@ SendStatus await_reply(PendingReply& reply, uint64_t serial, const kvt::Register
     case wire::Status::Gone:
         return SendStatus::Gone;
     case wire::Status::Refused:
+        SetLastError(ERROR_INVALID_PARAMETER);
         break;
     }
     return SendStatus::Failed;
@@ -274,6 +307,23 @@ wire::Request make_request(const kvt::RegisteredWindow& target, wire::Mode mode,
     request.lparam = int64_t(lparam);
     request.mode = uint16_t(mode);
     return request;
+}
+
+// Puts the string of a TextIn message into the request in place of its address; false
+// (with the last error set) when it does not fit in a packet.
+bool carry_text(wire::Request& request, LPARAM lparam, std::string& carried) {
+    if (carriage_of(request.message) != Carriage::TextIn || !lparam) return true;
+    std::string_view text = reinterpret_cast<LPCSTR>(lparam);
+    if (text.size() + 1 > kvt::max_packet_payload - sizeof request) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    carried.assign(text);
+    carried.push_back('\0');
+    request.flags |= wire::flag_has_text;
+    request.lparam = 0;
+    request.text_size = uint32_t(carried.size());
+    return true;
 }
 
 } // namespace
@@ -307,25 +357,20 @@ SendStatus send_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM
                        LPARAM lparam, const SendOptions& options, LRESULT* result) {
     ensure_remote_service();
     *result = 0;
+    Carriage carriage = carriage_of(message);
+    if (carriage == Carriage::Refused) {
+        // Its address would mean nothing, or something else, over there.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SendStatus::Failed;
+    }
     wire::Request request = make_request(target, wire::Mode::Send, message, wparam, lparam);
     if (options.smto_flags & SMTO_ABORTIFHUNG) request.flags |= wire::flag_abort_if_hung;
-    std::string_view text;
-    if (message == WM_SETTEXT && lparam) {
-        text = reinterpret_cast<LPCSTR>(lparam);
-        if (text.size() + 1 > kvt::max_packet_payload - sizeof request) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return SendStatus::Failed;
-        }
-        request.flags |= wire::flag_has_text;
-        request.lparam = 0;
-    }
-    if (message == WM_GETTEXT) request.lparam = 0; // the buffer stays here
+    std::string carried;
+    if (!carry_text(request, lparam, carried)) return SendStatus::Failed;
+    if (carriage == Carriage::TextOut) request.lparam = 0; // the buffer stays here
     uint64_t serial = 0;
     auto reply = expect_reply(target, serial);
     request.serial = serial;
-    std::string carried(text);
-    if (request.flags & wire::flag_has_text) carried.push_back('\0');
-    request.text_size = uint32_t(carried.size());
     SendStatus sent = status_of(kvt::send_packet(target.pid, kvt::PacketKind::WindowRequest,
                                                  pack(&request, sizeof request, carried)));
     if (sent != SendStatus::Answered) {
@@ -339,7 +384,7 @@ SendStatus send_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM
         return status;
     }
     *result = reply->result;
-    if (message == WM_GETTEXT && lparam && wparam > 0) {
+    if (carriage == Carriage::TextOut && lparam && wparam > 0) {
         auto* buffer = reinterpret_cast<char*>(lparam);
         size_t n = std::min(reply->text.size(), size_t(wparam) - 1);
         std::memcpy(buffer, reply->text.data(), n);
@@ -351,20 +396,25 @@ SendStatus send_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM
 
 bool notify_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM wparam,
                    LPARAM lparam) {
-    if (message == WM_SETTEXT || message == WM_GETTEXT) {
-        // Text needs a reply to travel with, or a waiting sender to hold the buffer.
+    Carriage carriage = carriage_of(message);
+    if (carriage == Carriage::TextOut || carriage == Carriage::Refused) {
+        // A buffer needs a waiting sender to hold it; other addresses do not cross at all.
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);
         return false;
     }
     wire::Request request = make_request(target, wire::Mode::Notify, message, wparam, lparam);
+    std::string carried;
+    if (!carry_text(request, lparam, carried)) return false;
     SendStatus status = status_of(kvt::send_packet(target.pid, kvt::PacketKind::WindowRequest,
-                                                   pack(&request, sizeof request, {})));
+                                                   pack(&request, sizeof request, carried)));
     set_send_error(status);
     return status == SendStatus::Answered;
 }
 
 bool post_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_SETTEXT || message == WM_GETTEXT) {
+    // A posted message has nobody to hold what an address pointed at.
+    Carriage carriage = carriage_of(message);
+    if (carriage != Carriage::Values && !(carriage == Carriage::TextIn && lparam == 0)) {
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);
         return false;
     }

@@ -32,11 +32,14 @@ struct SendOptions {
 };
 
 // Sends to another process's window and waits for the answer, serving what is sent to the
-// calling thread meanwhile (unless SMTO_BLOCK). WM_GETTEXT, WM_SETTEXT and WM_GETTEXTLENGTH
-// have their text carried across; every other message crosses as plain integers.
+// calling thread meanwhile (unless SMTO_BLOCK). Parameters cross as remote_carriage.h says:
+// strings and text buffers are carried, plain values pass, and a message whose address
+// cannot be carried fails (ERROR_INVALID_PARAMETER) without reaching the window.
 SendStatus send_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM wparam,
                        LPARAM lparam, const SendOptions& options, LRESULT* result);
-// No waiting: false with the last error set when the message cannot be handed over.
+// No waiting: false with the last error set when the message cannot be handed over
+// (ERROR_MESSAGE_SYNC_ONLY for a message that carries an address; a notify still carries a
+// string).
 bool notify_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM wparam, LPARAM lparam);
 bool post_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM wparam, LPARAM lparam);
 

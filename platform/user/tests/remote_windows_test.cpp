@@ -1,11 +1,15 @@
 // Windows of another process: finding them, sends that nest back into the waiting sender,
-// posts and broadcasts, forwarded moves and text, timeouts, and a peer that dies mid-send.
+// posts and broadcasts, forwarded moves and text, timeouts, a peer that dies mid-send, and
+// messages whose addresses are carried or refused.
+#include "desktop/desktop_channel.h"
+#include "remote_wire.h"
 #include "testing/testing.h"
 #include "win/user.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +42,14 @@ LRESULT CALLBACK child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         ::_exit(3);
     case msg_ping:
         return 77;
+    case LB_GETTEXT:
+        // As a list box would: the text goes where lParam points.
+        std::strcpy(reinterpret_cast<char*>(lparam), "item");
+        return 4;
+    case WM_WININICHANGE:
+        if (lparam && std::strcmp(reinterpret_cast<const char*>(lparam), "intl") == 0)
+            SetEvent(named_event("section seen"));
+        return 0;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
@@ -206,6 +218,59 @@ TEST_F(RemoteWindows, BroadcastReachesEveryProcessWithTheSameRegisteredNumber) {
     // Our own top-level window got it too.
     MSG msg;
     EXPECT_TRUE(PeekMessageA(&msg, parent, broadcast, broadcast, PM_REMOVE));
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+// The child's procedure writes where an LB_GETTEXT points: had one arrived, with an address
+// of ours or a made-up one, the child would have died instead of answering the ping.
+TEST_F(RemoteWindows, AnAddressThatCannotBeCarriedNeverReachesTheWindow) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    char buffer[64] = {};
+    constexpr LPARAM made_up = 0x1234;
+    for (LPARAM address : {reinterpret_cast<LPARAM>(buffer), made_up}) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessageA(child, LB_GETTEXT, 0, address), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        DWORD_PTR answer = 1;
+        EXPECT_FALSE(
+            SendMessageTimeoutA(child, LB_GETTEXT, 0, address, SMTO_NORMAL, 5000, &answer));
+        EXPECT_FALSE(PostMessageA(child, LB_GETTEXT, 0, address));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MESSAGE_SYNC_ONLY));
+        EXPECT_FALSE(SendNotifyMessageA(child, LB_GETTEXT, 0, address));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MESSAGE_SYNC_ONLY));
+    }
+    EXPECT_STREQ(buffer, "");
+
+    // A packet that names such a message anyway is refused by the receiver.
+    for (auto mode : {kvt::user::wire::Mode::Post, kvt::user::wire::Mode::Notify}) {
+        kvt::user::wire::Request forged{};
+        forged.hwnd = uint32_t(reinterpret_cast<uintptr_t>(child));
+        forged.message = LB_GETTEXT;
+        forged.lparam = made_up;
+        forged.mode = uint16_t(mode);
+        EXPECT_EQ(kvt::send_packet(pid, kvt::PacketKind::WindowRequest,
+                                   std::as_bytes(std::span(&forged, 1))),
+                  kvt::SendResult::Sent);
+    }
+    EXPECT_EQ(SendMessageA(child, msg_ping, 0, 0), 77);
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(RemoteWindows, AStringCrossesWithASendOrANotify) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    HANDLE seen = named_event("section seen");
+    EXPECT_TRUE(SendNotifyMessageA(child, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl")));
+    EXPECT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
+    ResetEvent(seen);
+    SendMessageA(child, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    EXPECT_EQ(WaitForSingleObject(seen, 0), WAIT_OBJECT_0);
+    // A post has nobody to keep the string: only the null form goes.
+    EXPECT_FALSE(PostMessageA(child, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl")));
+    EXPECT_TRUE(PostMessageA(child, WM_WININICHANGE, 0, 0));
     PostMessageA(child, WM_CLOSE, 0, 0);
     EXPECT_EQ(finish(), 0);
 }
