@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,6 +88,48 @@ TEST_F(Spooler, AbortedAndCancelledJobsLeaveNothing) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     printer = nullptr;
     EXPECT_TRUE(printed_files().empty());
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0;
+}
+
+// Another user who could write beside the output would plant links where a job file is
+// about to be made; even under an open umask the job is the user's own.
+TEST_F(Spooler, JobFilesAreFreshAndPrivate) {
+    std::string dir = kvt::testing::root_dir() + "/printed";
+    std::string victim = kvt::testing::root_dir() + "/victim.txt";
+    kvt::testing::write_root_file("victim.txt", "keep me");
+    mode_t old_umask = ::umask(0);
+    ASSERT_GT(start("first"), 0u);
+    ASSERT_TRUE(EndDocPrinter(printer));
+    EXPECT_EQ(mode_of(dir), 0700u) << "the spool directory is made private";
+    for (int job = 1; job <= 64; ++job)
+        ::symlink(victim.c_str(), (dir + "/.~kvtjob-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(job) + ".part")
+                                      .c_str());
+    ASSERT_GT(start("planted"), 0u);
+    ASSERT_TRUE(write("the job"));
+    ASSERT_TRUE(EndDocPrinter(printer));
+    DOC_INFO_1A to_file{const_cast<LPSTR>("to a file"), const_cast<LPSTR>("C:\\job.prn"),
+                        const_cast<LPSTR>("RAW")};
+    ASSERT_GT(StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&to_file)), 0u)
+        << GetLastError();
+    ASSERT_TRUE(write("to a file"));
+    ASSERT_TRUE(EndDocPrinter(printer));
+    ::umask(old_umask);
+
+    EXPECT_EQ(kvt::testing::read_file(victim), "keep me");
+    std::string printed;
+    for (const auto& f : printed_files())
+        if (f.find("planted") != std::string::npos) printed = f;
+    EXPECT_EQ(kvt::testing::read_file(printed), "the job");
+    EXPECT_EQ(mode_of(printed), 0600u);
+    std::string exact = kvt::testing::root_dir() + "/c/job.prn";
+    EXPECT_EQ(kvt::testing::read_file(exact), "to a file");
+    EXPECT_EQ(mode_of(exact), 0600u);
+    for (const auto& f : printed_files()) ::unlink(f.c_str());
 }
 
 TEST_F(Spooler, CallsOutOfOrderFailWithTheirErrors) {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -206,4 +208,86 @@ TEST(DataFile, MissingFileIsNotFound) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryExA("NOSUCHLIBRARY.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+// ---- files that change or mislead -------------------------------------------------------
+
+namespace {
+
+std::string sound_hello() {
+    HMODULE code = LoadLibraryA("RCTESTLANG.DLL");
+    char text[64] = {};
+    LoadStringA(code, IDS_HELLO, text, sizeof text);
+    FreeLibrary(code);
+    return text;
+}
+
+std::string dialog_bytes(HMODULE module) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDD_CLASSIC), RT_DIALOG);
+    if (!found) return "<missing>";
+    const void* data = LockResource(LoadResource(module, found));
+    return data ? std::string(static_cast<const char*>(data), SizeofResource(module, found))
+                : "<unlocked>";
+}
+
+uint32_t get_u32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+} // namespace
+
+TEST(DataFile, AFileThatShrinksAfterLoadingStillServesWhatWasRead) {
+    kvt::testing::write_root_file("shrinking.so",
+                                  kvt::testing::read_file(library_path("librctestlang.so")));
+    std::string path = kvt::testing::root_dir() + "/shrinking.so";
+    HMODULE data = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data, nullptr) << GetLastError();
+    std::string dialog = dialog_bytes(data);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    char text[64] = {};
+    EXPECT_EQ(LoadStringA(data, IDS_HELLO, text, sizeof text), 12);
+    EXPECT_EQ(text, sound_hello());
+    EXPECT_EQ(dialog_bytes(data), dialog);
+    EXPECT_TRUE(FreeLibrary(data));
+}
+
+// The string blocks of IDS_HELLO moved one byte down, whole: their data offsets are odd.
+TEST(DataFile, AStringBlockAtAnOddOffsetReadsTheSame) {
+    std::string bytes = kvt::testing::read_file(library_path("librctestlang.so"));
+    size_t image = image_at(bytes);
+    ASSERT_NE(image, std::string::npos);
+    std::vector<size_t> blocks; // where their entries are
+    for (uint32_t i = 0; i < get_u32(bytes, image + 8); ++i) {
+        size_t entry = image + 16 + 28 * size_t(i);
+        if (get_u32(bytes, entry) == 0 && get_u32(bytes, entry + 4) == 6 &&
+            get_u32(bytes, entry + 8) == 0 && get_u32(bytes, entry + 12) == (IDS_HELLO >> 4) + 1)
+            blocks.push_back(entry);
+    }
+    ASSERT_FALSE(blocks.empty());
+    std::sort(blocks.begin(), blocks.end(),
+              [&](size_t a, size_t b) { return get_u32(bytes, a + 20) < get_u32(bytes, b + 20); });
+    for (size_t entry : blocks) {
+        uint32_t offset = get_u32(bytes, entry + 20);
+        ASSERT_EQ(offset % 2, 0u);
+        bytes.replace(image + offset - 1, get_u32(bytes, entry + 24),
+                      bytes.substr(image + offset, get_u32(bytes, entry + 24)));
+        put_u32(bytes, entry + 20, offset - 1);
+    }
+    kvt::testing::write_root_file("odd.so", bytes);
+    std::string path = kvt::testing::root_dir() + "/odd.so";
+    HMODULE data = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data, nullptr) << GetLastError();
+    char text[64] = {};
+    EXPECT_EQ(LoadStringA(data, IDS_HELLO, text, sizeof text), 12);
+    EXPECT_EQ(text, sound_hello());
+    WCHAR wide[64] = {};
+    EXPECT_EQ(LoadStringW(data, IDS_HELLO, wide, 64), 12);
+    EXPECT_EQ(wide[0], WCHAR(text[0]));
+    // The read-only form would hand out a misaligned pointer into the resource: refused.
+    SetLastError(0);
+    EXPECT_EQ(LoadStringW(data, IDS_HELLO, wide, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(data));
 }
