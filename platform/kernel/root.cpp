@@ -138,7 +138,7 @@ std::string compute_desktop() {
     if (auto refusal = desktop_directory_refusal(dir)) {
         // Tables, atoms and windows shared with another user would leak our data to them
         // and let them steer our windows: no program may start on such a desktop.
-        std::fprintf(stderr, "kvt: %s\n", refusal->c_str());
+        std::fprintf(stderr, "kvt: not starting: %s\n", refusal->c_str());
         std::fflush(stderr);
         ::_exit(EXIT_FAILURE);
     }
