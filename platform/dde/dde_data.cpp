@@ -39,9 +39,6 @@ using namespace kvt::dde;
 
 namespace {
 
-// A data handle larger than this could never cross to another process anyway.
-constexpr uint64_t max_data_size = 64u << 20;
-
 void set_error(const DataObject* data, UINT error) {
     if (!data) return;
     if (auto instance = find_instance(data->instance)) instance->last_error = error;

@@ -3,6 +3,8 @@
 // owner thread's waits, and the bookkeeping of conversations and the peers they depend on.
 #include "dde_instance.h"
 
+#include "dde_pieces.h"
+
 #include "desktop_channel.h"
 #include "service_registry.h"
 #include "shared_region.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,18 +39,14 @@ void answer_for_missing_instance(const wire::Header& h, pid_t sender) {
     send_to(sender, reply);
 }
 
-void receive(const Packet& packet) {
-    wire::Header header;
-    if (packet.payload.size() < sizeof header) return;
-    std::memcpy(&header, packet.payload.data(), sizeof header);
+// Hands one whole packet to its instance's thread.
+void deliver(const wire::Header& header, std::vector<std::byte> tail, pid_t sender,
+             uint64_t start) {
     std::shared_ptr<Instance> instance = find_instance(header.to_instance);
     if (!instance || !instance->alive) {
-        answer_for_missing_instance(header, packet.sender_pid);
+        answer_for_missing_instance(header, sender);
         return;
     }
-    std::vector<std::byte> tail(packet.payload.begin() + sizeof header, packet.payload.end());
-    pid_t sender = packet.sender_pid;
-    uint64_t start = packet.sender_start;
     std::weak_ptr<Instance> weak = instance;
     run_on_owner(instance, [weak, header, tail = std::move(tail), sender, start] {
         auto instance = weak.lock();
@@ -71,11 +70,33 @@ void receive(const Packet& packet) {
             end_conversation(*instance, *conv, false, true);
             break;
         }
+        case wire::Op::Piece:
+            break; // pieces are put together before delivery
         }
     });
 }
 
+void receive(const Packet& packet) {
+    uint32_t op = 0;
+    if (packet.payload.size() < sizeof op) return;
+    std::memcpy(&op, packet.payload.data(), sizeof op);
+    if (wire::Op(op) == wire::Op::Piece) {
+        std::optional<AssembledPacket> whole =
+            take_piece(packet.sender_pid, packet.sender_start, packet.payload);
+        if (whole)
+            deliver(whole->header, std::move(whole->tail), packet.sender_pid, packet.sender_start);
+        return;
+    }
+    wire::Header header;
+    if (packet.payload.size() < sizeof header) return;
+    std::memcpy(&header, packet.payload.data(), sizeof header);
+    deliver(header,
+            std::vector<std::byte>(packet.payload.begin() + sizeof header, packet.payload.end()),
+            packet.sender_pid, packet.sender_start);
+}
+
 void peer_died(Instance& instance, pid_t pid) {
+    forget_pieces_from(pid);
     std::vector<std::shared_ptr<Conversation>> ended;
     for (auto& [handle, conv] : instance.conversations)
         if (conv->peer_pid == pid) ended.push_back(conv);
@@ -100,7 +121,7 @@ uint32_t ack_of(HDDEDATA result) {
 }
 
 size_t max_transfer_size() {
-    return max_packet_payload - sizeof(wire::Header) - sizeof(wire::AdviseItem);
+    return size_t(max_data_size);
 }
 
 HandleTable<Instance>& instances() {
@@ -139,6 +160,7 @@ bool start_delivery() {
 }
 
 bool send_to(pid_t pid, const wire::Header& header, std::span<const std::byte> tail) {
+    if (sizeof header + tail.size() > max_packet_payload) return send_in_pieces(pid, header, tail);
     if (tail.empty()) {
         return send_packet(pid, PacketKind::Conversation, std::as_bytes(std::span(&header, 1))) ==
                SendResult::Sent;

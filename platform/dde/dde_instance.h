@@ -203,7 +203,9 @@ void run_on_owner(const std::shared_ptr<Instance>& instance, std::function<void(
 // The acknowledgement word a callback's result stands for.
 uint32_t ack_of(HDDEDATA result);
 
-// The largest data one item or transaction may carry across the desktop.
+// The largest data handle, and so the largest data one item or transaction carries across the
+// desktop (in pieces, see dde_pieces.h).
+inline constexpr uint64_t max_data_size = 64u << 20;
 size_t max_transfer_size();
 
 // Sends what an advise link may send now (server side); false when the client is gone.

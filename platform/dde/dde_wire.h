@@ -18,6 +18,7 @@ enum class Op : uint32_t {
     TransactionReply = 5, // server -> client: status word and any data
     AdviseBatch = 6,      // server -> client: consecutive items of one advise link
     AdviseAck = 7,        // client -> server: items processed through `id`, or busy at `id`
+    Piece = 8,            // either end: one piece of a packet too large for the desktop channel
 };
 
 // Fixed-width, little-endian; string handles travel as their global atom numbers.
@@ -50,6 +51,17 @@ struct AdviseItem {
     uint32_t size;
 };
 static_assert(sizeof(AdviseItem) == 12);
+
+// Leads each piece of a packet larger than one desktop packet: the pieces of one message follow
+// each other in order (the channel keeps a sender's order), and the first holds the packet's
+// Header.
+struct PieceHeader {
+    uint32_t op; // Op::Piece
+    uint32_t message;
+    uint64_t total;  // bytes of the whole packet
+    uint64_t offset; // where this piece's bytes lie in it
+};
+static_assert(sizeof(PieceHeader) == 24);
 
 inline std::vector<std::byte> build(const Header& header, std::span<const std::byte> tail = {}) {
     std::vector<std::byte> packet(sizeof header + tail.size());

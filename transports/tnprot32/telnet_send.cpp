@@ -107,7 +107,9 @@ int TelnetProtocol::write(std::span<const uint8_t> bytes, bool end_of_record) {
 
         ++accepted;
         if (c == '\r') {
-            if (remote_[BINARY] == kOn) {
+            // Our own WILL BINARY governs what we send; the host's binary side says nothing about
+            // how it wants our end of line (RFC 856), and a CR LF there gives it a stray LF.
+            if (local_[BINARY] == kOn) {
                 buffer_byte('\r');
             } else if (controls_->end_of_line == 1 || remote_[ECHO] != kOn) {
                 buffer_byte('\r');

@@ -21,6 +21,16 @@ void stop_polling(ServiceRow& row) {
     }
 }
 
+void unload_when_idle(ServiceRow& row) {
+    row.unload_wanted = true;
+    if (row.calls_running > 0) return;
+    row.unload_wanted = false;
+    if (row.sessions.any() || !row.module) return;
+    stop_polling(row);
+    FreeLibrary(row.module);
+    row.module = nullptr;
+}
+
 } // namespace trmlnk32
 
 using namespace trmlnk32;
@@ -33,10 +43,14 @@ extern "C" void CALLBACK TimerFunction(HWND, UINT, UINT_PTR, DWORD) {
         auto timer = reinterpret_cast<SERVICETIMERPROC>(
             reinterpret_cast<void*>(GetProcAddress(row.module, "ServiceTimer")));
         if (!timer) return;
-        if (timer() < 0) {
+        int result = 0;
+        {
+            RunningCall call(row);
+            result = timer();
+        }
+        if (result < 0) {
             stop_polling(row);
-            FreeLibrary(row.module);
-            row.module = nullptr;
+            unload_when_idle(row);
         }
     }
 }

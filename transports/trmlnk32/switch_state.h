@@ -5,6 +5,8 @@
 #include "trmlnk.h"
 
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,23 @@ struct ServiceRow {
     std::string library; // passed to LoadLibrary
     HMODULE module = nullptr;
     bool polled = false;
+    // Session numbers handed out and not yet given back by a close or a failed connect, whatever
+    // their state: the service's own count leaves out sessions that are not connected yet, and
+    // unloading under those would end them silently.
+    std::bitset<256> sessions;
+    // Calls into the loaded library now on the stack. A blocking call pumps messages, and a
+    // handler may close the last session meanwhile: the unload then waits for the calls to end.
+    int calls_running = 0;
+    bool unload_wanted = false;
+};
+
+// A range of addresses a pointer check found accessible.
+struct ProvenRange {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    bool holds(uintptr_t from, size_t size) const {
+        return from >= begin && from <= end && size <= end - from;
+    }
 };
 
 struct SwitchState {
@@ -43,6 +62,10 @@ struct SwitchState {
     UINT_PTR timer = 0;
     std::array<char, 256> local_path{};
     std::array<char, 256> global_path{};
+    // The last ranges the pointer checks proved, trusted until a session closes (see
+    // pointer_checks.cpp).
+    ProvenRange proven_readable;
+    ProvenRange proven_writable;
 };
 
 SwitchState& switch_state();
@@ -64,11 +87,28 @@ std::optional<std::string> service_line(int index);
 ServiceRow* row_of(TermHandle handle);
 void stop_polling(ServiceRow& row);
 void stop_timer();
+// Unloads the row's library once no session is left and no call into it runs.
+void unload_when_idle(ServiceRow& row);
+
+// Counts a call into a row's loaded library for as long as it runs.
+class RunningCall {
+  public:
+    explicit RunningCall(ServiceRow& row) : row_(row) { ++row_.calls_running; }
+    ~RunningCall() {
+        if (--row_.calls_running == 0 && row_.unload_wanted) unload_when_idle(row_);
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+  private:
+    ServiceRow& row_;
+};
 
 // Memory checks of the switch's pointer arguments.
 bool readable(const void* p, size_t size);
 bool writable(void* p, size_t size);
 bool readable_string(const char* text, size_t max_length);
+void forget_proven_ranges();
 
 } // namespace trmlnk32
 

@@ -3,6 +3,7 @@
 #include "switch_state.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <strings.h>
 
@@ -16,24 +17,27 @@ template <typename Proc> Proc entry(HMODULE module, const char* name) {
     return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// The service's library for one call: the loaded one, or one loaded now and freed afterwards.
+// The service's library for one call: the loaded one, counted as running while the call lasts,
+// or one loaded now and freed afterwards.
 class TemporaryLoad {
   public:
-    explicit TemporaryLoad(ServiceRow& row) : row_(row) {
-        if (!row.module) {
-            temporary_ = LoadLibrary(row.library.c_str());
-        }
+    explicit TemporaryLoad(ServiceRow& row) {
+        if (row.module)
+            running_.emplace(row), module_ = row.module;
+        else
+            temporary_ = module_ = LoadLibrary(row.library.c_str());
     }
     ~TemporaryLoad() {
         if (temporary_) FreeLibrary(temporary_);
     }
     TemporaryLoad(const TemporaryLoad&) = delete;
     TemporaryLoad& operator=(const TemporaryLoad&) = delete;
-    HMODULE module() const { return row_.module ? row_.module : temporary_; }
+    HMODULE module() const { return module_; }
 
   private:
-    ServiceRow& row_;
+    std::optional<RunningCall> running_;
     HMODULE temporary_ = nullptr;
+    HMODULE module_ = nullptr;
 };
 
 int session_number(TermHandle handle) {
@@ -45,12 +49,6 @@ bool controls_accessible(TermControls** controls) {
     return !*controls || writable(*controls, 12);
 }
 
-void unload(ServiceRow& row) {
-    stop_polling(row);
-    if (row.module) FreeLibrary(row.module);
-    row.module = nullptr;
-}
-
 template <typename Proc, typename... Args>
 int forward_loaded(TermHandle handle, const char* name, Args... args) {
     ServiceRow* row = row_of(handle);
@@ -58,6 +56,7 @@ int forward_loaded(TermHandle handle, const char* name, Args... args) {
     if (!row->module) return kNotLoaded;
     auto proc = entry<Proc>(row->module, name);
     if (!proc) return kNoEntryPoint;
+    RunningCall call(*row);
     return proc(session_number(handle), args...);
 }
 
@@ -175,20 +174,34 @@ extern "C" TermHandle WINAPI TermGetSession(TermHandle service, TermControls** c
     }
     auto proc = entry<SERVICESESSIONPROC>(row->module, "ServiceSession");
     if (!proc) {
-        if (loaded_now) unload(*row);
+        if (loaded_now) unload_when_idle(*row);
         return kNoEntryPoint;
     }
-    return proc((service >> 8) & 0xff, controls, notify);
+    TermHandle session = 0;
+    {
+        RunningCall call(*row);
+        session = proc((service >> 8) & 0xff, controls, notify);
+    }
+    if (session >= 0) row->sessions.set(size_t(session_number(session)));
+    return session;
 }
 
 extern "C" int WINAPI TermConnect(TermHandle session, LPCSTR host, LONG argument) {
     if (!readable_string(host, 255)) return kBadPointer;
     ServiceRow* row = row_of(session);
-    const int result =
-        forward_loaded<SERVICECONNECTPROC>(session, "ServiceConnect", host, argument);
-    if (!row || result == kNotLoaded || result == kNoEntryPoint) return result;
+    if (!row) return kInvalidServiceNumber;
+    if (!row->module) return kNotLoaded;
+    auto proc = entry<SERVICECONNECTPROC>(row->module, "ServiceConnect");
+    if (!proc) return kNoEntryPoint;
+    int result = 0;
+    {
+        RunningCall call(*row);
+        result = proc(session_number(session), host, argument);
+    }
     if (result < 0) {
-        unload(*row);
+        // A failed connect frees the session in the service; the others go on.
+        row->sessions.reset(size_t(session_number(session)));
+        unload_when_idle(*row);
         return result;
     }
     if (((result >> 8) & 0xff) == 1 && !row->polled) {
@@ -209,17 +222,30 @@ extern "C" int WINAPI TermConnect(TermHandle session, LPCSTR host, LONG argument
 }
 
 extern "C" int WINAPI TermOpenCancel(TermHandle session) {
-    return forward_loaded<SERVICESESSIONONLYPROC>(session, "ServiceOpenCancel");
+    const int result = forward_loaded<SERVICESESSIONONLYPROC>(session, "ServiceOpenCancel");
+    // A cancelled connect frees the session; the library goes with the caller's TermClose.
+    if (result >= 0) row_of(session)->sessions.reset(size_t(session_number(session)));
+    return result;
 }
 
+// The service's result is its own count of sessions left, which leaves out those not yet
+// connecting: the library goes only when the switch's count of sessions handed out is empty too.
 extern "C" int WINAPI TermClose(TermHandle session) {
     ServiceRow* row = row_of(session);
     if (!row) return kInvalidServiceNumber;
     if (!row->module) return kNotLoaded;
     auto proc = entry<SERVICESESSIONONLYPROC>(row->module, "ServiceClose");
-    const int result = proc ? proc(session_number(session)) : 0;
+    int result = 0;
+    if (proc) {
+        RunningCall call(*row);
+        result = proc(session_number(session));
+    }
+    if (result < 0) return result;
+    row->sessions.reset(size_t(session_number(session)));
+    forget_proven_ranges(); // the closed session's buffers may go now
     if (result != 0) return result;
-    unload(*row);
+    stop_polling(*row);
+    unload_when_idle(*row);
     return 0;
 }
 
@@ -271,11 +297,14 @@ extern "C" void WINAPI TermReset(void) {
     for (int i = 0; i < st.service_count; ++i) {
         ServiceRow& row = st.rows[size_t(i)];
         if (!row.polled) continue;
-        if (row.module)
-            if (auto reset = entry<SERVICERESETPROC>(row.module, "ServiceReset")) reset();
-        if (row.module) FreeLibrary(row.module);
-        row.module = nullptr;
         row.polled = false;
+        if (!row.module) continue;
+        if (auto reset = entry<SERVICERESETPROC>(row.module, "ServiceReset")) {
+            RunningCall call(row);
+            reset();
+        }
+        row.sessions.reset(); // the reset closed every session of the service
+        unload_when_idle(row);
     }
     st.polled_count = 0;
 }

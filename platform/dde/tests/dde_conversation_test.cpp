@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr char service_name[] = "trmsvc";
 constexpr UINT start_stream = WM_APP + 1;
+constexpr UINT advise_echo = WM_APP + 2;
 
 // ---- the server process ----
 
@@ -88,14 +89,17 @@ HDDEDATA CALLBACK server_callback(UINT type, UINT format, HCONV, HSZ hsz1, HSZ h
         if (format != CF_TEXT || std::strcmp(item, "echo") != 0)
             return HDDEDATA(uintptr_t(DDE_FNOTPROCESSED));
         server.poked = text_of(data);
+        PostThreadMessageA(GetCurrentThreadId(), advise_echo, 0, 0);
         return HDDEDATA(uintptr_t(DDE_FACK));
     case XTYP_REQUEST:
         DdeQueryStringA(server.instance, hsz2, item, sizeof item, CP_WINANSI);
         if (std::strcmp(item, "echo") == 0) return text_data(server.instance, server.poked, hsz2);
         return nullptr;
     case XTYP_ADVSTART:
-        return HDDEDATA(uintptr_t(hsz2 == server.stream_item));
+        DdeQueryStringA(server.instance, hsz2, item, sizeof item, CP_WINANSI);
+        return HDDEDATA(uintptr_t(hsz2 == server.stream_item || std::strcmp(item, "echo") == 0));
     case XTYP_ADVREQ:
+        if (hsz2 != server.stream_item) return text_data(server.instance, server.poked, hsz2);
         return text_data(server.instance, "item " + std::to_string(server.counter), hsz2);
     }
     return nullptr;
@@ -112,6 +116,11 @@ void pump_messages_until_quit() {
             }
             if (server.stream_left > 0)
                 PostThreadMessageA(GetCurrentThreadId(), start_stream, 0, 0);
+            continue;
+        }
+        if (msg.hwnd == nullptr && msg.message == advise_echo) {
+            DdePostAdvise(server.instance, server.session_topic,
+                          DdeCreateStringHandleA(server.instance, "echo", CP_WINANSI));
             continue;
         }
         DispatchMessageA(&msg);
@@ -334,6 +343,29 @@ TEST_F(DdeConversation, HotAdviseDeliversEveryItemInOrder) {
         }
     EXPECT_TRUE(
         DdeClientTransaction(nullptr, 0, conv, stream, CF_TEXT, XTYP_ADVSTOP, 5000, &result));
+}
+
+// Data far larger than one desktop packet, up to the largest data handle, goes through a poke,
+// the request that reads it back and the advise item that the poke sets off.
+TEST_F(DdeConversation, LargeDataGoesThroughPokeRequestAndAdvise) {
+    DWORD result = 0;
+    ASSERT_TRUE(
+        DdeClientTransaction(nullptr, 0, conv, echo, CF_TEXT, XTYP_ADVSTART, 5000, &result));
+    for (const size_t size : {size_t(3) << 20, (size_t(64) << 20) - 1}) {
+        std::string text(size, '\0');
+        for (size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 4093) % 26);
+        client.advised.clear();
+        ASSERT_TRUE(DdeClientTransaction(reinterpret_cast<LPBYTE>(text.data()), DWORD(size + 1),
+                                         conv, echo, CF_TEXT, XTYP_POKE, 30000, &result))
+            << size << " error " << DdeGetLastError(client_instance);
+        HDDEDATA reply =
+            DdeClientTransaction(nullptr, 0, conv, echo, CF_TEXT, XTYP_REQUEST, 30000, &result);
+        ASSERT_NE(reply, nullptr) << size;
+        EXPECT_TRUE(text_of(reply) == text) << size;
+        DdeFreeDataHandle(reply);
+        ASSERT_TRUE(pump_until([] { return !client.advised.empty(); }, 30s)) << size;
+        EXPECT_TRUE(client.advised.front() == text) << size;
+    }
 }
 
 TEST_F(DdeConversation, BusyItemsAreDeliveredAgain) {

@@ -3,6 +3,8 @@
 // draw as lines.
 #include "national_tables.h"
 
+#include "oem_tables.h"
+
 #include <initializer_list>
 
 namespace trmvue32 {
@@ -151,11 +153,14 @@ const NationalSet kNationalSets[] = {
       {'~', 0xFB}}},
 };
 
-// The special graphics set. Its pictures of control characters, the diamond, the checkerboard
-// and the mathematical signs have no Windows character and keep their ASCII codes.
+// The special graphics set. Its pictures of control characters, the checkerboard and the
+// mathematical signs have no Windows character and keep their ASCII codes. The diamond has its
+// own cell code, which the view draws (a code among the line-drawing cells would be drawn as a
+// scan line).
 constexpr std::uint8_t kFirstLineDrawingCode = 141; // `j`, the lower-right corner
+constexpr std::uint8_t kDiamondCode = 0x81;
 const Replacement kSpecialGraphics[] = {
-    {'_', ' '}, {'`', 0x95}, {'f', 0xB0}, {'g', 0xB1}, {'}', 0xA3}, {'~', 0xB7},
+    {'_', ' '}, {'`', kDiamondCode}, {'f', 0xB0}, {'g', 0xB1}, {'}', 0xA3}, {'~', 0xB7},
 };
 
 // Where the multinational supplemental set differs from ISO Latin-1: the currency sign, the
@@ -230,7 +235,7 @@ std::array<std::uint8_t, 128 * kHostToPcTablesPerFamily * kFamilies> HostToPcFil
     for (int family = 0; family < kFamilies; ++family) {
         for (int n = 0; n < kHostToPcTablesPerFamily; ++n) {
             const HostToPcBytes table =
-                family == kWindowsFamily ? WindowsHostToPcTable(n) : ascii_table();
+                family == kWindowsFamily ? WindowsHostToPcTable(n) : OemHostToPcTable(family, n);
             const std::size_t at = std::size_t(128 * (family * kHostToPcTablesPerFamily + n));
             for (std::size_t i = 0; i < table.size(); ++i) bytes[at + i] = table[i];
         }

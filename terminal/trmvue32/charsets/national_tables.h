@@ -25,7 +25,8 @@ HostToPcBytes WindowsHostToPcTable(int n);
 PcToHostBytes WindowsPcToHostTable(int t);
 
 // The whole files as the build ships them: the Windows family and code page hold the tables
-// above; the OEM families and code pages, which nothing of the suite reads, hold plain ASCII.
+// above, the OEM families the same sets in their code pages (oem_tables.h); the OEM code pages of
+// PCTOHOST.MAP, which nothing of the suite reads, hold plain identity tables.
 std::array<std::uint8_t, 128 * kHostToPcTablesPerFamily * kFamilies> HostToPcFileBytes();
 std::array<std::uint8_t, 256 * kPcToHostTablesPerCodePage * kFamilies> PcToHostFileBytes();
 

@@ -38,6 +38,8 @@ class CharsetState {
 
     void save() { saved_ = halves_; }
     void restore() { halves_ = saved_; }
+    // Nothing saved: a restore gives the power-on halves.
+    void forget_saved() { saved_ = Halves{}; }
 
     // Map a printable or C1 host byte to the byte the font draws.
     unsigned char map(unsigned char byte, bool vt220);

@@ -453,7 +453,7 @@ void ScreenEngine::line_feed(unsigned char byte) {
     }
     if (mode1_bit(mode1::kNewLine)) screen_.set_column(0);
     index();
-    ClearParams();
+    // No parameters to clear: a line feed inside a control sequence leaves the sequence's own.
 }
 
 void ScreenEngine::carriage_return() {

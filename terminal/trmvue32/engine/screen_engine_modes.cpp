@@ -291,10 +291,21 @@ void ScreenEngine::save_cursor() {
     screen_.set_saved_attribute(screen_.current_attribute());
     screen_.set_saved_colour(screen_.current_colour());
     screen_.set_saved_mode_bits(screen_.mode_words().word1 & (mode1::kAutowrap | mode1::kOrigin));
+    screen_.set_cursor_saved(true);
     charsets_.save();
 }
 
+// With nothing saved the restore goes to the power-on state: home, plain rendition, the
+// profile's autowrap and origin mode off. Zeroes in their place would turn autowrap off for good
+// and write black on black.
 void ScreenEngine::restore_cursor() {
+    if (!screen_.cursor_saved()) {
+        screen_.clear_saved_position();
+        screen_.set_saved_attribute(reset_attribute());
+        screen_.set_saved_colour(kDefaultColour);
+        screen_.set_saved_mode_bits(screen_.power_on_word1() & mode1::kAutowrap);
+        charsets_.forget_saved();
+    }
     screen_.restore_cursor_position();
     screen_.set_current_attribute(screen_.saved_attribute());
     screen_.set_current_colour(screen_.saved_colour());
@@ -314,6 +325,8 @@ void ScreenEngine::ris() {
     set_reverse_screen(false);
     screen_.set_saved_attribute(screen_.current_attribute());
     screen_.clear_saved_position();
+    screen_.set_cursor_saved(false);
+    charsets_.forget_saved();
     set_mode(ModeWord::first, mode1::kMarginBell | mode1::kBlockCursor, true);
     set_mode(ModeWord::second, mode2::kLineFeedOnly | mode2::kVt220, true);
     set_mode(ModeWord::third, mode3::kReset, true);
@@ -338,6 +351,7 @@ void ScreenEngine::decstr() {
     screen_.set_saved_attribute(0);
     screen_.set_saved_colour(0);
     screen_.set_saved_mode_bits(0);
+    screen_.set_cursor_saved(true); // the soft reset's own state is what a restore gives
     set_mode(ModeWord::second, mode2::kCursorHidden | mode2::kInsert | mode2::kKeyboardLocked,
              false);
     set_mode(ModeWord::first,

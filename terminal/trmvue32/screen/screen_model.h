@@ -81,11 +81,20 @@ class ScreenModel : public ScreenBase {
     void set_echo_flags(std::uint32_t flags) { echo_flags_ = flags; }
     std::uint16_t saved_mode_bits() const { return saved_mode_bits_; }
     void set_saved_mode_bits(std::uint16_t bits) { saved_mode_bits_ = bits & 0x60; }
+    // Whether a cursor save (or a soft reset, which saves its own state) was made since the
+    // session began or was hard reset: a restore with nothing saved goes to the power-on state.
+    bool cursor_saved() const { return cursor_saved_; }
+    void set_cursor_saved(bool saved) { cursor_saved_ = saved; }
+    // Mode word 1 as the profile last loaded it: the power-on state of its bits.
+    std::uint16_t power_on_word1() const { return power_on_word1_; }
 
     // Mode words: loading from the profile stores them as they are; a change made by the
     // terminal is written back through the store.
     const ModeWords& mode_words() const { return mode_words_; }
-    void load_mode_words(const ModeWords& words) { mode_words_ = words; }
+    void load_mode_words(const ModeWords& words) {
+        mode_words_ = words;
+        power_on_word1_ = words.word1;
+    }
     void set_mode_word_store(ModeWordStore* store) { mode_word_store_ = store; }
     void change_mode_bits(ModeWord which, std::uint16_t bits, bool on);
     // Inline: every printed character asks several of these.
@@ -196,6 +205,8 @@ class ScreenModel : public ScreenBase {
     std::uint32_t echo_flags_ = 0;
     ModeWords mode_words_{};
     std::uint16_t saved_mode_bits_ = 0;
+    bool cursor_saved_ = false;
+    std::uint16_t power_on_word1_ = 0;
     std::array<char, 32> answerback_{};
     ModeWordStore* mode_word_store_ = nullptr;
     ScreenListener* listener_ = nullptr;

@@ -32,6 +32,9 @@ class ScreenEngine;
 inline constexpr std::string_view kLineDrawingFace = "Host Termora";
 inline constexpr int kFirstLineGlyph = 141;
 inline constexpr int kLastLineGlyph = 155;
+// The special graphics diamond's cell code: one that no Windows character and no line-drawing
+// cell uses, since no face the terminal offers has the glyph and the view draws it itself.
+inline constexpr int kDiamondGlyph = 0x81;
 
 // Palette choices of the profile.
 inline constexpr int kPaletteMonochrome = 0;
@@ -194,10 +197,7 @@ class TermWindow {
 
 // ---- the view -------------------------------------------------------------------------------
 
-class TermView : public TermWindow,
-                 public EngineSite,
-                 public FeedSite,
-                 public ScreenListener {
+class TermView : public TermWindow, public EngineSite, public FeedSite, public ScreenListener {
   public:
     ~TermView() override;
 
@@ -251,8 +251,8 @@ class TermView : public TermWindow,
     void PaintRegion(int left, int top, int right, int bottom);
     void PaintLine(int count, int first_column, int row, int y, int selection_start,
                    int selection_end, bool printing, bool from_scrollback);
-    void DrawRunAt(const std::uint8_t* text, std::uint16_t attribute_word, int count, int x,
-                   int y, std::uint8_t line_attribute);
+    void DrawRunAt(const std::uint8_t* text, std::uint16_t attribute_word, int count, int x, int y,
+                   std::uint8_t line_attribute);
     void PaintRows(int first_row, int count, bool repaint);
     void PaintScreenRow(int row, bool only_if_dirty);
     void IndexAtBottom();

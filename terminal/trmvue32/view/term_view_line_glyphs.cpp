@@ -1,7 +1,9 @@
 // The VT view's DEC line-drawing characters: output as text in the face that has them, else
-// drawn cell by cell with a 2-pixel pen; and the plain characters that stand for them in print.
+// drawn cell by cell with a 2-pixel pen; the special graphics diamond, drawn in every face; and
+// the plain characters that stand for them in print.
 #include "term_view.h"
 
+#include <algorithm>
 #include <string>
 
 namespace trmvue32 {
@@ -15,7 +17,14 @@ int line_glyph_code(std::uint8_t c, bool double_byte) {
     return c >= kFirstLineGlyph && c <= kLastLineGlyph ? c : 0;
 }
 
+// The code of a cell the view draws itself, or 0 for a character that goes out as text.
+int drawn_glyph_code(std::uint8_t c, bool double_byte, bool face_has_lines) {
+    if (c == kDiamondGlyph && !double_byte) return kDiamondGlyph;
+    return face_has_lines ? 0 : line_glyph_code(c, double_byte);
+}
+
 char print_stand_in(int code) {
+    if (code == kDiamondGlyph) return '*';
     if (code >= 146 && code <= 150) return '-';
     if (code == 155) return '|';
     return '+';
@@ -25,16 +34,13 @@ char print_stand_in(int code) {
 
 void VtView::DrawRun(const std::uint8_t* text, int x, int y, int count,
                      std::uint16_t attribute_word) {
-    if (line_drawing_face_ && !screen_->direct_addressing()) {
-        TextRun(text, x, y, count);
-        return;
-    }
+    const bool face_has_lines = line_drawing_face_ && !screen_->direct_addressing();
     const bool double_byte = double_byte_display();
     const int width = run_cell_width_ > 0 ? run_cell_width_ : cell_width_;
     int stretch = 0;
     int stretch_x = x;
     for (int i = 0; i < count; ++i) {
-        const int code = line_glyph_code(text[i], double_byte);
+        const int code = drawn_glyph_code(text[i], double_byte, face_has_lines);
         if (code == 0) {
             if (stretch == 0) stretch_x = x + i * width;
             ++stretch;
@@ -51,7 +57,7 @@ std::string VtView::PrintableText(std::span<const std::uint8_t> text, bool doubl
     std::string shown;
     shown.reserve(text.size());
     for (const std::uint8_t c : text) {
-        const int code = line_glyph_code(c, double_byte);
+        const int code = drawn_glyph_code(c, double_byte, false);
         shown.push_back(code != 0 ? print_stand_in(code) : static_cast<char>(c));
     }
     return shown;
@@ -159,6 +165,17 @@ void TermView::DrawLineGlyph(int code, int x, int y, std::uint16_t) {
     case 155:
         vertical();
         break;
+    case kDiamondGlyph: {
+        const int half = std::max(1, std::min(mx, my) - 1);
+        const POINT points[4] = {
+            {cx, cy - half}, {cx + half, cy}, {cx, cy + half}, {cx - half, cy}};
+        HBRUSH brush = CreateSolidBrush(run_text_);
+        HGDIOBJ replaced = SelectObject(dc_, brush);
+        Polygon(dc_, points, 4);
+        SelectObject(dc_, replaced);
+        DeleteObject(brush);
+        break;
+    }
     default:
         break;
     }

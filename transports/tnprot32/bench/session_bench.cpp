@@ -1,6 +1,7 @@
 // A telnet session's throughput: 64 MiB of text from a loopback peer to the caller's buffer
-// through ServiceRead and the TRM_READDONE notifications, against a plain recv loop into a
-// buffer of the same size, measured in the same run.
+// through the TRM_READDONE notifications, read as the terminal reads (TermRead through the
+// transport switch) and through ServiceRead directly, against a plain recv loop into a buffer of
+// the same size, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -118,18 +119,16 @@ LRESULT CALLBACK notify_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-void TelnetSessionReads(benchmark::State& state) {
-    HMODULE service = LoadLibrary("tnprot32.dll");
-    auto bind = [&](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(service, name));
-    };
-    auto session_proc = reinterpret_cast<SERVICESESSIONPROC>(bind("ServiceSession"));
-    auto connect_proc = reinterpret_cast<SERVICECONNECTPROC>(bind("ServiceConnect"));
-    auto close_proc = reinterpret_cast<SERVICESESSIONONLYPROC>(bind("ServiceClose"));
-    if (!session_proc || !connect_proc || !close_proc) {
-        state.SkipWithError("no telnet service");
-        return;
-    }
+// The calls one way of reading binds: the service's own entries, or the switch's.
+struct SessionCalls {
+    SERVICESESSIONPROC session = nullptr;
+    SERVICECONNECTPROC connect = nullptr;
+    SERVICEREADPROC read = nullptr;
+    SERVICESESSIONONLYPROC close = nullptr;
+    bool whole_handle = false; // the switch takes the session handle, the service its number
+};
+
+void read_sessions(benchmark::State& state, const SessionCalls& calls) {
     WNDCLASSA c{};
     c.lpfnWndProc = notify_proc;
     c.lpszClassName = "telnet_bench_notify";
@@ -141,16 +140,16 @@ void TelnetSessionReads(benchmark::State& state) {
         int listener = listen_loopback(port);
         std::thread peer = start_peer(listener);
         Reader r;
-        r.read = reinterpret_cast<SERVICEREADPROC>(bind("ServiceRead"));
+        r.read = calls.read;
         reader = &r;
         TermControls* block = nullptr;
-        const TermHandle h = session_proc(1, &block, window);
+        const TermHandle h = calls.session(calls.whole_handle ? 0x100 : 1, &block, window);
         block->port = SHORT(port);
-        r.session = h & 0xff;
-        connect_proc(r.session, "127.0.0.1", 0);
+        r.session = calls.whole_handle ? h : h & 0xff;
+        calls.connect(r.session, "127.0.0.1", 0);
         MSG msg;
         while (!r.done && GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
-        close_proc(r.session);
+        calls.close(r.session);
         peer.join();
         ::close(listener);
         reader = nullptr;
@@ -158,11 +157,45 @@ void TelnetSessionReads(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
     DestroyWindow(window);
+}
+
+template <typename Proc> Proc bound(HMODULE module, const char* name) {
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+void TelnetServiceReads(benchmark::State& state) {
+    HMODULE service = LoadLibrary("tnprot32.dll");
+    SessionCalls calls{bound<SERVICESESSIONPROC>(service, "ServiceSession"),
+                       bound<SERVICECONNECTPROC>(service, "ServiceConnect"),
+                       bound<SERVICEREADPROC>(service, "ServiceRead"),
+                       bound<SERVICESESSIONONLYPROC>(service, "ServiceClose"), false};
+    if (!calls.session || !calls.connect || !calls.read || !calls.close)
+        state.SkipWithError("no telnet service");
+    else
+        read_sessions(state, calls);
     FreeLibrary(service);
 }
 
+// What the terminal does: every call through the switch, its handle and pointer checks.
+void TelnetSwitchReads(benchmark::State& state) {
+    HMODULE link = LoadLibrary("TRMLNK32.DLL");
+    auto ordinal = [&](int n) {
+        return reinterpret_cast<void*>(GetProcAddress(link, MAKEINTRESOURCE(n)));
+    };
+    SessionCalls calls{reinterpret_cast<SERVICESESSIONPROC>(ordinal(5)),
+                       reinterpret_cast<SERVICECONNECTPROC>(ordinal(6)),
+                       reinterpret_cast<SERVICEREADPROC>(ordinal(10)),
+                       reinterpret_cast<SERVICESESSIONONLYPROC>(ordinal(9)), true};
+    if (!link || !calls.session || !calls.connect || !calls.read || !calls.close)
+        state.SkipWithError("no transport switch");
+    else
+        read_sessions(state, calls);
+    if (link) FreeLibrary(link);
+}
+
 BENCHMARK(PlainRecvLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(TelnetSessionReads)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(TelnetServiceReads)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(TelnetSwitchReads)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 

@@ -216,11 +216,14 @@ TEST_F(TelnetProtocolTest, FailedAnswerEndsTheReadWith117) {
     EXPECT_EQ(last_result, kNegotiationWriteFailed);
 }
 
+// Which side the host asked to be binary: its own (it sends WILL) or ours (it sends DO).
+enum class BinarySide { None, Host, Ours };
+
 struct SendCase {
     const char* name;
     SHORT end_of_line;
     bool remote_echo;
-    bool binary;
+    BinarySide binary;
     Bytes typed;
     Bytes wire;
 };
@@ -232,9 +235,10 @@ TEST_P(SendTable, EndOfLineAndIac) {
     controls.end_of_line = c.end_of_line;
     Bytes negotiation;
     if (c.remote_echo) negotiation.insert(negotiation.end(), {IAC, WILL, ECHO});
-    if (c.binary) {
+    if (c.binary != BinarySide::None) {
         controls.character_type = 1;
-        negotiation.insert(negotiation.end(), {IAC, WILL, BINARY});
+        negotiation.insert(negotiation.end(),
+                           {IAC, uint8_t(c.binary == BinarySide::Host ? WILL : DO), BINARY});
     }
     host_sends(negotiation);
     while (position < input.size()) read();
@@ -245,11 +249,14 @@ TEST_P(SendTable, EndOfLineAndIac) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, SendTable,
-    ::testing::Values(SendCase{"cr_only_remote_echo", 0, true, false, {'a', '\r'}, {'a', '\r', 0}},
-                      SendCase{"cr_only_local_echo", 0, false, false, {'\r'}, {'\r', '\n'}},
-                      SendCase{"crlf_setting", 1, true, false, {'\r'}, {'\r', '\n'}},
-                      SendCase{"binary", 1, true, true, {'\r', 255}, {'\r', 255, 255}},
-                      SendCase{"iac_always_doubled", 1, true, false, {255}, {255, 255}}),
+    ::testing::Values(
+        SendCase{"cr_only_remote_echo", 0, true, BinarySide::None, {'a', '\r'}, {'a', '\r', 0}},
+        SendCase{"cr_only_local_echo", 0, false, BinarySide::None, {'\r'}, {'\r', '\n'}},
+        SendCase{"crlf_setting", 1, true, BinarySide::None, {'\r'}, {'\r', '\n'}},
+        // Our own WILL BINARY decides what we send (RFC 856): the host's binary side does not.
+        SendCase{"our_side_binary", 1, true, BinarySide::Ours, {'\r', 255}, {'\r', 255, 255}},
+        SendCase{"host_side_binary_only", 1, true, BinarySide::Host, {'\r'}, {'\r', '\n'}},
+        SendCase{"iac_always_doubled", 1, true, BinarySide::None, {255}, {255, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TelnetProtocolTest, SpecialCharactersAndLineEditing) {

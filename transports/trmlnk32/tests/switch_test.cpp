@@ -2,9 +2,19 @@
 // handle checks and forwarding to the telnet service.
 #include "kvtut32_library.h"
 #include "trmlnk.h"
+#include "win/user.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +105,128 @@ TEST_F(SwitchTest, SessionThroughTheSwitchAndTheCommandList) {
     EXPECT_EQ(sw.at<decltype(&TermRead)>(10)(session, 4, controls.header.service_name), -115);
     EXPECT_EQ(sw.at<decltype(&TermClose)>(9)(session), 0);
     EXPECT_EQ(sw.at<decltype(&TermClose)>(9)(session), -4); // unloaded with its last session
+}
+
+TEST_F(SwitchTest, EndingOneSessionLeavesTheServiceToTheOthers) {
+    load();
+    auto get_session = sw.at<decltype(&TermGetSession)>(5);
+    auto connect = sw.at<decltype(&TermConnect)>(6);
+    auto close = sw.at<decltype(&TermClose)>(9);
+    auto read = sw.at<decltype(&TermRead)>(10);
+    TermControls* blocks[3] = {};
+    TermHandle sessions[3];
+    for (int i = 0; i < 3; ++i) {
+        sessions[i] = get_session(0x100, &blocks[i], nullptr);
+        ASSERT_EQ(sessions[i] & 0xff00, 0x100);
+    }
+    char buffer[16];
+    // An empty host name fails the connect, and the service frees that session.
+    EXPECT_LT(connect(sessions[0], "", 0), 0);
+    EXPECT_EQ(read(sessions[1], sizeof buffer, buffer), -115); // still the service's answer
+    EXPECT_EQ(close(sessions[1]), 0); // the service counts no connected session...
+    EXPECT_EQ(read(sessions[2], sizeof buffer, buffer), -115); // ...but one is still open
+    EXPECT_EQ(close(sessions[2]), 0);
+    EXPECT_EQ(close(sessions[2]), -4); // the last one took the library with it
+}
+
+// A loopback peer that accepts and never reads, so that a large write blocks.
+struct SilentPeer {
+    SilentPeer() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentPeer() { ::close(fd); }
+    int fd = -1;
+    int port = 0;
+};
+
+TermHandle closing_session = 0;
+decltype(&TermClose) close_from_timer = nullptr;
+int close_result = 1;
+
+LRESULT CALLBACK closing_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_TIMER) {
+        KillTimer(w, wp);
+        close_result = close_from_timer(closing_session);
+        return 0;
+    }
+    return DefWindowProc(w, m, wp, lp);
+}
+
+TEST_F(SwitchTest, CloseFromAHandlerWhileAWriteBlocksEndsTheWriteWithAnError) {
+    load();
+    SilentPeer peer;
+    WNDCLASSA c{};
+    c.lpfnWndProc = closing_proc;
+    c.lpszClassName = "switch_test_closing";
+    RegisterClass(&c);
+    HWND window =
+        CreateWindowEx(0, c.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    TelnetControls controls{};
+    TermControls* block = &controls.header;
+    const TermHandle session = sw.at<decltype(&TermGetSession)>(5)(0x100, &block, window);
+    ASSERT_EQ(session & 0xff00, 0x100);
+    controls.header.port = SHORT(peer.port);
+    ASSERT_EQ(sw.at<decltype(&TermConnect)>(6)(session, "127.0.0.1", 0), 0);
+    bool connected = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!connected && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == TRM_CONNECTED) connected = true;
+            DispatchMessage(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(connected);
+
+    closing_session = session;
+    close_from_timer = sw.at<decltype(&TermClose)>(9);
+    SetTimer(window, 1, 30, nullptr);
+    const std::vector<char> bytes(size_t(16) << 20, 'x'); // far more than the socket holds
+    const int written =
+        sw.at<decltype(&TermWrite)>(12)(session, int(bytes.size()), bytes.data(), FALSE);
+    EXPECT_EQ(close_result, 0);
+    EXPECT_LT(written, 0);
+    EXPECT_EQ(sw.at<decltype(&TermClose)>(9)(session), -4); // unloaded once the write returned
+    DestroyWindow(window);
+}
+
+TEST_F(SwitchTest, PointerChecksFindUnmappedAndReadOnlyMemory) {
+    load();
+    auto read = sw.at<decltype(&TermRead)>(10);
+    auto write = sw.at<decltype(&TermWrite)>(12);
+    auto id = sw.at<decltype(&TermGetServiceID)>(11);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    // Three pages: writable, read-only (with a name in it, and text up to its end), unmapped.
+    void* mapped =
+        ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* area = static_cast<char*>(mapped);
+    std::memset(area, 'a', 2 * page);
+    std::memcpy(area + page + 100, "tnprot", 7);
+    ASSERT_EQ(::mprotect(area + page, page, PROT_READ), 0);
+    ASSERT_EQ(::munmap(area + 2 * page, page), 0);
+    // -4 means the checks passed and the unloaded service was asked for.
+    EXPECT_EQ(read(0x101, int(page), area), -4);
+    EXPECT_EQ(read(0x101, int(page) + 1, area), -9);
+    EXPECT_EQ(write(0x101, int(2 * page), area, FALSE), -4);
+    EXPECT_EQ(write(0x101, int(2 * page) + 1, area, FALSE), -9);
+    EXPECT_EQ(write(0x101, 1, area + 3 * page - 1, FALSE), -9);
+    EXPECT_EQ(id(area + page + 100), 0x100);
+    EXPECT_EQ(id(area + 2 * page - 7), -9); // no end before the unmapped page
+    EXPECT_EQ(read(0x101, 0, nullptr), -9);
+    ::munmap(area, 2 * page);
 }
 
 } // namespace

@@ -70,6 +70,9 @@ TEST(ShippedTables, SpecialGraphicsAndSupplementalSets) {
     EXPECT_EQ(graphics['q'], 148); // horizontal line, scan line 5
     EXPECT_EQ(graphics['x'], 155); // vertical bar
     EXPECT_EQ(graphics['_'], ' ');
+    EXPECT_EQ(graphics['`'], 0x81); // the diamond: the cell code the view draws as one
+    for (int c = 0; c < 128; ++c)
+        EXPECT_TRUE((c >= 'j' && c <= 'x') || graphics[c] < 141 || graphics[c] > 155) << c;
     EXPECT_EQ(graphics['f'], 0xB0);
     EXPECT_EQ(graphics['A'], 'A');
     const HostToPcBytes supplemental = WindowsHostToPcTable(1);
@@ -90,6 +93,39 @@ TEST(ShippedTables, FilesHoldTheTablesWhereTheTerminalReadsThem) {
     EXPECT_EQ(static_cast<unsigned char>(host[9984 + '#']), 0xA3);
     // National set 4 (Danish) reads PC-to-host table 8 at (5 x 13 + 8) x 256 = 18688.
     EXPECT_EQ(static_cast<unsigned char>(pc[18688 + 0xD8]), '\\');
+}
+
+// The OEM families hold the same sets in their code pages; the expected bytes are read off the
+// published charts of code pages 437, 850 and 865, not from the conversion that made them.
+TEST(ShippedTables, OemFamiliesHoldTheirCodePagesCharacters) {
+    const std::string host = shipped("HOSTTOPC.MAP");
+    ASSERT_EQ(host.size(), 6u * 15 * 128);
+    auto at = [&](int family, int table, int code) {
+        return static_cast<unsigned char>(host[std::size_t((family * 15 + table) * 128 + code)]);
+    };
+    struct Expected {
+        int family, table, code;
+        unsigned char oem;
+    };
+    for (const Expected& e : {
+             Expected{0, 14, 0x60, 0x85}, // Latin-1 upper half: a grave in 437
+             Expected{0, 1, 0x7C, 0x81},  // u diaeresis in the supplemental set
+             Expected{1, 14, 0x41, 0xB5}, // A acute, which 850 has and 437 lacks
+             Expected{0, 14, 0x41, '?'},  // ... and 437 shows as a question mark
+             Expected{0, 2, 'q', 0xC4},   // horizontal line
+             Expected{1, 2, 'l', 0xDA},   // upper-left corner
+             Expected{4, 2, 'x', 0xB3},   // vertical bar
+             Expected{0, 2, '`', 0x04},   // the diamond
+             Expected{0, 2, 'f', 0xF8},   // degree sign
+             Expected{0, 3, '#', 0x9C},   // British pound
+             Expected{4, 10, '[', 0x92},  // Danish AE ligature in 865
+             Expected{0, 0, 'A', 'A'},
+         })
+        EXPECT_EQ(at(e.family, e.table, e.code), e.oem)
+            << e.family << " " << e.table << " " << e.code;
+    // No family ships ASCII where an upper-half set belongs.
+    for (int family = 0; family < 6; ++family)
+        for (int table : {1, 14}) EXPECT_NE(at(family, table, 0x60), 0x60) << family;
 }
 
 class TableServiceTest : public ::testing::Test {

@@ -287,6 +287,29 @@ TEST_F(EngineTest, RestoreCursorRestoresTheSavedAutowrap) {
     EXPECT_FALSE(bit(ModeWord::first, mode1::kAutowrap));
 }
 
+// A restore with nothing saved, at the start or after a hard reset, gives the power-on state:
+// the session began with autowrap on, so long lines still wrap afterwards.
+TEST_F(EngineTest, RestoreWithNothingSavedGivesThePowerOnState) {
+    for (const char* before : {"", "\x1b[?7l\x1b[?6h\x1b[1;31m\x1b"
+                                   "7\x1b"
+                                   "c"}) {
+        start();
+        feed_bytes(before);
+        feed_bytes("\x1b[1;44m\x1b[5;5H\x1b"
+                   "8");
+        EXPECT_EQ(cursor(), std::make_pair(0, 0)) << before;
+        EXPECT_EQ(screen.current_attribute(), 0) << before;
+        EXPECT_EQ(screen.current_colour(), kDefaultColour) << before;
+        EXPECT_TRUE(bit(ModeWord::first, mode1::kAutowrap)) << before;
+        EXPECT_FALSE(bit(ModeWord::first, mode1::kOrigin)) << before;
+        EXPECT_EQ(engine->Charsets().gr_table(), kTableSupplemental) << before;
+        feed_bytes("\x1b"
+                   "c" +
+                   std::string(81, 'x'));
+        EXPECT_EQ(row(1), "x") << before;
+    }
+}
+
 TEST_F(EngineTest, ProtectedAttributeIsSavedAsItIs) {
     feed_bytes("\x1b"
                "7\x1b"

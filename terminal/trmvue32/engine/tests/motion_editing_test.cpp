@@ -42,6 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"origin mode CUP clamps to the bottom margin", Family::vt,
                    "\x1b[5;20r\x1b[?6h\x1b[30H", 19, 0},
         MotionCase{"ESC [ 5 ESC [ A keeps the parameter", Family::vt, "\x1b[10H\x1b[5\x1b[A", 4, 0},
+        // A control inside a control sequence acts, and the sequence goes on with what it holds.
+        MotionCase{"LF inside CSI", Family::vt, "\x1b[2\nB", 3, 0},
+        MotionCase{"VT inside CSI", Family::vt, "\x1b[2\vB", 3, 0},
+        MotionCase{"FF inside CSI", Family::vt, "\x1b[2\fB", 3, 0},
+        MotionCase{"LF between parameters", Family::vt, "\x1b[3;\n4H", 2, 3},
+        MotionCase{"CR inside CSI", Family::vt, "\x1b[1;9H\x1b[3\rC", 0, 3},
+        MotionCase{"PC ANSI LF inside CSI", Family::ansi, "\x1b[2\nB", 3, 0},
         MotionCase{"VT52 cursor address", Family::vt, "\x1b[?2l\x1bY$)", 4, 9},
         MotionCase{"VT52 cursor up", Family::vt,
                    "\x1b[?2l\x1bY%!\x1b"

@@ -229,6 +229,31 @@ TEST_F(LineGlyphTest, CrossingInSevenByThirteenCell) {
     EXPECT_EQ(rig.view->text_outputs, std::vector<std::string>{" "});
 }
 
+// The special graphics diamond is drawn in every face, the line-drawing one included.
+TEST_F(LineGlyphTest, DiamondIsDrawnAsADiamond) {
+    for (const char* face : {"Terminal", "Host Termora"}) {
+        use_face(face, 0x0D07);
+        rig.view->text_outputs.clear();
+        ASSERT_TRUE(rig.view->AcquireDC());
+        const std::uint8_t diamond = kDiamondGlyph;
+        rig.view->DrawRunAt(&diamond, 0, 1, 0, 0, kLineSingle);
+        HDC dc = rig.view->dc();
+        const COLORREF ink = rig.view->run_text_colour();
+        const int w = rig.view->cell_width();
+        const int h = rig.view->cell_height();
+        const int cx = 1 + w / 2 - (w % 2 == 0 ? 1 : 0);
+        const int cy = 1 + h / 2 - (h % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(GetPixel(dc, cx, cy), ink) << face;
+        EXPECT_EQ(GetPixel(dc, cx, cy - 1), ink) << face;
+        EXPECT_EQ(GetPixel(dc, cx + 1, cy), ink) << face;
+        // Not a line: the cell's top and bottom rows and its corners stay clear.
+        for (const auto& [x, y] : {std::pair{1, 1}, {w - 1, 1}, {1, h - 2}, {cx, 1}, {1, cy - 2}})
+            EXPECT_NE(GetPixel(dc, x, y), ink) << face << " " << x << "," << y;
+        rig.view->ReleaseViewDC();
+        EXPECT_EQ(rig.view->text_outputs, std::vector<std::string>{" "}) << face;
+    }
+}
+
 TEST_F(LineGlyphTest, BoxDrawnWithPensOrAsText) {
     // Upper-left, horizontal, upper-right / vertical, blank, vertical / lower-left, lower-right.
     const std::uint8_t box[3][3] = {{143, 148, 142}, {155, ' ', 155}, {144, 148, 141}};
@@ -254,8 +279,8 @@ TEST_F(LineGlyphTest, BoxDrawnWithPensOrAsText) {
 }
 
 TEST(PrintRun, LineDrawingBecomesPlainCharacters) {
-    const std::uint8_t codes[] = {141, 145, 146, 150, 151, 154, 155, 'a'};
-    EXPECT_EQ(VtView::PrintableText(codes, false), "++--++|a");
+    const std::uint8_t codes[] = {141, 145, 146, 150, 151, 154, 155, 'a', kDiamondGlyph};
+    EXPECT_EQ(VtView::PrintableText(codes, false), "++--++|a*");
     const std::uint8_t double_byte_codes[] = {1, 6, 15, 141};
     EXPECT_EQ(VtView::PrintableText(double_byte_codes, true), "+-|\x8d");
 }
