@@ -24,6 +24,10 @@ RECT client_area(const Window& w) {
             w.client_rect.bottom - w.client_rect.top};
 }
 
+bool has_nonclient_area(const Window& w) {
+    return !EqualRect(&w.window_rect, &w.client_rect);
+}
+
 bool needs_paint(const Window& w) {
     return !w.update.empty() || w.internal_paint || w.frame_pending;
 }
@@ -179,6 +183,11 @@ void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase,
     for (HWND child : window->children) {
         WindowPtr c = peek_window(child);
         if (!c || !(c->style & WS_VISIBLE)) continue;
+        // What the parent paints may cover the child's frame as well as its client area, and
+        // the child paints after it: the frame is owed again where the two meet.
+        RECT on_frame;
+        if (has_nonclient_area(*c) && IntersectRect(&on_frame, &part, &c->window_rect))
+            c->frame_pending = true;
         RECT in_child = part;
         OffsetRect(&in_child, -c->client_rect.left, -c->client_rect.top);
         invalidate_window(c, &in_child, erase, descendants);
