@@ -179,10 +179,13 @@ void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase,
     window->update = window->update.united(kvt::gdi::Region(part));
     if (erase) window->erase_pending = true;
     if (descendants == Descendants::none) return;
-    if (descendants == Descendants::unless_clipped && (window->style & WS_CLIPCHILDREN)) return;
+    // A clipping parent paints round its children, except the transparent ones it paints
+    // under: those draw again over it.
+    bool clipped = descendants == Descendants::unless_clipped && (window->style & WS_CLIPCHILDREN);
     for (HWND child : window->children) {
         WindowPtr c = peek_window(child);
         if (!c || !(c->style & WS_VISIBLE)) continue;
+        if (clipped && !(c->ex_style & WS_EX_TRANSPARENT)) continue;
         // What the parent paints may cover the child's frame as well as its client area, and
         // the child paints after it: the frame is owed again where the two meet.
         RECT on_frame;

@@ -124,9 +124,14 @@ kvt::gdi::Region visible_region(const Window& window, bool client) {
         POINT o = origin_in_top_level(w, false);
         return kvt::gdi::Region(o.x, o.y, o.x + width(w.window_rect), o.y + height(w.window_rect));
     };
+    // A transparent window (WS_EX_TRANSPARENT) shows what lies under it, so it takes nothing
+    // from its parent's or its siblings' visible regions.
+    auto opaque = [](const WindowPtr& c) {
+        return c && (c->style & WS_VISIBLE) && !(c->ex_style & WS_EX_TRANSPARENT);
+    };
     if (client && (window.style & WS_CLIPCHILDREN))
         for (HWND child : window.children)
-            if (WindowPtr c = peek_window(child); c && (c->style & WS_VISIBLE))
+            if (WindowPtr c = peek_window(child); opaque(c))
                 region = region.subtracted(area_of(*c));
     const Window* w = &window;
     for (WindowPtr parent = peek_window(w->parent); parent; parent = peek_window(parent->parent)) {
@@ -136,7 +141,7 @@ kvt::gdi::Region visible_region(const Window& window, bool client) {
         if (w->style & WS_CLIPSIBLINGS) {
             for (HWND sibling : parent->children) {
                 if (sibling == w->handle) break; // only those above it
-                if (WindowPtr s = peek_window(sibling); s && (s->style & WS_VISIBLE))
+                if (WindowPtr s = peek_window(sibling); opaque(s))
                     region = region.subtracted(area_of(*s));
             }
         }
