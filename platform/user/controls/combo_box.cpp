@@ -18,7 +18,13 @@ LRESULT CALLBACK combo_edit_proc(HWND, UINT, WPARAM, LPARAM);
 class ComboBox {
   public:
     ComboBox(HWND hwnd, const CREATESTRUCTA& cs)
-        : hwnd_(hwnd), kind_(DWORD(cs.style) & 3), dropped_height_(cs.cy) {}
+        : hwnd_(hwnd), kind_(DWORD(cs.style) & 3), dropped_height_(cs.cy) {
+        // A combo box's scroll-bar styles are its list's (which always scrolls); the box itself
+        // has no scroll bar beside its field.
+        DWORD style = DWORD(cs.style);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            set_style(hwnd, style & ~DWORD(WS_VSCROLL | WS_HSCROLL));
+    }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
     // Keys the edit field passes up: true when the combo box used it.
     bool edit_key(UINT message, WPARAM vk);
