@@ -53,6 +53,35 @@ void place_in_z_order(Window& w, HWND after) {
     }
 }
 
+// The display stacks the top-level windows as their z-order says: one raised to the top or
+// sent to the bottom moves alone; one put between others restacks them all, bottom up.
+void show_stacking(HWND hwnd) {
+    std::vector<Presenter*> bottom_up;
+    Presenter* own = nullptr;
+    bool first = false, last = false;
+    {
+        std::lock_guard lock(window_lock());
+        const std::vector<HWND>& order = top_level_order();
+        auto at = std::find(order.begin(), order.end(), hwnd);
+        if (at == order.end()) return;
+        first = at == order.begin();
+        last = at + 1 == order.end();
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (WindowPtr t = peek_window(*it); t && t->presenter) {
+                bottom_up.push_back(t->presenter.get());
+                if (*it == hwnd) own = t->presenter.get();
+            }
+    }
+    if (!own) return;
+    if (first) {
+        own->raise();
+    } else if (last) {
+        own->lower();
+    } else {
+        for (Presenter* p : bottom_up) p->raise();
+    }
+}
+
 } // namespace
 
 RECT nonclient_insets(DWORD style, DWORD ex_style) {
@@ -236,6 +265,7 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         w->presenter->move(new_window);
         if (pos.flags & SWP_SHOWWINDOW) w->presenter->show();
         if (pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
+        if (!(pos.flags & SWP_NOZORDER)) show_stacking(hwnd);
     }
     if (pos.flags & SWP_HIDEWINDOW) {
         if (WindowPtr parent = peek_window(w->parent)) {
