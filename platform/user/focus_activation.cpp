@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "window_internal.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kvt::user {
@@ -20,6 +21,26 @@ void send_activate_app(DWORD thread, bool active, DWORD other_thread) {
         WindowPtr w = peek_window(top);
         if (w && w->thread == thread) send_message(top, WM_ACTIVATEAPP, active, other_thread);
     }
+}
+
+// A window that becomes active comes above the other top-level windows, as a click on a
+// window behind others brings it forward.
+void bring_to_top(HWND hwnd) {
+    bool below_another;
+    {
+        std::lock_guard lock(window_lock());
+        WindowPtr w = peek_window(hwnd);
+        if (!w || w->parent || !(w->style & WS_VISIBLE)) return;
+        const std::vector<HWND>& order = top_level_order();
+        auto first_fitting = std::find_if(order.begin(), order.end(), [&](HWND h) {
+            WindowPtr t = peek_window(h);
+            // Topmost windows stay above one that is not.
+            return t && (!(t->ex_style & WS_EX_TOPMOST) || (w->ex_style & WS_EX_TOPMOST));
+        });
+        below_another = first_fitting != order.end() && *first_fitting != hwnd;
+    }
+    if (below_another)
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -47,6 +68,7 @@ void activate_window(HWND hwnd, WORD how) {
             send_activate_app(queue.thread_id, true, fg_thread);
         }
         if (!peek_window(hwnd) || queue.active != hwnd) return; // a handler moved it on
+        bring_to_top(hwnd);
         send_message(hwnd, WM_NCACTIVATE, TRUE, 0);
         send_message(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)),
                      reinterpret_cast<LPARAM>(old));

@@ -90,9 +90,8 @@ void draw_glyph(HDC dc, const RECT& b, Glyph glyph, bool enabled) {
 
 void draw_button(HDC dc, const RECT& b, Glyph glyph, bool enabled) {
     if (IsRectEmpty(&b)) return;
-    fill(dc, b, COLOR_BTNFACE);
-    outline(dc, b, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    outline(dc, deflated(b, 1), COLOR_BTNFACE, COLOR_BTNSHADOW);
+    RECT face = b;
+    DrawEdge(dc, &face, EDGE_RAISED, BF_RECT | BF_SOFT | BF_MIDDLE);
     draw_glyph(dc, b, glyph, enabled);
 }
 
@@ -320,8 +319,8 @@ void draw_frame(HWND hwnd, bool active) {
     } else if (f > 1) {
         int band = l.sizing ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER) : COLOR_BTNFACE;
         for (int i = 2; i < f; ++i) outline(dc, deflated(l.window, i), band, band);
-        outline(dc, l.window, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
-        outline(dc, deflated(l.window, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+        RECT edge = l.window;
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
     }
     if (!IsRectEmpty(&l.caption)) {
         fill(dc, l.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
@@ -349,10 +348,11 @@ void draw_frame(HWND hwnd, bool active) {
         draw_button(dc, l.close_button, Glyph::close, true);
     }
     if (!IsRectEmpty(&l.client_edge)) {
-        outline(dc, l.client_edge, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-        outline(dc, deflated(l.client_edge, 1), COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+        RECT edge = l.client_edge;
+        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     } else if ((ex_style & WS_EX_WINDOWEDGE) && f == 0) {
-        outline(dc, l.window, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+        RECT edge = l.window;
+        DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
     }
     if (style & WS_VSCROLL) draw_scroll_bar(hwnd, dc, SB_VERT);
     if (style & WS_HSCROLL) draw_scroll_bar(hwnd, dc, SB_HORZ);

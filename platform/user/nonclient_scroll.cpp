@@ -114,30 +114,15 @@ void fill(HDC dc, RECT r, int index) {
     if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, colour(index));
 }
 
-void raised(HDC dc, const RECT& r) {
-    fill(dc, r, COLOR_BTNFACE);
-    fill(dc, {r.left, r.top, r.right - 1, r.top + 1}, COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.top, r.left + 1, r.bottom - 1}, COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_3DDKSHADOW);
-    fill(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_3DDKSHADOW);
-    fill(dc, {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, COLOR_BTNSHADOW);
-    fill(dc, {r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNSHADOW);
+void raised(HDC dc, RECT r) {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_SOFT | BF_MIDDLE);
 }
 
-// A small triangle pointing along the bar: back (up or left) or forward.
-void arrow_glyph(HDC dc, const RECT& r, bool vertical, bool forward, bool enabled) {
-    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    int size = std::max(1, std::min(r.right - r.left, r.bottom - r.top) / 4);
-    int text = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
-    for (int i = 0; i < size; ++i) {
-        int step = forward ? i : size - 1 - i; // the row's distance from the tip
-        int half = step;
-        int offset = i - size / 2;
-        if (vertical)
-            fill(dc, {cx - half, cy + offset, cx + half + 1, cy + offset + 1}, text);
-        else
-            fill(dc, {cx + offset, cy - half, cx + offset + 1, cy + half + 1}, text);
-    }
+// An arrow button at one end of the bar: back (up or left) or forward.
+void arrow_button(HDC dc, RECT r, bool vertical, bool forward, bool enabled) {
+    UINT part = vertical ? (forward ? DFCS_SCROLLDOWN : DFCS_SCROLLUP)
+                         : (forward ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT);
+    DrawFrameControl(dc, &r, DFC_SCROLL, part | (enabled ? 0 : DFCS_INACTIVE));
 }
 
 void send_scroll(HWND hwnd, bool vertical, int code, int pos = 0) {
@@ -208,11 +193,9 @@ void draw_scroll_bar(HWND hwnd, HDC dc, int bar) {
         back.right = back.left + g.arrow;
         forward.left = forward.right - g.arrow;
     }
-    raised(dc, back);
-    raised(dc, forward);
-    arrow_glyph(dc, back, g.vertical, false, enabled && arrow_enabled(g.state, Part::arrow_back));
-    arrow_glyph(dc, forward, g.vertical, true,
-                enabled && arrow_enabled(g.state, Part::arrow_forward));
+    arrow_button(dc, back, g.vertical, false, enabled && arrow_enabled(g.state, Part::arrow_back));
+    arrow_button(dc, forward, g.vertical, true,
+                 enabled && arrow_enabled(g.state, Part::arrow_forward));
     if (!enabled) return;
     RECT thumb = g.rect;
     if (g.vertical) {

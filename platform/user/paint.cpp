@@ -24,6 +24,10 @@ RECT client_area(const Window& w) {
             w.client_rect.bottom - w.client_rect.top};
 }
 
+bool has_nonclient_area(const Window& w) {
+    return !EqualRect(&w.window_rect, &w.client_rect);
+}
+
 bool needs_paint(const Window& w) {
     return !w.update.empty() || w.internal_paint || w.frame_pending;
 }
@@ -175,10 +179,18 @@ void invalidate_window(const WindowPtr& window, const RECT* rect, bool erase,
     window->update = window->update.united(kvt::gdi::Region(part));
     if (erase) window->erase_pending = true;
     if (descendants == Descendants::none) return;
-    if (descendants == Descendants::unless_clipped && (window->style & WS_CLIPCHILDREN)) return;
+    // A clipping parent paints round its children, except the transparent ones it paints
+    // under: those draw again over it.
+    bool clipped = descendants == Descendants::unless_clipped && (window->style & WS_CLIPCHILDREN);
     for (HWND child : window->children) {
         WindowPtr c = peek_window(child);
         if (!c || !(c->style & WS_VISIBLE)) continue;
+        if (clipped && !(c->ex_style & WS_EX_TRANSPARENT)) continue;
+        // What the parent paints may cover the child's frame as well as its client area, and
+        // the child paints after it: the frame is owed again where the two meet.
+        RECT on_frame;
+        if (has_nonclient_area(*c) && IntersectRect(&on_frame, &part, &c->window_rect))
+            c->frame_pending = true;
         RECT in_child = part;
         OffsetRect(&in_child, -c->client_rect.left, -c->client_rect.top);
         invalidate_window(c, &in_child, erase, descendants);

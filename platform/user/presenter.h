@@ -20,6 +20,10 @@ class Presenter {
     // The surface's pixels inside `dirty` (window coordinates) are ready to be shown.
     virtual void present(cairo_surface_t* surface, const RECT& dirty) = 0;
     virtual void set_title(std::string_view title) = 0;
+    // Above or below every other top-level window shown; a display without stacking of its
+    // own ignores them.
+    virtual void raise() {}
+    virtual void lower() {}
 };
 
 // The backend's presenter for a new top-level window.

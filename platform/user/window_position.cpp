@@ -53,6 +53,35 @@ void place_in_z_order(Window& w, HWND after) {
     }
 }
 
+// The display stacks the top-level windows as their z-order says: one raised to the top or
+// sent to the bottom moves alone; one put between others restacks them all, bottom up.
+void show_stacking(HWND hwnd) {
+    std::vector<Presenter*> bottom_up;
+    Presenter* own = nullptr;
+    bool first = false, last = false;
+    {
+        std::lock_guard lock(window_lock());
+        const std::vector<HWND>& order = top_level_order();
+        auto at = std::find(order.begin(), order.end(), hwnd);
+        if (at == order.end()) return;
+        first = at == order.begin();
+        last = at + 1 == order.end();
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (WindowPtr t = peek_window(*it); t && t->presenter) {
+                bottom_up.push_back(t->presenter.get());
+                if (*it == hwnd) own = t->presenter.get();
+            }
+    }
+    if (!own) return;
+    if (first) {
+        own->raise();
+    } else if (last) {
+        own->lower();
+    } else {
+        for (Presenter* p : bottom_up) p->raise();
+    }
+}
+
 } // namespace
 
 RECT nonclient_insets(DWORD style, DWORD ex_style) {
@@ -124,9 +153,14 @@ kvt::gdi::Region visible_region(const Window& window, bool client) {
         POINT o = origin_in_top_level(w, false);
         return kvt::gdi::Region(o.x, o.y, o.x + width(w.window_rect), o.y + height(w.window_rect));
     };
+    // A transparent window (WS_EX_TRANSPARENT) shows what lies under it, so it takes nothing
+    // from its parent's or its siblings' visible regions.
+    auto opaque = [](const WindowPtr& c) {
+        return c && (c->style & WS_VISIBLE) && !(c->ex_style & WS_EX_TRANSPARENT);
+    };
     if (client && (window.style & WS_CLIPCHILDREN))
         for (HWND child : window.children)
-            if (WindowPtr c = peek_window(child); c && (c->style & WS_VISIBLE))
+            if (WindowPtr c = peek_window(child); opaque(c))
                 region = region.subtracted(area_of(*c));
     const Window* w = &window;
     for (WindowPtr parent = peek_window(w->parent); parent; parent = peek_window(parent->parent)) {
@@ -136,7 +170,7 @@ kvt::gdi::Region visible_region(const Window& window, bool client) {
         if (w->style & WS_CLIPSIBLINGS) {
             for (HWND sibling : parent->children) {
                 if (sibling == w->handle) break; // only those above it
-                if (WindowPtr s = peek_window(sibling); s && (s->style & WS_VISIBLE))
+                if (WindowPtr s = peek_window(sibling); opaque(s))
                     region = region.subtracted(area_of(*s));
             }
         }
@@ -231,6 +265,7 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         w->presenter->move(new_window);
         if (pos.flags & SWP_SHOWWINDOW) w->presenter->show();
         if (pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
+        if (!(pos.flags & SWP_NOZORDER)) show_stacking(hwnd);
     }
     if (pos.flags & SWP_HIDEWINDOW) {
         if (WindowPtr parent = peek_window(w->parent)) {

@@ -134,6 +134,18 @@ void X11Presenter::move(const RECT& window_rect) {
     XFlush(d);
 }
 
+void X11Presenter::raise() {
+    if (connection_.broken()) return;
+    XRaiseWindow(connection_.display(), xid_);
+    XFlush(connection_.display());
+}
+
+void X11Presenter::lower() {
+    if (connection_.broken()) return;
+    XLowerWindow(connection_.display(), xid_);
+    XFlush(connection_.display());
+}
+
 void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
     if (!shown_ || iconic_ || !surface || connection_.broken()) return;
     Display* d = connection_.display();

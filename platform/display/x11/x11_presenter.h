@@ -23,6 +23,8 @@ class X11Presenter final : public kvt::user::Presenter {
     void move(const RECT& window_rect) override;
     void present(cairo_surface_t* surface, const RECT& dirty) override;
     void set_title(std::string_view title) override;
+    void raise() override;
+    void lower() override;
 
     ::Window xid() const { return xid_; }
     HWND hwnd() const { return hwnd_; }

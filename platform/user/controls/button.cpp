@@ -10,7 +10,12 @@ constexpr int box_size = 13;
 
 class Button {
   public:
-    Button(HWND hwnd, const CREATESTRUCTA&) : hwnd_(hwnd) {}
+    Button(HWND hwnd, const CREATESTRUCTA& cs) : hwnd_(hwnd) {
+        // A group box draws only its frame and title: what lies inside shows through, so the
+        // parent paints there even when it clips its children.
+        if ((DWORD(cs.style) & BS_TYPEMASK) == BS_GROUPBOX)
+            SetWindowLongA(hwnd, GWL_EXSTYLE, LONG(DWORD(cs.dwExStyle) | WS_EX_TRANSPARENT));
+    }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
 
   private:
@@ -165,7 +170,7 @@ LRESULT Button::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         redraw();
         return 0;
     case WM_ERASEBKGND:
-        return 1; // the paint fills the whole client area
+        return 1; // the paint fills the whole client area, or leaves it to show through
     case WM_PAINT:
         paint();
         return 0;
@@ -303,15 +308,16 @@ void Button::paint_push(HDC dc, const RECT& client) {
     FillRect(dc, &client, brush);
     RECT r = client;
     if (type() == BS_DEFPUSHBUTTON) {
-        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FrameRect(dc, &r, system_brush(COLOR_WINDOWFRAME));
         InflateRect(&r, -1, -1);
     }
-    draw_edge(dc, r, pushed_);
+    RECT face = r;
+    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed_ ? DFCS_PUSHED : 0));
     char text[512];
     int n = GetWindowTextA(hwnd_, text, sizeof text);
     RECT tr = r;
     InflateRect(&tr, -3, -3);
-    if (pushed_) OffsetRect(&tr, 1, 1);
+    if (pushed_) OffsetRect(&tr, 1, 1); // a pressed face sinks the text with it
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextA(dc, text, n, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -329,17 +335,18 @@ void Button::paint_check(HDC dc, const RECT& client) {
     int top = client.top + (client.bottom - client.top - box_size) / 2;
     RECT box{left_text ? client.right - box_size : client.left, top, 0, top + box_size};
     box.right = box.left + box_size;
-    RECT inside = box;
-    InflateRect(&inside, -2, -2);
-    FillRect(dc, &box, system_brush(pushed_ ? COLOR_BTNFACE : COLOR_WINDOW));
-    draw_edge(dc, box, true);
-    if (check_) {
-        HBRUSH mark = system_brush(check_ == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
-        RECT m = inside;
-        InflateRect(&m, -1, -1);
-        if (is_radio()) InflateRect(&m, -1, -1);
-        FillRect(dc, &m, mark);
+    UINT state = is_radio() ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+    if (check_ == BST_CHECKED) state |= DFCS_CHECKED;
+    if (check_ == BST_INDETERMINATE) state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+    if (pushed_) state |= DFCS_PUSHED;
+    if (!IsWindowEnabled(hwnd_)) state |= DFCS_INACTIVE;
+    // Round boxes are a pixel narrower than square ones, as the classic look draws them.
+    RECT mark = box;
+    if (is_radio()) {
+        --mark.right;
+        --mark.bottom;
     }
+    DrawFrameControl(dc, &mark, DFC_BUTTON, state);
     char text[512];
     int n = GetWindowTextA(hwnd_, text, sizeof text);
     RECT tr = client;
@@ -370,7 +377,7 @@ void Button::paint_group(HDC dc, const RECT& client) {
     FontMetrics m = font_metrics(font_);
     RECT frame = client;
     frame.top += m.height / 2;
-    draw_edge(dc, frame, true);
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
     if (n > 0) {
         RECT tr{client.left + 8, client.top, client.right - 8, client.top + m.height};
         RECT calc = tr;

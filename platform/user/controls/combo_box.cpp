@@ -18,7 +18,13 @@ LRESULT CALLBACK combo_edit_proc(HWND, UINT, WPARAM, LPARAM);
 class ComboBox {
   public:
     ComboBox(HWND hwnd, const CREATESTRUCTA& cs)
-        : hwnd_(hwnd), kind_(DWORD(cs.style) & 3), dropped_height_(cs.cy) {}
+        : hwnd_(hwnd), kind_(DWORD(cs.style) & 3), dropped_height_(cs.cy) {
+        // A combo box's scroll-bar styles are its list's (which always scrolls); the box itself
+        // has no scroll bar beside its field.
+        DWORD style = DWORD(cs.style);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            set_style(hwnd, style & ~DWORD(WS_VSCROLL | WS_HSCROLL));
+    }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
     // Keys the edit field passes up: true when the combo box used it.
     bool edit_key(UINT message, WPARAM vk);
@@ -542,16 +548,11 @@ void ComboBox::paint() {
     RECT field{c.left, c.top, c.right, c.top + field_height_};
     HBRUSH brush = control_colors(hwnd_, dc, edit_ ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX);
     FillRect(dc, &field, brush);
-    draw_edge(dc, field, true);
+    draw_sunken_edge(dc, field);
     RECT b = button_rect();
-    FillRect(dc, &b, system_brush(COLOR_BTNFACE));
-    draw_edge(dc, b, dropped_);
-    // The arrow: a small triangle of shrinking lines.
-    int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i) {
-        RECT row{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
-        FillRect(dc, &row, system_brush(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    }
+    DrawFrameControl(dc, &b, DFC_SCROLL,
+                     DFCS_SCROLLCOMBOBOX | (dropped_ ? DFCS_PUSHED : 0) |
+                         (IsWindowEnabled(hwnd_) ? 0 : DFCS_INACTIVE));
     if (edit_) return;
     RECT text{field.left + 3, field.top + 3, b.left - 1, field.bottom - 3};
     int sel = int(to_list(LB_GETCURSEL, 0, 0));

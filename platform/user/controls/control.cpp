@@ -145,26 +145,8 @@ int text_width(HDC dc, std::string_view text) {
     return size.cx;
 }
 
-void draw_edge(HDC dc, const RECT& r, bool sunken) {
-    if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
-    auto line = [&](int color, int x0, int y0, int x1, int y1) {
-        RECT seg{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
-        FillRect(dc, &seg, system_brush(color));
-    };
-    int outer_light = sunken ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
-    int outer_dark = sunken ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW;
-    int inner_light = sunken ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
-    int inner_dark = sunken ? COLOR_3DLIGHT : COLOR_BTNSHADOW;
-    int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
-    line(outer_light, l, t, rr - 1, t);
-    line(outer_light, l, t, l, b - 1);
-    line(outer_dark, l, b, rr, b);
-    line(outer_dark, rr, t, rr, b);
-    if (rr - l < 4 || b - t < 4) return;
-    line(inner_light, l + 1, t + 1, rr - 2, t + 1);
-    line(inner_light, l + 1, t + 1, l + 1, b - 2);
-    line(inner_dark, l + 1, b - 1, rr - 1, b - 1);
-    line(inner_dark, rr - 1, t + 1, rr - 1, b - 1);
+void draw_sunken_edge(HDC dc, RECT rect) {
+    DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT);
 }
 
 void beep() {

@@ -1,6 +1,6 @@
 // What every standard control shares: the table that ties a control's state to its window,
 // the window procedure that routes messages to that state, notifications to the parent,
-// colours from WM_CTLCOLOR*, fonts and the 3-D edges of our plain look.
+// colours from WM_CTLCOLOR*, fonts and the sunken edge of fields.
 #pragma once
 
 #include "win/gdi.h"
@@ -79,8 +79,8 @@ struct FontMetrics {
 FontMetrics font_metrics(HFONT font);
 int text_width(HDC dc, std::string_view text);
 
-// Raised (buttons) or sunken (fields) edge two pixels wide, in the system's 3-D colours.
-void draw_edge(HDC dc, const RECT& rect, bool sunken);
+// A field's sunken edge two pixels wide, in the system's 3-D colours.
+void draw_sunken_edge(HDC dc, RECT rect);
 void beep();
 
 // Case-insensitive comparisons as the list searches make them.

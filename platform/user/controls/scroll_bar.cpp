@@ -283,16 +283,17 @@ void ScrollBar::paint() {
                           : RECT{c.left + from, c.top, c.left + from + size, c.bottom};
     };
     RECT back = span(0, g.arrow), forward = span(g.length - g.arrow, g.arrow);
-    for (RECT* r : {&back, &forward}) {
-        FillRect(dc, r, system_brush(COLOR_BTNFACE));
-        draw_edge(dc, *r,
-                  (r == &back && pressed_ == Part::arrow_back) ||
-                      (r == &forward && pressed_ == Part::arrow_forward));
-    }
-    if (g.thumb && IsWindowEnabled(hwnd_)) {
+    bool enabled = IsWindowEnabled(hwnd_) && g.thumb;
+    UINT dimmed = enabled ? 0 : DFCS_INACTIVE;
+    DrawFrameControl(dc, &back, DFC_SCROLL,
+                     (vertical() ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | dimmed |
+                         (pressed_ == Part::arrow_back ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &forward, DFC_SCROLL,
+                     (vertical() ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | dimmed |
+                         (pressed_ == Part::arrow_forward ? DFCS_PUSHED : 0));
+    if (enabled) {
         RECT thumb = span(g.thumb_at, g.thumb);
-        FillRect(dc, &thumb, system_brush(COLOR_BTNFACE));
-        draw_edge(dc, thumb, false);
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_SOFT | BF_MIDDLE);
         if (focused_) {
             InflateRect(&thumb, -3, -3);
             DrawFocusRect(dc, &thumb);

@@ -9,10 +9,27 @@ namespace {
 
 class Static {
   public:
-    Static(HWND hwnd, const CREATESTRUCTA&) : hwnd_(hwnd) {}
+    Static(HWND hwnd, const CREATESTRUCTA& cs) : hwnd_(hwnd) {
+        // Frames and etched lines draw only their lines; the parent's colours show inside.
+        if (is_outline(DWORD(cs.style) & SS_TYPEMASK))
+            SetWindowLongA(hwnd, GWL_EXSTYLE, LONG(DWORD(cs.dwExStyle) | WS_EX_TRANSPARENT));
+    }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
 
   private:
+    static bool is_outline(DWORD type) {
+        switch (type) {
+        case SS_BLACKFRAME:
+        case SS_GRAYFRAME:
+        case SS_WHITEFRAME:
+        case SS_ETCHEDFRAME:
+        case SS_ETCHEDHORZ:
+        case SS_ETCHEDVERT:
+            return true;
+        default:
+            return false;
+        }
+    }
     DWORD type() const { return style_of(hwnd_) & SS_TYPEMASK; }
     bool notifies() const { return style_of(hwnd_) & SS_NOTIFY; }
     void paint();
@@ -118,7 +135,7 @@ void Static::paint() {
         return;
     }
     case SS_ETCHEDFRAME:
-        draw_edge(dc, r, true);
+        DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
         return;
     case SS_OWNERDRAW: {
         DRAWITEMSTRUCT dis{};

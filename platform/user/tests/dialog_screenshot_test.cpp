@@ -123,8 +123,7 @@ TEST_F(DialogScreenshot, ClassicDialogWithEveryControlKindIsDrawn) {
     EXPECT_TRUE(colours.count(caption_pixel));
     EXPECT_GE(colours.size(), 6u);
 
-    std::filesystem::path dir = std::filesystem::path(kvt::testing::root_dir()).parent_path();
-    std::string path = (dir / "dialog-controls.png").string();
+    std::string path = std::string(USER_TEST_OUTPUT_DIR) + "/dialog-controls.png";
     EXPECT_EQ(cairo_surface_write_to_png(png, path.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(png);
     std::cout << "screenshot: " << path << "\n";
