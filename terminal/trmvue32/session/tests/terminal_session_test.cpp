@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -242,6 +243,63 @@ TEST_F(TerminalSessionTest, HostWithoutDefaultProfileAsksInTheOpenSessionDialog)
     // An empty session name is named after the host.
     EXPECT_EQ(title, "(01) - 127.0.0.1");
     EXPECT_NE(host.recorded().find("bye\r"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, PasteLongerThanTheRingArrivesWhole) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("paste.pqv", "US101.KQV", "");
+    const std::string body(600, 'p');
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([&] {
+        const std::string text = body + "\r\nbye\r\n";
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        OpenClipboard(app().main_window);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+        SendMessageA(app().main_window, WM_COMMAND, IDM_PASTE, 0);
+        return true;
+    });
+    steps.add([&] { return host.recorded().find("bye") != std::string::npos; });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    const std::string got = host.recorded();
+    EXPECT_NE(got.find(body + "\r"), std::string::npos) << got.size();
+}
+
+TEST_F(TerminalSessionTest, RefusedConnectionIsReportedAndTheProgramGoesOn) {
+    // A port nobody listens on.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    ::close(s);
+    std::string shown;
+    kvt::testing::answer_dialog("Telnet Termora", [&](kvt::testing::DialogAnswer& box) {
+        shown = box.shown().message;
+        box.press(IDOK);
+    });
+    const std::string profile = write_profile("refused.pqv", "US101.KQV", "");
+    steps.add([&] { return !shown.empty(); });
+    steps.add([] {
+        EXPECT_FALSE(app().session_open);
+        EXPECT_EQ(app().term_handle, -1);
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(port)), 0);
+    EXPECT_EQ(shown.rfind("Connect failed!", 0), 0u) << shown;
 }
 
 } // namespace
