@@ -23,6 +23,7 @@ struct FacadeState {
     int mode = -1;
     HGLOBAL ime_block = nullptr;
     ViewHooks* hooks = nullptr;
+    SessionLink* link = nullptr;
     std::string key_string; // the last key string handed out, NUL-terminated
 };
 
@@ -59,6 +60,11 @@ void EmuSetHooks(ViewHooks* hooks) {
     if (view() != nullptr) view()->set_hooks(hooks != nullptr ? hooks : &EmuWiredServices());
 }
 
+void EmuSetSessionLink(SessionLink* link) {
+    state().link = link;
+    if (view() != nullptr) view()->set_session_link(link);
+}
+
 HGLOBAL EmuImeBlock() {
     return state().ime_block;
 }
@@ -85,6 +91,7 @@ int EmuCreate(HWND main_window, HINSTANCE instance, HINSTANCE resources, int sho
     if (!s.view) return 0;
     services.Attach(s.view.get());
     s.view->set_hooks(s.hooks != nullptr ? s.hooks : &services);
+    s.view->set_session_link(s.link);
     // The profile's screen size, modes, colours and answerback hold from the start.
     s.view->ViewApplyProfile(*profile, national_set_of(*profile));
     s.view->ViewShowInitial(national_set_of(*profile));

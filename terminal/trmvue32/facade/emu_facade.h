@@ -87,5 +87,7 @@ EmuServices& EmuWiredServices();
 void EmuSetHooks(ViewHooks* hooks);
 // The input-method block (32 bytes) while an emulator exists.
 HGLOBAL EmuImeBlock();
+// The open session the view reads from and writes to (kept across re-creation); null: none.
+void EmuSetSessionLink(class SessionLink* link);
 
 } // namespace trmvue32

@@ -80,6 +80,10 @@ void TermView::beep() {
 }
 
 void TermView::repaint_all() {
+    if (painting_deferred()) {
+        MarkAll();
+        return;
+    }
     RepaintClient();
 }
 
@@ -101,6 +105,10 @@ void TermView::screen_scrolled_up() {
 
 void TermView::reverse_screen_changed(bool) {
     ReverseColours();
+    if (painting_deferred()) {
+        MarkAll();
+        return;
+    }
     if (args_.main_window != nullptr) InvalidateRect(args_.main_window, nullptr, FALSE);
     RepaintClient();
 }
@@ -194,7 +202,13 @@ void TermView::advise_host_data(unsigned char byte) {
 
 void TermView::paint_marked_row() {
     const int row = screen_->marked_row();
-    if (row >= 0) PaintScreenRow(row, true);
+    if (row < 0) return;
+    if (painting_deferred()) {
+        if (!screen_->row_clean()) MarkRow(row);
+        screen_->set_row_clean(true);
+        return;
+    }
+    PaintScreenRow(row, true);
 }
 
 CodeSetOutput TermView::convert_host_byte(unsigned char byte) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trmvue32 {
 
@@ -378,6 +379,13 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     int SendToHost(int count, const char* bytes);
     // Every received buffer in hand is forgotten.
     void ForgetReceivedBuffers();
+    // While received data is fed, what it changes is only marked; the marks are painted at most
+    // once a display frame, and at the latest one frame after the data stops.
+    static constexpr DWORD kFrameMs = 16;
+    bool painting_deferred() const { return defer_depth_ > 0; }
+    bool paint_pending() const { return paint_pending_; }
+    // Paints what the feed marked, now.
+    void PaintDeferred();
     // Remote echo 0: the screen echoes typed characters; nonzero: the host does.
     void SetLocalEchoFlag(unsigned remote_echo);
     static void PumpQueuedMessages();
@@ -417,6 +425,22 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void* clipboard_link_context_ = nullptr;
     class SessionLink* session_link_ = nullptr;
     class PrintHooks* print_hooks_ = nullptr;
+
+    // Paint coalescing (term_view_frames.cpp).
+    void MarkRow(int screen_row);
+    void MarkAll();
+    void EndDeferredFeed();
+    static void CALLBACK FrameTick(HWND window, UINT message, UINT_PTR id, DWORD time);
+    int defer_depth_ = 0;
+    bool paint_pending_ = false;
+    bool all_marked_ = false;
+    std::vector<bool> marked_rows_;
+    DWORD last_frame_paint_ = 0;
+    bool frame_timer_on_ = false;
+    struct FrameTimerGuard {
+        HWND window = nullptr;
+        ~FrameTimerGuard();
+    } frame_timer_guard_;
     bool printing_ = false;
     bool feed_held_by_print_ = false;
 

@@ -126,7 +126,10 @@ bool TermView::SessionConnected() const {
 
 void TermView::FeedReceived(unsigned read_flags, int count, const unsigned char* buffer,
                             bool resume) {
+    ++defer_depth_;
     feed_parts().feed.FeedReceived(read_flags, count, buffer, resume);
+    --defer_depth_;
+    if (defer_depth_ == 0) EndDeferredFeed();
 }
 
 void TermView::Send(int count, const char* bytes) {

@@ -238,6 +238,10 @@ void TermView::PaintScreenRow(int row, bool only_if_dirty) {
 }
 
 void TermView::repaint_row(int screen_row) {
+    if (painting_deferred()) {
+        MarkRow(screen_row);
+        return;
+    }
     // The rows a pending jump scroll uncovers are painted when it happens.
     if (pending_scrolls_ > 0 && screen_row >= screen_->rows() - pending_scrolls_) return;
     PaintScreenRow(screen_row, false);
@@ -248,6 +252,13 @@ void TermView::repaint_row(int screen_row) {
 void TermView::IndexAtBottom() {
     ScreenModel& s = *screen_;
     if (s.mode_bit(ModeWord::second, mode2::kPrinterController)) return;
+    if (painting_deferred()) {
+        // The whole screen moved: it is painted whole at the next frame.
+        FlushScroll();
+        MarkAll();
+        scroll_position_dirty_ = true;
+        return;
+    }
     if (pending_scrolls_ == 0 && s.rows() >= 2 && AcquireDC()) {
         // The row the cursor left is now one higher in the model, still at the bottom on the
         // window: bring the window's bottom row up to date before it scrolls away.
@@ -289,6 +300,10 @@ void TermView::ScrollLines(int n) {
 }
 
 void TermView::ScrollRegionUp(int top, int bottom) {
+    if (painting_deferred()) {
+        MarkAll();
+        return;
+    }
     if (!AcquireDC()) return;
     const int band_top = (top - window_.vertical_offset) * cell_height_;
     const int band_bottom = (bottom + 1 - window_.vertical_offset) * cell_height_;
@@ -304,6 +319,10 @@ void TermView::ScrollRegionUp(int top, int bottom) {
 }
 
 void TermView::ScrollRegionDown(int top, int bottom) {
+    if (painting_deferred()) {
+        MarkAll();
+        return;
+    }
     if (!AcquireDC()) return;
     const int band_top = (top - window_.vertical_offset) * cell_height_;
     const int band_bottom = (bottom - window_.vertical_offset) * cell_height_;

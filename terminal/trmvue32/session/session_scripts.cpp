@@ -1,0 +1,82 @@
+// Window title, script folder, script file dialog and script launch.
+#include "session_scripts.h"
+
+#include "app_state.h"
+#include "kvtut32.h"
+#include "resource_ids.h"
+#include "term_session.h"
+
+#include "win/commdlg.h"
+#include "win/kernel.h"
+
+#include <array>
+
+namespace trmvue32 {
+
+std::string FormatSessionTitle(std::string_view name, int n) {
+    std::string out = "(0 ) - ";
+    if (n < 9) {
+        out[2] = char('0' + n + 1);
+    } else {
+        const std::string digits = std::to_string(n + 1);
+        out[1] = digits[0];
+        out[2] = digits.size() > 1 ? digits[1] : ' ';
+    }
+    out.append(name);
+    return out.substr(0, 127);
+}
+
+void SetSessionTitle(HWND window, std::string_view name) {
+    const int n = term_session() != nullptr ? term_session()->instance_number : 0;
+    SetWindowTextA(window, FormatSessionTitle(name, n).c_str());
+}
+
+std::string GetScriptFolder() {
+    std::array<char, 100> folder{};
+    if (GetKeyStringKVT("SCRIPT", folder.data(), int(folder.size())) > 0 && folder[0] != '\0')
+        return folder.data();
+    return app().profile_directory;
+}
+
+std::string ChooseScriptFile(HWND owner, const std::string& title, const std::string& directory) {
+    std::array<char, 128> filter{};
+    LoadFilterKVT(app().resources, IDS_SCRIPT_FILTER, filter.data(), int(filter.size()));
+    std::array<char, 260> file{};
+    lstrcpynA(file.data(), "*.sqv", 100);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.data();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = 100;
+    ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = "SQV";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn)) return {};
+    return file.data();
+}
+
+std::string ScriptLaunchCommandLine(std::string_view script_path) {
+    const AppState& a = app();
+    auto part = [](std::string_view text) {
+        return std::to_string(text.size()) + " " + std::string(text);
+    };
+    return "cuevan32.exe " + part(script_path) + " " + part(a.app_class) + " " +
+           part(a.current_path) + " " +
+           std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(a.main_window)));
+}
+
+bool StartScript(std::string_view script_path) {
+    const std::string command = ScriptLaunchCommandLine(script_path);
+    if (WinExec(command.c_str(), SW_SHOW) < 32) {
+        MessageBeep(0);
+        AppMessage(ResString(IDS_CANNOT_RUN_SCRIPT), MB_ICONEXCLAMATION);
+        return false;
+    }
+    app().script_running = true;
+    return true;
+}
+
+} // namespace trmvue32

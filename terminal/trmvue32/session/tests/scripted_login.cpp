@@ -1,0 +1,66 @@
+// The "login" program the real telnet server runs for the terminal's tests: it puts its
+// terminal in raw mode, says "ready" and asks the terminal for its device attributes, its
+// cursor position and its answerback, appends every byte it receives to the record file named
+// by its first argument, and on "bye" says goodbye and exits, which ends the session from the
+// host's side. With a second argument it first writes that file's bytes to the terminal.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+void write_all(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, bytes, length);
+        if (n <= 0) return;
+        bytes += n;
+        length -= size_t(n);
+    }
+}
+
+void write_file(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        write_all(1, buffer, size_t(n));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    termios mode{};
+    if (::tcgetattr(0, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        ::tcsetattr(0, TCSANOW, &mode);
+    }
+    const int record = ::open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (record < 0) return 3;
+    if (argc > 2) write_file(argv[2]);
+    static const char ready[] = "ready\r\n\x1b[c\x1b[6n\x05";
+    write_all(1, ready, sizeof ready - 1);
+    std::string seen;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) break;
+        write_all(record, buffer, size_t(n));
+        seen.append(buffer, size_t(n));
+        if (seen.find("bye") != std::string::npos) {
+            static const char goodbye[] = "goodbye\r\n";
+            write_all(1, goodbye, sizeof goodbye - 1);
+            ::tcdrain(1);
+            ::usleep(300 * 1000);
+            break;
+        }
+    }
+    ::close(record);
+    return 0;
+}

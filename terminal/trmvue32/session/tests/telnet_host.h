@@ -1,0 +1,123 @@
+// A real telnet server (the system's telnetd) on a loopback port for the terminal's tests: it
+// accepts one connection and runs telnetd on it with the scripted login in place of a login.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace trmvue32_test {
+
+inline constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+
+inline bool telnetd_available() {
+    return ::access(kTelnetd, X_OK) == 0;
+}
+
+class TelnetHost {
+  public:
+    // login: the program run in place of a login; first_output: a file it writes first.
+    explicit TelnetHost(const std::string& login, const std::string& first_output = "") {
+        char pattern[] = "/tmp/trmvue32-host-XXXXXX";
+        if (::mkdtemp(pattern)) dir_ = pattern;
+        record_ = dir_ + "/record";
+        const std::string script = dir_ + "/login.sh";
+        std::ofstream(script) << "#!/bin/sh\nexec " << login << " " << record_ << " "
+                              << first_output << "\n";
+        ::chmod(script.c_str(), 0700);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        server_ = std::thread([this, script] { serve(script); });
+    }
+    ~TelnetHost() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (server_.joinable()) server_.join();
+        ::close(listener_);
+        if (telnetd_ > 0) {
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (::waitpid(telnetd_, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(telnetd_, SIGKILL);
+                    ::waitpid(telnetd_, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+
+    int port() const { return port_; }
+    std::string recorded() const {
+        std::ifstream in(record_, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+  private:
+    void serve(const std::string& script) {
+        pollfd p{listener_, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stop_ && ::poll(&p, 1, 50) <= 0)
+            if (std::chrono::steady_clock::now() > deadline) return;
+        if (stop_) return;
+        const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, c, 0);
+        posix_spawn_file_actions_adddup2(&files, c, 1);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        std::string exec_login = script;
+        char* argv[] = {const_cast<char*>(kTelnetd), const_cast<char*>("-h"),
+                        const_cast<char*>("-E"), exec_login.data(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, kTelnetd, &files, nullptr, argv, environ) == 0) telnetd_ = pid;
+        posix_spawn_file_actions_destroy(&files);
+        ::close(c);
+    }
+
+    std::string dir_, record_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread server_;
+    std::atomic<bool> stop_{false};
+    std::atomic<pid_t> telnetd_{-1};
+};
+
+// The DOS form of a Linux path (drive Z: is the root).
+inline std::string dos_path(const std::string& linux_path) {
+    std::string out = "Z:";
+    for (char c : linux_path) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+} // namespace trmvue32_test

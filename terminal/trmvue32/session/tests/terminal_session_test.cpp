@@ -1,0 +1,305 @@
+// The terminal program end to end against a real telnet server on loopback: started from the
+// command line with a profile file or with /host and the Open Session dialog, keys typed
+// through the session's key map arriving at the host byte for byte, the emulator's replies
+// (device attributes, cursor position, answerback) reaching the host, and the host ending the
+// session. The program runs headless inside the test process, as its WinMain would run it.
+#include "telnet_host.h"
+
+#include "app_state.h"
+#include "emu_facade.h"
+#include "resource_ids.h"
+#include "screen_model.h"
+#include "session_profile.h"
+#include "term_view.h"
+#include "terminal_main.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#ifndef SCRIPTED_LOGIN_PATH
+#error "SCRIPTED_LOGIN_PATH names the login program"
+#endif
+
+namespace {
+
+using namespace trmvue32;
+using trmvue32_test::dos_path;
+using trmvue32_test::TelnetHost;
+
+// A US101 key: the scan code the keyboard reports and the virtual key.
+struct Key {
+    unsigned scan;
+    unsigned vk;
+};
+
+constexpr Key kEnter{0x1C, VK_RETURN};
+
+Key letter(char c) {
+    static constexpr struct {
+        char c;
+        unsigned scan;
+    } scans[] = {{'a', 0x1E}, {'b', 0x30}, {'e', 0x12}, {'h', 0x23}, {'i', 0x17},
+                 {'y', 0x15}, {'z', 0x2C}, {'o', 0x18}, {'k', 0x25}};
+    for (const auto& s : scans)
+        if (s.c == c) return {s.scan, unsigned('A' + (c - 'a'))};
+    return {0, 0};
+}
+
+void press(Key key) {
+    HWND main = app().main_window;
+    SendMessageA(main, WM_KEYDOWN, key.vk, LPARAM(1 | key.scan << 16));
+    SendMessageA(main, WM_KEYUP, key.vk, LPARAM(1 | key.scan << 16 | 0xC0000000u));
+}
+
+void type(const std::string& text) {
+    for (char c : text) press(letter(c));
+    press(kEnter);
+}
+
+std::string screen_text() {
+    TermView* view = EmuCurrentView();
+    if (view == nullptr) return {};
+    std::string all;
+    for (int row = 0; row < view->screen().rows(); ++row)
+        all += view->screen().row_text(row) + "\n";
+    return all;
+}
+
+// Steps run one after the other from a timer inside the program's own loop; a step returns
+// true when it is done.
+class Steps {
+  public:
+    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+    void start() {
+        instance_ = this;
+        deadline_ = GetTickCount() + 15000;
+        SetTimer(nullptr, 0, 20, &Steps::tick);
+    }
+    bool finished() const { return next_ == steps_.size(); }
+
+  private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        Steps& s = *instance_;
+        if (!s.finished() && GetTickCount() > s.deadline_ && app().main_window != nullptr) {
+            // A step that never comes true must not hold the test for ever.
+            ADD_FAILURE() << "step " << s.next_ << " never done";
+            s.next_ = s.steps_.size();
+            DestroyWindow(app().main_window);
+            return;
+        }
+        if (s.running_ || s.finished()) return;
+        s.running_ = true;
+        if (s.steps_[s.next_]()) ++s.next_;
+        s.running_ = false;
+    }
+    static inline Steps* instance_ = nullptr;
+    DWORD deadline_ = 0;
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+    bool running_ = false;
+};
+
+class TerminalSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
+                                          "\nPROFILE=C:\\PROFILES\n");
+        kvt::testing::write_root_file("c/PROFILES/.keep", "");
+        kvt::testing::set_unanswered_limit(std::chrono::seconds(getenv("TRACE_SCREEN") ? 2 : 20));
+    }
+
+    // Writes a profile file for the host and returns its DOS path.
+    std::string write_profile(const std::string& name, const std::string& keyboard_map,
+                              const std::string& answerback) {
+        SessionProfile p{};
+        ProfileSetDefaults(p);
+        set_field_text(p.host_name, "127.0.0.1");
+        set_field_text(p.session_name, "loop");
+        set_field_text(p.transport_name, "tnprot");
+        set_field_text(p.keyboard_map, keyboard_map);
+        set_field_text(p.answerback, answerback);
+        const auto image = profile_file_image(p);
+        kvt::testing::write_root_file("c/PROFILES/" + name,
+                                      std::string(image.begin(), image.end()));
+        return "C:\\PROFILES\\" + name;
+    }
+
+    int run(const std::string& command_line) {
+        const int result =
+            TerminalMain(GetModuleHandleA(nullptr), nullptr, command_line.c_str(), SW_SHOW);
+        for (const auto& shown : kvt::testing::shown_dialogs())
+            if (shown.timed_out)
+                ADD_FAILURE() << "unanswered " << shown.caption << ": " << shown.message;
+        return result;
+    }
+
+    Steps steps;
+};
+
+bool screen_shows(const std::string& text) {
+    if (getenv("TRACE_SCREEN"))
+        fprintf(stderr, "view %p open %d handle %ld host [%s] [%s]\n", (void*)EmuCurrentView(),
+                app().session_open, long(app().term_handle), app().current.host_name.data(),
+                screen_text().substr(0, 20).c_str());
+    return screen_text().find(text) != std::string::npos;
+}
+
+TEST_F(TerminalSessionTest, ProfileOnCommandLineOpensAtOnceAndEndsWithTheSession) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("prod.pqv", "US101.KQV", "answer-42");
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([] {
+        type("hi");
+        type("bye");
+        return true;
+    });
+    steps.start();
+    // The program ends by itself when the host ends the session (no message box, no dialog).
+    EXPECT_EQ(run(profile + " -PORT " + std::to_string(host.port())), 0);
+    EXPECT_TRUE(steps.finished());
+    const std::string got = host.recorded();
+    EXPECT_NE(got.find("hi\r"), std::string::npos) << got;
+    EXPECT_NE(got.find("bye\r"), std::string::npos) << got;
+    // The replies, in the order the host asked: device attributes, cursor position (after
+    // "ready" CR LF: row 2, column 1), answerback.
+    const std::size_t da = got.find("\x1b[?");
+    const std::size_t cpr = got.find("\x1b[2;1R");
+    const std::size_t answerback = got.find("answer-42");
+    ASSERT_NE(da, std::string::npos) << got;
+    ASSERT_NE(cpr, std::string::npos) << got;
+    ASSERT_NE(answerback, std::string::npos) << got;
+    EXPECT_LT(da, cpr);
+    EXPECT_LT(cpr, answerback);
+    EXPECT_LT(answerback, got.find("hi\r"));
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.modal)
+            ADD_FAILURE() << "unexpected dialog " << shown.caption << ": " << shown.message;
+}
+
+TEST_F(TerminalSessionTest, ModifiersAndFunctionKeysOfANationalMapArriveByteForByte) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("de.pqv", "GR101.KQV", "");
+    static constexpr Key kShift{0x2A, VK_SHIFT};
+    static constexpr Key kBackspace{0x0E, VK_BACK};
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([] {
+        HWND main = app().main_window;
+        // Shift held: the Shift plane's entry; released: the plain one again.
+        SendMessageA(main, WM_KEYDOWN, VK_SHIFT, LPARAM(1 | kShift.scan << 16));
+        press(letter('h'));
+        SendMessageA(main, WM_KEYUP, VK_SHIFT, LPARAM(1 | kShift.scan << 16 | 0xC0000000u));
+        press(letter('i'));
+        // Backspace is terminal function 60: BS with the profile's backspace code 1.
+        press(kBackspace);
+        press(kEnter);
+        type("bye");
+        return true;
+    });
+    steps.add([&] { return host.recorded().find("bye") != std::string::npos; });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    const std::string got = host.recorded();
+    EXPECT_NE(got.find("Hi\x08\rbye\r"), std::string::npos) << got;
+}
+
+TEST_F(TerminalSessionTest, HostWithoutDefaultProfileAsksInTheOpenSessionDialog) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    int shown = 0;
+    std::string host_field;
+    kvt::testing::answer_dialog("#804", [&](kvt::testing::DialogAnswer& dialog) {
+        if (++shown == 1) {
+            host_field = dialog.text(IDC_HOST_EDIT);
+            dialog.set_text(IDC_SESSION_NAME, "");
+            dialog.press(IDOK);
+        } else {
+            // The host closed the session: the dialog is back, and the program goes on.
+            dialog.press(IDCANCEL);
+            PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        }
+    });
+    std::string title;
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([&] {
+        std::array<char, 128> text{};
+        GetWindowTextA(app().main_window, text.data(), int(text.size()));
+        title = text.data();
+        type("bye");
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run("/host 127.0.0.1 /port " + std::to_string(host.port())), 0);
+    EXPECT_EQ(host_field, "127.0.0.1");
+    EXPECT_EQ(shown, 2);
+    // An empty session name is named after the host.
+    EXPECT_EQ(title, "(01) - 127.0.0.1");
+    EXPECT_NE(host.recorded().find("bye\r"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, PasteLongerThanTheRingArrivesWhole) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("paste.pqv", "US101.KQV", "");
+    const std::string body(600, 'p');
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([&] {
+        const std::string text = body + "\r\nbye\r\n";
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        OpenClipboard(app().main_window);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+        SendMessageA(app().main_window, WM_COMMAND, IDM_PASTE, 0);
+        return true;
+    });
+    steps.add([&] { return host.recorded().find("bye") != std::string::npos; });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    const std::string got = host.recorded();
+    EXPECT_NE(got.find(body + "\r"), std::string::npos) << got.size();
+}
+
+TEST_F(TerminalSessionTest, RefusedConnectionIsReportedAndTheProgramGoesOn) {
+    // A port nobody listens on.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    ::close(s);
+    std::string shown;
+    kvt::testing::answer_dialog("Telnet Termora", [&](kvt::testing::DialogAnswer& box) {
+        shown = box.shown().message;
+        box.press(IDOK);
+    });
+    const std::string profile = write_profile("refused.pqv", "US101.KQV", "");
+    steps.add([&] { return !shown.empty(); });
+    steps.add([] {
+        EXPECT_FALSE(app().session_open);
+        EXPECT_EQ(app().term_handle, -1);
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(port)), 0);
+    EXPECT_EQ(shown.rfind("Connect failed!", 0), 0u) << shown;
+}
+
+} // namespace

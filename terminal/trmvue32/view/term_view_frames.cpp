@@ -1,0 +1,73 @@
+// Paint coalescing: while received data is fed the rows it changes are only marked (a scroll
+// marks the whole screen), and the marks are painted at most once a display frame, from a
+// frame timer at the latest one frame after the data stops. A host that sends faster than the
+// screen can be painted is then held back by parsing only, not by painting every run.
+#include "term_view.h"
+
+namespace trmvue32 {
+namespace {
+
+constexpr UINT_PTR kFrameTimerId = 0x7F31;
+
+// The view the frame timer paints (one view a process; null while none waits).
+TermView* g_frame_view = nullptr;
+
+} // namespace
+
+TermView::FrameTimerGuard::~FrameTimerGuard() {
+    if (window != nullptr) KillTimer(window, kFrameTimerId);
+    g_frame_view = nullptr;
+}
+
+void TermView::MarkRow(int screen_row) {
+    if (screen_row < 0 || screen_row >= screen_->rows()) return;
+    if (marked_rows_.size() != std::size_t(screen_->rows()))
+        marked_rows_.assign(std::size_t(screen_->rows()), false);
+    marked_rows_[std::size_t(screen_row)] = true;
+    paint_pending_ = true;
+}
+
+void TermView::MarkAll() {
+    all_marked_ = true;
+    paint_pending_ = true;
+}
+
+void TermView::PaintDeferred() {
+    if (frame_timer_on_) {
+        KillTimer(args_.main_window, kFrameTimerId);
+        frame_timer_on_ = false;
+    }
+    if (!paint_pending_) return;
+    paint_pending_ = false;
+    last_frame_paint_ = GetTickCount();
+    const bool caret_shown = caret_exists_ && pending_buffers_ == 0;
+    if (caret_shown) HideCaret(args_.main_window);
+    if (all_marked_) {
+        RepaintClient();
+    } else {
+        for (std::size_t row = 0; row < marked_rows_.size(); ++row)
+            if (marked_rows_[row]) PaintScreenRow(int(row), false);
+    }
+    all_marked_ = false;
+    marked_rows_.assign(marked_rows_.size(), false);
+    if (caret_shown) ShowCaret(args_.main_window);
+}
+
+void TermView::EndDeferredFeed() {
+    if (!paint_pending_) return;
+    if (GetTickCount() - last_frame_paint_ >= kFrameMs) {
+        PaintDeferred();
+        return;
+    }
+    if (frame_timer_on_ || args_.main_window == nullptr) return;
+    g_frame_view = this;
+    frame_timer_guard_.window = args_.main_window;
+    frame_timer_on_ =
+        SetTimer(args_.main_window, kFrameTimerId, kFrameMs, &TermView::FrameTick) != 0;
+}
+
+void CALLBACK TermView::FrameTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_frame_view != nullptr) g_frame_view->PaintDeferred();
+}
+
+} // namespace trmvue32

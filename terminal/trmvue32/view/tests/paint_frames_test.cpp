@@ -1,0 +1,68 @@
+// Paint coalescing: received data that comes within a display frame of the last paint is only
+// marked, and painted by the frame timer; what the window then shows is what a full repaint
+// from the model shows (no change lost between the marks and the paint).
+#include "pixels.h"
+#include "term_view_feed_fake_link.h"
+#include "view_fixture.h"
+
+#include "testing/user_input.h"
+
+namespace trmvue32::testing {
+namespace {
+
+class PaintFramesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rig.view->set_session_link(&link);
+        rig.size_client(80, 24);
+    }
+    void receive(const std::string& data) {
+        rig.view->FeedReceived(0, int(data.size()), bytes_of(data), false);
+    }
+    bool drew(const std::string& text) {
+        for (const auto& run : rig.view->runs)
+            if (run.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Lets the program run until the frame timer has had its turn.
+    void wait_frames(int frames) {
+        const DWORD until = GetTickCount() + DWORD(frames) * TermView::kFrameMs + 5;
+        while (GetTickCount() < until) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            kvt::testing::pump_messages();
+        }
+    }
+    Pixels shown() {
+        return client_pixels(rig.window, 80 * rig.view->cell_width(), 24 * rig.view->cell_height());
+    }
+    ViewRig<> rig;
+    FakeLink link;
+};
+
+TEST_F(PaintFramesTest, DataWithinAFrameIsPaintedOnceByTheFrameTimer) {
+    wait_frames(2);
+    receive("first\r\n");
+    EXPECT_TRUE(drew("first")) << "a feed long after the last paint is painted at once";
+    EXPECT_FALSE(rig.view->paint_pending());
+
+    rig.view->runs.clear();
+    const DWORD start = GetTickCount();
+    std::string stream;
+    for (int i = 0; i < 60; ++i) stream += "line " + std::to_string(i) + "\r\n";
+    // Scrolling, a scroll region, cursor addressing and erasing, in small buffers.
+    stream += "\x1b[5;10r\x1b[10;1Hregion\n\n\x1b[r\x1b[2;30Haddressed\x1b[3;1H\x1b[K";
+    for (std::size_t at = 0; at < stream.size(); at += 40) receive(stream.substr(at, 40));
+    if (GetTickCount() - start < TermView::kFrameMs) {
+        EXPECT_TRUE(rig.view->runs.empty()) << "nothing is painted within the frame";
+        EXPECT_TRUE(rig.view->paint_pending());
+    }
+    wait_frames(2);
+    EXPECT_FALSE(rig.view->paint_pending()) << "painted at the latest a frame after the data";
+    EXPECT_TRUE(drew("addressed"));
+    const Pixels after_frames = shown();
+    rig.view->RepaintClient();
+    EXPECT_TRUE(after_frames == shown()) << "the frame's paint shows the model as it is";
+}
+
+} // namespace
+} // namespace trmvue32::testing
