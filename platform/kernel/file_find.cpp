@@ -41,6 +41,11 @@ class FindSearch final : public KernelObject {
         if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) st = {};
         std::memset(&data, 0, sizeof data);
         data.dwFileAttributes = attributes_from_stat(st, entry.name);
+        // A symbolic link is a reparse point, as Win32 reports one: its callers can tell it
+        // from what it leads to.
+        struct stat link_st;
+        if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
+            data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         data.ftCreationTime = filetime_from_timespec(st.st_mtim);
         data.ftLastAccessTime = filetime_from_timespec(st.st_atim);
         data.ftLastWriteTime = filetime_from_timespec(st.st_mtim);

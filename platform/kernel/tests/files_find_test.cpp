@@ -1,6 +1,7 @@
 // Directory searches: order, "." and "..", long and short names, wildcards and errors.
 #include "files_fixture.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -74,6 +75,28 @@ TEST_F(FindFiles, ReportsAttributesAndSizes) {
     EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(data.nFileSizeLow, 0u);
     FindClose(search);
+}
+
+TEST_F(FindFiles, SymbolicLinksAreReparsePointsWithWhatTheyLeadTo) {
+    std::filesystem::create_symlink(on_c("Dir/b.txt"), on_c("Dir/file-link"));
+    std::filesystem::create_symlink(on_c("Dir/Sub"), on_c("Dir/dir-link"));
+    const struct {
+        const char* name;
+        DWORD attributes;
+    } cases[] = {
+        {"C:\\Dir\\file-link", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+        {"C:\\Dir\\dir-link", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+        {"C:\\Dir\\b.txt", FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& c : cases) {
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA(c.name, &data);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.name;
+        EXPECT_EQ(data.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_ARCHIVE),
+                  c.attributes & ~DWORD(FILE_ATTRIBUTE_ARCHIVE))
+            << c.name;
+        FindClose(search);
+    }
 }
 
 TEST_F(FindFiles, Errors) {

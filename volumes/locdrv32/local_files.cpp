@@ -1,0 +1,153 @@
+// Open local files: the open modes, reading, writing and closing through the descriptor, and
+// the local-to-local pump of the copy engine.
+#include "kvtut32.h"
+#include "local_driver.h"
+
+#include <cstring>
+#include <vector>
+
+namespace locdrv32 {
+namespace {
+
+LOCAL_FILE_RECORD* file_of(OD* od) {
+    if (!od || LOWORD(od->dwDriverTag) != file_tag) return nullptr;
+    return static_cast<LOCAL_FILE_RECORD*>(od->lpDriverState);
+}
+
+bool open_file(const LOCAL_FILE_RECORD* file) {
+    return file && file->hFile != INVALID_HANDLE_VALUE && file->hFile != nullptr;
+}
+
+bool readable(const std::string& name) {
+    HANDLE probe = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+}
+
+bool names_link(const std::string& name) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(name.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return is_link(data);
+}
+
+// Why an open failed, told apart by probing the name.
+int open_failure(const std::string& name, DWORD error, bool read_only) {
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || read_only)
+        return FSERR_ACCES;
+    if (readable(name)) return FSERR_EXIST;
+    HANDLE probe = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return FSERR_BADNAME;
+    CloseHandle(probe);
+    DeleteFileA(name.c_str());
+    return FSERR_IO;
+}
+
+} // namespace
+} // namespace locdrv32
+
+using namespace locdrv32;
+
+extern "C" {
+
+int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID) {
+    if (!od || !lpName) return FSERR_INVAL;
+    int result = restore(fs);
+    if (result < 0) return result;
+    bool read = nMode & FS_OPEN_READ, write = nMode & FS_OPEN_WRITE;
+    if (write && (nMode & FS_OPEN_APPEND) && (nMode & FS_OPEN_REPLACE)) return FSERR_INVAL;
+    if (!read && !write) return FSERR_INVAL;
+    DWORD access = (read ? GENERIC_READ : 0) | (write ? GENERIC_WRITE : 0);
+    bool create = write && (nMode & (FS_OPEN_CREATE_NEW | FS_OPEN_REPLACE));
+    std::string name = to_oem(lpName);
+    if (name.find_first_of("\\:") == std::string::npos) name = ".\\" + name.substr(0, 254);
+    if (write && (nMode & FS_OPEN_CREATE_NEW) && readable(name)) return FSERR_EXIST;
+    // Replacing a symbolic link replaces the link: what it leads to is never written.
+    if (create && names_link(name)) DeleteFileA(name.c_str());
+    HANDLE handle =
+        CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr,
+                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return open_failure(name, GetLastError(), !write);
+    auto* file = static_cast<LOCAL_FILE_RECORD*>(GetGlobalMemoryKVT(sizeof(LOCAL_FILE_RECORD)));
+    char* copy =
+        file ? static_cast<char*>(GetGlobalMemoryKVT(DWORD(std::strlen(lpName) + 1))) : nullptr;
+    if (!copy) {
+        FreeGlobalMemoryKVT(file);
+        CloseHandle(handle);
+        return FSERR_NOMEM;
+    }
+    std::memcpy(copy, lpName, std::strlen(lpName) + 1);
+    file->hFile = handle;
+    file->lpName = copy;
+    file->wNameLength = WORD(std::strlen(lpName));
+    od->dwDriverTag = file_tag;
+    od->lpDriverState = file;
+    return 0;
+}
+
+int WINAPI Dos_File_Read(OD* od, LPVOID buffer, int count) {
+    LOCAL_FILE_RECORD* file = file_of(od);
+    if (!open_file(file)) return FSERR_BADF;
+    DWORD done = 0;
+    if (!ReadFile(file->hFile, buffer, WORD(count), &done, nullptr)) return FSERR_IO;
+    return int(done);
+}
+
+int WINAPI Dos_File_Write(OD* od, LPCVOID buffer, int count) {
+    LOCAL_FILE_RECORD* file = file_of(od);
+    if (!open_file(file)) return FSERR_BADF;
+    DWORD done = 0;
+    if (!WriteFile(file->hFile, buffer, WORD(count), &done, nullptr)) return FSERR_IO;
+    return int(done);
+}
+
+int WINAPI Dos_File_Ioctl(OD*, int, LPARAM) {
+    return 0;
+}
+
+int WINAPI Dos_File_Close(OD* od) {
+    LOCAL_FILE_RECORD* file = file_of(od);
+    if (!file) return FSERR_BADF;
+    if (file->hFile != INVALID_HANDLE_VALUE) {
+        if (!CloseHandle(file->hFile)) return FSERR_IO;
+        file->hFile = INVALID_HANDLE_VALUE;
+    }
+    FreeGlobalMemoryKVT(file->lpName);
+    FreeGlobalMemoryKVT(file);
+    od->lpDriverState = nullptr;
+    return 0;
+}
+
+// Local to local: blocks read from the source and written to the destination, with the
+// running count reported after each block.
+int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
+    if (!context || !context->lpSource || !context->lpDestination) return FSERR_INVAL;
+    if (context->lpSource->bKind != FS_KIND_LOCAL || context->lpDestination->bKind != FS_KIND_LOCAL)
+        return FSERR_PROTONOSUPPORT;
+    LOCAL_FILE_RECORD* from = file_of(source);
+    LOCAL_FILE_RECORD* to = file_of(destination);
+    if (!open_file(from) || !open_file(to)) return FSERR_BADF;
+    BYTE* block = context->abTransfer;
+    for (;;) {
+        DWORD read = 0;
+        // A failed read is a failed copy, never a short file reported as complete.
+        if (!ReadFile(from->hFile, block, COPY_LOCAL_BLOCK, &read, nullptr)) return FSERR_IO;
+        if (read == 0) return 0;
+        DWORD written = 0;
+        int result = 0;
+        if (!WriteFile(to->hFile, block, read, &written, nullptr) || written != read)
+            result = FSERR_DISKFULL;
+        context->dwByteCount += written;
+        if (result >= 0 && context->lpCallback) {
+            int reply =
+                context->lpCallback(context->lUser, FSCB_PROGRESS, 0, LPARAM(context->dwByteCount));
+            if (reply < 0) result = reply;
+        }
+        if (result < 0) return result;
+    }
+}
+
+} // extern "C"

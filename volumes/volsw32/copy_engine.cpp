@@ -1,0 +1,336 @@
+// The copy engine: RCopy, CopyOneFile and PassThru. The engine names, opens and closes the
+// files, makes the destination directories and negotiates names with the caller; one of the
+// two drivers pumps the bytes.
+#include "descriptors.h"
+#include "new_names.h"
+#include "os_types.h"
+#include "switch_state.h"
+#include "walker.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace volsw32 {
+namespace {
+
+// Files only; a link met on a walk is not followed out of the tree being copied.
+constexpr int file_filter = FSL_FILES | FSL_NO_LINKS;
+
+// The driver that pumps a pair: the FTP side when there is one, else the source.
+FS_PASSTHRU_PROC pump_of(const COPY_CONTEXT& context) {
+    const FS_RECORD& source = *context.lpSource;
+    const FS_RECORD& destination = *context.lpDestination;
+    if (source.bKind == FS_KIND_FTP || destination.bKind != FS_KIND_FTP) return source.lpPassthru;
+    return destination.lpPassthru;
+}
+
+int pump(OD& source, OD& destination, COPY_CONTEXT& context) {
+    context.dwByteCount = 0;
+    context.lpCallback(context.lUser, FSCB_PROGRESS, 0, 0);
+    context.lpCallback(context.lUser, FSCB_TRANSFER_START, 0, 0);
+    FS_PASSTHRU_PROC passthru = pump_of(context);
+    if (!passthru) return FSERR_OPNOTSUPP;
+    return passthru(&source, &destination, &context);
+}
+
+// The destination's part of a name's last component for a directory path of the source.
+std::string directory_name(std::string_view path, int type) {
+    if (type == FSOS_VMS) {
+        size_t close = path.rfind(']');
+        if (close == std::string_view::npos) return std::string(path);
+        std::string_view inside = path.substr(0, close);
+        size_t start = inside.find_last_of(".[");
+        return std::string(start == std::string_view::npos ? inside : inside.substr(start + 1));
+    }
+    if (type == FSOS_MACINTOSH) {
+        std::string_view trimmed = path;
+        if (trimmed.ends_with(':')) trimmed.remove_suffix(1);
+        size_t colon = trimmed.rfind(':');
+        return std::string(colon == std::string_view::npos ? trimmed : trimmed.substr(colon + 1));
+    }
+    return std::string(last_component(path, type));
+}
+
+class CopyEngine final : public WalkHandler {
+  public:
+    CopyEngine(HGLOBAL hSrc, HGLOBAL hDst, COPY_CONTEXT& context)
+        : hSrc_(hSrc), hDst_(hDst), src_(*context.lpSource), dst_(*context.lpDestination),
+          context_(context) {}
+
+    int ask(int code, LPARAM a = 0, LPARAM b = 0) {
+        return context_.lpCallback(context_.lUser, code, a, b);
+    }
+
+    // One file under a destination name in the destination's current directory.
+    int copy_file(const char* source_name, std::string destination_name, int flags) {
+        OD source{}, destination{};
+        bind_descriptor(src_.hLibrary, 30, source);
+        bind_descriptor(dst_.hLibrary, 30, destination);
+        if (!src_.lpFileOpen || !dst_.lpFileOpen || !dst_.lpDelete) return FSERR_OPNOTSUPP;
+        char scratch[16] = {};
+        int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
+        if (result < 0) return result;
+        bool open = false;
+        result = open_destination(destination, destination_name, flags, open);
+        if (open) {
+            if (result == 0) {
+                result = pump(source, destination, context_);
+                int closed = close(destination);
+                if (result >= 0 && closed < 0) result = closed;
+            } else {
+                close(destination);
+            }
+            // Nothing half written stays under the destination's name.
+            if (result < 0 && result != FSERR_DSTPERM)
+                dst_.lpDelete(destination_name.c_str(), &dst_);
+        }
+        close(source);
+        return result;
+    }
+
+    int copy_names(NAME_LIST& list, int flags) {
+        int result = 0;
+        for (int i = 0; i < list.wCount && result >= 0; ++i) {
+            int kind = name_kind(src_, list, i);
+            if (kind < 0) return kind;
+            std::array<char, 260> name;
+            name_at(list, i, name);
+            if (kind == FSNAME_FILE) {
+                result = copy_file(name.data(),
+                                   std::string(last_component(name.data(), src_.bOSType)), flags);
+            } else if (flags & RCOPY_RECURSIVE) {
+                flags_ = flags;
+                result = walk(hSrc_, src_, name.data(), *this, false, entries_);
+            }
+        }
+        return result;
+    }
+
+    int on_walk(WalkEvent event, const char* path, LONG_PTR* word) override {
+        switch (event) {
+        case walk_before_child: {
+            int reply = ask(FSCB_POLL);
+            if (reply < 0) return reply;
+            free_saved(word);
+            HGLOBAL saved = nullptr;
+            if (dst_.lpPwd && dst_.lpPwd(&dst_, &saved) >= 0) *word = LONG_PTR(saved);
+            return 0;
+        }
+        case walk_entered:
+            return copy_directory(path);
+        case walk_level_done:
+            return ask(FSCB_POLL);
+        case walk_back: {
+            auto saved = reinterpret_cast<HGLOBAL>(*word);
+            int result = 0;
+            if (saved) {
+                Locked<const char> directory(saved);
+                result = directory ? dst_.lpChdir(directory.get(), &dst_) : FSERR_NOMEM;
+            }
+            free_saved(word);
+            return result < 0 ? result : ask(FSCB_POLL);
+        }
+        case walk_discard:
+            free_saved(word);
+            return 0;
+        }
+        return 0;
+    }
+
+  private:
+    static void free_saved(LONG_PTR* word) {
+        if (*word) GlobalFree(reinterpret_cast<HGLOBAL>(*word));
+        *word = 0;
+    }
+
+    static int close(OD& od) { return od.Close ? od.Close(&od) : 0; }
+
+    // A name the destination may be asked to create: an 8.3 name where DOS needs one, and one
+    // that cannot reach outside the directory it is made in.
+    bool acceptable(const std::string& name) const {
+        return stays_in_directory(name) && passes_dos_83_test(name, dst_.bOSType);
+    }
+
+    int ask_name(std::string& name, LONG error) {
+        FS_NAME_PROBLEM problem{};
+        problem.lError = error;
+        int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name.c_str()), LPARAM(&problem));
+        if (reply == FSCB_RENAME) {
+            problem.szNewName[sizeof problem.szNewName - 1] = 0;
+            name = problem.szNewName;
+        }
+        return reply;
+    }
+
+    // Opens the destination, asking the caller about every name that needs a decision; the
+    // result is 0 with the file open, FSCB_SKIP, or a negative code.
+    int open_destination(OD& destination, std::string& name, int flags, bool& open) {
+        int mode =
+            FS_OPEN_WRITE | ((flags & RCOPY_OVERWRITE) ? FS_OPEN_REPLACE : FS_OPEN_CREATE_NEW);
+        char scratch[16] = {};
+        for (;;) {
+            int outcome = acceptable(name)
+                              ? dst_.lpFileOpen(&destination, name.c_str(), &dst_, mode, scratch)
+                              : FSERR_BADNAME;
+            int reply;
+            switch (outcome) {
+            case FSERR_BADNAME:
+                reply = ask_name(name, FSERR_BADNAME);
+                break;
+            case FSERR_EXIST:
+                reply = ask_name(name, FSERR_EXIST);
+                if (reply == FSCB_OVERWRITE) mode = FS_OPEN_WRITE | FS_OPEN_REPLACE;
+                break;
+            case FSERR_ACCES: {
+                std::string kept = name;
+                reply = ask_name(kept, FSERR_ACCES);
+                break;
+            }
+            case 0:
+                open = true;
+                reply = ask_name(name, 0);
+                if (reply == FSCB_GO) return 0;
+                return reply == FSERR_CANCELLED ? FSERR_CANCELLED : FSERR_SKIPPED;
+            default:
+                return outcome;
+            }
+            if (reply < 0) return reply;
+            if (reply == FSCB_SKIP) return FSCB_SKIP;
+            if (reply != FSCB_OVERWRITE && reply != FSCB_RENAME) return outcome;
+        }
+    }
+
+    // Makes and enters the destination directory of a source directory; 0 also when the
+    // caller let it go and the copy goes on in the destination's current directory.
+    int make_and_enter(std::string name) {
+        for (;;) {
+            int outcome = acceptable(name) ? enter_or_make(name) : FSERR_BADNAME;
+            if (outcome >= 0) return 0;
+            LONG error = outcome == FSERR_NOSPC || outcome == FSERR_ACCES ? outcome : FSERR_BADNAME;
+            int reply = ask_name(name, error);
+            if (reply == FSCB_RENAME) continue;
+            if (reply == FSERR_CANCELLED) return reply;
+            return reply < 0 ? FSERR_NOTCREATED : 0;
+        }
+    }
+
+    // An existing entry is entered only when it is a real directory: a link by that name is
+    // not followed out of the destination.
+    int enter_or_make(const std::string& name) {
+        FS_ATTRIBUTES attributes{};
+        bool exists = dst_.lpGetAttributes &&
+                      dst_.lpGetAttributes(name.c_str(), &dst_, &attributes) >= 0 &&
+                      (attributes.bFlags || attributes.dwSize || attributes.wDate);
+        if (exists) {
+            if (!(attributes.bFlags & FSA_DIRECTORY)) return FSERR_BADNAME;
+            return dst_.lpChdir(name.c_str(), &dst_);
+        }
+        if (dst_.lpChdir(name.c_str(), &dst_) >= 0) return 0;
+        int result = dst_.lpMkdir(name.c_str(), &dst_);
+        if (result < 0) return result;
+        result = dst_.lpChdir(name.c_str(), &dst_);
+        if (result < 0) dst_.lpRmdir(name.c_str(), &dst_);
+        return result;
+    }
+
+    int copy_directory(const char* path) {
+        int result = ask(FSCB_DIRECTORY, LPARAM(path));
+        if (result < 0) return result;
+        result = make_and_enter(directory_name(path, src_.bOSType));
+        if (result < 0) return result;
+        HGLOBAL hPath = text_block(path);
+        if (!hPath) return FSERR_NOMEM;
+        OwnedNameList files;
+        result = list_names(hSrc_, hPath, file_filter, entries_, files.out());
+        GlobalFree(hPath);
+        if (result < 0) return result;
+        Locked<NAME_LIST> list(files.get());
+        result = 0;
+        for (int i = 0; list && i < list->wCount && result >= 0; ++i) {
+            std::array<char, 260> name;
+            name_at(*list.get(), i, name);
+            result = copy_file(name.data(), name.data(), flags_);
+        }
+        return result < 0 ? result : 0;
+    }
+
+    HGLOBAL hSrc_;
+    HGLOBAL hDst_;
+    FS_RECORD& src_;
+    FS_RECORD& dst_;
+    COPY_CONTEXT& context_;
+    int flags_ = 0;
+    DirEntryBuffer entries_{};
+};
+
+struct CopyCall {
+    LockedFileSystem source;
+    LockedFileSystem destination;
+    std::unique_ptr<COPY_CONTEXT> context;
+
+    CopyCall(HGLOBAL hSrc, HGLOBAL hDst) : source(hSrc), destination(hDst) {}
+
+    int start(LPARAM user, FS_ENGINE_CALLBACK callback, HGLOBAL hSrc) {
+        if (!source || !destination) return FSERR_NXIO;
+        if (!callback) return FSERR_INVAL;
+        context.reset(new (std::nothrow) COPY_CONTEXT{});
+        if (!context) return FSERR_NOMEM;
+        context->lpSource = source.get();
+        context->lpDestination = destination.get();
+        context->lUser = user;
+        context->lpCallback = callback;
+        if (source->lpStateInit) source->lpStateInit(hSrc);
+        return 0;
+    }
+};
+
+int finished(int result) {
+    if (result == FSERR_CANCELLED) return 0;
+    return result < 0 ? result : 0;
+}
+
+} // namespace
+} // namespace volsw32
+
+extern "C" {
+
+int WINAPI RCopy(HGLOBAL hList, HGLOBAL hSrcFS, HGLOBAL hDstFS, int nFlags, LPARAM lUser,
+                 FS_ENGINE_CALLBACK lpCallback) {
+    volsw32::CopyCall call(hSrcFS, hDstFS);
+    if (!call.source || !call.destination) return FSERR_NXIO;
+    volsw32::Locked<NAME_LIST> list(hList);
+    if (!list) return FSERR_INVAL;
+    int result = call.start(lUser, lpCallback, hSrcFS);
+    if (result < 0) return result;
+    FS_RECORD& source = *call.source.get();
+    HGLOBAL directory = nullptr;
+    if (source.lpPwd && source.lpPwd(&source, &directory) >= 0) {
+        volsw32::Locked<const char> path(directory);
+        result = lpCallback(lUser, FSCB_DIRECTORY, LPARAM(path ? path.get() : ""), 0);
+    }
+    if (directory) GlobalFree(directory);
+    volsw32::CopyEngine engine(hSrcFS, hDstFS, *call.context);
+    if (result >= 0) result = engine.copy_names(*list.get(), nFlags);
+    return volsw32::finished(result);
+}
+
+int WINAPI CopyOneFile(HGLOBAL hSrcFS, HGLOBAL hDstFS, LPCSTR lpSourceName,
+                       LPCSTR lpDestinationName, int nFlags, LPARAM lUser,
+                       FS_ENGINE_CALLBACK lpCallback) {
+    volsw32::CopyCall call(hSrcFS, hDstFS);
+    if (!lpSourceName || !lpDestinationName) return FSERR_INVAL;
+    int result = call.start(lUser, lpCallback, hSrcFS);
+    if (result < 0) return result;
+    volsw32::CopyEngine engine(hSrcFS, hDstFS, *call.context);
+    return volsw32::finished(engine.copy_file(lpSourceName, lpDestinationName, nFlags));
+}
+
+int WINAPI PassThru(LPOD lpSource, LPOD lpDestination, LPCOPY_CONTEXT lpContext) {
+    if (!lpSource || !lpDestination || !lpContext || !lpContext->lpSource ||
+        !lpContext->lpDestination || !lpContext->lpCallback)
+        return FSERR_INVAL;
+    return volsw32::pump(*lpSource, *lpDestination, *lpContext);
+}
+
+} // extern "C"

@@ -1,0 +1,17 @@
+// Destination names: the DOS 8.3 test, the test that a name stays inside the destination
+// directory, and the replacement names of GenerateNewFileName.
+#pragma once
+
+#include <string_view>
+
+namespace volsw32 {
+
+// Every type but DOS passes; a DOS name needs a 1-8 character base, at most 3 characters
+// after its first dot and none of the characters DOS refuses.
+bool passes_dos_83_test(std::string_view name, int os_type);
+
+// False for a name that could reach outside the directory it is created in: empty, "." or
+// "..", or holding a path separator or a drive prefix.
+bool stays_in_directory(std::string_view name);
+
+} // namespace volsw32

@@ -1,0 +1,387 @@
+// The delete, search and copy engines on temporary trees through the local driver: their
+// callback events as tables, name negotiation, a tree copied byte for byte between two
+// volumes, aborted copies, and trees that hold symbolic links leading out of them.
+#include "volume_fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace volume_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Engines : public VolumeTest {
+  protected:
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Every file and directory below a root, with the contents of each file.
+    static std::map<std::string, std::string> tree(const fs::path& root) {
+        std::map<std::string, std::string> out;
+        for (auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string relative = fs::relative(entry.path(), root).string();
+            out[relative] = entry.is_directory() ? "<dir>" : contents(entry.path());
+        }
+        return out;
+    }
+};
+
+TEST_F(Engines, RecursiveDeleteEmptiesEachLevelBottomUpAndComesBack) {
+    write_file("d/outer.txt", "o");
+    write_file("d/inner/file.txt", "i");
+    HGLOBAL volume = open_local("\\");
+    Names names{{"d", FSNAME_DIRECTORY}};
+    Recorder recorder;
+    EXPECT_EQ(RDelete(volume, names.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
+              0);
+    const std::vector<std::string> expected = {
+        "dir C:\\",       "dir C:\\d\\inner",   "delete file.txt 2", "dir C:\\d",  "dir C:\\d",
+        "delete inner 1", "delete outer.txt 2", "dir C:\\",          "delete d 1",
+    };
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(fs::exists(on_c("d")));
+    EXPECT_EQ(pwd(volume), "C:\\");
+}
+
+TEST_F(Engines, DeleteRepliesAndFlags) {
+    const struct {
+        const char* what;
+        int flags;
+        int reply_for_a; // the confirmation of a.txt
+        int result;
+        bool a_left, b_left, dir_left;
+    } cases[] = {
+        {"everything confirmed", 0, FSCB_GO, -1, false, false, true}, // dir is not empty
+        {"a skipped, the rest goes on", 0, FSCB_SKIP, -1, true, false, true},
+        {"cancelled at the first name: 0, nothing deleted", 0, FSERR_CANCELLED, 0, true, true,
+         true},
+        {"recursive takes the directory", RCOPY_RECURSIVE, FSCB_GO, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(on_c("w"));
+        write_file("w/a.txt", "a");
+        write_file("w/b.txt", "b");
+        write_file("w/full/x.txt", "x");
+        HGLOBAL volume = open_local("\\w");
+        Names names{{"a.txt", FSNAME_FILE}, {"b.txt", FSNAME_UNKNOWN}, {"full", FSNAME_DIRECTORY}};
+        Recorder recorder;
+        recorder.answer = [&](int code, LPARAM a, LPARAM) {
+            if (code == FSCB_CONFIRM_DELETE && std::string((const char*)a) == "a.txt")
+                return c.reply_for_a;
+            return 0;
+        };
+        int result = RDelete(volume, names.handle, c.flags, recorder.user(), Recorder::callback);
+        if (c.result < 0) {
+            EXPECT_LT(result, 0) << c.what;
+        } else {
+            EXPECT_EQ(result, c.result) << c.what;
+        }
+        EXPECT_EQ(fs::exists(on_c("w/a.txt")), c.a_left) << c.what;
+        EXPECT_EQ(fs::exists(on_c("w/b.txt")), c.b_left) << c.what;
+        EXPECT_EQ(fs::exists(on_c("w/full")), c.dir_left) << c.what;
+        EXPECT_EQ(pwd(volume), "C:\\w") << c.what;
+    }
+}
+
+struct FindRecorder {
+    std::vector<std::string> events;
+    int cancel_after_polls = -1;
+    static int WINAPI callback(LPARAM user, LPCSTR directory, LPCSTR full) {
+        auto& self = *reinterpret_cast<FindRecorder*>(user);
+        if (directory)
+            self.events.push_back("in " + std::string(directory));
+        else if (full)
+            self.events.push_back("match " + std::string(full));
+        else if (self.cancel_after_polls >= 0 && self.cancel_after_polls-- == 0)
+            return FSERR_CANCELLED;
+        return 0;
+    }
+};
+
+TEST_F(Engines, FindReportsEveryDirectoryAndMatchWithItsFullPath) {
+    write_file("s/a.txt", "");
+    write_file("s/b.log", "");
+    write_file("s/sub/c.txt", "");
+    write_file("s/sub/deeper/d.log", "");
+    HGLOBAL volume = open_local("\\");
+    const struct {
+        std::vector<const char*> patterns;
+        int cancel_after_polls;
+        int result;
+        std::vector<std::string> events;
+    } cases[] = {
+        {{"*.txt"},
+         -1,
+         2,
+         {"in C:\\s", "match C:\\s\\a.txt", "in C:\\s\\sub", "match C:\\s\\sub\\c.txt",
+          "in C:\\s\\sub\\deeper"}},
+        {{"*.log", "a.*"},
+         -1,
+         3,
+         {"in C:\\s", "match C:\\s\\b.log", "match C:\\s\\a.txt", "in C:\\s\\sub",
+          "in C:\\s\\sub\\deeper", "match C:\\s\\sub\\deeper\\d.log"}},
+        {{}, -1, 0, {"in C:\\s", "in C:\\s\\sub", "in C:\\s\\sub\\deeper"}},
+        {{"*.txt"}, 1, FSERR_CANCELLED, {}}, // the first call's reply is not used
+    };
+    for (const auto& c : cases) {
+        HGLOBAL patterns = nullptr;
+        for (const char* p : c.patterns) AddNameToList(&patterns, p, FSNAME_FILE);
+        if (!patterns) {
+            // A list of no names: a header alone.
+            patterns = GlobalAlloc(GHND, sizeof(NAME_LIST));
+        }
+        FindRecorder recorder;
+        recorder.cancel_after_polls = c.cancel_after_polls;
+        auto* locked = static_cast<NAME_LIST*>(GlobalLock(patterns));
+        EXPECT_EQ(RFind(volume, "s", locked, FindRecorder::callback, LPARAM(&recorder)), c.result);
+        GlobalUnlock(patterns);
+        DeleteNameList(patterns);
+        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_EQ(pwd(volume), "C:\\");
+    }
+    EXPECT_EQ(RFind(volume, "s", nullptr, FindRecorder::callback, 0), FSERR_INVAL);
+}
+
+TEST_F(Engines, TreeCopiedByteForByteBetweenTwoVolumes) {
+    std::mt19937 random(17);
+    std::string large(3 * 1024 * 1024 + 123, '\0');
+    for (char& c : large) c = char(random());
+    write_file("src/large.bin", large);
+    write_file("src/empty.txt", "");
+    write_file("src/with space & odd#chars;1.txt", "odd");
+    write_file("src/\xc3\xa9t\xc3\xa9.txt", "accented");
+    write_file("src/empty dir/.keep-out-of-listing", ""); // hidden: never listed
+    fs::remove(on_c("src/empty dir/.keep-out-of-listing"));
+    std::string deep = "src";
+    for (int i = 0; i < 12; ++i) deep += "/n" + std::to_string(i);
+    write_file(deep + "/leaf.txt", "leaf");
+    fs::create_directories(on_c("dst"));
+
+    HGLOBAL source = open_local("\\");
+    // The second volume is drive Z:, the whole Linux tree, entered at the destination.
+    HGLOBAL destination = open_local("\\");
+    ASSERT_GE(chdir(destination, "Z:" + on_c("dst").string()), 0);
+    Names names{{"src", FSNAME_DIRECTORY}};
+    Recorder recorder;
+    EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
+                    Recorder::callback),
+              0);
+    EXPECT_EQ(tree(on_c("dst/src")), tree(on_c("src")));
+    EXPECT_EQ(pwd(source), "C:\\");
+    EXPECT_EQ(pwd(destination).substr(0, 2), "Z:");
+    EXPECT_TRUE(pwd(destination).ends_with("\\dst"));
+    // Nothing but directories and the go-ahead for each open destination.
+    for (const std::string& e : recorder.events)
+        EXPECT_TRUE(e.starts_with("dir") || (e.starts_with("name") && e.ends_with(" 0"))) << e;
+}
+
+TEST_F(Engines, DestinationNamesAreNegotiated) {
+    const struct {
+        const char* what;
+        const char* source;
+        const char* destination;
+        bool dos_destination;
+        bool exists_read_only;
+        bool exists;
+        int flags;
+        int reply_to_problem;
+        const char* new_name;
+        std::vector<std::string> problems;
+        const char* copied_as; // null: nothing new in the directory
+    } cases[] = {
+        {"long name to DOS, renamed",
+         "longfilename.txt",
+         "longfilename.txt",
+         true,
+         false,
+         false,
+         0,
+         FSCB_RENAME,
+         "LONG.TXT",
+         {"name longfilename.txt -72"},
+         "LONG.TXT"},
+        {"existing name, overwritten",
+         "a.txt",
+         "a.txt",
+         false,
+         false,
+         true,
+         0,
+         FSCB_OVERWRITE,
+         nullptr,
+         {"name a.txt -17"},
+         "a.txt"},
+        {"existing name, skipped",
+         "a.txt",
+         "a.txt",
+         false,
+         false,
+         true,
+         0,
+         FSCB_SKIP,
+         nullptr,
+         {"name a.txt -17"},
+         nullptr},
+        {"read-only destination refused",
+         "a.txt",
+         "a.txt",
+         false,
+         true,
+         true,
+         RCOPY_OVERWRITE,
+         FSCB_SKIP,
+         nullptr,
+         {"name a.txt -13"},
+         nullptr},
+        {"a name that climbs out is refused",
+         "a.txt",
+         "..\\out.txt",
+         false,
+         false,
+         false,
+         0,
+         FSCB_SKIP,
+         nullptr,
+         {"name ..\\out.txt -72"},
+         nullptr},
+        {"a drive prefix is refused, then renamed",
+         "a.txt",
+         "C:\\top.txt",
+         false,
+         false,
+         false,
+         0,
+         FSCB_RENAME,
+         "inside.txt",
+         {"name C:\\top.txt -72"},
+         "inside.txt"},
+        {"a renamed name is checked again",
+         "a.txt",
+         "x.txt",
+         true,
+         false,
+         false,
+         0,
+         FSCB_RENAME,
+         "sub/evil.txt",
+         {},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(on_c("n"));
+        write_file("n/from/" + std::string(c.source), "new contents");
+        fs::create_directories(on_c("n/to"));
+        if (c.exists) write_file("n/to/" + std::string(c.destination), "old");
+        if (c.exists_read_only)
+            fs::permissions(on_c("n/to/" + std::string(c.destination)), fs::perms::owner_read);
+        HGLOBAL source = open_local("\\n\\from");
+        HGLOBAL destination = open_local("\\n\\to");
+        if (c.dos_destination) {
+            auto* record = static_cast<FS_RECORD*>(GlobalLock(destination));
+            record->bOSType = FSOS_DOS;
+            GlobalUnlock(destination);
+        }
+        Recorder recorder;
+        int renames = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            if (code != FSCB_NAME_PROBLEM) return 0;
+            auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
+            if (problem->lError == 0) return 0;
+            // A second question about a rename's own name is skipped.
+            if (c.reply_to_problem == FSCB_RENAME && renames++ == 0) {
+                std::strcpy(problem->szNewName, c.new_name);
+                return FSCB_RENAME;
+            }
+            return renames ? FSCB_SKIP : c.reply_to_problem;
+        };
+        int result = CopyOneFile(source, destination, c.source, c.destination, c.flags,
+                                 recorder.user(), Recorder::callback);
+        EXPECT_EQ(result, 0) << c.what;
+        std::vector<std::string> problems;
+        for (const std::string& e : recorder.events)
+            if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+        if (!c.problems.empty()) {
+            ASSERT_FALSE(problems.empty()) << c.what;
+            EXPECT_EQ(problems.front(), c.problems.front()) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(on_c("n/out.txt"))) << c.what;
+        EXPECT_FALSE(fs::exists(on_c("top.txt"))) << c.what;
+        EXPECT_FALSE(fs::exists(on_c("n/to/sub"))) << c.what;
+        if (c.copied_as) {
+            EXPECT_EQ(contents(on_c("n/to/" + std::string(c.copied_as))), "new contents") << c.what;
+        }
+        if (c.exists && !c.copied_as) {
+            EXPECT_EQ(contents(on_c("n/to/" + std::string(c.destination))), "old") << c.what;
+        }
+        fs::permissions(on_c("n"), fs::perms::owner_all, fs::perm_options::add);
+        for (auto& e : fs::recursive_directory_iterator(on_c("n")))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+        FSClose(source);
+        FSClose(destination);
+        opened_.clear();
+    }
+}
+
+TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
+    write_file("a/big.bin", std::string(1 << 20, 'b'));
+    write_file("a/next.txt", "next");
+    fs::create_directories(on_c("b"));
+    HGLOBAL source = open_local("\\a");
+    HGLOBAL destination = open_local("\\b");
+    for (int abort_reply : {FSERR_CANCELLED, FSERR_IO}) {
+        Names names{{"big.bin", FSNAME_FILE}, {"next.txt", FSNAME_FILE}};
+        Recorder recorder;
+        int progress = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            return code == FSCB_PROGRESS && b > 0 && ++progress == 10 ? abort_reply : 0;
+        };
+        int result =
+            RCopy(names.handle, source, destination, 0, recorder.user(), Recorder::callback);
+        EXPECT_EQ(result, abort_reply == FSERR_CANCELLED ? 0 : abort_reply);
+        EXPECT_FALSE(fs::exists(on_c("b/big.bin"))) << abort_reply;
+        EXPECT_FALSE(fs::exists(on_c("b/next.txt"))) << "the first failure ends the copy";
+    }
+}
+
+TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
+    write_file("outside/secret.txt", "secret");
+    write_file("outside/dir/kept.txt", "kept");
+    write_file("t/real.txt", "real");
+    fs::create_symlink(on_c("outside/secret.txt"), on_c("t/file-link"));
+    fs::create_symlink(on_c("outside/dir"), on_c("t/dir-link"));
+    // A destination whose directory of the tree's name is a link out of the destination.
+    fs::create_directories(on_c("dst"));
+    fs::create_symlink(on_c("outside"), on_c("dst/t"));
+    HGLOBAL volume = open_local("\\");
+    HGLOBAL destination = open_local("\\dst");
+    Names names{{"t", FSNAME_DIRECTORY}};
+    Recorder recorder;
+    recorder.answer = [](int code, LPARAM, LPARAM b) {
+        if (code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0) {
+            std::strcpy(reinterpret_cast<LPFS_NAME_PROBLEM>(b)->szNewName, "t2");
+            return FSCB_RENAME;
+        }
+        return 0;
+    };
+    EXPECT_EQ(RCopy(names.handle, volume, destination, RCOPY_RECURSIVE | RCOPY_OVERWRITE,
+                    recorder.user(), Recorder::callback),
+              0);
+    EXPECT_EQ(contents(on_c("dst/t2/real.txt")), "real");
+    EXPECT_FALSE(fs::exists(on_c("dst/t2/file-link")));
+    EXPECT_FALSE(fs::exists(on_c("dst/t2/dir-link")));
+    EXPECT_FALSE(fs::exists(on_c("outside/real.txt"))) << "nothing written through dst\\t";
+
+    EXPECT_EQ(RDelete(volume, names.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
+              0);
+    EXPECT_FALSE(fs::exists(on_c("t")));
+    EXPECT_EQ(contents(on_c("outside/secret.txt")), "secret");
+    EXPECT_EQ(contents(on_c("outside/dir/kept.txt")), "kept");
+}
+
+} // namespace
