@@ -46,6 +46,7 @@ class Session {
     bool handle_packet();
     bool retransmit();
     bool send_next_block();
+    bool read_ahead();
     bool write_data(std::span<const uint8_t> data);
     Wait wait_for_packet();
     int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
@@ -62,6 +63,9 @@ class Session {
     bool received_cut_ = false;
     std::array<uint8_t, max_packet> data_{};
     size_t data_length_ = 0;
+    std::array<uint8_t, block_size> next_{};
+    size_t next_length_ = 0;
+    bool prefetched_ = false;
     std::vector<uint8_t> last_ack_;
     int file_ = -1;
     uint64_t bytes_written_ = 0;
@@ -251,28 +255,40 @@ bool Session::handle_packet() {
 // Sends the next block of a read transfer; false when the transfer is complete or failed.
 bool Session::send_next_block() {
     if (sent_any_ && data_length_ < max_packet) return false; // the short block was acknowledged
-    size_t filled = 0;
-    while (filled < block_size) {
-        ssize_t got = ::read(file_, data_.data() + header_size + filled, block_size - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            send_error(unsigned(ErrorCode::AccessViolation));
-            return false;
-        }
-        if (got == 0) break;
-        filled += size_t(got);
+    if (!prefetched_ && !read_ahead()) {
+        send_error(unsigned(ErrorCode::AccessViolation));
+        return false;
     }
+    prefetched_ = false;
     ++block_;
     retransmissions_ = 0;
+    std::memcpy(data_.data() + header_size, next_.data(), next_length_);
     put_data_header(data_, block_);
-    data_length_ = header_size + filled;
+    data_length_ = header_size + next_length_;
     sent_any_ = true;
     state_ = State::AwaitAck;
     if (send_packet(std::span(data_.data(), data_length_), "Data", "Send Data. Socket = %d") < 0) {
         send_error(unsigned(ErrorCode::AccessViolation));
         return false;
     }
+    // The next block is read while the client takes this one, so that its ACK is answered at
+    // once. A read failure shows when that block is due.
+    if (data_length_ == max_packet) prefetched_ = read_ahead();
     return !done_;
+}
+
+// Reads the next block (up to 512 bytes) into the read-ahead buffer.
+bool Session::read_ahead() {
+    size_t filled = 0;
+    while (filled < block_size) {
+        ssize_t got = ::read(file_, next_.data() + filled, block_size - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        filled += size_t(got);
+    }
+    next_length_ = filled;
+    return true;
 }
 
 bool Session::write_data(std::span<const uint8_t> data) {
