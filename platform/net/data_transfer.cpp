@@ -53,15 +53,32 @@ int receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
     if (oob && state->oob_inline) return fail(WSAEINVAL);
     const int fd = state->fd;
     sockaddr_in peer{};
+    // recvmsg, because only its flags tell a datagram cut to the buffer from a whole one.
+    bool cut = false;
     auto attempt = [&] {
-        socklen_t peer_len = sizeof peer;
-        return ::recvfrom(fd, buf, size_t(len), flags | MSG_DONTWAIT,
-                          from ? reinterpret_cast<sockaddr*>(&peer) : nullptr,
-                          from ? &peer_len : nullptr);
+        iovec part{buf, size_t(len)};
+        msghdr message{};
+        message.msg_name = from ? &peer : nullptr;
+        message.msg_namelen = from ? socklen_t(sizeof peer) : 0;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        ssize_t got = ::recvmsg(fd, &message, flags | MSG_DONTWAIT);
+        cut = got >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
+        return got;
     };
     auto [result, now] = transfer(state, oob ? POLLPRI : POLLIN, attempt);
     if (!now) return result < 0 ? SOCKET_ERROR : int(result);
     const int error = WSAGetLastError();
+    // Winsock fails a read that cut a datagram; the first part stays in the buffer and the
+    // sender is reported, so a caller can still answer the one who sent too much.
+    if (cut && now->type != SOCK_STREAM) {
+        if (!(flags & MSG_PEEK)) async_after_recv(*now, oob, result, len);
+        if (from) {
+            std::memcpy(from, &peer, sizeof peer);
+            *fromlen = address_size;
+        }
+        return fail(WSAEMSGSIZE);
+    }
     if (result < 0 && error == WSAECONNRESET) now->reset_seen = true;
     if (!(flags & MSG_PEEK)) async_after_recv(*now, oob, result, len);
     // The kernel reports a reset once; after that a read sees an end of stream.

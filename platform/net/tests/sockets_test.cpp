@@ -214,6 +214,41 @@ TEST_F(WinsockTest, DatagramsCarryTheirSender) {
     closesocket(b);
 }
 
+// A datagram larger than the buffer fails the call with WSAEMSGSIZE: the first part is kept, the
+// rest is lost (the next read sees the next datagram), and the sender is still reported.
+TEST_F(WinsockTest, CutDatagramFailsWithMessageSize) {
+    SOCKET a = socket(AF_INET, SOCK_DGRAM, 0);
+    SOCKET b = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = loopback_address(0);
+    ASSERT_EQ(bind(a, as_sockaddr(address), sizeof address), 0);
+    int len = sizeof address;
+    ASSERT_EQ(getsockname(a, reinterpret_cast<sockaddr*>(&address), &len), 0);
+    ASSERT_EQ(connect(b, as_sockaddr(address), sizeof address), 0);
+    ASSERT_EQ(send(b, "0123456789", 10, 0), 10);
+    ASSERT_EQ(send(b, "next", 4, 0), 4);
+    ASSERT_EQ(send(b, "exact", 5, 0), 5);
+
+    char buffer[8] = {};
+    sockaddr_in from{};
+    int from_len = sizeof from;
+    // A peek at a cut datagram fails too, and leaves it waiting.
+    EXPECT_EQ(recv(a, buffer, 4, MSG_PEEK), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    EXPECT_EQ(recvfrom(a, buffer, 4, 0, reinterpret_cast<sockaddr*>(&from), &from_len),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(recv(a, buffer, sizeof buffer, 0), 4);
+    EXPECT_STREQ(buffer, "next");
+    // A buffer of exactly the datagram's size is not a cut.
+    EXPECT_EQ(recv(a, buffer, 5, 0), 5);
+    EXPECT_EQ(std::string(buffer, 5), "exact");
+    closesocket(a);
+    closesocket(b);
+}
+
 // Root, the capability, or a lowered start of the unprivileged ports.
 bool may_bind_port(uint16_t port) {
     if (::geteuid() == 0) return true;

@@ -1,0 +1,24 @@
+// Dropping root for good: groups first, then the group, then the user, and a check that the
+// change cannot be undone.
+#include "privilege_drop.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tftp {
+
+bool drop_root(const std::string& user) {
+    if (::geteuid() != 0 && ::getuid() != 0) return true;
+    const passwd* entry = ::getpwnam(user.c_str());
+    if (!entry || entry->pw_uid == 0) return false;
+    const uid_t uid = entry->pw_uid;
+    const gid_t gid = entry->pw_gid;
+    if (::setgroups(1, &gid) != 0) return false;
+    if (::setresgid(gid, gid, gid) != 0) return false;
+    if (::setresuid(uid, uid, uid) != 0) return false;
+    // A process that can become root again has dropped nothing.
+    return ::setuid(0) != 0 && ::geteuid() == uid;
+}
+
+} // namespace tftp

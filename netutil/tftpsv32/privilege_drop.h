@@ -1,0 +1,12 @@
+// Giving up root once the well-known port is no longer needed by this copy.
+#pragma once
+
+#include <string>
+
+namespace tftp {
+
+// Becomes the named user (its group alone, no supplementary groups) when running as root;
+// true when no root rights remain, false when they could not be given up.
+bool drop_root(const std::string& user);
+
+} // namespace tftp

@@ -1,0 +1,39 @@
+// The one directory the server serves: names from requests are resolved beneath it only.
+// Absolute names, drive letters, ".." and symbolic links leading out are refused, and so is
+// anything that is not a regular file; a write reaches only a file that already exists and
+// replaces its contents only when the settings allow it.
+#pragma once
+
+#include <string_view>
+
+#include "tftp_packets.h"
+
+namespace tftp {
+
+struct OpenResult {
+    int fd = -1;                                  // the open file, or -1
+    ErrorCode error = ErrorCode::AccessViolation; // why not, when fd is -1
+};
+
+class ServedDirectory {
+  public:
+    // The directory the process is in when this is made.
+    ServedDirectory();
+    ~ServedDirectory();
+    ServedDirectory(const ServedDirectory&) = delete;
+    ServedDirectory& operator=(const ServedDirectory&) = delete;
+
+    bool valid() const { return dir_fd_ >= 0; }
+    OpenResult open_for_read(std::string_view request_name) const;
+    OpenResult open_for_write(std::string_view request_name, bool allow_replace) const;
+
+  private:
+    OpenResult open_beneath(std::string_view request_name, int flags) const;
+    int dir_fd_ = -1;
+};
+
+// The request's name as a path beneath the directory ("\" and "/" both separate), or empty
+// when it is absolute, names a drive, climbs with "..", or holds a NUL.
+std::string relative_request_path(std::string_view request_name);
+
+} // namespace tftp

@@ -1,0 +1,36 @@
+// A copy's transfer log: lines go to a temporary file while the copy serves, and the whole
+// session is appended to the log file at the end, so copies running side by side never
+// interleave their lines.
+#pragma once
+
+#include <string>
+
+#include "win/kernel.h"
+
+namespace tftp {
+
+class SessionLog {
+  public:
+    SessionLog() = default;
+    ~SessionLog();
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    // Opens (or creates) the log file; logging stays off when it cannot be had.
+    void start(const std::string& log_file, bool debug);
+    bool enabled() const { return log_ != INVALID_HANDLE_VALUE; }
+    bool debug() const { return debug_ && enabled(); }
+
+    // One line (CR LF added); the first one creates the temporary file.
+    void line(const char* format, ...);
+    // Appends the session to the log file and removes the temporary file.
+    void finish();
+
+  private:
+    void stop();
+    HANDLE log_ = INVALID_HANDLE_VALUE;
+    HANDLE temp_ = INVALID_HANDLE_VALUE;
+    bool debug_ = false;
+};
+
+} // namespace tftp

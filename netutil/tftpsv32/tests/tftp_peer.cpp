@@ -1,0 +1,272 @@
+// The TFTP tests' server runner, shell runner and scripted client.
+#include "tftp_peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tftp_test {
+
+namespace {
+
+std::string program_directory() {
+    char self[4096] = "";
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? size_t(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+sockaddr_in loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
+std::string make_served_directory() {
+    char pattern[] = "/tmp/kvt-tftp-XXXXXX";
+    if (!::mkdtemp(pattern)) return {};
+    // The serving copy gives up root: the directory must be open to others.
+    ::chmod(pattern, 0755);
+    return pattern;
+}
+
+std::string random_bytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(generator());
+    return bytes;
+}
+
+void write_file(const std::string& path, const std::string& contents, mode_t mode) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    ::chmod(path.c_str(), mode);
+}
+
+std::string file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool tool_present(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
+
+uint16_t free_udp_port() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = loopback(0);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+Server::Server(const std::string& directory, const std::string& options) : port_(free_udp_port()) {
+    const std::string program = program_directory() + "/tftpsv32";
+    const std::string arguments = options + " -p" + std::to_string(port_);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        // The program takes its whole command line as one text, as WinMain does.
+        ::execl(program.c_str(), program.c_str(), arguments.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    group_ = pid;
+}
+
+Server::~Server() {
+    if (group_ > 0) {
+        // Every copy the server handed its port to is in the group; none outlives the test.
+        ::kill(-group_, SIGTERM);
+        ::waitpid(group_, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(-group_, SIGKILL);
+    }
+}
+
+bool Server::wait_listening(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address = loopback(port_);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool taken =
+            ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+            errno == EADDRINUSE;
+        ::close(probe);
+        if (taken) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int run_command(const std::string& command, int limit_seconds) {
+    const std::string line = "timeout -k 2 " + std::to_string(limit_seconds) + " sh -c '" +
+                             command + "' >/dev/null 2>&1";
+    int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScriptedClient::ScriptedClient() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address = loopback(0);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+ScriptedClient::~ScriptedClient() {
+    ::close(fd_);
+}
+
+void ScriptedClient::send_to(uint16_t port, const Bytes& packet) {
+    sockaddr_in address = loopback(port);
+    ::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&address),
+             sizeof address);
+}
+
+std::optional<Bytes> ScriptedClient::receive(std::chrono::milliseconds limit) {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, int(limit.count())) <= 0) return std::nullopt;
+    Bytes packet(1024);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t got = ::recvfrom(fd_, packet.data(), packet.size(), 0,
+                             reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0) return std::nullopt;
+    packet.resize(size_t(got));
+    last_port_ = ntohs(from.sin_port);
+    return packet;
+}
+
+DroppingRelay::DroppingRelay(uint16_t server_port, uint16_t dropped_block)
+    : client_side_(::socket(AF_INET, SOCK_DGRAM, 0)),
+      server_side_(::socket(AF_INET, SOCK_DGRAM, 0)), server_port_(server_port),
+      dropped_block_(dropped_block) {
+    sockaddr_in address = loopback(0);
+    ::bind(client_side_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::bind(server_side_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(client_side_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+DroppingRelay::~DroppingRelay() {
+    stop_ = true;
+    thread_.join();
+    ::close(client_side_);
+    ::close(server_side_);
+}
+
+void DroppingRelay::run() {
+    sockaddr_in client{};
+    sockaddr_in server = loopback(server_port_); // the listening port until the server answers
+    bool dropped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    uint8_t packet[2048];
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+        pollfd sides[2] = {{client_side_, POLLIN, 0}, {server_side_, POLLIN, 0}};
+        if (::poll(sides, 2, 50) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (sides[0].revents & POLLIN) {
+            ssize_t got = ::recvfrom(client_side_, packet, sizeof packet, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 0) continue;
+            client = from;
+            ::sendto(server_side_, packet, size_t(got), 0, reinterpret_cast<sockaddr*>(&server),
+                     sizeof server);
+        }
+        if (sides[1].revents & POLLIN) {
+            length = sizeof from;
+            ssize_t got = ::recvfrom(server_side_, packet, sizeof packet, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 4) continue;
+            server = from; // the server's transfer identifier from now on
+            Bytes bytes(packet, packet + got);
+            if (opcode_of(bytes) == 3 && number_of(bytes) == dropped_block_) {
+                ++seen_;
+                if (!dropped) {
+                    dropped = true;
+                    continue;
+                }
+            }
+            ::sendto(client_side_, packet, size_t(got), 0, reinterpret_cast<sockaddr*>(&client),
+                     sizeof client);
+        }
+    }
+}
+
+namespace {
+void put16(Bytes& packet, uint16_t value) {
+    packet.push_back(uint8_t(value >> 8));
+    packet.push_back(uint8_t(value));
+}
+} // namespace
+
+Bytes request(uint16_t opcode, const std::string& name, const std::string& mode) {
+    Bytes packet;
+    put16(packet, opcode);
+    packet.insert(packet.end(), name.begin(), name.end());
+    packet.push_back(0);
+    packet.insert(packet.end(), mode.begin(), mode.end());
+    packet.push_back(0);
+    return packet;
+}
+
+Bytes ack(uint16_t block) {
+    Bytes packet;
+    put16(packet, 4);
+    put16(packet, block);
+    return packet;
+}
+
+Bytes data(uint16_t block, const std::string& bytes) {
+    Bytes packet;
+    put16(packet, 3);
+    put16(packet, block);
+    packet.insert(packet.end(), bytes.begin(), bytes.end());
+    return packet;
+}
+
+Bytes error_packet(uint16_t code, const std::string& text) {
+    Bytes packet;
+    put16(packet, 5);
+    put16(packet, code);
+    packet.insert(packet.end(), text.begin(), text.end());
+    packet.push_back(0);
+    return packet;
+}
+
+uint16_t opcode_of(const Bytes& packet) {
+    return packet.size() < 2 ? 0 : uint16_t(packet[0] << 8 | packet[1]);
+}
+
+uint16_t number_of(const Bytes& packet) {
+    return packet.size() < 4 ? 0 : uint16_t(packet[2] << 8 | packet[3]);
+}
+
+std::string payload_of(const Bytes& packet) {
+    return packet.size() < 4 ? std::string() : std::string(packet.begin() + 4, packet.end());
+}
+
+} // namespace tftp_test

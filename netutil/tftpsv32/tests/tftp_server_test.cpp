@@ -1,0 +1,391 @@
+// The TFTP server end to end: Debian's tftp-hpa and atftp clients get and put files of the
+// sizes that matter, checked byte for byte; a scripted client checks the packets of the
+// protocol's corner cases and the refusals that keep requests inside the served directory.
+#include "tftp_peer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "testing/testing.h"
+
+using namespace tftp_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* tftp_hpa = "/usr/bin/tftp";
+constexpr const char* atftp = "/usr/bin/atftp";
+
+std::string error_text(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+class TftpServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ = make_served_directory();
+        ASSERT_FALSE(directory_.empty());
+    }
+    void TearDown() override {
+        server_.reset();
+        std::filesystem::remove_all(directory_);
+    }
+    void start(const std::string& options = "") {
+        server_ = std::make_unique<Server>(directory_, options);
+        ASSERT_TRUE(server_->wait_listening());
+    }
+    void allow_overwrite() {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nAllowOverwrite=1\n");
+    }
+    std::string served(const std::string& name) const { return directory_ + "/" + name; }
+    std::string local(const std::string& name) const {
+        return directory_ + "/../" + local_name(name);
+    }
+    std::string local_name(const std::string& name) const {
+        return std::filesystem::path(directory_).filename().string() + "-" + name;
+    }
+    // Runs a client command once the next copy listens; its exit status.
+    int client(const std::string& command) {
+        EXPECT_TRUE(server_->wait_listening());
+        return run_command(command);
+    }
+    std::string hpa(const std::string& mode, const std::string& verb, const std::string& remote,
+                    const std::string& local_path) const {
+        return std::string(tftp_hpa) + " 127.0.0.1 " + std::to_string(server_->port()) + " -m " +
+               mode + " -c " + verb + " " +
+               (verb == "get" ? remote + " " + local_path : local_path + " " + remote);
+    }
+    std::string at(const std::string& verb, const std::string& remote,
+                   const std::string& local_path) const {
+        return std::string(atftp) + (verb == "get" ? " -g" : " -p") + " -r " + remote + " -l " +
+               local_path + " 127.0.0.1 " + std::to_string(server_->port());
+    }
+    // The packet a request gets back, from the copy that serves it.
+    Bytes first_answer(ScriptedClient& peer, const Bytes& packet) {
+        EXPECT_TRUE(server_->wait_listening());
+        peer.send_to(server_->port(), packet);
+        auto answer = peer.receive(5s);
+        EXPECT_TRUE(answer.has_value());
+        return answer.value_or(Bytes{});
+    }
+
+    std::string directory_;
+    std::unique_ptr<Server> server_;
+};
+
+bool clients_present() {
+    return tool_present(tftp_hpa) && tool_present(atftp);
+}
+
+#define REQUIRE_CLIENTS()                                                                          \
+    if (!clients_present()) GTEST_SKIP() << "tftp-hpa or atftp is not installed"
+
+// Sizes on both sides of the 512-byte block, an empty file and exact multiples (which end
+// with an empty DATA packet), through both clients.
+TEST_F(TftpServer, ClientsGetAndPutEverySizeByteForByte) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    start();
+    const size_t sizes[] = {0, 1, 511, 512, 513, 1024, 5 * 512 + 7};
+    unsigned seed = 1;
+    for (size_t size : sizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::string bytes = random_bytes(size, seed++);
+        const std::string name = "f" + std::to_string(size);
+        write_file(served(name), bytes);
+        ASSERT_EQ(client(hpa("binary", "get", name, local("hpa"))), 0);
+        EXPECT_EQ(file_contents(local("hpa")), bytes);
+        ASSERT_EQ(client(at("get", name, local("at"))), 0);
+        EXPECT_EQ(file_contents(local("at")), bytes);
+
+        // A put replaces an existing longer file, which then ends where the data ends.
+        const std::string put_bytes = random_bytes(size, seed++);
+        write_file(local("put"), put_bytes);
+        write_file(served(name), std::string(2000, 'x'), 0666);
+        ASSERT_EQ(client(hpa("binary", "put", name, local("put"))), 0);
+        EXPECT_EQ(file_contents(served(name)), put_bytes);
+        write_file(served(name), std::string(3000, 'y'), 0666);
+        ASSERT_EQ(client(at("put", name, local("put"))), 0);
+        EXPECT_EQ(file_contents(served(name)), put_bytes);
+    }
+    for (const char* name : {"hpa", "at", "put"}) std::filesystem::remove(local(name));
+}
+
+// The mode changes nothing on the server: a netascii get of a text with LF line ends arrives
+// as it is stored (the client turns only CR LF back into LF), and "/" separates directories.
+TEST_F(TftpServer, NetasciiAndSubdirectories) {
+    REQUIRE_CLIENTS();
+    start();
+    std::filesystem::create_directory(served("docs"));
+    ::chmod(served("docs").c_str(), 0755);
+    const std::string text = "first line\nsecond line\n\nlast\n";
+    write_file(served("docs/notes.txt"), text);
+    ASSERT_EQ(client(hpa("netascii", "get", "docs/notes.txt", local("notes"))), 0);
+    EXPECT_EQ(file_contents(local("notes")), text);
+    std::filesystem::remove(local("notes"));
+}
+
+// More than 65535 blocks: the block number wraps and both clients follow it.
+TEST_F(TftpServer, FiftyMegabytesBothWays) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    start();
+    const std::string bytes = random_bytes(50u << 20, 7);
+    write_file(served("big"), bytes);
+    ASSERT_EQ(client(hpa("binary", "get", "big", local("big"))), 0);
+    EXPECT_TRUE(file_contents(local("big")) == bytes);
+    write_file(served("big"), "", 0666);
+    ASSERT_EQ(client(at("put", "big", local("big"))), 0);
+    EXPECT_TRUE(file_contents(served("big")) == bytes);
+    std::filesystem::remove(local("big"));
+}
+
+// A DATA packet lost on the way is sent again, and the file still arrives whole.
+TEST_F(TftpServer, LostPacketIsRetransmitted) {
+    REQUIRE_CLIENTS();
+    const std::string bytes = random_bytes(4000, 3);
+    write_file(served("lossy"), bytes);
+    start();
+    DroppingRelay relay(server_->port(), 2);
+    ASSERT_EQ(client(std::string(tftp_hpa) + " 127.0.0.1 " + std::to_string(relay.port()) +
+                     " -m binary -c get lossy " + local("lossy")),
+              0);
+    EXPECT_EQ(file_contents(local("lossy")), bytes);
+    EXPECT_GE(relay.times_block_seen(), 2);
+    std::filesystem::remove(local("lossy"));
+}
+
+// Names that lead out of the served directory are refused with the RFC's error packet; links
+// that stay inside it work.
+TEST_F(TftpServer, RequestsStayInsideTheServedDirectory) {
+    const std::string outside = directory_ + "-outside";
+    write_file(outside, "secret");
+    std::filesystem::create_directory(served("sub"));
+    ::chmod(served("sub").c_str(), 0755);
+    write_file(served("inside"), "public");
+    std::filesystem::create_symlink(outside, served("link_out"));
+    std::filesystem::create_symlink("../" + std::filesystem::path(outside).filename().string(),
+                                    served("sub/relative_out"));
+    std::filesystem::create_symlink("../inside", served("sub/link_in"));
+    start();
+    const std::string outside_name = std::filesystem::path(outside).filename().string();
+    const std::string refused[] = {
+        outside,                        // absolute
+        "../" + outside_name,           // climbing
+        "sub/../../" + outside_name,    // climbing from below
+        "sub\\..\\..\\" + outside_name, // with DOS separators
+        "C:\\etc\\passwd",              // a drive
+        "link_out",                     // a link to an absolute path outside
+        "sub/relative_out",             // a relative link leading out
+        "sub",                          // a directory
+        "missing",                      // nothing there
+    };
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        ScriptedClient peer;
+        Bytes answer = first_answer(peer, request(1, name));
+        EXPECT_EQ(opcode_of(answer), 5);
+        EXPECT_EQ(number_of(answer), 2);
+        EXPECT_EQ(payload_of(answer), error_text("Access violation."));
+    }
+    ScriptedClient peer;
+    Bytes answer = first_answer(peer, request(1, "sub/link_in"));
+    EXPECT_EQ(opcode_of(answer), 3);
+    EXPECT_EQ(payload_of(answer), "public");
+    peer.send_back(ack(1));
+    std::filesystem::remove(outside);
+}
+
+// Writes: never a new file, and an existing one only when the settings allow replacing it.
+TEST_F(TftpServer, WritesNeedAnExistingFileAndPermission) {
+    write_file(served("kept"), "original", 0666);
+    start();
+    ScriptedClient peer;
+    Bytes answer = first_answer(peer, request(2, "kept"));
+    EXPECT_EQ(opcode_of(answer), 5);
+    EXPECT_EQ(number_of(answer), 6);
+    EXPECT_EQ(payload_of(answer), error_text("File already exists."));
+    EXPECT_EQ(file_contents(served("kept")), "original");
+
+    ScriptedClient other;
+    answer = first_answer(other, request(2, "new_file"));
+    EXPECT_EQ(number_of(answer), 2);
+    EXPECT_FALSE(std::filesystem::exists(served("new_file")));
+}
+
+// Running as root, a copy serves its transfer as an ordinary user: a file only root may
+// read is refused.
+TEST_F(TftpServer, ServesWithoutRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+    write_file(served("root_only"), "private", 0600);
+    write_file(served("anyone"), "open", 0644);
+    start();
+    ScriptedClient peer;
+    Bytes answer = first_answer(peer, request(1, "root_only"));
+    EXPECT_EQ(opcode_of(answer), 5);
+    EXPECT_EQ(number_of(answer), 2);
+    ScriptedClient reader;
+    answer = first_answer(reader, request(1, "anyone"));
+    EXPECT_EQ(payload_of(answer), "open");
+    reader.send_back(ack(1));
+}
+
+// The packets of a read and a write, byte by byte, with the corner cases of each.
+TEST_F(TftpServer, ReadAndWritePacketSequences) {
+    write_file(served("k1024"), std::string(1024, 'r'));
+    write_file(served("target"), std::string(2000, 'o'), 0666);
+    allow_overwrite();
+    start();
+
+    // 1024 bytes: DATA 1 and 2 full, then an empty DATA 3; a duplicate ACK brings the block
+    // again, and a stranger is told it has the wrong transfer identifier.
+    ScriptedClient reader;
+    Bytes packet = first_answer(reader, request(1, "k1024", "netascii"));
+    EXPECT_EQ(opcode_of(packet), 3);
+    EXPECT_EQ(number_of(packet), 1);
+    EXPECT_EQ(payload_of(packet).size(), 512u);
+    ScriptedClient stranger;
+    stranger.send_to(reader.last_port(), ack(1));
+    auto told = stranger.receive();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(number_of(*told), 5);
+    EXPECT_EQ(payload_of(*told), error_text("Unknown transfer ID."));
+    reader.send_back(ack(1));
+    packet = reader.receive().value_or(Bytes{});
+    EXPECT_EQ(number_of(packet), 2);
+    reader.send_back(ack(1));
+    packet = reader.receive().value_or(Bytes{});
+    EXPECT_EQ(number_of(packet), 2) << "a stale ACK brings the current block again";
+    reader.send_back(ack(2));
+    packet = reader.receive().value_or(Bytes{});
+    EXPECT_EQ(number_of(packet), 3);
+    EXPECT_EQ(packet.size(), 4u);
+    reader.send_back(ack(3));
+    EXPECT_FALSE(reader.receive(500ms)) << "the transfer is over";
+
+    // A write of 600 bytes onto 2000: a duplicate DATA is acknowledged again and not written
+    // twice; the file ends where the data ends.
+    ScriptedClient writer;
+    packet = first_answer(writer, request(2, "target"));
+    EXPECT_EQ(opcode_of(packet), 4);
+    EXPECT_EQ(number_of(packet), 0);
+    const std::string first(512, 'a'), second(88, 'b');
+    writer.send_back(data(1, first));
+    EXPECT_EQ(number_of(writer.receive().value_or(Bytes{})), 1);
+    writer.send_back(data(1, first));
+    EXPECT_EQ(number_of(writer.receive().value_or(Bytes{})), 1);
+    writer.send_back(data(2, second));
+    EXPECT_EQ(number_of(writer.receive().value_or(Bytes{})), 2);
+    EXPECT_FALSE(writer.receive(500ms));
+    EXPECT_EQ(file_contents(served("target")), first + second);
+}
+
+// Packets out of place end the transfer with the error that names them.
+TEST_F(TftpServer, MisplacedPacketsEndTheTransfer) {
+    write_file(served("target"), "old", 0666);
+    write_file(served("source"), "abc");
+    allow_overwrite();
+    start();
+    struct Case {
+        uint16_t opcode; // of the request
+        const char* name;
+        Bytes misplaced;
+        const char* text;
+    } cases[] = {
+        {2, "target", ack(0), "Illegal TFTP operation. ACK"},
+        {1, "source", data(1, "x"), "Illegal TFTP operation. DATA"},
+        {1, "source", request(1, "source"), "Illegal TFTP operation. RRQ"},
+        {2, "target", request(2, "target"), "Illegal TFTP operation. WRQ"},
+        {1, "source", Bytes{0, 9, 0, 0}, "Illegal TFTP operation."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedClient peer;
+        first_answer(peer, request(c.opcode, c.name));
+        peer.send_back(c.misplaced);
+        auto answer = peer.receive();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(opcode_of(*answer), 5);
+        EXPECT_EQ(number_of(*answer), 4);
+        EXPECT_EQ(payload_of(*answer), error_text(c.text));
+    }
+    // A received ERROR is answered in kind and ends the transfer.
+    ScriptedClient peer;
+    first_answer(peer, request(1, "source"));
+    peer.send_back(error_packet(3, "full"));
+    auto answer = peer.receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(number_of(*answer), 3);
+    EXPECT_EQ(payload_of(*answer), error_text("Disk full or allocation exceeded."));
+}
+
+// A first packet that is no request is refused and leaves the port without a listener.
+TEST_F(TftpServer, FirstPacketThatIsNoRequestStopsTheService) {
+    start();
+    ScriptedClient peer;
+    peer.send_to(server_->port(), data(1, "x"));
+    auto answer = peer.receive(5s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(number_of(*answer), 4);
+    EXPECT_EQ(payload_of(*answer), error_text("Illegal TFTP operation."));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(server_->wait_listening(1s));
+}
+
+// A client that stops answering gets the last DATA again after five to six seconds.
+TEST_F(TftpServer, SilentClientGetsTheBlockAgain) {
+    write_file(served("slow"), std::string(700, 's'));
+    start();
+    ScriptedClient peer;
+    Bytes first = first_answer(peer, request(1, "slow"));
+    const auto sent = std::chrono::steady_clock::now();
+    auto again = peer.receive(9s);
+    ASSERT_TRUE(again);
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_EQ(*again, first);
+    EXPECT_GE(waited, 4500ms);
+    EXPECT_LE(waited, 7500ms);
+    peer.send_back(ack(1));
+    EXPECT_EQ(number_of(peer.receive().value_or(Bytes{})), 2);
+    peer.send_back(ack(2));
+}
+
+// With -v and no -l, each copy appends its whole session to XSYSLOG.DAT as it ends.
+TEST_F(TftpServer, LogAppendsEachSessionWhole) {
+    REQUIRE_CLIENTS();
+    write_file(served("one"), std::string(600, '1'));
+    start("-v");
+    ASSERT_EQ(client(hpa("binary", "get", "one", local("one"))), 0);
+    ASSERT_EQ(client(hpa("binary", "get", "one", local("one"))), 0);
+    // The second copy appends after its client has its file: give it a moment.
+    std::string log;
+    for (int i = 0; i < 100; ++i) {
+        log = file_contents(served("XSYSLOG.DAT"));
+        size_t ends = 0;
+        for (size_t at = log.find("Session Ended"); at != std::string::npos;
+             at = log.find("Session Ended", at + 1))
+            ++ends;
+        if (ends == 2) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::string start_line = " ================ Client Session Started ================\r\n";
+    const std::string end_line = " ================ Client Session Ended ================\r\n";
+    ASSERT_EQ(log.rfind(start_line, 0), 0u) << log;
+    const size_t first_end = log.find(end_line);
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_EQ(log.find(start_line, start_line.size()), first_end + end_line.size());
+    EXPECT_NE(log.find(" Remote Client Address 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(
+        log.find(
+            "Command: RRQ - Send Data to client\r\nSend Data packet\r\nPut Data. size = 516\r\n"),
+        std::string::npos);
+    EXPECT_NE(log.find("Put Data. size = 92\r\n"), std::string::npos);
+    EXPECT_EQ(log.size() - log.rfind(end_line), end_line.size());
+    std::filesystem::remove(local("one"));
+}
+
+} // namespace

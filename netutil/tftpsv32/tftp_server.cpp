@@ -1,0 +1,207 @@
+// TFTPSV32: one copy serves one transfer. It waits for the first request on the listening
+// port, hands the port on to a fresh copy of itself, serves the transfer from a socket of its
+// own and ends, appending its session to the log file.
+#include "privilege_drop.h"
+#include "server_options.h"
+#include "session_log.h"
+#include "transfer_session.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+// Last: its Winsock names are macros.
+#include "win/winsock.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* caption = "Serving TFTP";
+constexpr const char* window_class = "KVTTFTPD";
+constexpr UINT_PTR timer_id = 275;
+// A request arrived on the listening socket: wakes the listening wait at once instead of at
+// the next tick.
+constexpr UINT WM_REQUEST_WAITING = WM_USER + 1;
+constexpr const char* settings_section = "TFTP Server";
+
+struct ServerState {
+    HINSTANCE instance = nullptr;
+    HMODULE resources = nullptr;
+    HWND window = nullptr;
+    bool stop_requested = false;
+    bool tick_seen = false;
+    unsigned ticks = 0;
+    std::string command_line;
+    tftp::ServerOptions options;
+    tftp::SessionLog log;
+    SOCKET listening = INVALID_SOCKET;
+};
+
+ServerState& server() {
+    static ServerState state;
+    return state;
+}
+
+void message(const char* text) {
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+} // namespace
+
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+    ServerState& state = server();
+    switch (msg) {
+    case WM_CLOSE:
+        state.stop_requested = true;
+        return 0;
+    case WM_QUERYOPEN:
+        MessageBeep(0);
+        return FALSE;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_TIMER:
+        state.tick_seen = true;
+        ++state.ticks;
+        return 0;
+    case WM_REQUEST_WAITING:
+        state.tick_seen = true;
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, msg, wparam, lparam);
+    }
+}
+
+namespace {
+
+bool create_window(ServerState& state) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = state.instance;
+    wc.hIcon = LoadIconA(state.resources, "SERVER");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = window_class;
+    if (!RegisterClassA(&wc)) {
+        message("Unable to initialize application");
+        return false;
+    }
+    state.window = CreateWindowExA(0, window_class, caption, WS_CAPTION | WS_SYSMENU | WS_MINIMIZE,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   nullptr, nullptr, state.instance, nullptr);
+    if (!state.window) {
+        message("Unable to initialize instance");
+        return false;
+    }
+    ShowWindow(state.window, SW_SHOWMINNOACTIVE);
+    return true;
+}
+
+bool open_listening_socket(ServerState& state) {
+    state.listening = socket(AF_INET, SOCK_DGRAM, 0);
+    if (state.listening == INVALID_SOCKET) {
+        message("Unable to obtain socket!");
+        return false;
+    }
+    BOOL reuse = TRUE;
+    setsockopt(state.listening, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+               sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(u_short(state.options.port));
+    if (bind(state.listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+        SOCKET_ERROR) {
+        message("Unable to bind socket!");
+        message("Unable to obtain socket!");
+        closesocket(state.listening);
+        state.listening = INVALID_SOCKET;
+        return false;
+    }
+    return true;
+}
+
+// Pumps messages until the next timer tick (or a stop request).
+void wait_for_tick(ServerState& state) {
+    state.tick_seen = false;
+    MSG msg;
+    while (!state.tick_seen && !state.stop_requested && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool datagram_waiting(SOCKET s) {
+    fd_set readable{};
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval now{0, 0};
+    return select(0, &readable, nullptr, nullptr, &now) > 0;
+}
+
+void hand_port_on(ServerState& state) {
+    closesocket(state.listening);
+    state.listening = INVALID_SOCKET;
+    const std::string line = state.command_line.empty() ? std::string("tftpsv32.exe")
+                                                        : "tftpsv32.exe " + state.command_line;
+    WinExec(line.c_str(), SW_SHOWMINNOACTIVE);
+}
+
+void listen_and_serve(ServerState& state) {
+    if (!SetTimer(state.window, timer_id, 1000, nullptr)) {
+        message("Unable to obtain timer!");
+        return;
+    }
+    WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
+    while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
+    WSAAsyncSelect(state.listening, state.window, 0, 0);
+    if (!state.stop_requested) {
+        char allowed_user[64] = "";
+        GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
+        const std::string user = allowed_user;
+        tftp::ServedDirectory directory;
+        tftp::SessionHost host{state.log,
+                               directory,
+                               GetIniIntKVT(settings_section, "AllowOverwrite", 0) == 1,
+                               state.stop_requested,
+                               state.ticks,
+                               [&state] { hand_port_on(state); },
+                               [user] { return tftp::drop_root(user); }};
+        state.log.line(" ================ Client Session Started ================");
+        tftp::run_session(host, state.listening);
+        state.log.line(" ================ Client Session Ended ================");
+    }
+    KillTimer(state.window, timer_id);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
+    ServerState& state = server();
+    state.instance = instance;
+    state.resources = GetResourcesKVT("TFSTXT32.DLL", instance);
+    if (!WinSockStartup()) {
+        message("No TCP/IP transport detected!");
+        FreeResourcesKVT(instance, state.resources);
+        return 0;
+    }
+    if (!create_window(state)) {
+        WSACleanup();
+        FreeResourcesKVT(instance, state.resources);
+        return 0;
+    }
+    state.command_line = command_tail ? command_tail : "";
+    state.options = tftp::parse_options(state.command_line);
+    if (state.options.logging) state.log.start(state.options.log_file, state.options.debug);
+    if (open_listening_socket(state)) {
+        listen_and_serve(state);
+        state.log.finish();
+        if (state.listening != INVALID_SOCKET) closesocket(state.listening);
+    }
+    DestroyWindow(state.window);
+    WSACleanup();
+    FreeResourcesKVT(instance, state.resources);
+    return 0;
+}

@@ -1,0 +1,372 @@
+// The transfer state machine: a read transfer sends DATA and waits for its ACK, a write
+// transfer acknowledges each DATA; a silent peer gets the last packet again, at most five
+// more times.
+// POSIX first: Winsock's names are macros that would rename its declarations.
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "tftp_packets.h"
+#include "win/user.h"
+
+#include "transfer_session.h"
+
+namespace tftp {
+
+namespace {
+
+enum class State {
+    Idle = -1,
+    Requested = 0,
+    Reading = 1,
+    Writing = 2,
+    AwaitAck = 3,
+    AwaitData = 4
+};
+
+constexpr unsigned wait_ticks = 5;
+constexpr unsigned max_retransmissions = 5;
+
+enum class Wait { Packet, Timeout, Failure };
+
+class Session {
+  public:
+    Session(SessionHost& host, SOCKET listening) : host_(host), listening_(listening) {}
+    ~Session() {
+        if (file_ >= 0) ::close(file_);
+    }
+    void run();
+
+  private:
+    bool receive_first();
+    void serve_read(const std::string& name);
+    void serve_write(const std::string& name);
+    void exchange();
+    bool handle_packet();
+    bool retransmit();
+    bool send_next_block();
+    bool read_ahead();
+    bool write_data(std::span<const uint8_t> data);
+    Wait wait_for_packet();
+    int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
+    void send_error(unsigned number);
+    void send_ack();
+    void end();
+
+    SessionHost& host_;
+    SOCKET listening_;
+    SOCKET socket_ = INVALID_SOCKET;
+    sockaddr_in peer_{};
+    std::array<uint8_t, max_packet> received_{};
+    size_t received_length_ = 0;
+    bool received_cut_ = false;
+    std::array<uint8_t, max_packet> data_{};
+    size_t data_length_ = 0;
+    std::array<uint8_t, block_size> next_{};
+    size_t next_length_ = 0;
+    bool prefetched_ = false;
+    std::vector<uint8_t> last_ack_;
+    int file_ = -1;
+    uint64_t bytes_written_ = 0;
+    uint16_t block_ = 0;
+    bool sent_any_ = false;
+    unsigned retransmissions_ = 0;
+    State state_ = State::Idle;
+    bool done_ = false;
+};
+
+const char* dotted(const sockaddr_in& address) {
+    return inet_ntoa(address.sin_addr);
+}
+
+bool same_peer(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+void Session::run() {
+    if (!receive_first()) return;
+    auto request = parse_request(std::span(received_.data(), received_length_));
+    if (!request || received_cut_) {
+        // Not a request: answered from the listening socket, and no copy takes the port over
+        // (the copy closes the listening socket as it ends).
+        socket_ = listening_;
+        send_error(unsigned(ErrorCode::IllegalOperation));
+        socket_ = INVALID_SOCKET;
+        return;
+    }
+    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket_ == INVALID_SOCKET) {
+        host_.log.line("Unable to obtain socket!");
+        host_.log.line("Socket error");
+        return;
+    }
+    host_.hand_on();
+    state_ = State::Requested;
+    if (!host_.drop_privileges()) {
+        send_error(unsigned(ErrorCode::AccessViolation));
+        return end();
+    }
+    if (request->opcode == Opcode::RRQ)
+        serve_read(request->file_name);
+    else
+        serve_write(request->file_name);
+    if (!done_) exchange();
+    end();
+}
+
+bool Session::receive_first() {
+    int from_length = sizeof peer_;
+    int got = recvfrom(listening_, reinterpret_cast<char*>(received_.data()), int(received_.size()),
+                       0, reinterpret_cast<sockaddr*>(&peer_), &from_length);
+    received_cut_ = got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
+    if (got == SOCKET_ERROR && !received_cut_) {
+        host_.log.line("Initial getpack error");
+        return false;
+    }
+    received_length_ = received_cut_ ? received_.size() : size_t(got);
+    host_.log.line("Received Packet. size = %d", int(received_length_));
+    host_.log.line(" Remote Client Address %s", dotted(peer_));
+    return true;
+}
+
+void Session::serve_read(const std::string& name) {
+    host_.log.line("Command: RRQ - Send Data to client");
+    OpenResult opened = host_.directory.open_for_read(name);
+    if (opened.fd < 0) return send_error(unsigned(opened.error));
+    file_ = opened.fd;
+    state_ = State::Reading;
+    block_ = 0;
+    send_next_block();
+}
+
+void Session::serve_write(const std::string& name) {
+    host_.log.line("Command: WRQ - Receive Data from client");
+    OpenResult opened = host_.directory.open_for_write(name, host_.allow_replace);
+    if (opened.fd < 0) return send_error(unsigned(opened.error));
+    file_ = opened.fd;
+    state_ = State::Writing;
+    block_ = 0;
+    send_ack();
+    state_ = State::AwaitData;
+}
+
+void Session::exchange() {
+    while (!done_) {
+        switch (wait_for_packet()) {
+        case Wait::Failure:
+            host_.log.line("Getpack failure");
+            return;
+        case Wait::Timeout:
+            if (!retransmit()) return;
+            break;
+        case Wait::Packet:
+            if (!handle_packet()) return;
+            break;
+        }
+    }
+}
+
+// Re-sends the last packet; false once it has been sent six times in all.
+bool Session::retransmit() {
+    if (retransmissions_ >= max_retransmissions) return false;
+    ++retransmissions_;
+    if (state_ == State::AwaitAck)
+        send_packet(std::span(data_.data(), data_length_), "Data", "Send Data. Socket = %d");
+    else
+        send_packet(last_ack_, "Ack", "Send Ack. Socket = %d");
+    return !done_;
+}
+
+// Handles one received packet; false when the session is over.
+bool Session::handle_packet() {
+    sockaddr_in from{};
+    int from_length = sizeof from;
+    int got = recvfrom(socket_, reinterpret_cast<char*>(received_.data()), int(received_.size()), 0,
+                       reinterpret_cast<sockaddr*>(&from), &from_length);
+    const bool cut = got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
+    if (got == SOCKET_ERROR && !cut) {
+        host_.log.line("Getpack failure");
+        return false;
+    }
+    received_length_ = cut ? received_.size() : size_t(got);
+    host_.log.line("Received Packet. size = %d", int(received_length_));
+    if (!same_peer(from, peer_)) {
+        // Someone else's packet: told so, and the transfer goes on.
+        auto packet = build_error(unsigned(ErrorCode::UnknownTransferId));
+        sendto(socket_, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0,
+               reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        return true;
+    }
+    auto header = parse_header(std::span(received_.data(), received_length_));
+    if (!header || cut) {
+        send_error(unsigned(ErrorCode::IllegalOperation));
+        return false;
+    }
+    switch (Opcode(header->opcode)) {
+    case Opcode::ACK:
+        host_.log.line("Command: ACK");
+        if (state_ != State::AwaitAck) {
+            send_error(unsigned(ErrorCode::MisplacedAck));
+            return false;
+        }
+        if (header->number == block_) return send_next_block();
+        return retransmit();
+    case Opcode::DATA: {
+        host_.log.line("Command: DATA");
+        if (state_ != State::AwaitData) {
+            send_error(unsigned(ErrorCode::MisplacedData));
+            return false;
+        }
+        if (header->number == uint16_t(block_ + 1)) {
+            if (!write_data(
+                    std::span(received_.data() + header_size, received_length_ - header_size))) {
+                send_error(unsigned(ErrorCode::AccessViolation));
+                return false;
+            }
+            ++block_;
+            retransmissions_ = 0;
+        }
+        send_ack();
+        if (received_length_ < max_packet) {
+            // The file ends where the received data ends.
+            if (::ftruncate(file_, off_t(bytes_written_)) != 0) {
+                send_error(unsigned(ErrorCode::AccessViolation));
+            }
+            return false;
+        }
+        return !done_;
+    }
+    case Opcode::ERROR:
+        host_.log.line("Command: TFTP_ERROR");
+        send_error(header->number);
+        return false;
+    case Opcode::RRQ:
+        send_error(unsigned(ErrorCode::MisplacedRrq));
+        return false;
+    case Opcode::WRQ:
+        send_error(unsigned(ErrorCode::MisplacedWrq));
+        return false;
+    }
+    send_error(unsigned(ErrorCode::IllegalOperation));
+    return false;
+}
+
+// Sends the next block of a read transfer; false when the transfer is complete or failed.
+bool Session::send_next_block() {
+    if (sent_any_ && data_length_ < max_packet) return false; // the short block was acknowledged
+    if (!prefetched_ && !read_ahead()) {
+        send_error(unsigned(ErrorCode::AccessViolation));
+        return false;
+    }
+    prefetched_ = false;
+    ++block_;
+    retransmissions_ = 0;
+    std::memcpy(data_.data() + header_size, next_.data(), next_length_);
+    put_data_header(data_, block_);
+    data_length_ = header_size + next_length_;
+    sent_any_ = true;
+    state_ = State::AwaitAck;
+    if (send_packet(std::span(data_.data(), data_length_), "Data", "Send Data. Socket = %d") < 0) {
+        send_error(unsigned(ErrorCode::AccessViolation));
+        return false;
+    }
+    // The next block is read while the client takes this one, so that its ACK is answered at
+    // once. A read failure shows when that block is due.
+    if (data_length_ == max_packet) prefetched_ = read_ahead();
+    return !done_;
+}
+
+// Reads the next block (up to 512 bytes) into the read-ahead buffer.
+bool Session::read_ahead() {
+    size_t filled = 0;
+    while (filled < block_size) {
+        ssize_t got = ::read(file_, next_.data() + filled, block_size - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        filled += size_t(got);
+    }
+    next_length_ = filled;
+    return true;
+}
+
+bool Session::write_data(std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t put =
+            ::pwrite(file_, data.data() + done, data.size() - done, off_t(bytes_written_ + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += size_t(put);
+    }
+    bytes_written_ += data.size();
+    return true;
+}
+
+// Waits for a packet from anyone, keeping the window's messages flowing; a timeout after
+// more than five timer ticks.
+Wait Session::wait_for_packet() {
+    const unsigned start = host_.ticks;
+    for (;;) {
+        if (host_.stop_requested) return Wait::Failure;
+        fd_set readable{};
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        // A short blocking select rather than a spin: Winsock's blocking hook keeps the
+        // window's messages (the timer, a close) flowing meanwhile.
+        timeval slice{0, 100 * 1000};
+        int ready = select(0, &readable, nullptr, nullptr, &slice);
+        if (ready == SOCKET_ERROR) return Wait::Failure;
+        if (ready > 0) return Wait::Packet;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (host_.ticks - start > wait_ticks) return Wait::Timeout;
+    }
+}
+
+int Session::send_packet(std::span<const uint8_t> packet, const char* what,
+                         const char* debug_what) {
+    host_.log.line("Send %s packet", what);
+    if (host_.log.debug()) host_.log.line(debug_what, int(socket_));
+    int sent = sendto(socket_, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0,
+                      reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_);
+    const int result = sent == SOCKET_ERROR ? -(WSAGetLastError() - 10000) : sent;
+    host_.log.line("Put %s. size = %d", what, result);
+    return sent;
+}
+
+void Session::send_ack() {
+    last_ack_ = build_ack(block_);
+    send_packet(last_ack_, "Ack", "Send Ack. Socket = %d");
+}
+
+// Sends an ERROR packet and ends the session.
+void Session::send_error(unsigned number) {
+    auto packet = build_error(number);
+    send_packet(packet, "Error", "Send Error. Socket = %d");
+    done_ = true;
+}
+
+void Session::end() {
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+    host_.log.line("Close Net. Socket = %d", int(socket_));
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+    done_ = true;
+}
+
+} // namespace
+
+void run_session(SessionHost& host, SOCKET listening) {
+    Session session(host, listening);
+    session.run();
+}
+
+} // namespace tftp

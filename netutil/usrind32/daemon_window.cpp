@@ -1,0 +1,322 @@
+// USRIND32: the finger daemon's window, an editor for the plan text that every finger query
+// is answered with; start-up, the menu, saving, and the once-a-second answering tick.
+#include "finger_answer.h"
+#include "plan_file.h"
+#include "usrind32_ids.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+#include "win/resource.h"
+#include "win/user.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* window_class = "FingerDClass";
+constexpr const char* settings_section = "Finger Daemon";
+constexpr UINT_PTR answer_timer = 1;
+constexpr int editor_id = 100;
+
+struct DaemonState {
+    HINSTANCE instance = nullptr;
+    HMODULE resources = nullptr;
+    bool ctl3d = false;
+    std::string caption = "Finger Daemon";
+    HWND window = nullptr;
+    HWND editor = nullptr;
+    HMENU menu = nullptr;
+    std::string plan_path;
+    std::string saved_text;
+    fingerd::Listener listener;
+    bool stopping = false;
+};
+
+DaemonState& daemon() {
+    static DaemonState state;
+    return state;
+}
+
+std::string load_text(UINT id, const char* fallback) {
+    char text[1024] = "";
+    if (LoadStringA(daemon().resources, id, text, sizeof text) > 0) return text;
+    if (LoadStringA(daemon().instance, id, text, sizeof text) > 0) return text;
+    return fallback;
+}
+
+void file_warning(const char* text) {
+    MessageBoxA(daemon().window, text, daemon().caption.c_str(),
+                MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+std::string editor_text() {
+    std::string text(fingerd::plan_file_limit + 1, '\0');
+    const int length = GetWindowTextA(daemon().editor, text.data(), int(text.size()));
+    text.resize(size_t(length > 0 ? length : 0));
+    return text;
+}
+
+bool unsaved_changes() {
+    DaemonState& state = daemon();
+    return !state.plan_path.empty() && editor_text() != state.saved_text;
+}
+
+void save_plan() {
+    DaemonState& state = daemon();
+    const std::string text = editor_text();
+    if (!fingerd::write_plan(state.plan_path, text)) {
+        file_warning("Unable to open PLAN.TXT for writing");
+        return;
+    }
+    state.saved_text = text;
+}
+
+void load_plan() {
+    DaemonState& state = daemon();
+    const std::string default_text = load_text(IDS_DEFAULT_PLAN, "No plan information available.");
+    fingerd::PlanLocation location = fingerd::locate_plan();
+    std::string shown = default_text;
+    if (location.found) {
+        if (auto text = fingerd::read_plan(location.path)) {
+            shown = *text;
+            state.plan_path = location.path;
+        } else {
+            file_warning("Unable to open PLAN.TXT for reading");
+        }
+        state.saved_text = shown;
+    } else {
+        file_warning("Unable to find PLAN.TXT\nUsing default information");
+        state.plan_path = location.path;
+        state.saved_text.clear(); // the default text counts as a change to save
+        if (location.no_config_list)
+            file_warning("Could not find the entry KVT_CFG in KVTPRO.INI\nYou may not be able to "
+                         "save any information into PLAN.TXT");
+    }
+    SetWindowTextA(state.editor, shown.c_str());
+}
+
+// Asks about unsaved changes; false when the user chose to keep the program running.
+bool save_prompt() {
+    if (!unsaved_changes()) return true;
+    switch (MessageBoxA(daemon().window, "Save changes to PLAN.TXT", daemon().caption.c_str(),
+                        MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL)) {
+    case IDYES:
+        save_plan();
+        return true;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void end_program() {
+    DaemonState& state = daemon();
+    state.stopping = true;
+    SetMenu(state.window, nullptr);
+    if (state.menu) DestroyMenu(state.menu);
+    state.menu = nullptr;
+    if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
+    state.listener.socket = INVALID_SOCKET;
+    KillTimer(state.window, answer_timer);
+    DestroyWindow(state.window);
+}
+
+void show_help(HWND window, bool help_on_help) {
+    if (help_on_help) {
+        WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
+        return;
+    }
+    char path[MAX_PATH] = "";
+    if (GetHelpPathKVT("USRIND32.HLP", path, sizeof path) > 0)
+        WinHelpA(window, path, HELP_CONTEXT, 65541);
+}
+
+void update_menu(HMENU menu) {
+    DaemonState& state = daemon();
+    DWORD start = 0, end = 0;
+    SendMessageA(state.editor, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    const UINT selection = start != end ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(menu, IDM_SAVE_PLAN, unsaved_changes() ? MF_ENABLED : MF_GRAYED);
+    EnableMenuItem(menu, IDM_CUT, selection);
+    EnableMenuItem(menu, IDM_COPY, selection);
+    EnableMenuItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED);
+}
+
+void command(HWND window, WORD id, WORD notification) {
+    DaemonState& state = daemon();
+    switch (id) {
+    case IDM_SAVE_PLAN:
+        if (unsaved_changes()) save_plan();
+        break;
+    case IDM_EXIT:
+        if (save_prompt()) end_program();
+        break;
+    case IDM_CUT:
+        SendMessageA(state.editor, WM_CUT, 0, 0);
+        break;
+    case IDM_COPY:
+        SendMessageA(state.editor, WM_COPY, 0, 0);
+        break;
+    case IDM_PASTE:
+        SendMessageA(state.editor, WM_PASTE, 0, 0);
+        break;
+    case IDM_HELP_DAEMON:
+        show_help(window, false);
+        break;
+    case IDM_HELP_ON_HELP:
+        show_help(window, true);
+        break;
+    case IDM_ABOUT: {
+        const HMODULE modules[] = {state.resources};
+        ProAboutKVT(window, modules, 1, "FINGERD");
+        break;
+    }
+    case editor_id:
+        if (notification == EN_ERRSPACE || notification == EN_MAXTEXT)
+            MessageBoxA(window, "Can edit a file with maximum size of 4Kb only",
+                        state.caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        break;
+    default:
+        break;
+    }
+}
+
+void save_window_settings(HWND window) {
+    const bool minimized = IsIconic(window);
+    WriteIniIntKVT(settings_section, "Iconized", minimized ? 1 : 0);
+    if (minimized || IsZoomed(window)) return;
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+} // namespace
+
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+    DaemonState& state = daemon();
+    switch (msg) {
+    case WM_CREATE:
+        state.window = window;
+        state.editor =
+            CreateWindowExA(0, "EDIT", "",
+                            WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL |
+                                ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                            0, 0, 0, 0, window, HMENU(INT_PTR(editor_id)), state.instance, nullptr);
+        SendMessageA(state.editor, EM_LIMITTEXT, fingerd::editor_limit, 0);
+        state.menu = LoadMenuA(state.resources, "FingerD_Menu");
+        if (!state.menu) state.menu = LoadMenuA(state.instance, "FingerD_Menu");
+        SetMenu(window, state.menu);
+        load_plan();
+        return 0;
+    case WM_SIZE:
+        MoveWindow(state.editor, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(state.editor);
+        return 0;
+    case WM_INITMENUPOPUP:
+        update_menu(HMENU(wparam));
+        return 0;
+    case WM_COMMAND:
+        command(window, LOWORD(wparam), HIWORD(wparam));
+        return 0;
+    case WM_TIMER:
+        if (wparam == answer_timer && state.listener.socket != INVALID_SOCKET &&
+            fingerd::answer_waiting_connection(state.listener, editor_text(), state.stopping,
+                                               window) == fingerd::Poll::Failed)
+            DestroyWindow(window);
+        return 0;
+    case WM_CLOSE:
+        if (save_prompt()) end_program();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wparam) DestroyWindow(window);
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        if (state.ctl3d) Ctl3d_ColorChange();
+        return 0;
+    case WM_DESTROY:
+        if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
+        state.listener.socket = INVALID_SOCKET;
+        save_window_settings(window);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, msg, wparam, lparam);
+    }
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DaemonState& state = daemon();
+    state.instance = instance;
+    state.resources = GetResourcesKVT("UIDTXT32.DLL", instance);
+    state.caption = load_text(IDS_CAPTION, "Finger Daemon");
+    state.ctl3d = LoadCtl3dv2DLL() == 1;
+    auto release = [&state] {
+        WSACleanup();
+        FreeResourcesKVT(state.instance, state.resources);
+        if (state.ctl3d) UnloadCtl3dv2DLL();
+    };
+    if (!WinSockStartup()) {
+        MessageBoxA(nullptr, "The TCP/IP Transport is not loaded.\nExiting the application.",
+                    state.caption.c_str(), MB_OK | MB_ICONSTOP);
+        FreeResourcesKVT(instance, state.resources);
+        return 0;
+    }
+    // One copy at a time: a second one brings the first forward.
+    if (HWND running = FindWindowA(nullptr, state.caption.c_str())) {
+        BringWindowToTop(running);
+        SetForegroundWindow(running);
+        release();
+        return 0;
+    }
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(state.resources, "FINGERD");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = window_class;
+    RegisterClassA(&wc);
+    RECT rect{5, 5, 500, 300};
+    GetAppWindowSizeKVT(settings_section, &rect);
+    HWND window = CreateWindowExA(0, window_class, state.caption.c_str(), WS_OVERLAPPEDWINDOW,
+                                  rect.left, rect.top, rect.right - rect.left,
+                                  rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+    if (!window) {
+        release();
+        return 0;
+    }
+    const bool forced = show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMAXIMIZED ||
+                        show == SW_SHOWMINNOACTIVE;
+    if (forced)
+        ShowWindow(window, show);
+    else
+        ShowWindow(window,
+                   GetIniIntKVT(settings_section, "Iconized", 1) == 1 ? SW_SHOWMINNOACTIVE : show);
+    state.listener = fingerd::open_listener();
+    if (state.listener.failed) {
+        char text[128];
+        wsprintfA(text, "%s%d", state.listener.failed, 10000 - state.listener.error);
+        MessageBoxA(window, text, state.caption.c_str(), MB_OK | MB_ICONSTOP);
+        DestroyWindow(window);
+        release();
+        return 0;
+    }
+    SetTimer(window, answer_timer, 1000, nullptr);
+    HACCEL accelerators = LoadAcceleratorsA(state.resources, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    if (!accelerators)
+        accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (accelerators && TranslateAcceleratorA(window, accelerators, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    KillTimer(window, answer_timer);
+    release();
+    return 0;
+}

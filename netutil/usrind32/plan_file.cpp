@@ -1,0 +1,57 @@
+// Finding, reading and writing PLAN.TXT through the settings' configuration directories.
+#include "plan_file.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+#include <array>
+
+namespace fingerd {
+
+PlanLocation locate_plan() {
+    PlanLocation location;
+    std::array<char, MAX_PATH> directory{};
+    if (GetFileLocationKVT("PLAN.TXT", "KVT_CFG", directory.data(), int(directory.size())) > 0) {
+        location.path = std::string(directory.data()) + "\\PLAN.TXT";
+        location.found = true;
+        return location;
+    }
+    std::array<char, 256> list{};
+    GetKeyStringKVT("KVT_CFG", list.data(), int(list.size()));
+    std::string first(list.data());
+    first = first.substr(0, first.find(';'));
+    if (first.empty()) {
+        location.no_config_list = true;
+        return location;
+    }
+    location.path = first + "\\PLAN.TXT";
+    return location;
+}
+
+std::optional<std::string> read_plan(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text(plan_file_limit, '\0');
+    DWORD got = 0;
+    const BOOL ok = ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    // A longer file is cut at the limit; the text ends there (and at a NUL inside it).
+    text.resize(got);
+    text = text.substr(0, text.find('\0'));
+    return text;
+}
+
+bool write_plan(const std::string& path, const std::string& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = DWORD(std::min(text.size(), plan_file_limit));
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
+    CloseHandle(file);
+    return ok;
+}
+
+} // namespace fingerd

@@ -1,0 +1,94 @@
+// The finger daemon end to end, in a network namespace of the test's own so that it can have
+// port 79: Debian's finger client gets the plan text whatever it asks, a silent or flooding
+// client cannot hold the service, and a second copy hands over to the first.
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "net_namespace.h"
+#include "program_runner.h"
+#include "testing/testing.h"
+
+using namespace netutil_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string plan = "Office: room 12\r\nReachable by phone, weekdays.\r\n";
+
+class FingerDaemon : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = enter_private_network();
+        if (!why.empty()) GTEST_SKIP() << why;
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\CFG\n");
+        kvt::testing::write_root_file("c/CFG/PLAN.TXT", plan);
+        daemon_ = std::make_unique<Program>("usrind32");
+    }
+    // The answer to one connection that sends `query`.
+    std::string ask(const std::string& query) {
+        EXPECT_TRUE(wait_tcp_listening(79));
+        int fd = connect_loopback(79);
+        EXPECT_GE(fd, 0);
+        if (fd < 0) return {};
+        ::send(fd, query.data(), query.size(), MSG_NOSIGNAL);
+        std::string answer = read_to_end(fd);
+        ::close(fd);
+        return answer;
+    }
+    std::unique_ptr<Program> daemon_;
+};
+
+TEST_F(FingerDaemon, EveryQueryGetsTheWholePlan) {
+    for (const char* query : {"alice\r\n", "\r\n", "/W bob\r\n", "x@elsewhere\r\n"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(ask(query), plan);
+    }
+}
+
+TEST_F(FingerDaemon, DebianFingerClientReadsThePlan) {
+    if (::access("/usr/bin/finger", X_OK) != 0) GTEST_SKIP() << "finger is not installed";
+    ASSERT_EQ(ask("\r\n"), plan); // listening by now
+    for (const char* target : {"alice@127.0.0.1", "@127.0.0.1", "-l bob@127.0.0.1"}) {
+        SCOPED_TRACE(target);
+        // While one connection is answered the service has no listener: wait for it.
+        ASSERT_TRUE(wait_tcp_listening(79));
+        const std::string output =
+            command_output(std::string("/usr/bin/finger ") + target + " 2>&1");
+        EXPECT_NE(output.find("Office: room 12"), std::string::npos) << output;
+        EXPECT_NE(output.find("Reachable by phone, weekdays."), std::string::npos) << output;
+    }
+}
+
+// A client that never sends its query is answered and closed; one that floods is closed
+// without its flood being read to the end; the next client is answered after both.
+TEST_F(FingerDaemon, SilentAndFloodingClientsDoNotHoldTheService) {
+    int silent = connect_loopback(79);
+    ASSERT_GE(silent, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_to_end(silent, 10s), plan);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ::close(silent);
+
+    int flood = connect_loopback(79);
+    ASSERT_GE(flood, 0);
+    const std::string junk(256 * 1024, 'j');
+    std::thread writer([&] { ::send(flood, junk.data(), junk.size(), MSG_NOSIGNAL); });
+    read_to_end(flood, 10s);
+    ::shutdown(flood, SHUT_RDWR);
+    writer.join();
+    ::close(flood);
+    EXPECT_EQ(ask("carol\r\n"), plan);
+}
+
+TEST_F(FingerDaemon, SecondCopyEndsAndLeavesTheFirstServing) {
+    ASSERT_EQ(ask("\r\n"), plan);
+    Program second("usrind32");
+    EXPECT_EQ(second.wait_exit(10s), 0);
+    EXPECT_EQ(ask("\r\n"), plan);
+}
+
+} // namespace
