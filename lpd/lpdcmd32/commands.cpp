@@ -1,0 +1,90 @@
+// The first command of a connection and the checks every queue command passes: the queue name,
+// a queue that is configured and has a running worker, and a client host the queue accepts.
+#include "commands.h"
+
+#include "lpdcom32.h"
+
+#include <array>
+#include <optional>
+
+namespace lpdcmd32 {
+namespace {
+
+constexpr size_t queue_name_limit = 128;
+
+enum Command : uint8_t {
+    print_waiting = 1,
+    receive = 2,
+    short_state = 3,
+    long_state = 4,
+    remove = 5,
+    list_queues = 6,
+};
+
+// A queue name also names an INI section and a window: control characters and brackets can
+// name neither, so such a name is simply an unknown queue.
+bool plausible_queue_name(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '[' || c == ']' || c == 0x7F) return false;
+    return true;
+}
+
+// Reads the queue name and runs the checks; replies and returns nothing when one fails.
+std::optional<QueueTarget> checked_queue(Connection& connection) {
+    Token name = connection.read_token(queue_name_limit);
+    if (name.end == TokenEnd::too_long || !connection.continuing()) {
+        connection.send_byte(1);
+        return std::nullopt;
+    }
+    QueueTarget queue;
+    queue.name = name.text;
+    std::array<char, 256> directory{};
+    if (plausible_queue_name(queue.name))
+        queue.worker = DoesQueueExists(queue.name.c_str(), directory.data());
+    if (!queue.worker) {
+        connection.send_text(queue.name + " : printer unknown\n");
+        return std::nullopt;
+    }
+    queue.spool_directory = directory.data();
+    if (!IsClientNameOK(queue.name.c_str(), connection.client_host().c_str(),
+                        queue.spool_directory.c_str(), TRUE, 0)) {
+        connection.send_byte(1);
+        return std::nullopt;
+    }
+    return queue;
+}
+
+} // namespace
+
+void serve_connection(Connection& connection) {
+    while (connection.keep_going()) {
+        uint8_t command = connection.read_byte();
+        if (command == list_queues) {
+            send_queue_list(connection);
+            return;
+        }
+        if (command < print_waiting || command > remove) return;
+        auto queue = checked_queue(connection);
+        if (!queue) return;
+        switch (command) {
+        case print_waiting:
+            // The workers print whatever is waiting by themselves.
+            if (!connection.send_byte(0)) return;
+            continue;
+        case receive:
+            if (!connection.send_byte(0)) return;
+            receive_job(connection, *queue);
+            return;
+        case short_state:
+        case long_state:
+            send_queue_state(connection, *queue, command == long_state);
+            return;
+        case remove:
+            remove_jobs(connection, *queue);
+            return;
+        }
+    }
+}
+
+} // namespace lpdcmd32

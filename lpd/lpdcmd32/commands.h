@@ -1,0 +1,25 @@
+// The LPD commands a connection may carry, and what they share: the queue checks and the
+// spool directory of the queue named.
+#pragma once
+
+#include "connection.h"
+
+#include <string>
+
+namespace lpdcmd32 {
+
+struct QueueTarget {
+    std::string name; // as the client sent it
+    std::string spool_directory;
+    HWND worker = nullptr;
+};
+
+// Serves one accepted connection to its end.
+void serve_connection(Connection& connection);
+
+void receive_job(Connection& connection, const QueueTarget& queue);
+void send_queue_state(Connection& connection, const QueueTarget& queue, bool long_form);
+void remove_jobs(Connection& connection, const QueueTarget& queue);
+void send_queue_list(Connection& connection);
+
+} // namespace lpdcmd32

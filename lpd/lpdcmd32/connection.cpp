@@ -1,0 +1,86 @@
+// Reading and sending on a client connection. Every wait blocks in the message loop until the
+// socket (or the window) has something, so a silent client costs no processor time; a client
+// that sends nothing for the configured time is given up, so it cannot hold the server.
+#include "connection.h"
+
+#include "win/kernel.h"
+
+namespace lpdcmd32 {
+
+bool Connection::wait_for_socket() {
+    DWORD last_progress = GetTickCount();
+    for (;;) {
+        if (server().stop) return false;
+        if (GetTickCount() - last_progress >= DWORD(server().client_timeout_ms)) return false;
+        MSG message;
+        int got = GetMessageA(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            server().stop = true;
+            return false;
+        }
+        DispatchMessageA(&message);
+        if (message.hwnd == server().window && message.message == socket_event_message) return true;
+    }
+}
+
+bool Connection::fill() {
+    if (!continuing_) return false;
+    for (;;) {
+        int got = recv(socket_, buffer_.data(), int(buffer_.size()), 0);
+        if (got > 0) {
+            buffered_ = size_t(got);
+            next_ = 0;
+            return true;
+        }
+        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket())
+            continue;
+        continuing_ = false;
+        return false;
+    }
+}
+
+uint8_t Connection::read_byte() {
+    if (next_ == buffered_ && !fill()) return 0;
+    return uint8_t(buffer_[next_++]);
+}
+
+Token Connection::read_token(size_t limit) {
+    Token token;
+    for (;;) {
+        uint8_t byte = read_byte();
+        if (byte == ' ')
+            token.end = TokenEnd::blank;
+        else if (byte == '\n')
+            token.end = TokenEnd::line_end;
+        else if (byte == 0) {
+            token.end = TokenEnd::zero;
+            continuing_ = false;
+        } else {
+            token.text += char(byte);
+            if (token.text.size() >= limit) {
+                error_ = true;
+                token.end = TokenEnd::too_long;
+                return token;
+            }
+            continue;
+        }
+        return token;
+    }
+}
+
+bool Connection::send_text(std::string_view text) {
+    while (!text.empty()) {
+        int sent = send(socket_, text.data(), int(text.size()), 0);
+        if (sent > 0) {
+            text.remove_prefix(size_t(sent));
+            continue;
+        }
+        if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket())
+            continue;
+        error_ = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace lpdcmd32

@@ -1,0 +1,70 @@
+// One LPD connection: buffered reads of bytes and tokens, sends, and the waits between them,
+// which keep the window's messages flowing and give up on a client that stays silent too long.
+#pragma once
+
+#include "server_state.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lpdcmd32 {
+
+enum class TokenEnd { blank = 1, line_end = 2, zero = 3, too_long = 4 };
+
+struct Token {
+    std::string text;
+    TokenEnd end = TokenEnd::zero;
+};
+
+class Connection {
+  public:
+    Connection(SOCKET socket, std::string client_host)
+        : socket_(socket), client_host_(std::move(client_host)) {}
+
+    // The next byte; 0 when the connection closed, failed or timed out (which also clears the
+    // continue flag).
+    uint8_t read_byte();
+    // Bytes up to a blank, LF or 0 byte; at `limit` characters the error flag is set.
+    Token read_token(size_t limit);
+    // Exactly `count` bytes into `sink`, in pieces; false when the connection ended early.
+    template <typename Sink> bool read_exactly(uint64_t count, Sink&& sink);
+    bool send_text(std::string_view text);
+    bool send_byte(uint8_t byte) {
+        return send_text(std::string_view(reinterpret_cast<char*>(&byte), 1));
+    }
+
+    const std::string& client_host() const { return client_host_; }
+    bool keep_going() const { return continuing_ && !error_ && !server().stop; }
+    bool continuing() const { return continuing_; }
+    void set_error() { error_ = true; }
+    bool error() const { return error_; }
+
+  private:
+    bool fill();
+    // Waits for a socket event (or anything else for the window); false when the client has
+    // been silent past the time limit or the server is stopping.
+    bool wait_for_socket();
+
+    SOCKET socket_;
+    std::string client_host_;
+    std::array<char, 256> buffer_{};
+    size_t buffered_ = 0;
+    size_t next_ = 0;
+    bool continuing_ = true;
+    bool error_ = false;
+};
+
+template <typename Sink> bool Connection::read_exactly(uint64_t count, Sink&& sink) {
+    while (count > 0) {
+        if (next_ == buffered_ && !fill()) return false;
+        size_t piece = std::min<uint64_t>(count, buffered_ - next_);
+        if (!sink(std::string_view(buffer_.data() + next_, piece))) return false;
+        next_ += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+} // namespace lpdcmd32

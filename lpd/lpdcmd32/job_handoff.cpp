@@ -1,0 +1,40 @@
+// The hand-off of a complete job: the block is filled in a mapping named by the queue, the
+// worker is told the name in an atom and copies the record before it answers.
+#include "job_handoff.h"
+
+#include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lpdcmd32 {
+
+bool hand_off_job(HWND worker, const PendingJob& job) {
+    std::array<char, 30> queue{};
+    GetWindowTextA(worker, queue.data(), int(queue.size()));
+    HANDLE block = GetPrintControlBlock(queue.data());
+    if (!block) return false;
+    auto* record = static_cast<PRINT_CONTROL_BLOCK*>(
+        MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(PRINT_CONTROL_BLOCK)));
+    if (!record) {
+        CloseHandle(block);
+        return false;
+    }
+    record->data_file_count = int32_t(job.data_paths.size());
+    record->server_job_number = job.server_job;
+    record->client_job_number = job.client_job;
+    if (job.data_paths.size() == 1) record->print_as_text = 1;
+    record->next_job = 0;
+    record->previous_job = 0;
+    record->total_bytes = uint32_t(std::min<uint64_t>(job.total_bytes, UINT32_MAX));
+    UnmapViewOfFile(record);
+    ATOM name = GlobalAddAtomA(queue.data());
+    LRESULT answer = name ? JobReadyToPrint(worker, block, name) : 0;
+    if (name) GlobalDeleteAtom(name);
+    CloseHandle(block);
+    return answer == 1;
+}
+
+} // namespace lpdcmd32

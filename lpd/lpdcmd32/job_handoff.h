@@ -1,0 +1,25 @@
+// Handing a complete job to the queue's worker: its record goes through a mapping named by the
+// queue, the worker answers whether it took the job.
+#pragma once
+
+#include "win/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lpdcmd32 {
+
+struct PendingJob {
+    int client_job = -1;
+    int server_job = -1;
+    bool control_pending = false;
+    std::string control_path;
+    std::vector<std::string> data_paths; // in letter order, as stored
+    uint64_t total_bytes = 0;
+};
+
+// True when the worker took the job; the files are then the worker's.
+bool hand_off_job(HWND worker, const PendingJob& job);
+
+} // namespace lpdcmd32

@@ -1,0 +1,312 @@
+// The receive-job exchange: control and data files stored in the queue's spool directory under
+// the server's names, and each complete job handed to the queue's worker. Everything the client
+// sends is checked before it reaches the disk: counts are decimal and within the queue's limits
+// and the disk's free space, file names have the expected form and no path pieces, data files
+// come in letter order.
+#include "commands.h"
+#include "job_handoff.h"
+
+#include "lpdcom32.h"
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lpdcmd32 {
+namespace {
+
+constexpr size_t count_limit = 10;
+constexpr size_t file_name_limit = 140;
+// Room left on the spool disk after a file, so that a job cannot fill it to the last byte.
+constexpr uint64_t disk_reserve = 1 << 20;
+
+enum Subcommand : uint8_t { abort_job = 1, control_file = 2, data_file = 3 };
+
+// How a file ended: stored; refused with the failure reply (1, or 2 for a file too big) still to
+// send; or refused with the reply already sent and the exchange over.
+enum class FileResult { stored, failed, too_big, answered };
+
+struct IncomingFile {
+    uint64_t count = 0;
+    char letter = 'A';
+    int client_job = 0;
+};
+
+class JobReceiver {
+  public:
+    JobReceiver(Connection& connection, const QueueTarget& queue)
+        : connection_(connection), queue_(queue) {}
+
+    void run();
+
+  private:
+    FileResult receive_file(bool control, IncomingFile& file);
+    std::optional<IncomingFile> read_header(bool control, FileResult& failure);
+    bool take_job_number(int client_job);
+    bool store(const std::string& path, uint64_t count);
+    void control_stored(const std::string& path, int client_job);
+    void data_stored(const std::string& path, uint64_t count);
+    bool hand_off();
+    void discard_pending();
+    void reset_job();
+    bool job_complete() const {
+        return expected_data_files_ == 0 || int(job_.data_paths.size()) >= expected_data_files_;
+    }
+
+    Connection& connection_;
+    const QueueTarget& queue_;
+    PendingJob job_;
+    int current_client_job_ = -1;
+    int expected_data_files_ = 0;
+    bool exchange_over_ = false;
+};
+
+bool all_digits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool starts_with_nocase(const std::string& text, const char* prefix) {
+    for (size_t i = 0; prefix[i]; ++i)
+        if (i >= text.size() || std::tolower((unsigned char)text[i]) != prefix[i]) return false;
+    return true;
+}
+
+// The client's file name only contributes its letter and job number, but a name that tries to
+// be a path is a client that cannot be trusted with the rest of the exchange either.
+bool acceptable_file_name(const std::string& name, bool control) {
+    if (name.size() < 3 || !starts_with_nocase(name, control ? "cf" : "df")) return false;
+    if (!std::isalpha((unsigned char)name[2])) return false;
+    if (name.find("..") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == 0x7F;
+    });
+}
+
+int client_job_number(const std::string& name) {
+    int number = 0;
+    for (size_t i = 3; i < 6 && i < name.size(); ++i) {
+        if (!std::isdigit((unsigned char)name[i])) return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+bool disk_has_room(const std::string& directory, uint64_t count) {
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!GetDiskFreeSpaceExA(directory.c_str(), &available, &total, &free)) return false;
+    return available.QuadPart >= count + disk_reserve;
+}
+
+// The data files a control file names (on its print lines), so that a job whose control file
+// comes first is handed on only when all of them are in.
+int data_files_named(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    std::string text;
+    std::array<char, 1024> piece{};
+    DWORD got = 0;
+    while (text.size() < (1 << 20) &&
+           ReadFile(file, piece.data(), DWORD(piece.size()), &got, nullptr) && got > 0)
+        text.append(piece.data(), got);
+    CloseHandle(file);
+    std::set<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 3) continue;
+        char kind = line[0];
+        bool print_line = kind >= 'a' && kind <= 'z' && kind != 'h' && kind != 'i' && kind != 'j';
+        std::string value = line.substr(1);
+        if (print_line && starts_with_nocase(value, "df")) {
+            for (char& c : value) c = char(std::tolower((unsigned char)c));
+            names.insert(value);
+        }
+    }
+    return int(std::min<size_t>(names.size(), LPD_MAX_DATA_FILES));
+}
+
+std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& failure) {
+    failure = FileResult::failed;
+    Token count = connection_.read_token(count_limit);
+    if (count.end == TokenEnd::too_long) {
+        connection_.send_byte(1);
+        failure = FileResult::answered;
+        return std::nullopt;
+    }
+    if (!all_digits(count.text) || count.end != TokenEnd::blank) {
+        connection_.send_byte(1);
+        return std::nullopt;
+    }
+    IncomingFile file;
+    file.count = std::stoull(count.text);
+    if (file.count == 0) {
+        connection_.send_byte(1);
+        return std::nullopt;
+    }
+    if (!IsSizeAllowed(queue_.worker, int(file.count / 1024)) ||
+        !disk_has_room(queue_.spool_directory, file.count)) {
+        failure = FileResult::too_big;
+        return std::nullopt;
+    }
+    Token name = connection_.read_token(file_name_limit);
+    if (name.end != TokenEnd::line_end || !acceptable_file_name(name.text, control)) {
+        connection_.send_byte(1);
+        return std::nullopt;
+    }
+    file.letter = control ? 'A' : name.text[2];
+    file.client_job = client_job_number(name.text);
+    if (!control && std::toupper((unsigned char)file.letter) != 'A' + int(job_.data_paths.size())) {
+        // Data files are counted by letter from a; one out of order would be lost.
+        connection_.send_byte(1);
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool JobReceiver::take_job_number(int client_job) {
+    if (client_job == current_client_job_ && job_.server_job >= 0) return true;
+    LRESULT number = GetJobNumberFromQueue(queue_.worker);
+    if (number < 0 || number > 999) return false;
+    current_client_job_ = client_job;
+    job_.client_job = client_job;
+    job_.server_job = int(number);
+    return true;
+}
+
+bool JobReceiver::store(const std::string& path, uint64_t count) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool written = connection_.read_exactly(count, [&](std::string_view piece) {
+        DWORD done = 0;
+        return WriteFile(file, piece.data(), DWORD(piece.size()), &done, nullptr) &&
+               done == piece.size();
+    });
+    CloseHandle(file);
+    if (written) {
+        connection_.read_byte(); // the client's terminating 0 byte
+        if (connection_.continuing()) return true;
+    }
+    DeleteFileA(path.c_str());
+    return false;
+}
+
+FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
+    FileResult failure;
+    auto header = read_header(control, failure);
+    if (!header) return failure;
+    file = *header;
+    bool new_job = file.client_job != current_client_job_;
+    if (new_job && !job_.data_paths.empty() && !job_.control_pending) {
+        // The data files received belong to another job that never got its control file.
+        connection_.send_byte(1);
+        return FileResult::answered;
+    }
+    if (!control && new_job && job_.control_pending) {
+        // A new job begins before the pending one had all its data files: it goes as it is.
+        if (!hand_off()) return FileResult::answered;
+    }
+    if (!take_job_number(file.client_job)) return FileResult::failed;
+    if (!connection_.send_byte(0)) return FileResult::failed;
+    std::array<char, MAX_PATH> path{};
+    int length =
+        GetFileNameFromNumberKVT(queue_.spool_directory.c_str(), job_.client_job, job_.server_job,
+                                 file.letter, path.data(), control ? "cf" : "df");
+    if (length <= 0 || length > 255 || !store(path.data(), file.count)) return FileResult::failed;
+    if (control)
+        control_stored(path.data(), file.client_job);
+    else
+        data_stored(path.data(), file.count);
+    return FileResult::stored;
+}
+
+void JobReceiver::control_stored(const std::string& path, int) {
+    if (job_.control_pending && job_.control_path != path) DeleteFileA(job_.control_path.c_str());
+    job_.control_pending = true;
+    job_.control_path = path;
+    expected_data_files_ = data_files_named(path);
+    if (!job_.data_paths.empty()) {
+        if (!hand_off()) return;
+    }
+    connection_.send_byte(0);
+}
+
+void JobReceiver::data_stored(const std::string& path, uint64_t count) {
+    job_.data_paths.push_back(path);
+    job_.total_bytes += count;
+    if (!connection_.send_byte(0)) return;
+    if (job_.control_pending && job_complete()) hand_off();
+}
+
+bool JobReceiver::hand_off() {
+    bool accepted = hand_off_job(queue_.worker, job_);
+    if (!accepted) {
+        discard_pending();
+        connection_.send_byte(1);
+        exchange_over_ = true;
+    }
+    reset_job();
+    return accepted;
+}
+
+void JobReceiver::discard_pending() {
+    for (const std::string& path : job_.data_paths) DeleteFileA(path.c_str());
+    if (job_.control_pending) DeleteFileA(job_.control_path.c_str());
+    reset_job();
+}
+
+void JobReceiver::reset_job() {
+    job_ = PendingJob{};
+    current_client_job_ = -1;
+    expected_data_files_ = 0;
+}
+
+void JobReceiver::run() {
+    while (!exchange_over_ && connection_.keep_going()) {
+        uint8_t subcommand = connection_.read_byte();
+        if (!connection_.continuing()) break;
+        if (subcommand == abort_job) {
+            connection_.read_token(file_name_limit); // the rest of the line
+            discard_pending();
+            continue;
+        }
+        if (subcommand != control_file && subcommand != data_file) break;
+        bool control = subcommand == control_file;
+        if (control && job_.control_pending && !job_.data_paths.empty() && !hand_off()) break;
+        IncomingFile file;
+        FileResult result = receive_file(control, file);
+        if (result == FileResult::stored) continue;
+        if (result != FileResult::answered)
+            connection_.send_byte(result == FileResult::too_big ? 2 : 1);
+        connection_.set_error();
+        break;
+    }
+    if (connection_.error() || server().stop) {
+        discard_pending();
+        return;
+    }
+    // The client has finished: a job whose control file came first goes with what it sent.
+    if (job_.control_pending && !job_.data_paths.empty())
+        hand_off();
+    else if (!connection_.continuing())
+        discard_pending();
+}
+
+} // namespace
+
+void receive_job(Connection& connection, const QueueTarget& queue) {
+    JobReceiver(connection, queue).run();
+}
+
+} // namespace lpdcmd32

@@ -1,0 +1,205 @@
+// LPDCMD32, the command processor: a hidden window, the listen socket on the LPD port, and one
+// connection served after another until the panel stops it.
+#include "commands.h"
+#include "connection.h"
+#include "server_state.h"
+
+#include "kvtut32.h"
+#include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace lpdcmd32 {
+namespace {
+
+constexpr int listen_backlog = 10;
+
+enum ServerError {
+    no_winsock = 1,
+    no_socket = 2,
+    bind_failed = 3,
+    listen_failed = 4,
+    nonblocking_failed = 5,
+    listen_socket_gone = 7,
+    accept_failed = 8,
+    no_window = 10,
+    no_class = 11,
+};
+
+// A request to stop arrives as a sent message, which the waits handle without returning; the
+// posted wake-up makes them look at the flag.
+void stop_serving(bool stop = true) {
+    server().stop = stop;
+    if (stop && server().window) PostMessageA(server().window, WM_NULL, 0, 0);
+}
+
+LRESULT CALLBACK server_window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+    case WM_COMMAND:
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        stop_serving();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return 1;
+    case WM_ENDSESSION:
+        stop_serving(wParam != 0);
+        return 0;
+    case WM_TIMER:
+        return 0;
+    case LPD_STOP:
+        if (wParam == 1) stop_serving();
+        return 0;
+    case socket_event_message:
+    case listen_event_message:
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+std::string find_local_host_name() {
+    DWORD address = getmyipaddr();
+    if (address != DWORD(-1)) {
+        if (LPSTR name = wraddr(address, nullptr)) return name;
+    }
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), int(name.size())) == 0 && name[0]) return name.data();
+    in_addr dotted{};
+    dotted.s_addr = address;
+    return inet_ntoa(dotted);
+}
+
+std::string client_host_name(const sockaddr_in& peer) {
+    std::string name = "NONE";
+    if (LPSTR found = wraddr(peer.sin_addr.s_addr, nullptr)) name = found;
+    name = name.substr(0, std::min(name.find('.'), size_t(127)));
+    return name.empty() ? "NONE" : name;
+}
+
+SOCKET open_listen_socket(int port) {
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener == INVALID_SOCKET) {
+        report_server_error(no_socket, WSAGetLastError() - 10000);
+        return INVALID_SOCKET;
+    }
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(u_short(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    int failure = 0;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
+        failure = bind_failed;
+    else if (listen(listener, listen_backlog) == SOCKET_ERROR)
+        failure = listen_failed;
+    else if (WSAAsyncSelect(listener, server().window, listen_event_message, FD_ACCEPT) ==
+             SOCKET_ERROR)
+        failure = nonblocking_failed;
+    if (failure) {
+        report_server_error(failure, WSAGetLastError() - 10000);
+        closesocket(listener);
+        return INVALID_SOCKET;
+    }
+    return listener;
+}
+
+void serve_client(SOCKET client, const sockaddr_in& peer) {
+    int yes = 1;
+    if (WSAAsyncSelect(client, server().window, socket_event_message,
+                       FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR ||
+        setsockopt(client, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes) == SOCKET_ERROR) {
+        report_server_error(accept_failed, WSAGetLastError() - 10000);
+        closesocket(client);
+        return;
+    }
+    // The timer wakes the connection's waits so that a silent client is noticed.
+    UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
+    SetTimer(server().window, idle_timer_id, interval, nullptr);
+    Connection connection(client, client_host_name(peer));
+    serve_connection(connection);
+    KillTimer(server().window, idle_timer_id);
+    closesocket(client);
+}
+
+// Accepts and serves connections one after another; the wait for the next one sleeps in the
+// message loop until the listen socket reports a client or the window is told to stop.
+void listen_loop(SOCKET listener) {
+    while (!server().stop) {
+        sockaddr_in peer{};
+        int length = sizeof peer;
+        SOCKET client = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+        if (client != INVALID_SOCKET) {
+            serve_client(client, peer);
+            continue;
+        }
+        int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            report_server_error(error == WSAENOTSOCK ? listen_socket_gone : accept_failed,
+                                error - 10000);
+            return;
+        }
+        MSG message;
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+} // namespace
+
+ServerState& server() {
+    static ServerState state;
+    return state;
+}
+
+void report_server_error(int code, int winsock_error) {
+    if (HWND panel = FindWindowA(nullptr, LPD_PANEL_TITLE))
+        SendMessageA(panel, LPD_SERVER_ERROR, WPARAM(winsock_error), LPARAM(code));
+}
+
+} // namespace lpdcmd32
+
+using namespace lpdcmd32;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
+    if (!WinSockStartup()) {
+        report_server_error(no_winsock);
+        return 1;
+    }
+    if (!previous) {
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
+        wc.lpfnWndProc = server_window;
+        wc.hInstance = instance;
+        wc.lpszClassName = LPD_SERVER_CLASS;
+        if (!RegisterClassA(&wc)) {
+            report_server_error(no_class);
+            return 1;
+        }
+    }
+    server().window = CreateWindowExA(0, LPD_SERVER_CLASS, LPD_SERVER_TITLE, WS_OVERLAPPEDWINDOW, 0,
+                                      0, 100, 100, nullptr, nullptr, instance, nullptr);
+    if (!server().window) {
+        report_server_error(no_window);
+        return 1;
+    }
+    int port = GetProfileIntKVT(LPD_PANEL_SECTION, "Port", 515, 0, 0);
+    int timeout = GetProfileIntKVT(LPD_PANEL_SECTION, "ClientTimeout", 60, 0, 0);
+    server().client_timeout_ms = std::max(1, timeout) * 1000;
+    server().local_host_name = find_local_host_name();
+    SOCKET listener = open_listen_socket(port);
+    if (listener != INVALID_SOCKET) {
+        listen_loop(listener);
+        closesocket(listener);
+    }
+    DestroyWindow(server().window);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The command processor's process state, and the connection it serves at a time.
+#pragma once
+
+#include "win/user.h"
+#include "win/winsock.h"
+
+#include <string>
+
+namespace lpdcmd32 {
+
+// Socket events of the listen socket and of the connection, posted to the hidden window; they
+// only wake the waits, which then try the call again.
+inline constexpr UINT socket_event_message = WM_USER + 1;
+inline constexpr UINT listen_event_message = WM_USER + 2;
+inline constexpr UINT_PTR idle_timer_id = 275;
+
+struct ServerState {
+    HWND window = nullptr;
+    bool stop = false;
+    int client_timeout_ms = 60000;
+    std::string local_host_name; // for long queue listings, found once
+};
+
+ServerState& server();
+
+// Reports a failure code to the panel's main window.
+void report_server_error(int code, int winsock_error = 0);
+
+} // namespace lpdcmd32

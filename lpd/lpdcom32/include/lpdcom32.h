@@ -1,0 +1,139 @@
+// The interface of LPDCOM32, the queue library every LPD process links: the job record that
+// crosses between the panel, the command processor and the print workers, the queue snapshot,
+// the LPD_* window messages and the exports that wrap the requests (imported by ordinal, see
+// lpdcom32.def).
+#pragma once
+
+#include "win/types.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#define LPDCOM32_API __attribute__((visibility("default")))
+
+// Windows that take the messages.
+#define LPD_WORKER_CLASS "PRTSVRKVT"
+#define LPD_SERVER_CLASS "LPDCMD32"
+#define LPD_SERVER_TITLE "LPD - Client Processer"
+#define LPD_PANEL_TITLE "LPD Print Server"
+#define LPD_PANEL_SECTION "LPD Print Server"
+// The name that asks GetPrintControlBlock for a global memory block instead of a mapping.
+#define LPD_UNNAMED_BLOCK "None"
+
+// Messages between the LPD processes (WM_USER + 101 onwards).
+#define LPD_IS_ACCEPTING 1125
+#define LPD_SIZE_ALLOWED 1127
+#define LPD_REMOVE_JOB_BY_NUMBER 1128
+#define LPD_JOB_READY 1129
+#define LPD_STOP 1130
+#define LPD_NEXT_JOB_NUMBER 1131
+#define LPD_JOB_REMOVED 1133
+#define LPD_PRINTING_JOB 1134
+#define LPD_SHOW_MESSAGE 1135
+#define LPD_HOLD_JOB 1136
+#define LPD_REMOVE_JOB 1137
+#define LPD_PRINT_QUEUED 1138
+#define LPD_STOP_ACCEPTING 1139
+#define LPD_RESERVED_1140 1140
+#define LPD_RESERVED_1141 1141
+#define LPD_JOB_ENTERED 1142
+#define LPD_REMOVE_JOBS_BY_NAME 1145
+#define LPD_RELOAD_SETTINGS 1146
+#define LPD_QUEUE_STATUS 1147
+#define LPD_END_QUEUE_STATUS 1148
+#define LPD_ABORT_PRINT 1149
+#define LPD_SPOOL_MOVED 1150
+#define LPD_RENAME_QUEUE 1151
+#define LPD_LEFTOVER_JOBS 1152
+#define LPD_SERVER_ERROR 1224
+
+// The answer of LPD_STOP to the panel.
+#define LPD_STOPPED 500
+
+// Job states.
+#define LPD_JOB_QUEUED 0
+#define LPD_JOB_HELD 1
+#define LPD_JOB_PRINTING 8
+#define LPD_JOB_PRINTED 16
+
+#define LPD_MAX_DATA_FILES 26
+
+// The job record, copied byte for byte between processes: little-endian 32-bit integers and
+// NUL-terminated arrays at fixed offsets.
+#pragma pack(push, 1)
+typedef struct tagPRINT_CONTROL_BLOCK {
+    int32_t reserved;
+    int32_t data_file_count;
+    int32_t server_job_number;
+    int32_t client_job_number;
+    int32_t state;
+    int32_t copies;
+    int32_t end_with_ctrl_d;
+    int32_t print_as_text;
+    int32_t banner;
+    int32_t form_feed;
+    int32_t page_header;
+    uint32_t next_job; // the worker's list links: handles, 0 at the ends
+    uint32_t previous_job;
+    uint32_t total_bytes;
+    char owner[64];
+    char queue_name[128];
+    char file_names[256];
+    char block_name[128];
+    char title[40];
+} PRINT_CONTROL_BLOCK, *LPPRINT_CONTROL_BLOCK;
+#pragma pack(pop)
+
+static_assert(sizeof(PRINT_CONTROL_BLOCK) == 672);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, data_file_count) == 4);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, state) == 16);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, print_as_text) == 28);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, next_job) == 44);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, total_bytes) == 52);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, owner) == 56);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, queue_name) == 120);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, file_names) == 248);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, block_name) == 504);
+static_assert(offsetof(PRINT_CONTROL_BLOCK, title) == 632);
+
+// The snapshot of a worker's list: a job count, then that many records in list order.
+#pragma pack(push, 1)
+typedef struct tagQUEUE_STATUS_INFO {
+    int32_t job_count;
+    PRINT_CONTROL_BLOCK jobs[1];
+} QUEUE_STATUS_INFO, *LPQUEUE_STATUS_INFO;
+#pragma pack(pop)
+
+static_assert(offsetof(QUEUE_STATUS_INFO, jobs) == 4);
+
+inline constexpr DWORD queue_status_size(int job_count) {
+    return DWORD(4 + sizeof(PRINT_CONTROL_BLOCK) * size_t(job_count));
+}
+
+extern "C" {
+
+LPDCOM32_API HANDLE WINAPI GetPrintControlBlock(LPCSTR lpName);
+LPDCOM32_API HWND WINAPI DoesQueueExists(LPCSTR lpQueue, LPSTR lpSpoolDirectory);
+LPDCOM32_API int WINAPI AbortByClient(HWND hWorker, int nJob);
+LPDCOM32_API int WINAPI GetQueueString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault,
+                                       LPSTR lpBuffer, int nSize);
+LPDCOM32_API LRESULT WINAPI IsSizeAllowed(HWND hWorker, int nSizeKB);
+LPDCOM32_API LRESULT WINAPI RemovePrintJobByNumber(HWND hWorker, LPCSTR lpUser, int nJob);
+LPDCOM32_API LRESULT WINAPI JobReadyToPrint(HWND hWorker, HANDLE hBlock, ATOM aName);
+LPDCOM32_API LRESULT WINAPI RemovePrintJobByName(HWND hWorker, LPCSTR lpUser);
+LPDCOM32_API LRESULT WINAPI RemoveJobByInfo(HWND hWorker, LPCSTR lpUser, int nUnused);
+LPDCOM32_API LRESULT WINAPI GetQueueStatusInfo(HWND hWorker);
+LPDCOM32_API void WINAPI FillBlanks(LPSTR lpText, int n);
+LPDCOM32_API void WINAPI PrintRank(LPSTR lpBuffer, int nRank);
+LPDCOM32_API void WINAPI BuildShortMessage(LPSTR lpBuffer, int nRank,
+                                           const PRINT_CONTROL_BLOCK* lpJob, BOOL bLong);
+LPDCOM32_API LRESULT WINAPI GetJobNumberFromQueue(HWND hWorker);
+LPDCOM32_API int WINAPI LstrbytelenKVT(LPCSTR lpText);
+LPDCOM32_API LRESULT WINAPI EndQueueStatusInfo(HWND hWorker);
+LPDCOM32_API int WINAPI IsClientNameOK(LPCSTR lpQueue, LPCSTR lpName, LPCSTR lpDirectory, int bHost,
+                                       int nUnused);
+// The output buffer holds MAX_PATH bytes.
+LPDCOM32_API int WINAPI GetFileNameFromNumberKVT(LPCSTR lpDirectory, int nClientJob, int nServerJob,
+                                                 int chLetter, LPSTR lpOut, LPCSTR lpPrefix);
+
+} // extern "C"

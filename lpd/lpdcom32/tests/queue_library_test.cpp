@@ -1,0 +1,139 @@
+// The queue library: job blocks and their two transports, listing lines (expected texts
+// worked out by hand from the column rules), spool names, and the queue and access checks.
+#include "kvtacc32.h"
+#include "kvtut32.h"
+#include "lpdcom32.h"
+#include "testing/testing.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class QueueLibrary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\CFG\n");
+        CreateDirectoryA("C:\\CFG", nullptr);
+        SetAccessContext("LPDAccessFile", "LPD.ACC");
+    }
+};
+
+TEST_F(QueueLibrary, RanksFollowTheirSuffixRules) {
+    struct Case {
+        int rank;
+        const char* text;
+    };
+    constexpr Case cases[] = {{0, "active"}, {1, "1st"},    {2, "2nd"},   {3, "3rd"},
+                              {4, "4th"},    {11, "11th"},  {13, "13th"}, {21, "21st"},
+                              {22, "22nd"},  {111, "111st"}};
+    for (const Case& c : cases) {
+        std::array<char, 16> text{};
+        PrintRank(text.data(), c.rank);
+        EXPECT_STREQ(text.data(), c.text) << c.rank;
+    }
+}
+
+TEST_F(QueueLibrary, ShortMessageCutsLongFileNamesAndAlignsTheSize) {
+    PRINT_CONTROL_BLOCK job{};
+    std::strcpy(job.owner, "bob");
+    job.client_job_number = 12;
+    job.server_job_number = 7;
+    job.total_bytes = 1234;
+    std::array<char, 256> line{};
+
+    std::strcpy(job.file_names, std::string(37, 'n').c_str());
+    BuildShortMessage(line.data(), 1, &job, TRUE);
+    EXPECT_EQ(std::string(line.data()), "1st    bob        12   " + std::string(37, 'n') +
+                                            std::string(1, ' ') + "1234 bytes\n");
+
+    std::strcpy(job.file_names, std::string(38, 'n').c_str());
+    BuildShortMessage(line.data(), 0, &job, FALSE);
+    EXPECT_EQ(std::string(line.data()), "bob        7    " + std::string(34, 'n') + "..." +
+                                            std::string(61 - 16 - 37, ' ') + "1234 bytes\n");
+
+    std::array<char, 16> blanks{"ab"};
+    FillBlanks(blanks.data(), 3);
+    FillBlanks(blanks.data(), -1);
+    EXPECT_STREQ(blanks.data(), "ab   ");
+}
+
+TEST_F(QueueLibrary, SpoolNamesGetOneSeparator) {
+    std::array<char, MAX_PATH> name{};
+    EXPECT_EQ(GetFileNameFromNumberKVT("C:\\SPOOL", 12, 7, 'a', name.data(), "cf"), 16);
+    EXPECT_STREQ(name.data(), "C:\\SPOOL\\cfa12.7");
+    GetFileNameFromNumberKVT("C:\\SPOOL\\", 12, 7, 'b', name.data(), "df");
+    EXPECT_STREQ(name.data(), "C:\\SPOOL\\dfb12.7");
+    EXPECT_EQ(GetFileNameFromNumberKVT(std::string(300, 'd').c_str(), 1, 1, 'a', name.data(), "cf"),
+              0);
+}
+
+TEST_F(QueueLibrary, OnlyTheExactNameNoneGivesAMemoryBlock) {
+    HANDLE memory = GetPrintControlBlock("None");
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(GlobalSize(memory), sizeof(PRINT_CONTROL_BLOCK));
+    auto* block = static_cast<PRINT_CONTROL_BLOCK*>(GlobalLock(memory));
+    EXPECT_STREQ(block->block_name, "None");
+    EXPECT_EQ(block->print_as_text, 1);
+    EXPECT_EQ(block->banner, 1);
+    EXPECT_EQ(block->form_feed, 1);
+    EXPECT_EQ(block->page_header, 0);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+
+    HANDLE mapping = GetPrintControlBlock("NoneSuch");
+    ASSERT_NE(mapping, nullptr);
+    HANDLE opened = OpenFileMappingA(FILE_MAP_READ, FALSE, "NoneSuch");
+    ASSERT_NE(opened, nullptr);
+    auto* view = static_cast<const PRINT_CONTROL_BLOCK*>(
+        MapViewOfFile(opened, FILE_MAP_READ, 0, 0, sizeof(PRINT_CONTROL_BLOCK)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->block_name, "NoneSuch");
+    EXPECT_EQ(view->form_feed, 1);
+    UnmapViewOfFile(view);
+    CloseHandle(opened);
+    CloseHandle(mapping);
+}
+
+LRESULT CALLBACK idle_worker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(QueueLibrary, AQueueNeedsASpoolDirectoryAndARunningWorker) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = idle_worker;
+    wc.lpszClassName = LPD_WORKER_CLASS;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND worker = CreateWindowExA(0, LPD_WORKER_CLASS, "lp", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(worker, nullptr);
+    std::array<char, 256> directory{};
+    EXPECT_EQ(DoesQueueExists("lp", directory.data()), nullptr);
+    WriteProfileStringKVT("lp", "SpoolDirectory", "C:\\SPOOL\\LP");
+    WriteProfileStringKVT("other", "SpoolDirectory", "C:\\SPOOL\\OTHER");
+    EXPECT_EQ(DoesQueueExists("LP", directory.data()), worker);
+    EXPECT_STREQ(directory.data(), "C:\\SPOOL\\LP");
+    EXPECT_EQ(DoesQueueExists("other", directory.data()), nullptr);
+    DestroyWindow(worker);
+}
+
+TEST_F(QueueLibrary, RestrictedQueuesAskTheAccessList) {
+    // Open queue: no access file is read (there is none that could answer).
+    EXPECT_EQ(IsClientNameOK("lp", "anyhost", "C:\\SPOOL\\LP", TRUE, 0), 1);
+    WriteProfileIntKVT("lp", "HostRestriction", 1);
+    EXPECT_EQ(IsClientNameOK("lp", "anyhost", "C:\\SPOOL\\LP", TRUE, 0), 0);
+    EXPECT_EQ(IsClientNameOK("lp", "anyhost", "C:\\SPOOL\\LP", FALSE, 0), 1);
+    AddAccessToName("goodhost", ACCESS_LPD_QUEUES);
+    EXPECT_EQ(IsClientNameOK("lp", "GOODHOST", "C:\\SPOOL\\LP", TRUE, 0), 0);
+    AddNameRightsToDir("goodhost", RIGHTS_LPD_GRANTED, "C:\\SPOOL\\LP");
+    EXPECT_EQ(IsClientNameOK("lp", "GOODHOST", "c:\\spool\\lp", TRUE, 0), 1);
+    AddNameRightsToDir("righthost", RIGHTS_LPD_GRANTED, "C:\\SPOOL\\LP");
+    EXPECT_EQ(IsClientNameOK("lp", "righthost", "C:\\SPOOL\\LP", TRUE, 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// The worker's job list: queueing a parsed job (and telling the panel), removing one with its
+// spool files, the next server job number, and the spool file names of a job.
+#include "worker_state.h"
+
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace lpdprt32 {
+
+std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* prefix) {
+    std::array<char, MAX_PATH> path{};
+    GetFileNameFromNumberKVT(worker().settings.spool_directory.c_str(), job.client_job_number,
+                             job.server_job_number, letter, path.data(), prefix);
+    return path.data();
+}
+
+namespace {
+
+void announce_entered(const PRINT_CONTROL_BLOCK& job) {
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(PRINT_CONTROL_BLOCK), worker().queue.c_str());
+    if (!mapping) return;
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(PRINT_CONTROL_BLOCK))) {
+        std::memcpy(view, &job, sizeof job);
+        UnmapViewOfFile(view);
+        ATOM name = GlobalAddAtomA(worker().queue.c_str());
+        if (send_to_panel(LPD_JOB_ENTERED, WPARAM(name), LPARAM(mapping)) < 0 && name)
+            GlobalDeleteAtom(name);
+    }
+    CloseHandle(mapping);
+}
+
+} // namespace
+
+bool queue_job(PRINT_CONTROL_BLOCK job) {
+    if (!parse_control_file(job)) return false;
+    job.next_job = 0;
+    job.previous_job = 0;
+    worker().jobs.push_back(job);
+    worker().spool_usage_kb += long(job.total_bytes / 1024);
+    announce_entered(job);
+    return true;
+}
+
+void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
+    // The snapshot holds copies, but its reader counts on the list it describes; it is closed
+    // within one request, so a short wait is enough.
+    DWORD started = GetTickCount();
+    while (worker().snapshot_outstanding && GetTickCount() - started < 5000) {
+        pump_waiting_messages();
+        Sleep(1);
+    }
+    PRINT_CONTROL_BLOCK removed = *job;
+    worker().jobs.erase(job);
+    post_to_panel(LPD_JOB_REMOVED, WPARAM(removed.server_job_number), LPARAM(worker().window));
+    int files = std::clamp(int(removed.data_file_count), 0, LPD_MAX_DATA_FILES);
+    for (int i = 0; i < files; ++i) DeleteFileA(spool_file(removed, char('a' + i), "df").c_str());
+    DeleteFileA(spool_file(removed, 'a', "cf").c_str());
+    worker().spool_usage_kb -= long(removed.total_bytes / 1024);
+    if (worker().spool_usage_kb < 0) worker().spool_usage_kb = 0;
+}
+
+int next_job_number() {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int candidate = worker().last_job_number >= 999 ? 0 : worker().last_job_number + 1;
+        worker().last_job_number = candidate;
+        PRINT_CONTROL_BLOCK probe{};
+        probe.client_job_number = candidate;
+        probe.server_job_number = candidate;
+        if (GetFileAttributesA(spool_file(probe, 'a', "df").c_str()) == INVALID_FILE_ATTRIBUTES)
+            return candidate;
+    }
+    return -1;
+}
+
+} // namespace lpdprt32

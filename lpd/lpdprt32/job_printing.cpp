@@ -1,0 +1,236 @@
+// Printing a job on the queue's printer: as text pages (lines, form feeds, page headers) or as
+// raw printer data passed through unchanged. Waiting messages are handled before every piece,
+// so that hold, abort and status requests take effect while a job prints.
+#include "worker_state.h"
+
+#include "cmkvt32.h"
+#include "kvtut32.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/spool.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lpdprt32 {
+namespace {
+
+constexpr size_t text_buffer_size = 2048;
+constexpr size_t raw_piece = 256;
+
+struct PrinterName {
+    std::string device, driver, port;
+};
+
+// "device,driver, [port:]": split at ",", "[" and "]"; a port that is not LPTn or COMn loses
+// its final colon.
+std::optional<PrinterName> printer_name() {
+    std::array<char, 256> value{};
+    GetProfileStringKVT(worker().queue.c_str(), "Printer", "", value.data(), int(value.size()), 0,
+                        0);
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : std::string(value.data())) {
+        if (c == ',' || c == '[' || c == ']') {
+            pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces.push_back(piece);
+    if (pieces.size() < 4 || pieces[0].empty() || pieces[1].empty() || pieces[3].empty())
+        return std::nullopt;
+    PrinterName name{pieces[0], pieces[1], pieces[3]};
+    auto trim = [](std::string& s) {
+        while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+    };
+    trim(name.driver);
+    trim(name.port);
+    bool device_port = name.port.rfind("LPT", 0) == 0 || name.port.rfind("COM", 0) == 0;
+    if (!device_port && !name.port.empty()) name.port.pop_back();
+    return name;
+}
+
+class TextPrinter {
+  public:
+    TextPrinter(HDC dc, const PRINT_CONTROL_BLOCK& job, const PrinterPageInfo& page)
+        : dc_(dc), job_(job), page_(page) {}
+
+    bool print_files();
+
+  private:
+    bool print_file(const std::string& path);
+    bool print_line(std::string_view line);
+    bool new_page();
+    void draw(std::string_view text);
+
+    HDC dc_;
+    const PRINT_CONTROL_BLOCK& job_;
+    const PrinterPageInfo& page_;
+    int line_ = 0;
+    int page_number_ = 1;
+    std::string header_time_;
+    bool header_due_ = true;
+};
+
+void TextPrinter::draw(std::string_view text) {
+    RECT area{0, page_.nLineHeight * line_, page_.nPageWidth, page_.nLineHeight * (line_ + 1)};
+    DrawTextA(dc_, text.data(), int(text.size()), &area,
+              DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT | DT_TOP);
+}
+
+bool TextPrinter::new_page() {
+    line_ = 0;
+    ++page_number_;
+    header_due_ = true;
+    return NewPageKVT(dc_) > 0;
+}
+
+bool TextPrinter::print_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '\f') return new_page();
+    if (job_.page_header && header_due_) {
+        if (header_time_.empty()) {
+            std::time_t now = std::time(nullptr);
+            std::array<char, 32> text{};
+            std::strftime(text.data(), text.size(), "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+            header_time_ = text.data();
+        }
+        std::array<char, 256> header{};
+        std::snprintf(header.data(), header.size(), "%s %.*s Page %d", header_time_.c_str(),
+                      int(strnlen(job_.title, sizeof job_.title)), job_.title, page_number_);
+        header_due_ = false;
+        draw(header.data());
+        if (++line_ >= page_.nLinesPerPage && !new_page()) return false;
+    }
+    draw(line);
+    if (++line_ >= page_.nLinesPerPage) return new_page();
+    return true;
+}
+
+bool TextPrinter::print_file(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string pending;
+    std::array<char, text_buffer_size> piece{};
+    bool ok = true;
+    for (;;) {
+        pump_waiting_messages();
+        if (worker().abort) {
+            ok = false;
+            break;
+        }
+        DWORD got = 0;
+        if (!ReadFile(file, piece.data(), DWORD(piece.size()), &got, nullptr) || got == 0) break;
+        pending.append(piece.data(), got);
+        size_t start = 0;
+        for (size_t end; ok && (end = pending.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            ok = print_line(std::string_view(pending).substr(start, end - start));
+        pending.erase(0, start);
+        // A line longer than the text buffer is broken where the buffer ends.
+        while (ok && pending.size() >= text_buffer_size) {
+            ok = print_line(std::string_view(pending).substr(0, text_buffer_size));
+            pending.erase(0, text_buffer_size);
+        }
+        if (!ok) break;
+    }
+    if (ok && !pending.empty()) ok = print_line(pending);
+    CloseHandle(file);
+    return ok;
+}
+
+bool TextPrinter::print_files() {
+    for (int i = 0; i < job_.data_file_count; ++i) {
+        line_ = 0;
+        if (!print_file(spool_file(job_, char('a' + i), "df"))) return false;
+        if (job_.form_feed && i + 1 < job_.data_file_count && !new_page()) return false;
+    }
+    return true;
+}
+
+void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const PrinterPageInfo& page) {
+    if (StartPrintKVT(dc, job.file_names) <= 0) return;
+    if (!TextPrinter(dc, job, page).print_files()) {
+        AbortDoc(dc);
+        return;
+    }
+    EndPrintJobKVT(dc, 0);
+}
+
+void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
+    int escape = EPSPRINTING;
+    if (Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) >
+        0) {
+        WORD enable = 1;
+        Escape(dc, EPSPRINTING, sizeof enable, reinterpret_cast<LPCSTR>(&enable), nullptr);
+    }
+    if (StartPreFormatPrintJobKVT(dc, job.file_names, 0) <= 0) return;
+    for (int i = 0; i < job.data_file_count; ++i) {
+        HANDLE file =
+            CreateFileA(spool_file(job, char('a' + i), "df").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            AbortDoc(dc);
+            return;
+        }
+        std::array<char, raw_piece> piece{};
+        DWORD got = 0;
+        for (;;) {
+            pump_waiting_messages();
+            if (worker().abort) break;
+            if (!ReadFile(file, piece.data(), DWORD(piece.size()), &got, nullptr) || got == 0)
+                break;
+            if (PrintPostScriptLineKVT(dc, piece.data(), int(got)) < int(got))
+                worker().abort = true;
+        }
+        CloseHandle(file);
+        if (worker().abort) {
+            AbortDoc(dc);
+            return;
+        }
+    }
+    EndPreFormatPrintJobKVT(dc, job.end_with_ctrl_d);
+}
+
+} // namespace
+
+void print_job(PRINT_CONTROL_BLOCK& job) {
+    worker().printer_state = 1;
+    worker().abort = false;
+    auto name = printer_name();
+    HDC dc =
+        name ? CreateDCA(name->driver.c_str(), name->device.c_str(), name->port.c_str(), nullptr)
+             : nullptr;
+    if (dc) {
+        PrinterPageInfo page{};
+        GetPrinterInfoKVT(dc, &page);
+        if (page.nLinesPerPage <= 0) page.nLinesPerPage = 60;
+        pump_waiting_messages();
+        if (!worker().abort) {
+            job.state = LPD_JOB_PRINTING;
+            post_to_panel(LPD_PRINTING_JOB, WPARAM(job.server_job_number), LPARAM(worker().window));
+            if (job.copies > 1) {
+                int copies = job.copies;
+                Escape(dc, SETCOPYCOUNT, sizeof copies, reinterpret_cast<LPCSTR>(&copies), nullptr);
+            }
+            if (job.print_as_text)
+                print_text(dc, job, page);
+            else
+                print_raw(dc, job);
+        }
+        DeleteDC(dc);
+    }
+    job.state = LPD_JOB_PRINTED;
+    worker().printer_state = 0;
+}
+
+} // namespace lpdprt32

@@ -1,0 +1,144 @@
+// The spool directory at start-up (left-over job files deleted or restored) and when the panel
+// moves it. Only files named as this server names spool files count as job files, so a spool
+// directory shared with other files (the drive's root by default) loses nothing else.
+#include "worker_state.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+#include <array>
+#include <cctype>
+#include <optional>
+#include <cstdlib>
+#include <string>
+
+namespace lpdprt32 {
+namespace {
+
+struct SpoolName {
+    bool control = false;
+    char letter = 'a';
+    int client_job = 0;
+    int server_job = 0;
+};
+
+// "cf" or "df", a letter, the client job number, "." and the server job number.
+std::optional<SpoolName> parse_spool_name(const std::string& name) {
+    if (name.size() < 6) return std::nullopt;
+    char c0 = char(std::tolower((unsigned char)name[0]));
+    char c1 = char(std::tolower((unsigned char)name[1]));
+    if ((c0 != 'c' && c0 != 'd') || c1 != 'f' || !std::isalpha((unsigned char)name[2]))
+        return std::nullopt;
+    size_t dot = name.find('.', 3);
+    if (dot == std::string::npos || dot == 3 || dot + 1 == name.size() || dot - 3 > 3)
+        return std::nullopt;
+    for (size_t i = 3; i < name.size(); ++i)
+        if (i != dot && !std::isdigit((unsigned char)name[i])) return std::nullopt;
+    SpoolName parsed;
+    parsed.control = c0 == 'c';
+    parsed.letter = char(std::tolower((unsigned char)name[2]));
+    parsed.client_job = std::atoi(name.substr(3, dot - 3).c_str());
+    parsed.server_job = std::atoi(name.substr(dot + 1).c_str());
+    if (parsed.server_job > 999) return std::nullopt;
+    return parsed;
+}
+
+std::string in_spool(const std::string& name) {
+    std::string path = worker().settings.spool_directory;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path + name;
+}
+
+bool exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool restore(const SpoolName& name) {
+    for (const auto& job : worker().jobs)
+        if (job.server_job_number == name.server_job) return true;
+    PRINT_CONTROL_BLOCK probe{};
+    probe.client_job_number = name.client_job;
+    probe.server_job_number = name.server_job;
+    if (!exists(spool_file(probe, 'a', "cf"))) return false;
+    HANDLE memory = GetPrintControlBlock(LPD_UNNAMED_BLOCK);
+    if (!memory) return false;
+    auto* block = static_cast<PRINT_CONTROL_BLOCK*>(GlobalLock(memory));
+    PRINT_CONTROL_BLOCK job = *block;
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    job.client_job_number = name.client_job;
+    job.server_job_number = name.server_job;
+    int count = 0;
+    while (count < LPD_MAX_DATA_FILES && exists(spool_file(job, char('a' + count), "df"))) ++count;
+    job.data_file_count = count;
+    if (count == 0) return false;
+    return queue_job(job);
+}
+
+} // namespace
+
+void startup_scan() {
+    // Without a spool directory of its own the queue has no job files to look for.
+    std::array<char, 256> configured{};
+    GetProfileStringKVT(worker().queue.c_str(), "SpoolDirectory", "", configured.data(),
+                        int(configured.size()), 0, 0);
+    if (!configured[0]) return;
+    int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", 1, 0, 0);
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(in_spool("*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        auto name = parse_spool_name(found.cFileName);
+        if (!name) continue;
+        if (mode != 1 && mode != 2) {
+            LRESULT answer = send_to_panel(LPD_LEFTOVER_JOBS, 0, LPARAM(worker().window));
+            if (answer < 0) break; // nobody to ask: the files stay for a later start
+            if (answer == 1 || answer == 2)
+                mode = int(answer);
+            else
+                continue;
+        }
+        std::string path = in_spool(found.cFileName);
+        if (mode == 1 || !restore(*name)) DeleteFileA(path.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+bool move_spool_directory() {
+    std::string old_directory = worker().settings.spool_directory;
+    read_settings();
+    std::string new_directory = worker().settings.spool_directory;
+    bool all_moved = true;
+    auto path_in = [](const std::string& directory, const PRINT_CONTROL_BLOCK& job, char letter,
+                      const char* prefix) {
+        std::array<char, MAX_PATH> path{};
+        GetFileNameFromNumberKVT(directory.c_str(), job.client_job_number, job.server_job_number,
+                                 letter, path.data(), prefix);
+        return std::string(path.data());
+    };
+    for (const PRINT_CONTROL_BLOCK& job : worker().jobs) {
+        if (job.state == LPD_JOB_PRINTING) continue;
+        bool data_moved = true;
+        for (int i = 0; i < job.data_file_count && data_moved; ++i) {
+            char letter = char('a' + i);
+            if (!MoveFileA(path_in(old_directory, job, letter, "df").c_str(),
+                           path_in(new_directory, job, letter, "df").c_str())) {
+                DeleteFileA(path_in(old_directory, job, letter, "df").c_str());
+                DeleteFileA(path_in(old_directory, job, 'a', "cf").c_str());
+                data_moved = false;
+            }
+        }
+        if (!data_moved) return false;
+        if (!MoveFileA(path_in(old_directory, job, 'a', "cf").c_str(),
+                       path_in(new_directory, job, 'a', "cf").c_str())) {
+            DeleteFileA(path_in(old_directory, job, 'a', "cf").c_str());
+            for (int i = 0; i < job.data_file_count; ++i)
+                DeleteFileA(path_in(new_directory, job, char('a' + i), "df").c_str());
+            all_moved = false;
+        }
+    }
+    return all_moved;
+}
+
+} // namespace lpdprt32

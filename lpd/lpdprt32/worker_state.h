@@ -1,0 +1,67 @@
+// The print worker's state: its queue, settings, job list and flags, and the operations the
+// window procedure, the main loop and the printing share.
+#pragma once
+
+#include "lpdcom32.h"
+#include "win/user.h"
+
+#include <list>
+#include <string>
+
+namespace lpdprt32 {
+
+struct QueueSettings {
+    int limit_file = 0;
+    int limit_directory = 0;
+    int file_size_limit_kb = 20;
+    int directory_size_limit_mb = 20;
+    std::string spool_directory = "\\";
+};
+
+struct WorkerState {
+    std::string queue;
+    HWND window = nullptr;
+    HWND panel = nullptr;
+    QueueSettings settings;
+    std::list<PRINT_CONTROL_BLOCK> jobs; // arrival order
+    long spool_usage_kb = 0;
+    bool closing = false;
+    bool stopping = false;
+    bool refusing = false;
+    bool paused = false;
+    bool abort = false;
+    bool snapshot_outstanding = false;
+    HANDLE snapshot = nullptr;
+    int printer_state = 0;
+    int last_job_number = -1;
+};
+
+WorkerState& worker();
+
+void read_settings();
+bool refusing_requests();
+
+// Handles the messages that are waiting, without blocking.
+void pump_waiting_messages();
+
+// Parses the job's control file into the block and queues it: true when queued.
+bool queue_job(PRINT_CONTROL_BLOCK job);
+bool parse_control_file(PRINT_CONTROL_BLOCK& job);
+void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job);
+int next_job_number();
+
+std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* prefix);
+
+void print_job(PRINT_CONTROL_BLOCK& job);
+
+void startup_scan();
+bool move_spool_directory();
+
+HWND find_panel();
+// Sends to the panel when it is there; -1 when it is not.
+LRESULT send_to_panel(UINT message, WPARAM wParam, LPARAM lParam);
+void post_to_panel(UINT message, WPARAM wParam, LPARAM lParam);
+
+LRESULT CALLBACK worker_window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace lpdprt32

@@ -1,0 +1,259 @@
+// The command processor and the print worker as separate processes, driven by a scripted client
+// on loopback: jobs in either order of files end printed (text through pdftotext, raw byte for
+// byte), every malformed or refused request leaves the spool directory empty, and queue state,
+// removal and the queue list answer with the texts LPD clients expect.
+#include "lpd_server_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace lpdtest {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string control_file(const std::vector<std::string>& data_names, char kind = 'f',
+                         const std::string& extra = "") {
+    std::string text = "Hclient\nPbob\n" + extra;
+    for (size_t i = 0; i < data_names.size(); ++i) {
+        text += std::string(1, kind) + data_names[i] + "\n";
+        text += "N" + std::string("file") + std::to_string(i + 1) + ".txt\n";
+    }
+    return text;
+}
+
+TEST_F(LpdServer, DataFileFirstJobIsPrintedAsText) {
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x03', "dfA007client", "hello from the data file\nsecond line\n"),
+              std::make_pair(0, 0));
+    EXPECT_EQ(client.file('\x02', "cfA007client", control_file({"dfA007client"})),
+              std::make_pair(0, 0));
+    auto jobs = printed_jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    std::string text = pdf_text(jobs[0]);
+    EXPECT_NE(text.find("hello from the data file"), std::string::npos) << text;
+    EXPECT_NE(text.find("second line"), std::string::npos) << text;
+}
+
+// The control file announces two data files; both must reach the printed job.
+TEST_F(LpdServer, ControlFileFirstKeepsEveryDataFileOfTheJob) {
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x02', "cfA012client", control_file({"dfA012client", "dfB012client"})),
+              std::make_pair(0, 0));
+    EXPECT_EQ(client.file('\x03', "dfA012client", "first-document\n"), std::make_pair(0, 0));
+    EXPECT_EQ(client.file('\x03', "dfB012client", "second-document\n"), std::make_pair(0, 0));
+    client.send(std::string()); // the client closes
+    auto jobs = printed_jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    std::string text = pdf_text(jobs[0]);
+    EXPECT_NE(text.find("first-document"), std::string::npos) << text;
+    EXPECT_NE(text.find("second-document"), std::string::npos) << text;
+}
+
+TEST_F(LpdServer, PassThruQueuePrintsDataUnchanged) {
+    write_settings(default_printer_value(), "PassThru=1\n");
+    start();
+    std::string data;
+    for (int i = 0; i < 3000; ++i) data += char(i * 7 % 256);
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x03', "dfA003client", data), std::make_pair(0, 0));
+    EXPECT_EQ(client.file('\x02', "cfA003client", control_file({"dfA003client"}, 'l')),
+              std::make_pair(0, 0));
+    auto jobs = printed_jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(slurp(jobs[0]), data);
+    for (int i = 0; i < 100 && !spool_files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(spool_files().empty());
+}
+
+// Each case: what the client sends after the receive-job command, and the reply bytes expected.
+TEST_F(LpdServer, MalformedFilesAreRefusedBeforeAnythingIsStored) {
+    start();
+    struct Case {
+        const char* what;
+        std::string subcommand;
+        std::vector<int> replies;
+    };
+    const Case cases[] = {
+        {"count with a letter",
+         "\x03"
+         "12x dfA001host\n",
+         {1, 1}},
+        {"ten-character count",
+         "\x03"
+         "1234567890 dfA001host\n",
+         {1, -1}},
+        {"zero count",
+         "\x03"
+         "0 dfA001host\n",
+         {1, 1}},
+        {"path in the name",
+         "\x03"
+         "5 dfA001../../etc\n",
+         {1, 1}},
+        {"separator in the name",
+         "\x03"
+         "5 dfA001a\\b\n",
+         {1, 1}},
+        {"wrong prefix",
+         "\x03"
+         "5 cfA001host\n",
+         {1, 1}},
+        {"letter out of order",
+         "\x03"
+         "5 dfC001host\n",
+         {1, 1}},
+        {"no letter",
+         "\x02"
+         "5 cf\n",
+         {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0) << c.what;
+        client.send(c.subcommand);
+        for (int expected : c.replies) EXPECT_EQ(client.reply(3000), expected) << c.what;
+        client.rest(3000);
+        EXPECT_TRUE(spool_files().empty()) << c.what;
+    }
+}
+
+TEST_F(LpdServer, FileOverTheQueueLimitIsRefusedWithTwo) {
+    write_settings(default_printer_value(), "LimitFile=1\nFileSizeLimit=20\n");
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    client.send("\x03" + std::to_string(21 * 1024) + " dfA001host\n");
+    EXPECT_EQ(client.reply(), 2);
+    Client second(port);
+    second.send("\x02lp\n");
+    ASSERT_EQ(second.reply(), 0);
+    EXPECT_EQ(second.file('\x03', "dfA002host", std::string(20 * 1024, 'x')), std::make_pair(0, 0));
+    EXPECT_EQ(spool_files().size(), 1u);
+}
+
+TEST_F(LpdServer, AbortDeletesTheFilesReceived) {
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x03', "dfA004host", "data"), std::make_pair(0, 0));
+    EXPECT_EQ(spool_files().size(), 1u);
+    client.send("\x01\n");
+    // A new job can follow on the same connection.
+    EXPECT_EQ(client.file('\x03', "dfA005host", "more"), std::make_pair(0, 0));
+    EXPECT_EQ(spool_files().size(), 1u);
+}
+
+TEST_F(LpdServer, UnknownQueueRefusedHostAndOtherCommands) {
+    start();
+    {
+        Client client(port);
+        client.send("\x02nosuch\n");
+        EXPECT_EQ(client.rest(), "nosuch : printer unknown\n");
+    }
+    {
+        Client client(port);
+        client.send("\x07lp\n");
+        EXPECT_EQ(client.rest(), "");
+    }
+    {
+        Client client(port);
+        client.send("\x06\n");
+        std::string list = client.rest();
+        EXPECT_EQ(list.substr(0, 1), std::string(1, '\0'));
+        EXPECT_EQ(list.substr(1, 4), "lp:\n");
+    }
+    {
+        Client client(port);
+        client.send("\x03lp\n");
+        EXPECT_EQ(client.rest(), "no entries\n");
+    }
+    write_settings(default_printer_value(), "HostRestriction=1\n");
+    {
+        Client client(port);
+        client.send("\x02lp\n");
+        EXPECT_EQ(client.reply(), 1);
+    }
+}
+
+TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // paused: jobs stay queued
+    for (const char* number : {"021", "022"}) {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        std::string df = std::string("dfA") + number + "host";
+        client.file('\x03', df, "some text\n");
+        EXPECT_EQ(client.file('\x02', std::string("cfA") + number + "host", control_file({df})),
+                  std::make_pair(0, 0));
+    }
+    {
+        Client client(port);
+        client.send("\x03lp\n");
+        std::string state = client.rest();
+        EXPECT_NE(state.find("lp is ready\n"), std::string::npos) << state;
+        EXPECT_NE(state.find("Rank   Owner      Job  Files"), std::string::npos) << state;
+        EXPECT_NE(state.find("active bob        21   file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("1st    bob        22   file1.txt"), std::string::npos) << state;
+    }
+    {
+        Client client(port);
+        client.send("\x04lp\n");
+        std::string state = client.rest();
+        EXPECT_NE(state.find("\nbob: active"), std::string::npos) << state;
+        EXPECT_NE(state.find("        file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("10 bytes\n"), std::string::npos) << state;
+    }
+    {
+        Client client(port);
+        client.send("\x05lp bob 21 99\n");
+        EXPECT_EQ(client.rest(), "Job dequeued. bob - 21Permission denied. bob - 99");
+    }
+    {
+        Client client(port);
+        client.send("\x05lp bob alice\n");
+        EXPECT_EQ(client.rest(), "Permission denied. alice");
+    }
+    {
+        Client client(port);
+        client.send("\x05lp bob\n");
+        EXPECT_EQ(client.rest(), "Job(s) dequeued: bob");
+    }
+    EXPECT_TRUE(spool_files().empty());
+}
+
+// A client that connects and says nothing is given up after the time limit, so the next one
+// is served.
+TEST_F(LpdServer, SilentClientDoesNotHoldTheServer) {
+    start();
+    Client silent(port);
+    ASSERT_TRUE(silent.connected());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto started = std::chrono::steady_clock::now();
+    Client client(port);
+    client.send("\x03lp\n");
+    EXPECT_EQ(client.rest(8000), "no entries\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_EQ(silent.rest(1000), "");
+}
+
+} // namespace
+} // namespace lpdtest

@@ -1,0 +1,223 @@
+// A running LPD server for tests: settings for one queue "lp", the print worker and the command
+// processor started as the panel starts them (on an ephemeral port), a scripted client on
+// loopback, and the spool and printed files to look at.
+#pragma once
+
+#include "kvtut32.h"
+#include "lpdcom32.h"
+#include "testing/testing.h"
+#include "win/kernel.h"
+#include "win/spool.h"
+#include "win/user.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lpdtest {
+
+inline int free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+inline std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// A scripted LPD client: blocking socket with a receive time limit.
+class Client {
+  public:
+    explicit Client(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Client() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& bytes) const {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+    }
+    // One reply byte; -1 on close or after the time limit.
+    int reply(int timeout_ms = 10000) const {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+        unsigned char byte;
+        return ::recv(fd_, &byte, 1, 0) == 1 ? byte : -1;
+    }
+    // Everything until the server closes.
+    std::string rest(int timeout_ms = 10000) const {
+        std::string all;
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, timeout_ms) <= 0) return all + "<timeout>";
+            char piece[1024];
+            ssize_t n = ::recv(fd_, piece, sizeof piece, 0);
+            if (n <= 0) return all;
+            all.append(piece, size_t(n));
+        }
+    }
+    // Sends a file subcommand and its bytes; the two acknowledgements.
+    std::pair<int, int> file(char subcommand, const std::string& name, const std::string& data) {
+        send(std::string(1, subcommand) + std::to_string(data.size()) + " " + name + "\n");
+        int first = reply();
+        if (first != 0) return {first, -2};
+        send(data + std::string(1, '\0'));
+        return {first, reply()};
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+class LpdServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        port = free_port();
+        spool = kvt::testing::root_dir() + "/c/SPOOL/LP";
+        printed = kvt::testing::root_dir() + "/printed";
+        std::string printer = default_printer_value();
+        write_settings(printer);
+        ASSERT_TRUE(CreateDirectoryA("C:\\SPOOL", nullptr));
+        ASSERT_TRUE(CreateDirectoryA("C:\\SPOOL\\LP", nullptr));
+    }
+    void TearDown() override { stop(); }
+
+    // The queue's settings; `extra` adds lines to the queue's section.
+    void write_settings(const std::string& printer, const std::string& extra = "") {
+        kvt::testing::write_root_file(
+            "c/WINDOWS/KVTPRO.INI",
+            "[Paths]\nKVT_CFG=C:\\SPOOL\n[LPD Print Server]\nPort=" + std::to_string(port) +
+                "\nClientTimeout=2\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPrinter=" +
+                printer + "\n" + extra);
+    }
+    // As the panel writes it: device "," driver ", [" port ":]".
+    static std::string default_printer_value() {
+        std::array<char, 256> device{};
+        DWORD size = DWORD(device.size());
+        GetDefaultPrinterA(device.data(), &size); // the printer list reaches WIN.INI
+        GetProfileStringA("windows", "device", "", device.data(), DWORD(device.size()));
+        std::string value = device.data(); // name,driver,port
+        size_t first = value.find(','), second = value.find(',', first + 1);
+        return value.substr(0, second) + ", [" + value.substr(second + 1) + ":]";
+    }
+
+    void start(bool with_server = true) {
+        ASSERT_TRUE(launch("LPDPRT32.EXE lp"));
+        worker = wait_for_window(LPD_WORKER_CLASS, "lp");
+        ASSERT_NE(worker, nullptr);
+        if (!with_server) return;
+        ASSERT_TRUE(launch("LPDCMD32.EXE"));
+        server = wait_for_window(LPD_SERVER_CLASS, nullptr);
+        ASSERT_NE(server, nullptr);
+        // The window exists before the socket listens.
+        for (int i = 0; i < 200; ++i) {
+            Client probe(port);
+            if (probe.connected()) {
+                probe.send(std::string(1, '\x07'));
+                probe.rest(2000);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FAIL() << "the command processor never listened on " << port;
+    }
+    bool launch(const char* command_line) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        std::string line = command_line;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &started))
+            return false;
+        CloseHandle(started.hThread);
+        processes.push_back(started.hProcess);
+        return true;
+    }
+    void stop() {
+        if (server && IsWindow(server)) SendMessageA(server, LPD_STOP, 1, 0);
+        if (worker && IsWindow(worker)) SendMessageA(worker, LPD_STOP, 0, 0);
+        for (int i = 0; i < 200 && ((server && IsWindow(server)) || (worker && IsWindow(worker)));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (HANDLE process : processes) {
+            if (WaitForSingleObject(process, 3000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "a server process did not stop";
+                TerminateProcess(process, 1);
+            }
+            CloseHandle(process);
+        }
+        processes.clear();
+    }
+    static HWND wait_for_window(const char* cls, const char* title) {
+        for (int i = 0; i < 500; ++i) {
+            if (HWND w = FindWindowA(cls, title)) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    }
+    // Waits until the printer has written `count` jobs; their paths.
+    std::vector<std::string> printed_jobs(size_t count, int timeout_ms = 10000) {
+        std::vector<std::string> names;
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            names = files_in(printed);
+            if (names.size() >= count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::sort(names.begin(), names.end());
+        for (auto& n : names) n = printed + "/" + n;
+        // The last job may still be being written.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return names;
+    }
+    static std::string pdf_text(const std::string& path) {
+        std::string command = "pdftotext -layout '" + path + "' - 2>/dev/null";
+        std::string text;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char piece[4096];
+            size_t n;
+            while ((n = fread(piece, 1, sizeof piece, p)) > 0) text.append(piece, n);
+            ::pclose(p);
+        }
+        return text;
+    }
+    std::vector<std::string> spool_files() const { return files_in(spool); }
+
+    int port = 0;
+    std::string spool, printed;
+    HWND worker = nullptr, server = nullptr;
+    std::vector<HANDLE> processes;
+};
+
+} // namespace lpdtest
