@@ -104,7 +104,15 @@ bool GetJobInfo(std::string_view line, bool class_column, RemoteJob& job) {
         job.size = decimal(fields[at + 2]);
     }
     job.owner = std::move(owner);
-    rank_to_position(rank, job);
+    // Such listings number their ranks plainly (1, 2, ... 10) and call the printing job
+    // "active"; a plain number is the position itself.
+    if (class_column && !rank.empty() &&
+        rank.find_first_not_of("0123456789") == std::string_view::npos) {
+        job.position = decimal(rank);
+        job.status = 0;
+    } else {
+        rank_to_position(rank, job);
+    }
     return true;
 }
 

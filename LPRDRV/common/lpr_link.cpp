@@ -222,9 +222,15 @@ SOCKET GetSocket(int& local_port) {
             closesocket(s);
             return INVALID_SOCKET;
         }
-        for (int port = first_reserved_port; port <= provider_last_port; ++port) {
+        // Ports 721 to 731 in turn, from the one after the last that was taken in this
+        // connection attempt.
+        for (int port = std::max(local_port, first_reserved_port); port <= provider_last_port;
+             ++port) {
             int error = bind_reserved(s, port);
-            if (error == 0) return s;
+            if (error == 0) {
+                local_port = port + 1;
+                return s;
+            }
             if (error != WSAEADDRINUSE || port == provider_last_port) break;
         }
         closesocket(s);
@@ -328,13 +334,18 @@ SOCKET ConnecttoHost(const char* host, int remote_port, int* code) {
         int error = WSAGetLastError();
         closesocket(s);
         if (layer().cancel) return fail(lpr_cancelled);
-        if (!network_form() && error == WSAEADDRINUSE) {
+        // The same local and remote address pair still waiting out its last connection is
+        // address-in-use on Winsock and address-not-available here: the next port serves.
+        bool pair_busy = error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL;
+        if (pair_busy && !network_form()) {
             if (local_port > last_reserved_port) {
                 if (++restarts > restart_limit) return fail(lpr_cannot_connect);
                 local_port = first_reserved_port;
             }
             continue; // the same address from the next port
         }
+        if (pair_busy && local_port <= provider_last_port) continue;
+        local_port = first_reserved_port;
         ++i;
     }
     return fail(lpr_cannot_connect);
