@@ -45,6 +45,8 @@ void QueryHostForQueue(const std::string& host, const std::string& remote_name,
 int QueryHostQueues(const std::string& host, const std::string& queue, const std::string& user,
                     const std::string& password);
 // Reads a queue-name reply; 0 found, 1 not found, -1 the host's own message was shown.
-int FindQueueInReply(SOCKET s, const std::string& host, const std::string& queue);
+// `early`: what came with the acknowledgement.
+int FindQueueInReply(SOCKET s, const std::string& host, const std::string& queue,
+                     std::string early);
 
 } // namespace kvt::lpr

@@ -7,6 +7,7 @@
 #include "kvtut32.h"
 #include "win/mpr.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvt::lpr {
@@ -29,7 +30,14 @@ void show_refusal(SOCKET s, bool drop_last) {
     if (!said.empty()) show_host_text(said);
 }
 
-SOCKET RequestQueueNames(const std::string& host, int* code) {
+// The bytes that came with the acknowledgement: a host may send its 0 and the first lines in
+// one piece, and they belong to the listing.
+std::string after_acknowledgement() {
+    std::string_view reply = last_reply();
+    return std::string(reply.substr(reply.empty() ? 0 : 1));
+}
+
+SOCKET RequestQueueNames(const std::string& host, int* code, std::string& early) {
     SOCKET s = ConnecttoHost(host.c_str(), lpd_port, code);
     if (s == INVALID_SOCKET) return s;
     SetCurrentOperation(IDS_SENDING_PORT_MSG);
@@ -38,7 +46,10 @@ SOCKET RequestQueueNames(const std::string& host, int* code) {
         *code = np_send_failed;
         return INVALID_SOCKET;
     }
-    if (ProcessHostReply(s) == 0) return s;
+    if (ProcessHostReply(s) == 0) {
+        early = after_acknowledgement();
+        return s;
+    }
     show_refusal(s, true);
     CloseSocket(s);
     *code = np_no_list_command;
@@ -46,7 +57,8 @@ SOCKET RequestQueueNames(const std::string& host, int* code) {
 }
 
 SOCKET RemoteExecRequest(const std::string& host, const std::string& user,
-                         const std::string& password, const std::string& command, int* code) {
+                         const std::string& password, const std::string& command, int* code,
+                         std::string& early) {
     SOCKET s = ConnecttoHost(host.c_str(), rexec_port, code);
     if (s == INVALID_SOCKET) return s;
     struct Field {
@@ -64,7 +76,10 @@ SOCKET RemoteExecRequest(const std::string& host, const std::string& user,
             return INVALID_SOCKET;
         }
     }
-    if (ProcessHostReply(s) == 0) return s;
+    if (ProcessHostReply(s) == 0) {
+        early = after_acknowledgement();
+        return s;
+    }
     // The refusal text follows the first byte of the reply.
     std::string said(last_reply().substr(1));
     if (!said.empty())
@@ -99,17 +114,19 @@ void show_outcome(int outcome, bool second_attempt, const std::string& host) {
 
 } // namespace
 
-int FindQueueInReply(SOCKET s, const std::string& host, const std::string& queue) {
-    std::string buffer;
-    buffer.reserve(reply_buffer);
+int FindQueueInReply(SOCKET s, const std::string& host, const std::string& queue,
+                     std::string buffer) {
+    buffer.resize(std::min(buffer.size(), reply_buffer - 1));
     SetCurrentOperation(IDS_PROCESSING_REPLY);
     char piece[reply_buffer];
-    for (;;) {
-        size_t room = reply_buffer - 1 - buffer.size();
-        if (room == 0) return 1; // a line longer than the buffer
-        int got = NonBlockingRead(s, piece, int(room));
-        if (cancel_requested() || got <= 0) return 1;
-        buffer.append(piece, size_t(got));
+    for (bool first = true;; first = false) {
+        if (!first || buffer.empty()) {
+            size_t room = reply_buffer - 1 - buffer.size();
+            if (room == 0) return 1; // a line longer than the buffer
+            int got = NonBlockingRead(s, piece, int(room));
+            if (cancel_requested() || got <= 0) return 1;
+            buffer.append(piece, size_t(got));
+        }
         size_t start = 0;
         for (size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string_view line(buffer.data() + start, end - start);
@@ -137,13 +154,15 @@ int QueryHostQueues(const std::string& host, const std::string& queue, const std
         SetupPrintCancelDialogBox(GetFocus(), GetString(title, IDS_OBTAINING_QUEUES)));
     int code = 0;
     SOCKET s = INVALID_SOCKET;
+    std::string early;
     if (password.empty()) {
-        s = RequestQueueNames(host, &code);
+        s = RequestQueueNames(host, &code, early);
     } else if (!user.empty()) {
         char location[128] = {};
         GetIniStringKVT(lpr_section(), "RemoteLPCLocation", "/usr/etc/lpc", location,
                         sizeof(location));
-        s = RemoteExecRequest(host, user, password, std::string(location) + " status", &code);
+        s = RemoteExecRequest(host, user, password, std::string(location) + " status", &code,
+                              early);
     } else {
         destroy_current_dialog();
         return 1;
@@ -152,7 +171,7 @@ int QueryHostQueues(const std::string& host, const std::string& queue, const std
         destroy_current_dialog();
         return code;
     }
-    int outcome = FindQueueInReply(s, host, queue);
+    int outcome = FindQueueInReply(s, host, queue, std::move(early));
     CloseSocket(s);
     destroy_current_dialog();
     return outcome;

@@ -62,16 +62,15 @@ TEST(UncNames, SplitIntoHostAndQueue) {
 }
 
 // A classic listing, as BSD hosts send it for the short status.
-const char* classic =
-    "myhost: waiting to be printed\n"
-    "Rank   Owner      Job  Files                                 Total Size\n"
-    "active alice      7    report.txt                            1200 bytes\n"
-    "1st    bob        8    (standard input)                      30 bytes\n"
-    "2nd    9    notes.txt                             44 bytes\n"
-    "garbage\n"
-    "10th   carol      10   a.ps                                  5 bytes\n"
-    "11th   carol      11   b.ps                                  6 bytes\n"
-    "20th   dave       12   c.ps                                  7 bytes\n";
+const char* classic = "myhost: waiting to be printed\n"
+                      "Rank   Owner      Job  Files                                 Total Size\n"
+                      "active alice      7    report.txt                            1200 bytes\n"
+                      "1st    bob        8    (standard input)                      30 bytes\n"
+                      "2nd    9    notes.txt                             44 bytes\n"
+                      "garbage\n"
+                      "10th   carol      10   a.ps                                  5 bytes\n"
+                      "11th   carol      11   b.ps                                  6 bytes\n"
+                      "20th   dave       12   c.ps                                  7 bytes\n";
 
 TEST(QueueReply, ReadsRanksOwnersAndSizes) {
     auto jobs = read_queue_reply(classic, "otherhost", 20);
@@ -101,10 +100,12 @@ TEST(QueueReply, ReadsRanksOwnersAndSizes) {
 
 TEST(QueueReply, RepliesWithoutJobs) {
     EXPECT_TRUE(read_queue_reply("no entries\n", "h", 20).empty());
-    EXPECT_TRUE(read_queue_reply("myhost: unknown printer\nRank\n1st a 1 b 2 c\n", "MyHost", 20).empty());
+    EXPECT_TRUE(
+        read_queue_reply("myhost: unknown printer\nRank\n1st a 1 b 2 c\n", "MyHost", 20).empty());
     EXPECT_TRUE(read_queue_reply("raw@host 2 jobs\n", "h", 20).empty());
     // A line cut off by the end of the 4 KB block is not a job.
-    EXPECT_TRUE(read_queue_reply("Rank Owner Job Files Total Size\n1st a 1 b 2 byt", "h", 20).empty());
+    EXPECT_TRUE(
+        read_queue_reply("Rank Owner Job Files Total Size\n1st a 1 b 2 byt", "h", 20).empty());
 }
 
 TEST(QueueReply, ReadsListingsWithAClassColumn) {

@@ -24,13 +24,13 @@ void answer(int s, char byte) {
 
 } // namespace
 
-ScriptedPeer::ScriptedPeer(PeerFault fault) : fault_(fault) {
+ScriptedPeer::ScriptedPeer(PeerFault fault, int port) : fault_(fault), port_(port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(515);
+    address.sin_port = htons(uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(s, 4) != 0) {
         close(s);
@@ -57,6 +57,7 @@ void ScriptedPeer::serve() {
         if (poll(&p, 1, 50) <= 0) continue;
         int s = accept(listener_, nullptr, nullptr);
         if (s < 0) continue;
+        ++connections_;
         serve_connection(s);
         close(s);
     }
@@ -77,11 +78,38 @@ void ScriptedPeer::serve_connection(int s) {
         }
         return false;
     };
-    std::string line;
-    if (!read_line(line) || line.empty()) return;
+    auto reply = [&] {
+        std::string text;
+        {
+            std::lock_guard lock(mutex_);
+            text = status_reply_;
+        }
+        (void)send(s, text.data(), text.size(), MSG_NOSIGNAL);
+    };
+    if (port_ != 515) {
+        // Remote execution: error port, user, password and command, each ended by a NUL.
+        char c;
+        for (int strings = 0; strings < 4 && read_byte(s, c);)
+            if (keep(c), c == '\0') ++strings;
+        reply();
+        return;
+    }
+    char first;
+    if (!read_byte(s, first)) return;
+    keep(first);
+    if (first == '\x06') {
+        reply();
+        return;
+    }
+    std::string line(1, first);
+    if (first != '\n') {
+        std::string rest;
+        if (!read_line(rest)) return;
+        line += rest;
+    }
     if (line[0] != '\x02') {
         // A status or removal request: the scripted reply, then the end of the connection.
-        (void)send(s, status_reply_.data(), status_reply_.size(), MSG_NOSIGNAL);
+        reply();
         return;
     }
     if (fault_ == PeerFault::refuse_queue) {

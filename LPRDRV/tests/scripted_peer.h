@@ -21,7 +21,7 @@ enum class PeerFault {
 
 class ScriptedPeer {
   public:
-    explicit ScriptedPeer(PeerFault fault = PeerFault::none);
+    explicit ScriptedPeer(PeerFault fault = PeerFault::none, int port = 515);
     ~ScriptedPeer();
     bool listening() const { return listener_ >= 0; }
 
@@ -29,14 +29,22 @@ class ScriptedPeer {
     std::string received();
     // Called (on the peer's thread) once it has stalled.
     void on_stall(std::function<void()> action) { on_stall_ = std::move(action); }
-    // A reply for the next non-job request (a status or removal line): sent, then closed.
-    void set_status_reply(std::string reply) { status_reply_ = std::move(reply); }
+    // The reply to any request that is not a job (a status or removal line, the single byte
+    // of the queue-names command, or on port 512 a remote execution's four strings): sent,
+    // then the connection is closed.
+    void set_status_reply(std::string reply) {
+        std::lock_guard lock(mutex_);
+        status_reply_ = std::move(reply);
+    }
+    int connections() const { return connections_; }
 
   private:
     void serve();
     void serve_connection(int s);
 
     PeerFault fault_;
+    int port_;
+    std::atomic<int> connections_{0};
     int listener_ = -1;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
