@@ -10,7 +10,30 @@ kvt_packages=(
   tftp-hpa atftp tftpd-hpa finger fingerd
 )
 
+# Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched
+# from the mirror and unpacked, never installed, where the tests look for them.
+kvt_peers_dir="${KVT_PEERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kvt/peers}"
+kvt_fetch_peers() {
+  [ -x "$kvt_peers_dir/lprng/usr/sbin/lpd" ] && return 0
+  local work
+  work=$(mktemp -d) || return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  # A fresh machine has no package lists yet.
+  (cd "$work" && apt-get download lprng >/dev/null 2>&1) ||
+    { $sudo apt-get update -qq >/dev/null 2>&1; (cd "$work" && apt-get download lprng >/dev/null 2>&1); }
+  if ls "$work"/lprng_*.deb >/dev/null 2>&1 && dpkg-deb -x "$work"/lprng_*.deb "$work/lprng"; then
+    mkdir -p "$kvt_peers_dir"
+    rm -rf "$kvt_peers_dir/lprng"
+    mv "$work/lprng" "$kvt_peers_dir/lprng"
+  else
+    echo "LPRng could not be fetched: its peer tests will skip"
+  fi
+  rm -rf "$work"
+}
+
 kvt_install_packages() {
+  kvt_fetch_peers
   local missing=()
   for p in "${kvt_packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
