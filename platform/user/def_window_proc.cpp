@@ -197,10 +197,10 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         int background = (Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW
                          : Msg == WM_CTLCOLORSCROLLBAR                         ? COLOR_SCROLLBAR
                                                                                : COLOR_BTNFACE;
-        if (Msg != WM_CTLCOLORSCROLLBAR) {
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(background));
-        }
+        if (Msg == WM_CTLCOLORSCROLLBAR)
+            return reinterpret_cast<LRESULT>(kvt::user::nonclient::scroll_track_brush(dc));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(background));
         return reinterpret_cast<LRESULT>(kvt::user::dialogs::system_colour_brush(background));
     }
     case WM_GETDLGCODE:

@@ -53,6 +53,10 @@ bool default_nonclient_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                                LRESULT* result);
 
 // ---- Window scroll bars (nonclient_scroll.cpp) -----------------------------------------------
+// The brush of a scroll bar's track, with the colours it needs selected into `dc`: while the
+// scroll-bar colour is the face colour (the classic scheme), a checker of the face and the
+// highlight; otherwise the scroll-bar colour itself.
+HBRUSH scroll_track_brush(HDC dc);
 // Draws one bar (SB_HORZ or SB_VERT) into a window DC; draws the size box with SB_BOTH.
 void draw_scroll_bar(HWND hwnd, HDC window_dc, int bar);
 // Draws the bar now on the window (after its state changed with bRedraw).

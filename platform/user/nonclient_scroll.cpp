@@ -175,6 +175,22 @@ std::optional<int> dragged_track_pos(HWND hwnd, int bar) {
     return std::nullopt;
 }
 
+HBRUSH scroll_track_brush(HDC dc) {
+    if (GetSysColor(COLOR_SCROLLBAR) != GetSysColor(COLOR_3DFACE)) return colour(COLOR_SCROLLBAR);
+    static const HBRUSH checker = [] {
+        // Rows of a one-bit bitmap are padded to whole words.
+        static constexpr BYTE rows[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0,
+                                          0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+        HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+        HBRUSH brush = CreatePatternBrush(bits); // process lifetime, as a system brush
+        DeleteObject(bits);                      // the brush keeps its own copy
+        return brush;
+    }();
+    SetTextColor(dc, GetSysColor(COLOR_3DFACE));
+    SetBkColor(dc, GetSysColor(COLOR_3DHILIGHT));
+    return checker ? checker : colour(COLOR_SCROLLBAR);
+}
+
 void draw_scroll_bar(HWND hwnd, HDC dc, int bar) {
     if (bar == SB_BOTH) {
         FrameLayout l = frame_layout(hwnd);
@@ -183,7 +199,10 @@ void draw_scroll_bar(HWND hwnd, HDC dc, int bar) {
     }
     BarGeometry g = bar_geometry(hwnd, bar);
     if (IsRectEmpty(&g.rect)) return;
-    fill(dc, g.rect, COLOR_SCROLLBAR);
+    COLORREF old_text = GetTextColor(dc), old_back = GetBkColor(dc);
+    FillRect(dc, &g.rect, scroll_track_brush(dc));
+    SetTextColor(dc, old_text);
+    SetBkColor(dc, old_back);
     bool enabled = g.thumb != 0;
     RECT back = g.rect, forward = g.rect;
     if (g.vertical) {

@@ -59,7 +59,7 @@ constexpr std::array metrics{
 };
 
 constexpr std::array<COLORREF, COLOR_INFOBK + 1> default_colours{
-    0x00C8C8C8, // COLOR_SCROLLBAR
+    0x00C0C0C0, // COLOR_SCROLLBAR: the face colour, so tracks are drawn checkered
     0x00808000, // COLOR_BACKGROUND
     0x00800000, // COLOR_ACTIVECAPTION
     0x00808080, // COLOR_INACTIVECAPTION
@@ -81,7 +81,7 @@ constexpr std::array<COLORREF, COLOR_INFOBK + 1> default_colours{
     0x00C0C0C0, // COLOR_INACTIVECAPTIONTEXT
     0x00FFFFFF, // COLOR_BTNHIGHLIGHT
     0x00000000, // COLOR_3DDKSHADOW
-    0x00DFDFDF, // COLOR_3DLIGHT
+    0x00C0C0C0, // COLOR_3DLIGHT: the face colour, as the classic scheme has it
     0x00000000, // COLOR_INFOTEXT
     0x00E1FFFF, // COLOR_INFOBK
 };

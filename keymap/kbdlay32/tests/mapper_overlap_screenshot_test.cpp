@@ -246,7 +246,15 @@ TEST_F(MapperWindowsOnX, EveryWindowShowsWhatItDrewAfterAnotherMovesOffIt) {
     // national-set list show the window's own colour, as the server shows them.
     SetWindowPos(keyboard, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     settle();
-    Screen screen = check_all("raising the keyboard", false); // it hides the keypad
+    check_all("raising the keyboard", false); // it hides the keypad
+
+    // Laid side by side for the kept picture, the keyboard still on top.
+    const POINT tiled[] = {{0, 0}, {640, 0}, {0, 380}, {420, 380}};
+    for (int i = 3; i >= 0; --i)
+        SetWindowPos(windows[i].hwnd, nullptr, tiled[i].x, tiled[i].y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle();
+    Screen screen = check_all("laying them side by side", false);
     auto shown_at = [&](int client_x, int client_y) {
         POINT p{client_x, client_y};
         ClientToScreen(keyboard, &p);

@@ -152,10 +152,8 @@ TEST_F(Edges, ArrowGlyphsPointTheirWay) {
     };
     // 16-pixel buttons at (0,0); the glyph's middle is near (7,7).
     const Case cases[] = {
-        {DFCS_SCROLLUP, {7, 5}, {4, 8}, {6, 5}},
-        {DFCS_SCROLLDOWN, {7, 9}, {4, 6}, {6, 9}},
-        {DFCS_SCROLLCOMBOBOX, {7, 9}, {4, 6}, {6, 9}},
-        {DFCS_SCROLLLEFT, {5, 7}, {8, 4}, {5, 6}},
+        {DFCS_SCROLLUP, {7, 5}, {4, 8}, {6, 5}},       {DFCS_SCROLLDOWN, {7, 9}, {4, 6}, {6, 9}},
+        {DFCS_SCROLLCOMBOBOX, {7, 9}, {4, 6}, {6, 9}}, {DFCS_SCROLLLEFT, {5, 7}, {8, 4}, {5, 6}},
         {DFCS_SCROLLRIGHT, {9, 7}, {6, 4}, {9, 6}},
     };
     for (const Case& c : cases) {

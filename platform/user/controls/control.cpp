@@ -1,6 +1,7 @@
 // The standard control classes' registration when the window library loads, the ordinal
 // class names of dialog templates, and the helpers every control shares.
 #include "control.h"
+#include "nonclient.h"
 
 #include <algorithm>
 #include <array>
@@ -113,6 +114,8 @@ HBRUSH control_colors(HWND control, HDC dc, UINT ctlcolor_message) {
                                    : ctlcolor_message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR
                                                                               : COLOR_BTNFACE);
     HWND parent = parent_of(control);
+    if (!parent && ctlcolor_message == WM_CTLCOLORSCROLLBAR)
+        return nonclient::scroll_track_brush(dc);
     if (!parent) return fallback;
     auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
         parent, ctlcolor_message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));

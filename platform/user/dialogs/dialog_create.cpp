@@ -140,9 +140,9 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
         return nullptr;
     }
     if (!t.menu.empty())
-        kvt::user::menus::attach_template_menu(
-            hwnd, request.instance,
-            t.menu.is_id ? MAKEINTRESOURCEA(t.menu.id) : t.menu.name.c_str());
+        kvt::user::menus::attach_template_menu(hwnd, request.instance,
+                                               t.menu.is_id ? MAKEINTRESOURCEA(t.menu.id)
+                                                            : t.menu.name.c_str());
     auto state = make_dialog_state(hwnd);
     state->proc = request.proc;
     state->font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -171,10 +171,18 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
                scale(item.y + item.cy, int(units.cy), 8)};
         LPVOID data =
             item.creation_data.empty() ? nullptr : const_cast<BYTE*>(item.creation_data.data());
-        HWND control = CreateWindowExA(
-            item.ex_style | WS_EX_NOPARENTNOTIFY, item_class, text.c_str(),
-            (item.style | WS_CHILD) & ~WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-            hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), request.instance, data);
+        DWORD item_style = (item.style | WS_CHILD) & ~WS_POPUP;
+        DWORD item_ex_style = item.ex_style | WS_EX_NOPARENTNOTIFY;
+        if (item_style & WS_BORDER) {
+            // The programs' dialogs have the three-dimensional look: a bordered control sits
+            // in a sunken client edge instead of a flat line.
+            item_style &= ~DWORD(WS_BORDER);
+            item_ex_style |= WS_EX_CLIENTEDGE;
+        }
+        HWND control = CreateWindowExA(item_ex_style, item_class, text.c_str(), item_style, r.left,
+                                       r.top, r.right - r.left, r.bottom - r.top, hwnd,
+                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
+                                       request.instance, data);
         if (!control) {
             if (t.style & DS_NOFAILCREATE) continue;
             DWORD error = GetLastError();

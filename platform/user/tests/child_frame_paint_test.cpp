@@ -1,6 +1,8 @@
 // Frames of child windows against their parent's painting: a bordered child shows its frame
 // from its first showing, and a parent that does not clip its children repaints first, then
-// its children repaint, frames included, over what it drew.
+// its children repaint, frames included, over what it drew. A dialog's bordered controls sit
+// in sunken client edges.
+#include "dialog_template_builder.h"
 #include "recorder.h"
 #include "testing/user_input.h"
 
@@ -131,6 +133,39 @@ TEST_F(ChildFrames, ClippingParentLeavesItsChildrenAlone) {
     EXPECT_EQ(recorder().windows_for(WM_PAINT), std::vector<HWND>{parent});
     EXPECT_TRUE(recorder().windows_for(WM_NCPAINT).empty());
     expect_frames_drawn("clipped");
+}
+
+INT_PTR CALLBACK plain_dialog(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG;
+}
+
+TEST(DialogControlFrames, BorderedControlsAreSunkenFromTheFirstShowing) {
+    DialogSpec spec;
+    spec.style |= WS_VISIBLE;
+    spec.items = {
+        {WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 80, 12, 101, edit_class, {}, ""},
+        {WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 10, 30, 80, 40, 102, 0, "ListBox", ""},
+    };
+    std::vector<BYTE> bytes = build_template(spec);
+    HWND dialog = CreateDialogIndirectParamA(nullptr, as_template(bytes), nullptr, plain_dialog, 0);
+    ASSERT_NE(dialog, nullptr);
+    kvt::testing::pump_messages();
+    for (int id : {101, 102}) {
+        SCOPED_TRACE(id);
+        HWND item = GetDlgItem(dialog, id);
+        EXPECT_FALSE(GetWindowLongA(item, GWL_STYLE) & WS_BORDER);
+        EXPECT_TRUE(GetWindowLongA(item, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+        RECT r;
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        HDC dc = GetDC(dialog);
+        EXPECT_EQ(GetPixel(dc, r.left, r.top + 5), GetSysColor(COLOR_3DSHADOW));
+        EXPECT_EQ(GetPixel(dc, r.left + 1, r.top + 5), GetSysColor(COLOR_3DDKSHADOW));
+        EXPECT_EQ(GetPixel(dc, r.right - 1, r.top + 5), GetSysColor(COLOR_3DHILIGHT));
+        EXPECT_EQ(GetPixel(dc, r.left + 3, r.top + 5), GetSysColor(COLOR_WINDOW));
+        ReleaseDC(dialog, dc);
+    }
+    DestroyWindow(dialog);
 }
 
 } // namespace

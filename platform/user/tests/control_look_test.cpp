@@ -1,7 +1,7 @@
 // The standard controls' look at chosen pixels: raised push buttons that sink when pressed,
-// round radio buttons beside square check boxes, arrow glyphs on scroll-bar controls, combo
-// boxes without a scroll bar of their own, and group boxes, frames and statics painted in
-// their parent's colours, also under a parent that clips its children.
+// round radio buttons beside square check boxes, arrow glyphs and checkered tracks on
+// scroll-bar controls, combo boxes without a scroll bar of their own, and group boxes, frames
+// and statics painted in their parent's colours, also under a parent that clips its children.
 #include "recorder.h"
 #include "testing/user_input.h"
 
@@ -125,13 +125,18 @@ TEST_F(ControlLook, RadioButtonsAreRoundCheckBoxesSquare) {
     EXPECT_EQ(pixel(115, 17), sys(COLOR_WINDOW));
 }
 
-TEST_F(ControlLook, ScrollBarControlsDrawArrowGlyphs) {
+TEST_F(ControlLook, ScrollBarControlsDrawArrowGlyphsOnACheckeredTrack) {
     make("ScrollBar", "", SBS_VERT, {10, 10, 26, 110});
     kvt::testing::pump_messages();
     // The up arrow's tip and base rows, centred in the 16-pixel button at the top.
     EXPECT_EQ(pixel(17, 15), sys(COLOR_BTNTEXT));
     EXPECT_EQ(pixel(14, 18), sys(COLOR_BTNTEXT));
     EXPECT_EQ(pixel(14, 15), sys(COLOR_3DFACE));
+    // The track between them: a checker of face and highlight.
+    EXPECT_NE(pixel(17, 70), pixel(18, 70));
+    EXPECT_NE(pixel(17, 70), pixel(17, 71));
+    for (COLORREF c : {pixel(17, 70), pixel(18, 70)})
+        EXPECT_TRUE(c == sys(COLOR_3DFACE) || c == sys(COLOR_3DHILIGHT)) << c;
     // The down arrow at the bottom points the other way.
     EXPECT_EQ(pixel(17, 103), sys(COLOR_BTNTEXT));
     EXPECT_EQ(pixel(14, 100), sys(COLOR_BTNTEXT));

@@ -331,11 +331,18 @@ TEST_F(WindowScrollBar, DisabledBarSendsNothing) {
 }
 
 TEST_F(WindowScrollBar, RedrawMovesTheThumbOnScreen) {
-    COLORREF face = GetSysColor(COLOR_BTNFACE), track = GetSysColor(COLOR_SCROLLBAR);
-    ASSERT_NE(face, track);
+    // The thumb is solid face; the track a checker of face and highlight, as the classic
+    // scheme (whose scroll-bar colour is the face colour) draws it.
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto on_track = [&](int x, int y) {
+        return window_pixel(hwnd, x, y) != window_pixel(hwnd, x + 1, y) &&
+               (window_pixel(hwnd, x, y) == GetSysColor(COLOR_3DHILIGHT) ||
+                window_pixel(hwnd, x + 1, y) == GetSysColor(COLOR_3DHILIGHT));
+    };
     EXPECT_EQ(window_pixel(hwnd, 192, 100), face);
+    EXPECT_FALSE(on_track(192, 100));
     SetScrollPos(hwnd, SB_VERT, 0, TRUE);
-    EXPECT_EQ(window_pixel(hwnd, 192, 100), track);
+    EXPECT_TRUE(on_track(192, 100));
     EXPECT_EQ(window_pixel(hwnd, 192, 24), face);
     // Without bRedraw the screen keeps the old picture.
     SetScrollPos(hwnd, SB_VERT, 100, FALSE);
