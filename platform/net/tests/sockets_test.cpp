@@ -265,16 +265,20 @@ bool may_bind_port(uint16_t port) {
 TEST_F(WinsockTest, PrivilegedPortNeedsThePrivilege) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in low = loopback_address(0);
-    // Try a few low ports: one may be taken by a service on this machine.
+    // Walk down the reserved range: clients of the suite's tests running in parallel (print and
+    // remote shell clients bind reserved source ports) may hold any one of them.
     int result = SOCKET_ERROR;
-    int error = 0;
+    int error = WSAEADDRINUSE;
     uint16_t port = 0;
-    for (uint16_t candidate : {uint16_t(1023), uint16_t(1001), uint16_t(999)}) {
+    for (uint16_t candidate = 1023; candidate >= 600 && error == WSAEADDRINUSE; --candidate) {
         port = candidate;
         low.sin_port = htons(port);
         result = bind(s, as_sockaddr(low), sizeof low);
-        error = WSAGetLastError();
-        if (result == 0 || error != WSAEADDRINUSE) break;
+        error = result == 0 ? 0 : WSAGetLastError();
+    }
+    if (error == WSAEADDRINUSE) {
+        closesocket(s);
+        GTEST_SKIP() << "every reserved port from 600 to 1023 is in use";
     }
     if (may_bind_port(port)) {
         EXPECT_EQ(result, 0) << error;
