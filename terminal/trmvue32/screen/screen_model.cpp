@@ -17,7 +17,7 @@ int wrap(int value, int modulus) {
     return ((value % modulus) + modulus) % modulus;
 }
 
-// Copies and fills of 1 to 16 bytes in at most two overlapping word-sized moves.
+// Copies and fills of 1 to 16 bytes in two overlapping word-sized moves.
 void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     if (n >= 8) {
         std::uint64_t head, tail;
@@ -31,14 +31,8 @@ void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else if (n >= 2) {
-        std::uint16_t head, tail;
-        std::memcpy(&head, from, 2);
-        std::memcpy(&tail, from + n - 2, 2);
-        std::memcpy(to, &head, 2);
-        std::memcpy(to + n - 2, &tail, 2);
-    } else if (n == 1) {
-        to[0] = from[0];
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
     }
 }
 
@@ -51,12 +45,8 @@ void fill_short(std::uint8_t* to, std::uint8_t value, std::size_t n) {
         const std::uint32_t word = 0x01010101u * value;
         std::memcpy(to, &word, 4);
         std::memcpy(to + n - 4, &word, 4);
-    } else if (n >= 2) {
-        const auto word = static_cast<std::uint16_t>(0x0101u * value);
-        std::memcpy(to, &word, 2);
-        std::memcpy(to + n - 2, &word, 2);
-    } else if (n == 1) {
-        to[0] = value;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = value;
     }
 }
 
