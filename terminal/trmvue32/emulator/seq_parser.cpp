@@ -220,12 +220,6 @@ SeqParser::SeqParser(FeedSite& site, std::unique_ptr<TermEngine> engine, StateId
     Reset();
 }
 
-void SeqParser::Reset() {
-    engine_->ResetParse();
-    sequence_length_ = 0;
-    esc_seen_ = false;
-}
-
 void SeqParser::RestoreGround() {
     engine_->ground_table_ = creation_ground_;
     Reset();
@@ -400,14 +394,6 @@ Action SeqParser::ActOnControl(const StateEntry& entry, unsigned char byte) {
     if (entry.has(TBL_STOP) || entry.has(TBL_NOACT)) return kNoAction;
     Perform(entry.action(), byte);
     return entry.action();
-}
-
-void SeqParser::Perform(Action action, unsigned char byte) {
-    if (action == Action::Restart) {
-        Restart(byte);
-        return;
-    }
-    engine_->Dispatch(action, byte);
 }
 
 void SeqParser::Restart(unsigned char byte) {

@@ -33,8 +33,13 @@ class SeqParser {
     std::size_t FeedSome(std::span<const unsigned char> bytes, int lastInChunk);
     // A whole received buffer through FeedSome, its last byte flagged as the last in the chunk.
     void FeedBuffer(std::span<const unsigned char> bytes);
-    // Back to the ground with nothing collected.
-    void Reset();
+    // Back to the ground with nothing collected; inline, as it runs after every sequence and
+    // every printed run.
+    void Reset() {
+        engine_->ResetParse();
+        sequence_length_ = 0;
+        esc_seen_ = false;
+    }
     // The ground the parser was created on, then Reset.
     void RestoreGround();
 
@@ -58,7 +63,12 @@ class SeqParser {
     std::size_t FeedQuiet(std::span<const unsigned char> bytes, bool& stopped);
     Action ActOnEntry(const StateEntry& entry, unsigned char byte);
     Action ActOnControl(const StateEntry& entry, unsigned char byte);
-    void Perform(Action action, unsigned char byte);
+    void Perform(Action action, unsigned char byte) {
+        if (action == Action::Restart)
+            Restart(byte);
+        else
+            engine_->Dispatch(action, byte);
+    }
     void Restart(unsigned char byte);
     void StoreSequenceByte(unsigned char byte) {
         if (sequence_length_ < sequence_.size()) sequence_[sequence_length_++] = byte;

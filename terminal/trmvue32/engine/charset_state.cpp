@@ -47,6 +47,7 @@ bool is_multinational(int national_set) {
 }
 
 void CharsetState::load_for_national_set(int national_set) {
+    checked_table_ = nullptr; // the tables may have been read again
     const int table = national_set_table(national_set);
     if (table < 0) {
         g_.fill(kTableAscii);
@@ -60,12 +61,14 @@ void CharsetState::load_for_national_set(int national_set) {
     halves_.gl_index = 0;
     halves_.gr_index = kGrNational;
     saved_ = halves_;
+    power_on_ = halves_;
     single_shift_ = 0;
     pending_trail_ = false;
     loaded_ = true;
 }
 
 void CharsetState::reset() {
+    checked_table_ = nullptr;
     halves_.gl_table = kTableAscii;
     halves_.gr_table = kTableSupplemental;
     g_[0] = kTableAscii;
@@ -160,6 +163,18 @@ unsigned char CharsetState::map(unsigned char x, bool vt220) {
     return lookup(table, x);
 }
 
+// ASCII in GL maps every character to itself: runs then go to the screen as they came. The
+// answer is kept for the table last asked about until the sets are loaded or reset again.
+bool CharsetState::prints_unchanged(std::span<const std::uint8_t> table) {
+    if (table.data() != checked_table_) {
+        checked_table_ = table.data();
+        table_unchanged_ = true;
+        for (std::size_t c = 0x20; c < 0x7F; ++c)
+            if (table[c] != c) table_unchanged_ = false;
+    }
+    return table_unchanged_;
+}
+
 CharsetState::RunMap CharsetState::map_run(std::span<const unsigned char> bytes, unsigned char* out,
                                            bool vt220) {
     if (site_.double_byte_display()) return RunMap::refused;
@@ -173,6 +188,7 @@ CharsetState::RunMap CharsetState::map_run(std::span<const unsigned char> bytes,
         for (; at < bytes.size(); ++at) out[at] = bytes[at];
         return RunMap::mapped;
     }
+    if (at == 0 && prints_unchanged(table)) return RunMap::unchanged;
     for (; at < bytes.size(); ++at) out[at] = table[bytes[at] & 0x7F];
     return RunMap::mapped;
 }

@@ -39,7 +39,7 @@ class CharsetState {
     void save() { saved_ = halves_; }
     void restore() { halves_ = saved_; }
     // Nothing saved: a restore gives the power-on halves.
-    void forget_saved() { saved_ = Halves{}; }
+    void forget_saved() { saved_ = power_on_; }
 
     // Map a printable or C1 host byte to the byte the font draws.
     unsigned char map(unsigned char byte, bool vt220);
@@ -67,15 +67,20 @@ class CharsetState {
     };
 
     unsigned char lookup(int table, unsigned char code) const;
+    bool prints_unchanged(std::span<const std::uint8_t> table);
     void trace_invoke(int set, char half);
 
     EngineSite& site_;
     std::array<int, 4> g_{};
     Halves halves_{};
     Halves saved_{};
+    Halves power_on_{}; // as the national set's load leaves them
     int single_shift_ = 0;
     bool special_graphics_ = false;
     bool pending_trail_ = false;
+    // The table prints_unchanged last looked at, and its answer.
+    const std::uint8_t* checked_table_ = nullptr;
+    bool table_unchanged_ = false;
     // No byte is mapped through tables before the first load.
     bool loaded_ = false;
 };

@@ -307,7 +307,12 @@ TEST_F(EngineTest, RestoreWithNothingSavedGivesThePowerOnState) {
                    "c" +
                    std::string(81, 'x'));
         EXPECT_EQ(row(1), "x") << before;
-    }
+    } // A national set's own tables are its power-on halves.
+    start(Family::vt, kVt220Words, 6);
+    const int national_gl = engine->Charsets().gl_table();
+    feed_bytes("\x1b(0\x1b"
+               "8");
+    EXPECT_EQ(engine->Charsets().gl_table(), national_gl);
 }
 
 TEST_F(EngineTest, ProtectedAttributeIsSavedAsItIs) {
