@@ -160,4 +160,17 @@ TEST_F(JobSubmission, WithoutTheRightToBindReservedPortsTheUserIsTold) {
     EXPECT_TRUE(shown);
 }
 
+TEST(JobSubmissionWithoutDialog, SendsWhenTheProgressDialogIsTurnedOff) {
+    std::string why;
+    if (!enter_private_network(why)) GTEST_SKIP() << why;
+    install_providers("[KVTNetwork]\r\nShowCancelDlg=0\r\nLPT1:=\\\\localhost\\raw\r\n"
+                      "[Host-localhost]\r\nPrinters=raw\r\n");
+    ScriptedPeer peer;
+    auto result = print_document("LPT1", "doc", "abc");
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_NE(peer.received().find("abc"), std::string::npos);
+    EXPECT_NE(peer.received().find("Pguest\n"), std::string::npos); // the default user
+    for (auto& shown : kvt::testing::shown_dialogs()) EXPECT_NE(shown.template_name, "#101");
+}
+
 } // namespace
