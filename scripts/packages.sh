@@ -21,7 +21,7 @@ kvt_fetch_peers() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   # A fresh machine has no package lists yet.
   (cd "$work" && apt-get download lprng >/dev/null 2>&1) ||
-    { $sudo apt-get update -qq >/dev/null 2>&1; (cd "$work" && apt-get download lprng >/dev/null 2>&1); }
+    { $sudo apt-get update -qq >/dev/null 2>&1; (cd "$work" && apt-get download lprng >/dev/null 2>&1) || true; }
   if ls "$work"/lprng_*.deb >/dev/null 2>&1 && dpkg-deb -x "$work"/lprng_*.deb "$work/lprng"; then
     mkdir -p "$kvt_peers_dir"
     rm -rf "$kvt_peers_dir/lprng"

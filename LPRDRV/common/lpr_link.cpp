@@ -76,6 +76,20 @@ bool set_reuse(SOCKET s) {
                       sizeof(on)) == 0;
 }
 
+// One pass of a waiting loop: a pending window message is dispatched; with none, the socket
+// is given a few milliseconds to become ready, so that a wait keeps the windows alive without
+// spinning a processor (a message that arrives meanwhile waits at most that long).
+constexpr long idle_wait_us = 5000;
+
+void wait_pass(SOCKET s, bool for_write) {
+    if (CheckMessages2()) return;
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(s, &ready);
+    timeval limit{0, idle_wait_us};
+    select(0, for_write ? nullptr : &ready, for_write ? &ready : nullptr, nullptr, &limit);
+}
+
 } // namespace
 
 void init_link_layer(HINSTANCE instance, LinkForm form) {
@@ -268,14 +282,15 @@ bool BlockingConnect(SOCKET s, const sockaddr* address, int length) {
     if (ioctlsocket(s, FIONBIO, &on) != 0) return false;
     if (connect(s, address, length) == 0) return true;
     if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    long wait = 0; // the first look does not wait
     while (!layer().cancel) {
         fd_set writable, failed;
         FD_ZERO(&writable);
         FD_ZERO(&failed);
         FD_SET(s, &writable);
         FD_SET(s, &failed);
-        timeval zero{0, 0};
-        int ready = select(0, nullptr, &writable, &failed, &zero);
+        timeval limit{0, wait};
+        int ready = select(0, nullptr, &writable, &failed, &limit);
         if (ready == SOCKET_ERROR) return false;
         if (ready > 0) {
             if (FD_ISSET(s, &failed)) {
@@ -284,7 +299,7 @@ bool BlockingConnect(SOCKET s, const sockaddr* address, int length) {
             }
             if (FD_ISSET(s, &writable)) return true;
         }
-        CheckMessages2();
+        wait = CheckMessages2() ? 0 : idle_wait_us;
     }
     return false;
 }
@@ -329,6 +344,10 @@ SOCKET ConnecttoHost(const char* host, int remote_port, int* code) {
         SetCurrentOperation(IDS_CONNECTING);
         if (BlockingConnect(s, reinterpret_cast<sockaddr*>(&remote), sizeof(remote))) {
             if (!SetNonBlockingSocket(s)) return fail(lpr_cannot_connect);
+            // The dialogue is small writes each answered by one byte: without this the last
+            // piece of a file waits for the peer's delayed acknowledgement of the one before.
+            int on = 1;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
             return s;
         }
         int error = WSAGetLastError();
@@ -358,7 +377,7 @@ int NonBlockingRead(SOCKET s, char* buffer, int size) {
         if (got >= 0) return got;
         if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
         if (network_form() && ++waits >= network_read_patience) return -1;
-        CheckMessages2();
+        wait_pass(s, false);
     }
     return -1;
 }
@@ -372,7 +391,7 @@ bool NonBlockingWrite(SOCKET s, const char* data, int length) {
             continue;
         }
         if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
-        CheckMessages2();
+        wait_pass(s, true);
     }
     return sent == length;
 }
@@ -442,12 +461,12 @@ void CheckMessages() {
     }
 }
 
-void CheckMessages2() {
+bool CheckMessages2() {
     MSG msg;
-    if (PeekMessageA(&msg, layer().dialog, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    if (!PeekMessageA(&msg, layer().dialog, 0, 0, PM_REMOVE | PM_NOYIELD)) return false;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
 }
 
 INT_PTR CALLBACK CancelDialogBox(HWND dialog, UINT message, WPARAM wparam, LPARAM) {

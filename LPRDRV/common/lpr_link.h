@@ -97,7 +97,9 @@ HWND current_dialog();
 void set_current_dialog(HWND dialog);
 void destroy_current_dialog();
 void CheckMessages();
-void CheckMessages2();
+// Dispatches one pending message of the dialog (or of the thread without one); false when
+// there was none.
+bool CheckMessages2();
 INT_PTR CALLBACK CancelDialogBox(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 void CancelOperations();
 bool cancel_requested();

@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace lpr_testing;
 
@@ -112,6 +118,59 @@ TEST_F(JobSubmission, AHostThatIsNotListeningFailsTheJob) {
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.error, DWORD(ERROR_UNEXP_NET_ERR));
     EXPECT_EQ(spool_files_left(), 0);
+}
+
+TEST_F(JobSubmission, EveryReservedPortBusyFailsTheJobAfterItsRestarts) {
+    ScriptedPeer peer;
+    std::vector<int> held;
+    for (int port = 721; port <= 1023; ++port) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(s, 1) == 0)
+            held.push_back(s);
+        else
+            close(s);
+    }
+    ASSERT_EQ(held.size(), 303u);
+    auto result = print_document("LPT1", "doc", "abc");
+    EXPECT_EQ(result.error, DWORD(ERROR_UNEXP_NET_ERR));
+    EXPECT_EQ(peer.connections(), 0);
+    EXPECT_EQ(spool_files_left(), 0);
+    for (int s : held) close(s);
+}
+
+TEST_F(JobSubmission, WithoutTheRightToBindReservedPortsTheUserIsTold) {
+    ScriptedPeer peer;
+    // This process gives up binding ports below 1024, as a process not run by root has.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    ASSERT_EQ(syscall(SYS_capget, &header, caps), 0);
+    caps[CAP_NET_BIND_SERVICE / 32].effective &= ~(1u << (CAP_NET_BIND_SERVICE % 32));
+    ASSERT_EQ(syscall(SYS_capset, &header, caps), 0);
+    const char* told = "Only the administrator can send from a reserved local port (721 to 1023).";
+    kvt::testing::answer_with_button(told, IDOK);
+    auto result = print_document("LPT1", "doc", "abc");
+    EXPECT_EQ(result.error, DWORD(ERROR_UNEXP_NET_ERR));
+    EXPECT_EQ(peer.connections(), 0);
+    bool shown = false;
+    for (auto& dialog : kvt::testing::shown_dialogs()) shown |= dialog.message == told;
+    EXPECT_TRUE(shown);
+}
+
+TEST(JobSubmissionWithoutDialog, SendsWhenTheProgressDialogIsTurnedOff) {
+    std::string why;
+    if (!enter_private_network(why)) GTEST_SKIP() << why;
+    install_providers("[KVTNetwork]\r\nShowCancelDlg=0\r\nLPT1:=\\\\localhost\\raw\r\n"
+                      "[Host-localhost]\r\nPrinters=raw\r\n");
+    ScriptedPeer peer;
+    auto result = print_document("LPT1", "doc", "abc");
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_NE(peer.received().find("abc"), std::string::npos);
+    EXPECT_NE(peer.received().find("Pguest\n"), std::string::npos); // the default user
+    for (auto& shown : kvt::testing::shown_dialogs()) EXPECT_NE(shown.template_name, "#101");
 }
 
 } // namespace

@@ -61,11 +61,18 @@ void install_providers(const std::string& settings) {
               "KVTLPR.DLL");
     set_value("System\\CurrentControlSet\\Services\\KVTLPR\\NetworkProvider", "Name",
               "LPR Network");
-    HMODULE np = LoadLibraryA("KVTLPR.DLL");
-    ASSERT_NE(np, nullptr);
-    auto caps = reinterpret_cast<DWORD(WINAPI*)(DWORD)>(GetProcAddress(np, MAKEINTRESOURCEA(13)));
-    ASSERT_NE(caps, nullptr);
-    EXPECT_EQ(caps(3), 0x00060000u);
+    // The router loads the network provider at its first call and asks for its capabilities;
+    // the provider then registers the print provider with the spooler.
+    char remote[256];
+    DWORD size = sizeof(remote);
+    WNetGetConnectionA("LPT9", remote, &size);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            "SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\"
+                            "Vantrel LAN Farlane PrintProvidor",
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     SetCurrentDirectoryA("C:\\");
 }
 

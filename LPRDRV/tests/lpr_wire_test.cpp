@@ -15,7 +15,8 @@ namespace {
 
 TEST(ControlFile, HoldsEachTextTwiceAndLeavesOutEmptyOnes) {
     // The line pairs RFC 1179 defines: H/C host, J/N job name, P/L user, f/U data file.
-    ControlFields job{"myhost", "Quarterly report", "guest", job_file_stem(2, "myhost"), 1};
+    std::string stem = job_file_stem(2, "myhost");
+    ControlFields job{"myhost", "Quarterly report", "guest", stem, 1};
     EXPECT_EQ(BuildControlFile(256, job), "Hmyhost\nCmyhost\nJQuarterly report\nNQuarterly report\n"
                                           "Pguest\nLguest\nfdfA002myhost\nUdfA002myhost\n");
     job.document = "";

@@ -79,7 +79,9 @@ std::string find_lprng(std::string& why) {
     return {};
 }
 
-LprngPeer::LprngPeer(const std::string& lprng_root) : lprng_(lprng_root) {
+LprngPeer::LprngPeer(const std::string& lprng_root, const std::vector<std::string>& more,
+                     const std::string& config)
+    : lprng_(lprng_root) {
     char work[] = "/tmp/kvt-lpd-XXXXXX";
     if (!mkdtemp(work)) return;
     work_ = work;
@@ -102,12 +104,21 @@ LprngPeer::LprngPeer(const std::string& lprng_root) : lprng_(lprng_root) {
                                             "unix_socket_path=\n"
                                             "printcap_path=/etc/printcap\n"
                                             // The short status lists the jobs, as BSD hosts do.
-                                            "force_lpq_status=l=*\n");
+                                            "force_lpq_status=l=*\n" +
+                                            config);
     write_text(etc + "/lprng/lpd.perms", "DEFAULT ACCEPT\n");
-    write_text(etc + "/printcap", "raw:sd=" + spool_ + ":lp=/dev/null:sh:mx=0\n");
-    write_text(spool_ + "/control.pr", "printing_disabled=1\n");
+    std::string printcap;
+    std::vector<std::string> queues{"raw"};
+    queues.insert(queues.end(), more.begin(), more.end());
+    for (auto& queue : queues) {
+        std::string spool = work_ + "/spool/" + queue;
+        run("mkdir -p '" + spool + "'");
+        printcap += queue + ":sd=" + spool + ":lp=/dev/null:sh:mx=0\n";
+        write_text(spool + "/control.pr", "printing_disabled=1\n");
+    }
+    write_text(etc + "/printcap", printcap);
     run("chown -R daemon:daemon '" + work_ + "/spool' '" + work_ + "/run'");
-    chmod(spool_.c_str(), 0700);
+    for (auto& queue : queues) chmod((work_ + "/spool/" + queue).c_str(), 0700);
 
     pid_ = spawn({lprng_ + "/usr/sbin/lpd", "-F"}, -1);
     for (int i = 0; i < 100 && pid_ > 0 && !port_open(515); ++i)
@@ -155,6 +166,14 @@ pid_t LprngPeer::spawn(const std::vector<std::string>& command, int output_fd) {
     return pid;
 }
 
+int LprngPeer::run_shell(const std::string& line) {
+    setenv("LPRNG", lprng_.c_str(), 1);
+    pid_t pid = spawn({"sh", "-c", line}, -1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int LprngPeer::run_client(const std::vector<std::string>& args, std::string* output) {
     char path[] = "/tmp/kvt-lprng-out-XXXXXX";
     int fd = mkstemp(path);
@@ -174,9 +193,10 @@ int LprngPeer::run_client(const std::vector<std::string>& args, std::string* out
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> LprngPeer::spool_files(const std::string& prefix) const {
+std::vector<std::string> LprngPeer::spool_files(const std::string& prefix,
+                                                const std::string& queue) const {
     std::vector<std::string> out;
-    if (DIR* dir = opendir(spool_.c_str())) {
+    if (DIR* dir = opendir((work_ + "/spool/" + queue).c_str())) {
         while (dirent* e = readdir(dir))
             if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) out.push_back(e->d_name);
         closedir(dir);

@@ -16,7 +16,10 @@ std::string find_lprng(std::string& why);
 
 class LprngPeer {
   public:
-    explicit LprngPeer(const std::string& lprng_root);
+    // Queues beyond "raw", each with a spool of its own (printing disabled too).
+    // `config`: further lpd.conf lines (the package's clients read the same file).
+    explicit LprngPeer(const std::string& lprng_root, const std::vector<std::string>& more = {},
+                       const std::string& config = "");
     ~LprngPeer();
     bool running() const { return pid_ > 0; }
 
@@ -24,9 +27,11 @@ class LprngPeer {
     int run_client(const std::vector<std::string>& args, std::string* output = nullptr);
 
     // The waiting jobs' files in the spool: names starting with the prefix ("df", "hf").
-    std::vector<std::string> spool_files(const std::string& prefix) const;
+    std::vector<std::string> spool_files(const std::string& prefix,
+                                         const std::string& queue = "raw") const;
     std::string spool_file(const std::string& name) const;
-    const std::string& spool() const { return spool_; }
+    // Runs a shell command line in the private /etc (the package's clients under $LPRNG).
+    int run_shell(const std::string& line);
 
   private:
     void stop();

@@ -150,8 +150,8 @@ TEST_F(NetworkProvider, BrowsesTheKnownHostsAndQueues) {
 
 TEST_F(NetworkProvider, CapabilitiesAndTheRememberedError) {
     auto caps = entry<DWORD(WINAPI*)(DWORD)>(13);
-    const std::pair<DWORD, DWORD> table[] = {{1, 0x00050001}, {2, 0x00010020}, {4, 1},
-                                             {6, 23},         {8, 2048},       {5, 0}};
+    const std::pair<DWORD, DWORD> table[] = {
+        {1, 0x00050001}, {2, 0x00010020}, {3, 0x00060000}, {4, 1}, {6, 23}, {8, 2048}, {5, 0}};
     for (auto [index, value] : table) EXPECT_EQ(caps(index), value) << index;
 
     auto get_error = entry<DWORD(WINAPI*)(LPDWORD)>(19);

@@ -31,6 +31,10 @@ struct NetworkProvider {
     PF_NPOpenEnum open_enum = nullptr;
     PF_NPEnumResource enum_resource = nullptr;
     PF_NPCloseEnum close_enum = nullptr;
+    // What the provider says of itself when it is loaded.
+    DWORD spec_version = 0;
+    DWORD net_type = 0;
+    DWORD driver_version = 0;
 };
 
 // One WNetOpenEnum: an enumeration at each provider that opened one, read in turn.
@@ -106,6 +110,11 @@ std::unique_ptr<NetworkProvider> load_provider(std::string_view service) {
         FreeLibrary(m);
         return nullptr;
     }
+    // Asked once at load, as providers expect: some do their own set-up on these questions
+    // (a printing provider registers its print provider when asked for its driver version).
+    provider->spec_version = provider->get_caps(WNNC_SPEC_VERSION);
+    provider->net_type = provider->get_caps(WNNC_NET_TYPE);
+    provider->driver_version = provider->get_caps(WNNC_DRIVER_VERSION);
     return provider;
 }
 
