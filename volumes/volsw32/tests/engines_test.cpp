@@ -169,6 +169,9 @@ TEST_F(Engines, TreeCopiedByteForByteBetweenTwoVolumes) {
     ASSERT_GE(chdir(destination, "Z:" + on_c("dst").string()), 0);
     Names names{{"src", FSNAME_DIRECTORY}};
     Recorder recorder;
+    // Without RCOPY_RECURSIVE a directory is passed over.
+    EXPECT_EQ(RCopy(names.handle, source, destination, 0, recorder.user(), Recorder::callback), 0);
+    EXPECT_FALSE(fs::exists(on_c("dst/src")));
     EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
                     Recorder::callback),
               0);
