@@ -141,7 +141,10 @@ extern "C" {
 KVT_API DWORD WINAPI GetFileAttributesA(LPCSTR file_name) {
     std::optional<ExistingFile> file = existing_file(file_name);
     if (!file) return INVALID_FILE_ATTRIBUTES;
-    return attributes_from_stat(followed_stat(*file), dos_name_of(*file));
+    DWORD attributes = attributes_from_stat(followed_stat(*file), dos_name_of(*file));
+    // A symbolic link is a reparse point, as Win32 reports one.
+    if (S_ISLNK(file->st.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributes;
 }
 
 KVT_API BOOL WINAPI GetFileAttributesExA(LPCSTR file_name, GET_FILEEX_INFO_LEVELS level,

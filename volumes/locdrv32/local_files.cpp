@@ -9,6 +9,8 @@
 namespace locdrv32 {
 namespace {
 
+constexpr DWORD pump_block_size = 1 << 19;
+
 LOCAL_FILE_RECORD* file_of(OD* od) {
     if (!od || LOWORD(od->dwDriverTag) != file_tag) return nullptr;
     return static_cast<LOCAL_FILE_RECORD*>(od->lpDriverState);
@@ -18,27 +20,17 @@ bool open_file(const LOCAL_FILE_RECORD* file) {
     return file && file->hFile != INVALID_HANDLE_VALUE && file->hFile != nullptr;
 }
 
-bool readable(const std::string& name) {
-    HANDLE probe = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(probe);
-    return true;
-}
-
 bool names_link(const std::string& name) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(name.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return is_link(data);
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Why an open failed, told apart by probing the name.
+// Why an open failed, told apart by what the system said and by probing the name.
 int open_failure(const std::string& name, DWORD error, bool read_only) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return FSERR_EXIST;
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || read_only)
         return FSERR_ACCES;
-    if (readable(name)) return FSERR_EXIST;
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return FSERR_EXIST;
     HANDLE probe = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return FSERR_BADNAME;
     CloseHandle(probe);
@@ -61,15 +53,19 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
     if (write && (nMode & FS_OPEN_APPEND) && (nMode & FS_OPEN_REPLACE)) return FSERR_INVAL;
     if (!read && !write) return FSERR_INVAL;
     DWORD access = (read ? GENERIC_READ : 0) | (write ? GENERIC_WRITE : 0);
-    bool create = write && (nMode & (FS_OPEN_CREATE_NEW | FS_OPEN_REPLACE));
+    // A new file is created in one step, so that an existing one is never truncated on the
+    // way to finding out that it exists.
+    DWORD disposition = OPEN_EXISTING;
+    if (write && (nMode & FS_OPEN_CREATE_NEW))
+        disposition = CREATE_NEW;
+    else if (write && (nMode & FS_OPEN_REPLACE))
+        disposition = CREATE_ALWAYS;
     std::string name = to_oem(lpName);
     if (name.find_first_of("\\:") == std::string::npos) name = ".\\" + name.substr(0, 254);
-    if (write && (nMode & FS_OPEN_CREATE_NEW) && readable(name)) return FSERR_EXIST;
     // Replacing a symbolic link replaces the link: what it leads to is never written.
-    if (create && names_link(name)) DeleteFileA(name.c_str());
-    HANDLE handle =
-        CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr,
-                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (disposition == CREATE_ALWAYS && names_link(name)) DeleteFileA(name.c_str());
+    HANDLE handle = CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return open_failure(name, GetLastError(), !write);
     auto* file = static_cast<LOCAL_FILE_RECORD*>(GetGlobalMemoryKVT(sizeof(LOCAL_FILE_RECORD)));
     char* copy =
@@ -130,11 +126,15 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
     LOCAL_FILE_RECORD* from = file_of(source);
     LOCAL_FILE_RECORD* to = file_of(destination);
     if (!open_file(from) || !open_file(to)) return FSERR_BADF;
+    // The context's block takes small files; a file that fills it goes on in larger blocks,
+    // which is what keeps a large copy near the disk's own rate.
     BYTE* block = context->abTransfer;
+    DWORD block_size = COPY_LOCAL_BLOCK;
+    std::vector<BYTE> large_block;
     for (;;) {
         DWORD read = 0;
         // A failed read is a failed copy, never a short file reported as complete.
-        if (!ReadFile(from->hFile, block, COPY_LOCAL_BLOCK, &read, nullptr)) return FSERR_IO;
+        if (!ReadFile(from->hFile, block, block_size, &read, nullptr)) return FSERR_IO;
         if (read == 0) return 0;
         DWORD written = 0;
         int result = 0;
@@ -147,6 +147,11 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
             if (reply < 0) result = reply;
         }
         if (result < 0) return result;
+        if (read == block_size && large_block.empty()) {
+            large_block.resize(pump_block_size);
+            block = large_block.data();
+            block_size = pump_block_size;
+        }
     }
 }
 

@@ -72,7 +72,17 @@ int restore(FS_RECORD* fs) {
     int remembered = GetCurrentDriveKVT();
     std::string directory = current_directory_of(*state);
     if (directory.empty()) return 0;
-    if (ChangeCurrentDriveKVT(drive_index(state->drive_letter)) != 0) return FSERR_BADDRIVE;
+    // Already there (the common case of a run of operations on one file system): nothing
+    // to change.
+    char current[MAX_PATH + 1] = {};
+    DWORD length = GetCurrentDirectoryA(sizeof current, current);
+    std::string wanted =
+        std::string(1, char(std::toupper(state->drive_letter))) + ":" + to_oem(directory);
+    if (wanted.size() > 3 && wanted.back() == '\\') wanted.pop_back();
+    if (length == wanted.size() && wanted == current) return 0;
+    if (remembered != drive_index(state->drive_letter) &&
+        ChangeCurrentDriveKVT(drive_index(state->drive_letter)) != 0)
+        return FSERR_BADDRIVE;
     int result = ChangeDirKVT(to_oem(directory).c_str());
     if (result < 0) {
         if (remembered >= 0) ChangeCurrentDriveKVT(remembered);

@@ -77,7 +77,7 @@ TEST_F(FindFiles, ReportsAttributesAndSizes) {
     FindClose(search);
 }
 
-TEST_F(FindFiles, SymbolicLinksAreReparsePointsWithWhatTheyLeadTo) {
+TEST_F(FindFiles, SymbolicLinksAreReparsePointsWithTheAttributesOfWhatTheyLeadTo) {
     std::filesystem::create_symlink(on_c("Dir/b.txt"), on_c("Dir/file-link"));
     std::filesystem::create_symlink(on_c("Dir/Sub"), on_c("Dir/dir-link"));
     const struct {
@@ -96,6 +96,10 @@ TEST_F(FindFiles, SymbolicLinksAreReparsePointsWithWhatTheyLeadTo) {
                   c.attributes & ~DWORD(FILE_ATTRIBUTE_ARCHIVE))
             << c.name;
         FindClose(search);
+        // GetFileAttributes tells the same.
+        EXPECT_EQ(GetFileAttributesA(c.name) & ~DWORD(FILE_ATTRIBUTE_ARCHIVE),
+                  c.attributes & ~DWORD(FILE_ATTRIBUTE_ARCHIVE))
+            << c.name;
     }
 }
 

@@ -169,6 +169,9 @@ TEST_F(Engines, TreeCopiedByteForByteBetweenTwoVolumes) {
     ASSERT_GE(chdir(destination, "Z:" + on_c("dst").string()), 0);
     Names names{{"src", FSNAME_DIRECTORY}};
     Recorder recorder;
+    // Without RCOPY_RECURSIVE a directory is passed over.
+    EXPECT_EQ(RCopy(names.handle, source, destination, 0, recorder.user(), Recorder::callback), 0);
+    EXPECT_FALSE(fs::exists(on_c("dst/src")));
     EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
                     Recorder::callback),
               0);
@@ -329,7 +332,7 @@ TEST_F(Engines, DestinationNamesAreNegotiated) {
 }
 
 TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
-    write_file("a/big.bin", std::string(1 << 20, 'b'));
+    write_file("a/big.bin", std::string(8 << 20, 'b'));
     write_file("a/next.txt", "next");
     fs::create_directories(on_c("b"));
     HGLOBAL source = open_local("\\a");
@@ -339,7 +342,7 @@ TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
         Recorder recorder;
         int progress = 0;
         recorder.answer = [&](int code, LPARAM, LPARAM b) {
-            return code == FSCB_PROGRESS && b > 0 && ++progress == 10 ? abort_reply : 0;
+            return code == FSCB_PROGRESS && b > 0 && ++progress == 3 ? abort_reply : 0;
         };
         int result =
             RCopy(names.handle, source, destination, 0, recorder.user(), Recorder::callback);

@@ -9,7 +9,7 @@ using namespace volume_test;
 
 namespace {
 
-class SwitchTest : public VolumeTest {
+class VolumeSwitch : public VolumeTest {
   protected:
     static int open_kind(BYTE kind, HGLOBAL* fs) {
         FS_OPEN_INFO info{};
@@ -19,7 +19,7 @@ class SwitchTest : public VolumeTest {
     }
 };
 
-TEST_F(SwitchTest, KindsWithoutADriverNameLeaveTheHandleAlone) {
+TEST_F(VolumeSwitch, KindsWithoutADriverNameLeaveTheHandleAlone) {
     for (BYTE kind : {0, 3, 255}) {
         HGLOBAL fs = reinterpret_cast<HGLOBAL>(0x1234);
         EXPECT_EQ(open_kind(kind, &fs), FSERR_PROTONOSUPPORT) << int(kind);
@@ -27,7 +27,7 @@ TEST_F(SwitchTest, KindsWithoutADriverNameLeaveTheHandleAlone) {
     }
 }
 
-TEST_F(SwitchTest, DriverLibrariesThatAreMissingOrLackEntries) {
+TEST_F(VolumeSwitch, DriverLibrariesThatAreMissingOrLackEntries) {
     const struct {
         const char* libpath; // where the FTP kind's library is looked for besides the programs
         int open_result;
@@ -60,7 +60,7 @@ TEST_F(SwitchTest, DriverLibrariesThatAreMissingOrLackEntries) {
     }
 }
 
-TEST_F(SwitchTest, HandlesThatAreNullFreedOrOfAnotherKindAreRefused) {
+TEST_F(VolumeSwitch, HandlesThatAreNullFreedOrOfAnotherKindAreRefused) {
     HGLOBAL fs = open_local();
     HGLOBAL path = block("\\");
     HGLOBAL attributes = GlobalAlloc(GHND, sizeof(FS_ATTRIBUTES));
@@ -98,7 +98,7 @@ TEST_F(SwitchTest, HandlesThatAreNullFreedOrOfAnotherKindAreRefused) {
     GlobalFree(path);
 }
 
-TEST_F(SwitchTest, DescriptorsOfEveryKindCloseThroughOneCall) {
+TEST_F(VolumeSwitch, DescriptorsOfEveryKindCloseThroughOneCall) {
     write_file("d/one.txt", "1");
     HGLOBAL fs = open_local("\\d");
     HGLOBAL empty = GetOD();
@@ -128,7 +128,7 @@ TEST_F(SwitchTest, DescriptorsOfEveryKindCloseThroughOneCall) {
     GlobalFree(here);
 }
 
-TEST_F(SwitchTest, NameListsGrowAsAccounted) {
+TEST_F(VolumeSwitch, NameListsGrowAsAccounted) {
     HGLOBAL list = nullptr;
     EXPECT_EQ(AddNameToList(&list, "a", FSNAME_FILE), 0);
     auto* locked = static_cast<NAME_LIST*>(GlobalLock(list));

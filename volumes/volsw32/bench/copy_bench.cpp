@@ -1,0 +1,169 @@
+// RCopy local to local against cp in the same run: one 1 GiB file, and a tree of 20,000
+// small files. The data lives in a temporary root of the benchmark's own and goes with it.
+#include "volsw32.h"
+#include "win/kernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t large_size = size_t(1) << 30;
+constexpr int tree_directories = 100;
+constexpr int files_per_directory = 200;
+constexpr size_t small_size = 1024;
+
+std::string drive_c; // Linux path of drive C:
+
+int WINAPI go_on(LPARAM, int, LPARAM, LPARAM) {
+    return 0;
+}
+
+// The large file is made by the first benchmark that needs it.
+void make_large_file() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    fs::create_directories(drive_c + "/big");
+    std::vector<char> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 2654435761u >> 13);
+    std::ofstream out(drive_c + "/big/large.bin", std::ios::binary);
+    for (size_t written = 0; written < large_size; written += block.size()) {
+        block[written / block.size() % block.size()] ^= 1; // no two blocks alike
+        out.write(block.data(), std::streamsize(block.size()));
+    }
+}
+
+void make_tree() {
+    std::string small(small_size, 's');
+    for (int d = 0; d < tree_directories; ++d) {
+        std::string dir = drive_c + "/tree/small/d" + std::to_string(d);
+        fs::create_directories(dir);
+        for (int f = 0; f < files_per_directory; ++f)
+            std::ofstream(dir + "/f" + std::to_string(f) + ".dat", std::ios::binary) << small;
+    }
+}
+
+HGLOBAL open_local(const char* directory) {
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    HGLOBAL volume = nullptr;
+    if (FSOpen(&volume, "bench", "", "", "C:\\", &info) < 0) return nullptr;
+    HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE, std::strlen(directory) + 1);
+    std::memcpy(GlobalLock(path), directory, std::strlen(directory) + 1);
+    GlobalUnlock(path);
+    ChDir(path, volume);
+    GlobalFree(path);
+    return volume;
+}
+
+// "\\big" as the Linux path below drive C:.
+std::string source_linux(const char* dos) {
+    std::string out(dos);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+void run_cp(const std::string& from, const std::string& to) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("cp", "cp", "-r", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+void reset_destination() {
+    fs::remove_all(drive_c + "/out");
+    fs::create_directories(drive_c + "/out");
+    ::sync();
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration copies with cp and with RCopy one after the other, so that both see the
+// same load on a shared machine; the counters give both rates and their ratio.
+void compare(benchmark::State& state, const char* source, const char* name, int flags, double units,
+             const char* unit) {
+    reset_destination();
+    HGLOBAL from = open_local(source);
+    HGLOBAL to = open_local("\\out");
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, name, flags ? FSNAME_DIRECTORY : FSNAME_FILE);
+    std::string cp_source = drive_c + source_linux(source) + "/" + name;
+    double cp_time = 0, rcopy_time = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_destination();
+        auto start = std::chrono::steady_clock::now();
+        run_cp(cp_source, drive_c + "/out/");
+        cp_time += seconds_since(start);
+        reset_destination();
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        int result = RCopy(names, from, to, flags, 0, go_on);
+        rcopy_time += seconds_since(start);
+        if (result != 0) {
+            state.SkipWithError("RCopy failed");
+            break;
+        }
+    }
+    double n = double(state.iterations());
+    state.counters[std::string("rcopy_") + unit] = units * n / rcopy_time;
+    state.counters[std::string("cp_") + unit] = units * n / cp_time;
+    state.counters["rcopy_vs_cp"] = cp_time / rcopy_time;
+    DeleteNameList(names);
+    FSClose(from);
+    FSClose(to);
+}
+
+void LargeFile(benchmark::State& state) {
+    make_large_file();
+    compare(state, "\\big", "large.bin", 0, double(large_size) / 1e6, "MBps");
+}
+void SmallTree(benchmark::State& state) {
+    compare(state, "\\tree", "small", RCOPY_RECURSIVE,
+            double(tree_directories * files_per_directory), "files_per_s");
+}
+
+BENCHMARK(LargeFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(SmallTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A root and desktop of the benchmark's own; the data goes with them.
+    const char* base = std::getenv("VOLSW32_BENCH_DIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/volsw32-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    const std::string dir = pattern;
+    fs::create_directories(dir + "/root/c");
+    fs::create_directories(dir + "/desktop");
+    ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
+    ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+    ::setenv("KVT_DISPLAY", "headless", 1);
+    drive_c = dir + "/root/c";
+    make_tree();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return 0;
+}
