@@ -163,6 +163,7 @@ class LpdServer : public ::testing::Test {
             return false;
         CloseHandle(started.hThread);
         processes.push_back(started.hProcess);
+        pids.push_back(pid_t(started.dwProcessId));
         return true;
     }
     void stop() {
@@ -179,6 +180,7 @@ class LpdServer : public ::testing::Test {
             CloseHandle(process);
         }
         processes.clear();
+        pids.clear();
     }
     static HWND wait_for_window(const char* cls, const char* title) {
         for (int i = 0; i < 500; ++i) {
@@ -218,6 +220,7 @@ class LpdServer : public ::testing::Test {
     std::string spool, printed;
     HWND worker = nullptr, server = nullptr;
     std::vector<HANDLE> processes;
+    std::vector<pid_t> pids; // in start order: the worker first
 };
 
 } // namespace lpdtest

@@ -1,0 +1,89 @@
+// The print worker's own rules, seen from outside its process: printer data passed through with
+// or without a closing Ctrl-D, the clean-up of a spool directory it shares with other files, and
+// a queue of held jobs that costs no processor time.
+#include "lpd_server_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace lpdtest {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void submit(int port, const std::string& number, const std::string& data,
+            const std::string& control_extra = "") {
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    std::string df = "dfA" + number + "host";
+    ASSERT_EQ(client.file('\x03', df, data), std::make_pair(0, 0));
+    ASSERT_EQ(client.file('\x02', "cfA" + number + "host",
+                          "Hhost\nPbob\n" + control_extra + "l" + df + "\nNdoc\n"),
+              std::make_pair(0, 0));
+}
+
+// The printed bytes are checked against the rule for printer data: a Ctrl-D follows it unless
+// the data began with one.
+TEST_F(LpdServer, PrinterDataGetsAClosingCtrlDOnlyWhenItLacksALeadingOne) {
+    start();
+    struct Case {
+        std::string data, printed;
+    };
+    const Case cases[] = {
+        {"%!PS-Adobe-3.0\nshowpage\n", "%!PS-Adobe-3.0\nshowpage\n\x04"},
+        {"\x04%!PS\nshowpage\n", "\x04%!PS\nshowpage\n"},
+        {"\x1b"
+         "E\x1b&l0O escape data",
+         "\x1b"
+         "E\x1b&l0O escape data\x04"},
+    };
+    int number = 100;
+    for (const Case& c : cases) submit(port, std::to_string(number++), c.data);
+    auto jobs = printed_jobs(3);
+    ASSERT_EQ(jobs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(slurp(jobs[i]), cases[i].printed) << i;
+}
+
+// The default spool directory is a drive's root: only files named as spool files are jobs.
+TEST_F(LpdServer, StartUpCleanUpDeletesOnlyJobFiles) {
+    for (const char* name : {"cfA1.2", "dfA1.2", "dfb3.14", "cfg.sys", "dfoo.txt", "df", "cf1.2"})
+        std::ofstream(spool + "/" + name) << "x";
+    start(false);
+    std::vector<std::string> left = spool_files();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cf1.2", "cfg.sys", "df", "dfoo.txt"}));
+}
+
+long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 15 && in >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::atol(field.c_str());
+    return ticks;
+}
+
+TEST_F(LpdServer, HeldJobsLeaveTheWorkerIdle) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    submit(port, "200", "held text\n");
+    ASSERT_EQ(SendMessageA(worker, LPD_HOLD_JOB, 0, 1), 1);
+    SendMessageA(worker, LPD_PRINT_QUEUED, 1, 0);
+    long before = cpu_ticks(pids.front());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    long used = cpu_ticks(pids.front()) - before;
+    EXPECT_LT(used, 10) << "clock ticks used in a second with only a held job";
+    EXPECT_TRUE(files_in(printed).empty());
+    // Released, it prints.
+    SendMessageA(worker, LPD_HOLD_JOB, 0, 0);
+    EXPECT_EQ(printed_jobs(1).size(), 1u);
+}
+
+} // namespace
+} // namespace lpdtest
