@@ -87,7 +87,10 @@ double submit_all(int port, const std::string& before = "", const std::string& a
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string out = b.peer->run("'" + script + "'");
     size_t at = out.find("ELAPSED ");
-    if (at == std::string::npos) return -1;
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "%s\n", out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
+        return -1;
+    }
     return std::stod(out.substr(at + 8)) / 1e9;
 }
 
