@@ -144,8 +144,9 @@ bool set_up(const char* program) {
     std::filesystem::permissions(b.dir + "/lprng", std::filesystem::perms::all);
     std::filesystem::permissions(spool, std::filesystem::perms::all);
     b.peer->write("etc/lprng/lpd.conf",
-                  "lpd_listen_port=" + std::to_string(b.their_port) + "\nlockfile=" + b.dir +
-                      "/lprng/lpd\nunix_socket_path=" + b.dir + "/lprng/socket\n");
+                  "originate_port=\nlpd_listen_port=" + std::to_string(b.their_port) +
+                      "\nlockfile=" + b.dir + "/lprng/lpd\nunix_socket_path=" + b.dir +
+                      "/lprng/socket\n");
     b.peer->write("etc/printcap", "lp:sd=" + spool + ":lp=/dev/null:sh:mx=0\n");
     b.job_file = b.dir + "/job.txt";
     std::ofstream(b.job_file) << std::string(10 * 1024, 'x');

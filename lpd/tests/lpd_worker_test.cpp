@@ -55,6 +55,8 @@ TEST_F(LpdServer, StartUpCleanUpDeletesOnlyJobFiles) {
     for (const char* name : {"cfA1.2", "dfA1.2", "dfb3.14", "cfg.sys", "dfoo.txt", "df", "cf1.2"})
         std::ofstream(spool + "/" + name) << "x";
     start(false);
+    // The worker answers only once its start-up scan is over.
+    EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
     std::vector<std::string> left = spool_files();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"cf1.2", "cfg.sys", "df", "dfoo.txt"}));

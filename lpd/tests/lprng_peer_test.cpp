@@ -12,8 +12,9 @@ class LprngClients : public LpdServer {
         LpdServer::SetUp();
         peer = std::make_unique<Lprng>(LPRNG_CACHE, kvt::testing::root_dir() + "/lprng");
         if (!peer->why_not().empty()) GTEST_SKIP() << peer->why_not();
-        // The client's configuration: no printcap, every queue named on the command line.
-        peer->write("etc/lprng/lpd.conf", "");
+        // The client's configuration: no printcap, every queue named on the command line, and
+        // any source port (the few reserved ones run out when many tests submit at once).
+        peer->write("etc/lprng/lpd.conf", "originate_port=\n");
         peer->write("etc/printcap", "");
         start();
     }
