@@ -89,3 +89,66 @@ TEST_F(LpdServer, HeldJobsLeaveTheWorkerIdle) {
 
 } // namespace
 } // namespace lpdtest
+
+namespace lpdtest {
+namespace {
+
+// The worker's record of a job, as the queue snapshot shows it.
+std::vector<PRINT_CONTROL_BLOCK> snapshot(HWND worker) {
+    LRESULT answer = SendMessageA(worker, LPD_QUEUE_STATUS, 0, 0);
+    ATOM name = ATOM(answer & 0xFFFF);
+    std::vector<PRINT_CONTROL_BLOCK> jobs;
+    std::array<char, 64> mapping_name{};
+    GlobalGetAtomNameA(name, mapping_name.data(), int(mapping_name.size()));
+    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, mapping_name.data())) {
+        auto* count = static_cast<const int32_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));
+        int n = count ? *count : 0;
+        if (count) UnmapViewOfFile(count);
+        if (auto* info = static_cast<const QUEUE_STATUS_INFO*>(
+                MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, queue_status_size(n)))) {
+            jobs.assign(info->jobs, info->jobs + n);
+            UnmapViewOfFile(info);
+        }
+        CloseHandle(mapping);
+    }
+    GlobalDeleteAtom(name);
+    SendMessageA(worker, LPD_END_QUEUE_STATUS, 0, 0);
+    return jobs;
+}
+
+// Expected fields worked out by hand from the control-file rules (print lines divided by the
+// data files, J-line options two places after each "/", titles cut at 39 characters).
+TEST_F(LpdServer, ControlFileLinesSetTheJobRecord) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_EQ(client.file('\x03', "dfA301host", "a\n"), std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x03', "dfB301host", "b\n"), std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x02', "cfA301host",
+                              "Hhost\nPbob\nJ/xb/yf\nfdfA301host\nfdfA301host\nfdfB301host\n"
+                              "fdfB301host\nNreport.txt\nNsecond.txt\n"),
+                  std::make_pair(0, 0));
+    }
+    submit(port, "302", "text\n", "p\nT" + std::string(45, 't') + "\n");
+    auto jobs = snapshot(worker);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].data_file_count, 2);
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].banner, 0);
+    EXPECT_EQ(jobs[0].form_feed, 0);
+    EXPECT_STREQ(jobs[0].owner, "bob");
+    EXPECT_STREQ(jobs[0].file_names, "report.txt, second.txt");
+    EXPECT_STREQ(jobs[0].queue_name, "lp");
+    EXPECT_EQ(jobs[0].total_bytes, 4u);
+    EXPECT_EQ(jobs[1].copies, 2); // the p line and the l line
+    EXPECT_EQ(jobs[1].page_header, 1);
+    EXPECT_EQ(std::string(jobs[1].title), std::string(39, 't'));
+    EXPECT_EQ(jobs[1].banner, 1);
+    EXPECT_EQ(jobs[1].print_as_text, 1);
+}
+
+} // namespace
+} // namespace lpdtest
