@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,8 +104,22 @@ void report(benchmark::State& state, double seconds) {
     state.counters["jobs_per_second"] = job_count() / seconds;
 }
 
+// LPRng's lpd prints to /dev/null; our printed jobs are taken away as they land, so that
+// neither server pays for a printer's output piling up.
 void BM_OurServer(benchmark::State& state) {
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        std::string printed = bench().dir + "/root/printed";
+        while (!done) {
+            std::error_code ignored;
+            for (auto& entry : std::filesystem::directory_iterator(printed, ignored))
+                std::filesystem::remove(entry.path(), ignored);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     for (auto _ : state) report(state, submit_all(bench().our_port));
+    done = true;
+    consumer.join();
 }
 
 void BM_LprngServer(benchmark::State& state) {
