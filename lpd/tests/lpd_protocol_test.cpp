@@ -234,6 +234,11 @@ TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
     }
     {
         Client client(port);
+        client.send("\x05lp\n"); // no agent: nothing to do
+        EXPECT_EQ(client.rest(1000), "");
+    }
+    {
+        Client client(port);
         client.send("\x05lp bob\n");
         EXPECT_EQ(client.rest(), "Job(s) dequeued: bob");
     }
