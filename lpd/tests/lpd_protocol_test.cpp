@@ -260,5 +260,23 @@ TEST_F(LpdServer, SilentClientDoesNotHoldTheServer) {
     EXPECT_EQ(silent.rest(1000), "");
 }
 
+// A stop request reaches the server while it waits for a client in the middle of a job: it ends
+// at once and keeps nothing of the unfinished job.
+TEST_F(LpdServer, StopDuringAJobEndsTheServerPromptly) {
+    client_timeout = 30;
+    write_settings(default_printer_value());
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x03', "dfA009host", "half a job"), std::make_pair(0, 0));
+    EXPECT_EQ(spool_files().size(), 1u);
+    auto asked = std::chrono::steady_clock::now();
+    SendMessageA(server, LPD_STOP, 1, 0);
+    ASSERT_EQ(WaitForSingleObject(processes.back(), 5000), WAIT_OBJECT_0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_TRUE(spool_files().empty());
+}
+
 } // namespace
 } // namespace lpdtest

@@ -119,8 +119,9 @@ class LpdServer : public ::testing::Test {
         kvt::testing::write_root_file(
             "c/WINDOWS/KVTPRO.INI",
             "[Paths]\nKVT_CFG=C:\\SPOOL\n[LPD Print Server]\nPort=" + std::to_string(port) +
-                "\nClientTimeout=2\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPrinter=" +
-                printer + "\n" + extra);
+                "\nClientTimeout=" + std::to_string(client_timeout) +
+                "\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPrinter=" + printer + "\n" +
+                extra);
     }
     // As the panel writes it: device "," driver ", [" port ":]".
     static std::string default_printer_value() {
@@ -217,6 +218,7 @@ class LpdServer : public ::testing::Test {
     std::vector<std::string> spool_files() const { return files_in(spool); }
 
     int port = 0;
+    int client_timeout = 2; // seconds
     std::string spool, printed;
     HWND worker = nullptr, server = nullptr;
     std::vector<HANDLE> processes;
