@@ -39,6 +39,7 @@ std::optional<QueueTarget> checked_queue(Connection& connection) {
     }
     QueueTarget queue;
     queue.name = name.text;
+    queue.line_ended = name.end == TokenEnd::line_end;
     std::array<char, 256> directory{};
     if (plausible_queue_name(queue.name))
         queue.worker = DoesQueueExists(queue.name.c_str(), directory.data());
@@ -81,6 +82,8 @@ void serve_connection(Connection& connection) {
             send_queue_state(connection, *queue, command == long_state);
             return;
         case remove:
+            // A line that ends after the queue name names no agent to remove jobs for.
+            if (queue->line_ended) return;
             remove_jobs(connection, *queue);
             return;
         }

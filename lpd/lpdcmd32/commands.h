@@ -12,6 +12,7 @@ struct QueueTarget {
     std::string name; // as the client sent it
     std::string spool_directory;
     HWND worker = nullptr;
+    bool line_ended = false; // the command's line ended with the queue name
 };
 
 // Serves one accepted connection to its end.

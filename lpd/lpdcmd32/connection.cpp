@@ -11,7 +11,13 @@ bool Connection::wait_for_socket() {
     DWORD last_progress = GetTickCount();
     for (;;) {
         if (server().stop) return false;
-        if (GetTickCount() - last_progress >= DWORD(server().client_timeout_ms)) return false;
+        DWORD now = GetTickCount();
+        if (now - last_progress >= DWORD(server().client_timeout_ms)) return false;
+        if (now - window_start_ >= DWORD(server().client_timeout_ms)) {
+            if (window_bytes_ < least_bytes_per_window) return false;
+            window_start_ = now;
+            window_bytes_ = 0;
+        }
         MSG message;
         int got = GetMessageA(&message, nullptr, 0, 0);
         if (got <= 0) {
@@ -28,6 +34,7 @@ bool Connection::fill() {
     for (;;) {
         int got = recv(socket_, buffer_.data(), int(buffer_.size()), 0);
         if (got > 0) {
+            window_bytes_ += size_t(got);
             buffered_ = size_t(got);
             next_ = 0;
             return true;

@@ -4,6 +4,8 @@
 
 #include "server_state.h"
 
+#include "win/kernel.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -47,8 +49,14 @@ class Connection {
     // been silent past the time limit or the server is stopping.
     bool wait_for_socket();
 
+    // A client that keeps sending a byte now and then is not idle, but it must still send at
+    // least this much in every time-limit window, or it could hold the server indefinitely.
+    static constexpr size_t least_bytes_per_window = 512;
+
     SOCKET socket_;
     std::string client_host_;
+    DWORD window_start_ = GetTickCount();
+    size_t window_bytes_ = 0;
     std::array<char, 256> buffer_{};
     size_t buffered_ = 0;
     size_t next_ = 0;

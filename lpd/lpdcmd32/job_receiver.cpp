@@ -164,9 +164,11 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
         connection_.send_byte(1);
         return std::nullopt;
     }
-    file.letter = control ? 'A' : name.text[2];
+    // Stored in lower case, the form in which the worker and the panel open spool files: an
+    // exact name spares every later open a search of the directory without regard to case.
+    file.letter = control ? 'a' : char(std::tolower((unsigned char)name.text[2]));
     file.client_job = client_job_number(name.text);
-    if (!control && std::toupper((unsigned char)file.letter) != 'A' + int(job_.data_paths.size())) {
+    if (!control && file.letter != 'a' + int(job_.data_paths.size())) {
         // Data files are counted by letter from a; one out of order would be lost.
         connection_.send_byte(1);
         return std::nullopt;

@@ -20,6 +20,7 @@ std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* 
 namespace {
 
 void announce_entered(const PRINT_CONTROL_BLOCK& job) {
+    if (worker().closing || !find_panel()) return;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof(PRINT_CONTROL_BLOCK), worker().queue.c_str());
     if (!mapping) return;

@@ -234,6 +234,11 @@ TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
     }
     {
         Client client(port);
+        client.send("\x05lp\n"); // no agent: nothing to do
+        EXPECT_EQ(client.rest(1000), "");
+    }
+    {
+        Client client(port);
         client.send("\x05lp bob\n");
         EXPECT_EQ(client.rest(), "Job(s) dequeued: bob");
     }
@@ -253,6 +258,49 @@ TEST_F(LpdServer, SilentClientDoesNotHoldTheServer) {
     EXPECT_EQ(client.rest(8000), "no entries\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
     EXPECT_EQ(silent.rest(1000), "");
+}
+
+// A client that trickles a byte at a time is not idle, but it is given up all the same once it
+// has sent too little within the time limit.
+TEST_F(LpdServer, TricklingClientDoesNotHoldTheServer) {
+    start();
+    Client slow(port);
+    slow.send("\x02lp\n");
+    ASSERT_EQ(slow.reply(), 0);
+    std::thread trickle([&] {
+        std::string header = "\x03"
+                             "999999 dfA010host\n";
+        for (int i = 0; i < 20; ++i) {
+            slow.send(header.substr(size_t(i) % header.size(), 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto started = std::chrono::steady_clock::now();
+    Client client(port);
+    client.send("\x03lp\n");
+    EXPECT_EQ(client.rest(8000), "no entries\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    trickle.join();
+    EXPECT_TRUE(spool_files().empty());
+}
+
+// A stop request reaches the server while it waits for a client in the middle of a job: it ends
+// at once and keeps nothing of the unfinished job.
+TEST_F(LpdServer, StopDuringAJobEndsTheServerPromptly) {
+    client_timeout = 30;
+    write_settings(default_printer_value());
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    EXPECT_EQ(client.file('\x03', "dfA009host", "half a job"), std::make_pair(0, 0));
+    EXPECT_EQ(spool_files().size(), 1u);
+    auto asked = std::chrono::steady_clock::now();
+    SendMessageA(server, LPD_STOP, 1, 0);
+    ASSERT_EQ(WaitForSingleObject(processes.back(), 5000), WAIT_OBJECT_0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_TRUE(spool_files().empty());
 }
 
 } // namespace

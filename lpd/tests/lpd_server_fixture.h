@@ -119,8 +119,9 @@ class LpdServer : public ::testing::Test {
         kvt::testing::write_root_file(
             "c/WINDOWS/KVTPRO.INI",
             "[Paths]\nKVT_CFG=C:\\SPOOL\n[LPD Print Server]\nPort=" + std::to_string(port) +
-                "\nClientTimeout=2\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPrinter=" +
-                printer + "\n" + extra);
+                "\nClientTimeout=" + std::to_string(client_timeout) +
+                "\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPrinter=" + printer + "\n" +
+                extra);
     }
     // As the panel writes it: device "," driver ", [" port ":]".
     static std::string default_printer_value() {
@@ -163,6 +164,7 @@ class LpdServer : public ::testing::Test {
             return false;
         CloseHandle(started.hThread);
         processes.push_back(started.hProcess);
+        pids.push_back(pid_t(started.dwProcessId));
         return true;
     }
     void stop() {
@@ -179,6 +181,7 @@ class LpdServer : public ::testing::Test {
             CloseHandle(process);
         }
         processes.clear();
+        pids.clear();
     }
     static HWND wait_for_window(const char* cls, const char* title) {
         for (int i = 0; i < 500; ++i) {
@@ -215,9 +218,11 @@ class LpdServer : public ::testing::Test {
     std::vector<std::string> spool_files() const { return files_in(spool); }
 
     int port = 0;
+    int client_timeout = 2; // seconds
     std::string spool, printed;
     HWND worker = nullptr, server = nullptr;
     std::vector<HANDLE> processes;
+    std::vector<pid_t> pids; // in start order: the worker first
 };
 
 } // namespace lpdtest

@@ -1,0 +1,154 @@
+// The print worker's own rules, seen from outside its process: printer data passed through with
+// or without a closing Ctrl-D, the clean-up of a spool directory it shares with other files, and
+// a queue of held jobs that costs no processor time.
+#include "lpd_server_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace lpdtest {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void submit(int port, const std::string& number, const std::string& data,
+            const std::string& control_extra = "") {
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    std::string df = "dfA" + number + "host";
+    ASSERT_EQ(client.file('\x03', df, data), std::make_pair(0, 0));
+    ASSERT_EQ(client.file('\x02', "cfA" + number + "host",
+                          "Hhost\nPbob\n" + control_extra + "l" + df + "\nNdoc\n"),
+              std::make_pair(0, 0));
+}
+
+// The printed bytes are checked against the rule for printer data: a Ctrl-D follows it unless
+// the data began with one.
+TEST_F(LpdServer, PrinterDataGetsAClosingCtrlDOnlyWhenItLacksALeadingOne) {
+    start();
+    struct Case {
+        std::string data, printed;
+    };
+    const Case cases[] = {
+        {"%!PS-Adobe-3.0\nshowpage\n", "%!PS-Adobe-3.0\nshowpage\n\x04"},
+        {"\x04%!PS\nshowpage\n", "\x04%!PS\nshowpage\n"},
+        {"\x1b"
+         "E\x1b&l0O escape data",
+         "\x1b"
+         "E\x1b&l0O escape data\x04"},
+    };
+    int number = 100;
+    for (const Case& c : cases) submit(port, std::to_string(number++), c.data);
+    auto jobs = printed_jobs(3);
+    ASSERT_EQ(jobs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(slurp(jobs[i]), cases[i].printed) << i;
+}
+
+// The default spool directory is a drive's root: only files named as spool files are jobs.
+TEST_F(LpdServer, StartUpCleanUpDeletesOnlyJobFiles) {
+    for (const char* name : {"cfA1.2", "dfA1.2", "dfb3.14", "cfg.sys", "dfoo.txt", "df", "cf1.2"})
+        std::ofstream(spool + "/" + name) << "x";
+    start(false);
+    // The worker answers only once its start-up scan is over.
+    EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
+    std::vector<std::string> left = spool_files();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cf1.2", "cfg.sys", "df", "dfoo.txt"}));
+}
+
+long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 15 && in >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::atol(field.c_str());
+    return ticks;
+}
+
+TEST_F(LpdServer, HeldJobsLeaveTheWorkerIdle) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    submit(port, "200", "held text\n");
+    ASSERT_EQ(SendMessageA(worker, LPD_HOLD_JOB, 0, 1), 1);
+    SendMessageA(worker, LPD_PRINT_QUEUED, 1, 0);
+    long before = cpu_ticks(pids.front());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    long used = cpu_ticks(pids.front()) - before;
+    EXPECT_LT(used, 10) << "clock ticks used in a second with only a held job";
+    EXPECT_TRUE(files_in(printed).empty());
+    // Released, it prints.
+    SendMessageA(worker, LPD_HOLD_JOB, 0, 0);
+    EXPECT_EQ(printed_jobs(1).size(), 1u);
+}
+
+} // namespace
+} // namespace lpdtest
+
+namespace lpdtest {
+namespace {
+
+// The worker's record of a job, as the queue snapshot shows it.
+std::vector<PRINT_CONTROL_BLOCK> snapshot(HWND worker) {
+    LRESULT answer = SendMessageA(worker, LPD_QUEUE_STATUS, 0, 0);
+    ATOM name = ATOM(answer & 0xFFFF);
+    std::vector<PRINT_CONTROL_BLOCK> jobs;
+    std::array<char, 64> mapping_name{};
+    GlobalGetAtomNameA(name, mapping_name.data(), int(mapping_name.size()));
+    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, mapping_name.data())) {
+        auto* count = static_cast<const int32_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));
+        int n = count ? *count : 0;
+        if (count) UnmapViewOfFile(count);
+        if (auto* info = static_cast<const QUEUE_STATUS_INFO*>(
+                MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, queue_status_size(n)))) {
+            jobs.assign(info->jobs, info->jobs + n);
+            UnmapViewOfFile(info);
+        }
+        CloseHandle(mapping);
+    }
+    GlobalDeleteAtom(name);
+    SendMessageA(worker, LPD_END_QUEUE_STATUS, 0, 0);
+    return jobs;
+}
+
+// Expected fields worked out by hand from the control-file rules (print lines divided by the
+// data files, J-line options two places after each "/", titles cut at 39 characters).
+TEST_F(LpdServer, ControlFileLinesSetTheJobRecord) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_EQ(client.file('\x03', "dfA301host", "a\n"), std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x03', "dfB301host", "b\n"), std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x02', "cfA301host",
+                              "Hhost\nPbob\nJ/xb/yf\nfdfA301host\nfdfA301host\nfdfB301host\n"
+                              "fdfB301host\nNreport.txt\nNsecond.txt\n"),
+                  std::make_pair(0, 0));
+    }
+    submit(port, "302", "text\n", "p\nT" + std::string(45, 't') + "\n");
+    auto jobs = snapshot(worker);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].data_file_count, 2);
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].banner, 0);
+    EXPECT_EQ(jobs[0].form_feed, 0);
+    EXPECT_STREQ(jobs[0].owner, "bob");
+    EXPECT_STREQ(jobs[0].file_names, "report.txt, second.txt");
+    EXPECT_STREQ(jobs[0].queue_name, "lp");
+    EXPECT_EQ(jobs[0].total_bytes, 4u);
+    EXPECT_EQ(jobs[1].copies, 2); // the p line and the l line
+    EXPECT_EQ(jobs[1].page_header, 1);
+    EXPECT_EQ(std::string(jobs[1].title), std::string(39, 't'));
+    EXPECT_EQ(jobs[1].banner, 1);
+    EXPECT_EQ(jobs[1].print_as_text, 1);
+}
+
+} // namespace
+} // namespace lpdtest
