@@ -26,7 +26,8 @@ struct ClientState {
     std::string host;
     std::string user;
     HANDLE lookup = nullptr;
-    char host_entry[1024] = {};
+    // Aligned for the host entry the look-up writes at its start.
+    alignas(alignof(void*)) char host_entry[1024] = {};
     bool busy = false;
     bool cancelled = false;
 };

@@ -54,6 +54,10 @@ class FingerClient : public ::testing::Test {
     }
     void TearDown() override {
         if (finger::client().window) DestroyWindow(finger::client().window);
+        // The window's quit message must not reach a later test in this process.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
     }
     // Runs the command line's query and pumps until the form is idle again.
     std::string finger_with(const std::string& command_line) {
