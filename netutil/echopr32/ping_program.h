@@ -85,6 +85,8 @@ PingState& state();
 
 // Decides the ping method once: raw ICMP when a raw socket can be had, else the library.
 void choose_method();
+// The ICMP library and its worker thread, as chosen when raw ICMP is not allowed.
+bool start_library_method();
 void stop_worker();
 HWND create_ping_window(HINSTANCE instance, int show);
 void apply_command_line(const char* command_line);

@@ -178,15 +178,20 @@ void choose_method() {
         return;
     }
     s.method = Method::None;
+    start_library_method();
+}
+
+bool start_library_method() {
+    PingState& s = state();
     HMODULE module = LoadLibraryA("ICMP.DLL");
-    if (uintptr_t(module) < 32) return;
+    if (uintptr_t(module) < 32) return false;
     s.icmp_create = IcmpCreateFileProc(GetProcAddress(module, "IcmpCreateFile"));
     s.icmp_close = IcmpCloseHandleProc(GetProcAddress(module, "IcmpCloseHandle"));
     s.icmp_send = IcmpSendEchoProc(GetProcAddress(module, "IcmpSendEcho"));
     HANDLE handle = s.icmp_create && s.icmp_close && s.icmp_send ? s.icmp_create() : nullptr;
     if (!handle || handle == INVALID_HANDLE_VALUE) {
         FreeLibrary(module);
-        return;
+        return false;
     }
     s.icmp_module = module;
     s.icmp_handle = handle;
@@ -194,6 +199,7 @@ void choose_method() {
     s.worker_exit = false;
     s.worker = std::thread(worker_loop);
     s.method = Method::Library;
+    return true;
 }
 
 void stop_worker() {

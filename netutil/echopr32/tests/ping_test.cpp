@@ -106,6 +106,18 @@ TEST_F(PingWindow, LoopbackAnswersAndResolves) {
     EXPECT_EQ(std::string(list).rfind("no-such-host.invalid;localhost;127.0.0.1", 0), 0u) << list;
 }
 
+// The ICMP library's worker answers the same ping, with the round trip in the line; the
+// window thread waits for it while the semaphore hands the request over.
+TEST_F(PingWindow, LibraryWorkerPings) {
+    ping::state().method = ping::Method::None;
+    if (!ping::start_library_method()) GTEST_SKIP() << "the ICMP library cannot open a socket here";
+    auto lines = run(true, "127.0.0.1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("127.0.0.1 - [Responded, ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms]");
+    EXPECT_EQ(ping::state().busy, 0);
+}
+
 // An address routed to the loopback but owned by no one, so nothing answers: eight requests 1.5 s
 // apart, then no response.
 TEST_F(PingWindow, SilentAddressGetsNoResponse) {
