@@ -106,6 +106,27 @@ TEST_F(PingWindow, LoopbackAnswersAndResolves) {
     EXPECT_EQ(std::string(list).rfind("no-such-host.invalid;localhost;127.0.0.1", 0), 0u) << list;
 }
 
+// A command line is resolved at once; Clear empties the history in the combo and in the
+// settings.
+TEST_F(PingWindow, CommandLineResolvesAndClearEmptiesTheHistory) {
+    ping::apply_command_line("localhost");
+    HWND window = ping::state().window;
+    HWND list = GetDlgItem(window, IDC_REPLIES);
+    ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    char line[600] = "";
+    SendMessageA(list, LB_GETTEXT, 0, LPARAM(line));
+    EXPECT_EQ(std::string(line).rfind("localhost - ", 0), 0u) << line;
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_HOST), CB_GETCOUNT, 0, 0), 1);
+    SendMessageA(window, WM_COMMAND, IDC_CLEAR_HOSTS, 0);
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_HOST), CB_GETCOUNT, 0, 0), 0);
+    char history[256] = "x";
+    GetProfileStringKVT("KVT", "Hostnames", "x", history, sizeof history, 0, 0);
+    EXPECT_STREQ(history, "");
+    // Idle again: Resolve is the default and Cancel is off.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), IDC_RESOLVE);
+}
+
 // The ICMP library's worker answers the same ping, with the round trip in the line; the
 // window thread waits for it while the semaphore hands the request over.
 TEST_F(PingWindow, LibraryWorkerPings) {
