@@ -7,7 +7,7 @@ kvt_packages=(
   libx11-dev xvfb
   poppler-utils cups cups-client
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
-  tftp-hpa atftp tftpd-hpa finger fingerd
+  tftp-hpa atftp tftpd-hpa finger fingerd iproute2 rsh-server
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

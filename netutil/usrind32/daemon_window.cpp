@@ -1,5 +1,6 @@
 // USRIND32: the finger daemon's window, an editor for the plan text that every finger query
 // is answered with; start-up, the menu, saving, and the once-a-second answering tick.
+#include "daemon_window.h"
 #include "finger_answer.h"
 #include "plan_file.h"
 #include "usrind32_ids.h"
@@ -15,27 +16,24 @@ namespace {
 
 constexpr const char* window_class = "FingerDClass";
 constexpr const char* settings_section = "Finger Daemon";
-constexpr UINT_PTR answer_timer = 1;
 constexpr int editor_id = 100;
 
-struct DaemonState {
-    HINSTANCE instance = nullptr;
-    HMODULE resources = nullptr;
-    bool ctl3d = false;
-    std::string caption = "Finger Daemon";
-    HWND window = nullptr;
-    HWND editor = nullptr;
-    HMENU menu = nullptr;
-    std::string plan_path;
-    std::string saved_text;
-    fingerd::Listener listener;
-    bool stopping = false;
-};
+} // namespace
+
+namespace fingerd {
 
 DaemonState& daemon() {
     static DaemonState state;
     return state;
 }
+
+} // namespace fingerd
+
+namespace {
+
+using fingerd::answer_timer;
+using fingerd::daemon;
+using fingerd::DaemonState;
 
 std::string load_text(UINT id, const char* fallback) {
     char text[1024] = "";
@@ -249,30 +247,11 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+namespace fingerd {
+
+HWND create_main_window(HINSTANCE instance, int show) {
     DaemonState& state = daemon();
     state.instance = instance;
-    state.resources = GetResourcesKVT("UIDTXT32.DLL", instance);
-    state.caption = load_text(IDS_CAPTION, "Finger Daemon");
-    state.ctl3d = LoadCtl3dv2DLL() == 1;
-    auto release = [&state] {
-        WSACleanup();
-        FreeResourcesKVT(state.instance, state.resources);
-        if (state.ctl3d) UnloadCtl3dv2DLL();
-    };
-    if (!WinSockStartup()) {
-        MessageBoxA(nullptr, "The TCP/IP Transport is not loaded.\nExiting the application.",
-                    state.caption.c_str(), MB_OK | MB_ICONSTOP);
-        FreeResourcesKVT(instance, state.resources);
-        return 0;
-    }
-    // One copy at a time: a second one brings the first forward.
-    if (HWND running = FindWindowA(nullptr, state.caption.c_str())) {
-        BringWindowToTop(running);
-        SetForegroundWindow(running);
-        release();
-        return 0;
-    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = MainWndProc;
     wc.hInstance = instance;
@@ -286,10 +265,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     HWND window = CreateWindowExA(0, window_class, state.caption.c_str(), WS_OVERLAPPEDWINDOW,
                                   rect.left, rect.top, rect.right - rect.left,
                                   rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
-    if (!window) {
-        release();
-        return 0;
-    }
+    if (!window) return nullptr;
     const bool forced = show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMAXIMIZED ||
                         show == SW_SHOWMINNOACTIVE;
     if (forced)
@@ -297,26 +273,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     else
         ShowWindow(window,
                    GetIniIntKVT(settings_section, "Iconized", 1) == 1 ? SW_SHOWMINNOACTIVE : show);
-    state.listener = fingerd::open_listener();
-    if (state.listener.failed) {
-        char text[128];
-        wsprintfA(text, "%s%d", state.listener.failed, 10000 - state.listener.error);
-        MessageBoxA(window, text, state.caption.c_str(), MB_OK | MB_ICONSTOP);
-        DestroyWindow(window);
-        release();
-        return 0;
-    }
-    SetTimer(window, answer_timer, 1000, nullptr);
-    HACCEL accelerators = LoadAcceleratorsA(state.resources, MAKEINTRESOURCEA(IDR_ACCELERATORS));
-    if (!accelerators)
-        accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (accelerators && TranslateAcceleratorA(window, accelerators, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    KillTimer(window, answer_timer);
-    release();
-    return 0;
+    return window;
 }
+
+std::string caption_text() {
+    return load_text(IDS_CAPTION, "Finger Daemon");
+}
+
+} // namespace fingerd

@@ -61,13 +61,24 @@ LookupResult protocol_result(int status, const ::protoent* found) {
     return {0, protocol};
 }
 
-// Lays out a record in two passes over the same buffer: the first only measures. Alignment
-// follows the buffer's real address, which the caller chose.
+// Lays out a record in two passes over the same buffer: the first only measures. The record
+// itself starts the buffer, as callers read it from there whatever the buffer's alignment;
+// what follows it is aligned by its real address.
 class Layout {
   public:
     Layout(char* base, bool write) : base_(reinterpret_cast<uintptr_t>(base)), write_(write) {}
 
     size_t used() const { return used_; }
+
+    // The record at the buffer's first byte; written whole with store(), since that byte may
+    // not be aligned for it.
+    template <typename T> char* start() {
+        used_ = sizeof(T);
+        return write_ ? reinterpret_cast<char*>(base_) : nullptr;
+    }
+    template <typename T> static void store(char* at, const T& record) {
+        if (at) std::memcpy(at, &record, sizeof record);
+    }
 
     template <typename T> T* place(size_t count = 1) {
         uintptr_t at = base_ + used_;
@@ -102,38 +113,33 @@ class Layout {
 };
 
 void lay_out(const HostRecord& host, Layout& layout) {
-    auto* record = layout.place<WSock_hostent>();
-    char** aliases = layout.list(host.aliases, true);
-    char** addresses = layout.list(host.addresses, false);
-    char* name = layout.text(host.name);
-    if (!record) return;
-    record->h_name = name;
-    record->h_aliases = aliases;
-    record->h_addrtype = AF_INET;
-    record->h_length = 4;
-    record->h_addr_list = addresses;
+    char* at = layout.start<WSock_hostent>();
+    WSock_hostent record{};
+    record.h_aliases = layout.list(host.aliases, true);
+    record.h_addr_list = layout.list(host.addresses, false);
+    record.h_name = layout.text(host.name);
+    record.h_addrtype = AF_INET;
+    record.h_length = 4;
+    Layout::store(at, record);
 }
 
 void lay_out(const ServiceRecord& service, Layout& layout) {
-    auto* record = layout.place<WSock_servent>();
-    char** aliases = layout.list(service.aliases, true);
-    char* name = layout.text(service.name);
-    char* protocol = layout.text(service.protocol);
-    if (!record) return;
-    record->s_name = name;
-    record->s_aliases = aliases;
-    record->s_port = service.port;
-    record->s_proto = protocol;
+    char* at = layout.start<WSock_servent>();
+    WSock_servent record{};
+    record.s_aliases = layout.list(service.aliases, true);
+    record.s_name = layout.text(service.name);
+    record.s_proto = layout.text(service.protocol);
+    record.s_port = service.port;
+    Layout::store(at, record);
 }
 
 void lay_out(const ProtocolRecord& protocol, Layout& layout) {
-    auto* record = layout.place<WSock_protoent>();
-    char** aliases = layout.list(protocol.aliases, true);
-    char* name = layout.text(protocol.name);
-    if (!record) return;
-    record->p_name = name;
-    record->p_aliases = aliases;
-    record->p_proto = protocol.number;
+    char* at = layout.start<WSock_protoent>();
+    WSock_protoent record{};
+    record.p_aliases = layout.list(protocol.aliases, true);
+    record.p_name = layout.text(protocol.name);
+    record.p_proto = protocol.number;
+    Layout::store(at, record);
 }
 
 } // namespace

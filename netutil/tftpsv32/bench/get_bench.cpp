@@ -1,5 +1,6 @@
 // A 100 MB get by Debian's tftp-hpa client from this server and from Debian's tftpd-hpa in
-// the same run, on loopback: the client and the file are the same, only the server differs.
+// the same run, on loopback, taking turns: the client and the file are the same, only the
+// server differs.
 #include "../tests/tftp_peer.h"
 
 #include <benchmark/benchmark.h>
@@ -49,23 +50,7 @@ bool get_once(uint16_t port) {
     return ok;
 }
 
-void OurServer(benchmark::State& state) {
-    Server server(setup().directory);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!server.wait_listening()) state.SkipWithError("the server does not listen");
-        state.ResumeTiming();
-        if (!get_once(server.port())) state.SkipWithError("the get failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_size));
-}
-
-void DebianTftpdHpa(benchmark::State& state) {
-    if (!tool_present("/usr/sbin/in.tftpd")) {
-        state.SkipWithError("tftpd-hpa is not installed");
-        return;
-    }
-    const uint16_t port = free_udp_port();
+pid_t start_debian_server(uint16_t port) {
     pid_t daemon = ::fork();
     if (daemon == 0) {
         const std::string address = "127.0.0.1:" + std::to_string(port);
@@ -74,15 +59,42 @@ void DebianTftpdHpa(benchmark::State& state) {
         ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (auto _ : state)
-        if (!get_once(port)) state.SkipWithError("the get failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_size));
-    ::kill(daemon, SIGTERM);
-    ::waitpid(daemon, nullptr, 0);
+    return daemon;
 }
 
-BENCHMARK(OurServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(DebianTftpdHpa)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+double timed_get(uint16_t port, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = get_once(port) && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The two servers take turns, one get each per iteration, so that a busy machine slows both
+// alike; the counters give each one's throughput over all its gets.
+void AlternatingGets(benchmark::State& state) {
+    if (!tool_present("/usr/sbin/in.tftpd") || !tool_present("/usr/bin/tftp")) {
+        state.SkipWithError("tftpd-hpa or tftp-hpa is not installed");
+        return;
+    }
+    Server ours(setup().directory);
+    const uint16_t debian_port = free_udp_port();
+    const pid_t debian = start_debian_server(debian_port);
+    double ours_seconds = 0, debian_seconds = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        if (!ours.wait_listening()) state.SkipWithError("the server does not listen");
+        ours_seconds += timed_get(ours.port(), ok);
+        debian_seconds += timed_get(debian_port, ok);
+    }
+    if (!ok) state.SkipWithError("a get failed");
+    const double megabytes = double(state.iterations()) * double(file_size) / 1e6;
+    state.counters["ours_MBps"] = megabytes / ours_seconds;
+    state.counters["tftpd_hpa_MBps"] = megabytes / debian_seconds;
+    state.counters["ratio"] = debian_seconds / ours_seconds;
+    ::kill(debian, SIGTERM);
+    ::waitpid(debian, nullptr, 0);
+}
+
+BENCHMARK(AlternatingGets)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -58,6 +58,23 @@ TEST_F(AsyncLookupTest, HostByNameFillsTheBuffer) {
     EXPECT_LT(host->h_name, buffer_ + done.event);
 }
 
+// Callers take the record from the start of their buffer whatever its alignment (a char array
+// inside a record, say); what it points at may be aligned further in.
+TEST_F(AsyncLookupTest, RecordStartsTheBufferEvenWhenUnaligned) {
+    char* unaligned = buffer_ + 3;
+    HANDLE task =
+        WSAAsyncGetHostByName(window_, WM_LOOKUP, "localhost", unaligned, sizeof buffer_ - 3);
+    ASSERT_NE(task, nullptr);
+    Notice done = wait_for(task);
+    ASSERT_EQ(done.error, 0);
+    hostent host{};
+    std::memcpy(&host, unaligned, sizeof host); // the caller's own copy, aligned
+    ASSERT_GE(host.h_name, unaligned);
+    ASSERT_LT(host.h_name, unaligned + done.event);
+    EXPECT_STREQ(host.h_name, "localhost");
+    EXPECT_EQ(host.h_length, 4);
+}
+
 TEST_F(AsyncLookupTest, MissingHostIsNotFound) {
     HANDLE task = WSAAsyncGetHostByName(window_, WM_LOOKUP, missing_host, buffer_, sizeof buffer_);
     ASSERT_NE(task, nullptr);

@@ -1,0 +1,145 @@
+// The daemon window: its socket bound to [Talk] DaemonPort (517 by default), drained at each
+// firing of its one-second soft timer. Only well-formed control messages of the right size
+// are answered; anything else on the port is dropped unanswered.
+#include "talk_daemon.h"
+#include "soft_timers.h"
+#include "talk_state.h"
+
+#include "kvtut32.h"
+
+#include <array>
+#include <cstring>
+
+namespace talk {
+
+namespace {
+
+struct DaemonWindow {
+    SOCKET socket = INVALID_SOCKET;
+    int timer = 0;
+};
+
+DaemonWindow& daemon_window() {
+    static DaemonWindow daemon;
+    return daemon;
+}
+
+SOCKET open_daemon_socket() {
+    const int port = GetProfileIntKVT("Talk", "DaemonPort", default_daemon_port, 0, 0) & 0xFFFF;
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET) return s;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(u_short(port));
+    u_long nonblocking = 1;
+    if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ||
+        ioctlsocket(s, FIONBIO, &nonblocking) == SOCKET_ERROR) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+DaemonView current_view() {
+    SharedTalkState& shared = shared_state();
+    DaemonView view{shared.state, shared.local_user, shared.called_user, std::nullopt};
+    if (shared.conversation != INVALID_SOCKET) {
+        sockaddr_in waiting{};
+        int length = sizeof waiting;
+        if (getsockname(shared.conversation, reinterpret_cast<sockaddr*>(&waiting), &length) == 0)
+            view.call_address = WireAddress{waiting.sin_port, getmyipaddr()};
+    }
+    return view;
+}
+
+// Answers the datagrams waiting; a failed send leaves the rest for the next firing.
+void drain(HWND main_window) {
+    SOCKET s = daemon_window().socket;
+    for (;;) {
+        std::array<uint8_t, ctl_msg_size> datagram{};
+        sockaddr_in from{};
+        int from_length = sizeof from;
+        const int got = recvfrom(s, reinterpret_cast<char*>(datagram.data()), int(datagram.size()),
+                                 0, reinterpret_cast<sockaddr*>(&from), &from_length);
+        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) continue; // too long
+        if (got == SOCKET_ERROR) return;
+        auto message = decode_message(std::span(datagram.data(), size_t(got)));
+        if (!message) continue;
+        SharedTalkState& shared = shared_state();
+        const Answered answered = answer_message(*message, current_view(), shared.invitation);
+        const auto response = encode(answered.response);
+        from.sin_family = AF_INET;
+        if (sendto(s, reinterpret_cast<const char*>(response.data()), int(response.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&from), sizeof from) == SOCKET_ERROR)
+            return;
+        switch (answered.notice) {
+        case Notice::Invited:
+            PostMessageA(main_window, TKM_INVITED, 0, LPARAM(&shared.invitation));
+            break;
+        case Notice::Reannounced:
+            PostMessageA(main_window, TKM_INVITED, 1, LPARAM(&shared.invitation));
+            break;
+        case Notice::Withdrawn:
+            PostMessageA(main_window, TKM_IGNORE, 0, 0);
+            break;
+        case Notice::None:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+SharedTalkState& shared_state() {
+    static SharedTalkState state;
+    return state;
+}
+
+} // namespace talk
+
+extern "C" LRESULT CALLBACK TalkDaemonWP(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+    using namespace talk;
+    DaemonWindow& daemon = daemon_window();
+    switch (msg) {
+    case WM_CREATE:
+        daemon.socket = open_daemon_socket();
+        if (daemon.socket == INVALID_SOCKET) {
+            MessageBoxA(GetParent(window), "Could not open the talk daemon socket.", "Talk Error",
+                        MB_OK | MB_ICONSTOP);
+            return -1;
+        }
+        daemon.timer = start_soft_timer(window, 10, 0);
+        if (!daemon.timer) {
+            closesocket(daemon.socket);
+            daemon.socket = INVALID_SOCKET;
+            return -1;
+        }
+        return 0;
+    case WM_TIMER:
+        if (int(wparam) == daemon.timer) drain(GetParent(window));
+        return 0;
+    case WM_DESTROY:
+        stop_soft_timer(daemon.timer);
+        daemon.timer = 0;
+        if (daemon.socket != INVALID_SOCKET) closesocket(daemon.socket);
+        daemon.socket = INVALID_SOCKET;
+        return 0;
+    default:
+        return DefWindowProcA(window, msg, wparam, lparam);
+    }
+}
+
+namespace talk {
+
+HWND create_daemon_window(HWND main_window, HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TalkDaemonWP;
+    wc.hInstance = instance;
+    wc.lpszClassName = "TK_DAEMON";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "TK_DAEMON", "", WS_CHILD, 0, 0, 0, 0, main_window, HMENU(INT_PTR(4)),
+                           instance, nullptr);
+}
+
+} // namespace talk

@@ -1,0 +1,157 @@
+// The ping program's window driven in the test's own process, in a network namespace of the
+// test's own: ping and resolve on loopback, an address that never answers, a name that does
+// not resolve; and the echo request's bytes.
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "echo_request.h"
+#include "echopr32_ids.h"
+#include "net_namespace.h"
+#include "ping_program.h"
+#include "testing/testing.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// RFC 1071: the checksum of data that carries its own checksum is zero.
+TEST(EchoRequest, LayoutAndChecksum) {
+    struct Case {
+        uint16_t sequence;
+        uint8_t low, high;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {258, 2, 1}, {7, 7, 0}};
+    for (const Case& c : cases) {
+        const ping::EchoRequest request = ping::build_echo_request(c.sequence);
+        EXPECT_EQ(request[0], 8);
+        EXPECT_EQ(request[1], 0);
+        EXPECT_EQ(request[4], 0);
+        EXPECT_EQ(request[5], 0);
+        EXPECT_EQ(request[6], c.low);
+        EXPECT_EQ(request[7], c.high);
+        EXPECT_EQ(std::string(request.begin() + 8, request.end()), "Hello?");
+        EXPECT_EQ(ping::internet_checksum(request), 0);
+    }
+    // The RFC's worked example: 00 01 f2 03 f4 f5 f6 f7 sums to ddf2, so its checksum is 220d.
+    const uint8_t example[] = {0x00, 0x01, 0xf2, 0x03, 0xf4, 0xf5, 0xf6, 0xf7};
+    EXPECT_EQ(ping::internet_checksum(example), 0x220d);
+}
+
+class PingWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = netutil_test::enter_private_network();
+        if (!why.empty()) GTEST_SKIP() << why;
+        // Before any window: a route to an address on the loopback that no one owns, so that
+        // nothing answers it.
+        route_added_ = ::access("/usr/sbin/ip", X_OK) == 0 &&
+                       std::system("/usr/sbin/ip route add 192.0.2.1/32 dev lo") == 0;
+        // The recent-host list lives in the local settings file.
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[KVT]\n");
+        ASSERT_TRUE(WinSockStartup());
+        ping::choose_method();
+        ASSERT_TRUE(ping::create_ping_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    }
+    void TearDown() override {
+        if (ping::state().window) DestroyWindow(ping::state().window);
+        ping::stop_worker();
+        // The window's quit message must not reach a later test in this process.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    bool route_added_ = false;
+    std::vector<std::string> run(bool do_ping, const std::string& host) {
+        SetDlgItemTextA(ping::state().window, IDC_HOST, host.c_str());
+        ping::run_action(do_ping);
+        std::vector<std::string> lines;
+        HWND list = GetDlgItem(ping::state().window, IDC_REPLIES);
+        const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char line[600] = "";
+            SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(line));
+            lines.push_back(line);
+        }
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        return lines;
+    }
+};
+
+TEST_F(PingWindow, LoopbackAnswersAndResolves) {
+    if (ping::state().method == ping::Method::None) GTEST_SKIP() << "no way to ping here";
+    auto lines = run(true, "127.0.0.1");
+    ASSERT_EQ(lines.size(), 1u);
+    if (ping::state().method == ping::Method::Raw)
+        EXPECT_EQ(lines[0], "127.0.0.1 -  [Responded]");
+    else
+        EXPECT_EQ(lines[0].rfind("127.0.0.1 - [Responded, ", 0), 0u) << lines[0];
+
+    lines = run(false, "localhost");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("localhost - ", 0), 0u) << lines[0];
+
+    lines = run(false, "no-such-host.invalid");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "no-such-host.invalid - [Unknown]");
+    // Both hosts joined the recent-host list, newest first.
+    char list[512] = "";
+    GetProfileStringKVT("KVT", "Hostnames", "", list, sizeof list, 0, 0);
+    EXPECT_EQ(std::string(list).rfind("no-such-host.invalid;localhost;127.0.0.1", 0), 0u) << list;
+}
+
+// A command line is resolved at once; Clear empties the history in the combo and in the
+// settings.
+TEST_F(PingWindow, CommandLineResolvesAndClearEmptiesTheHistory) {
+    ping::apply_command_line("localhost");
+    HWND window = ping::state().window;
+    HWND list = GetDlgItem(window, IDC_REPLIES);
+    ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    char line[600] = "";
+    SendMessageA(list, LB_GETTEXT, 0, LPARAM(line));
+    EXPECT_EQ(std::string(line).rfind("localhost - ", 0), 0u) << line;
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_HOST), CB_GETCOUNT, 0, 0), 1);
+    SendMessageA(window, WM_COMMAND, IDC_CLEAR_HOSTS, 0);
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_HOST), CB_GETCOUNT, 0, 0), 0);
+    char history[256] = "x";
+    GetProfileStringKVT("KVT", "Hostnames", "x", history, sizeof history, 0, 0);
+    EXPECT_STREQ(history, "");
+    // Idle again: Resolve is the default and Cancel is off.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), IDC_RESOLVE);
+}
+
+// The ICMP library's worker answers the same ping, with the round trip in the line; the
+// window thread waits for it while the semaphore hands the request over.
+TEST_F(PingWindow, LibraryWorkerPings) {
+    ping::state().method = ping::Method::None;
+    if (!ping::start_library_method()) GTEST_SKIP() << "the ICMP library cannot open a socket here";
+    auto lines = run(true, "127.0.0.1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("127.0.0.1 - [Responded, ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms]");
+    EXPECT_EQ(ping::state().busy, 0);
+}
+
+// An address routed to the loopback but owned by no one, so nothing answers: eight requests 1.5 s
+// apart, then no response.
+TEST_F(PingWindow, SilentAddressGetsNoResponse) {
+    if (ping::state().method != ping::Method::Raw) GTEST_SKIP() << "raw ICMP is not allowed here";
+    if (!route_added_) GTEST_SKIP() << "iproute2 is not installed";
+    const auto start = std::chrono::steady_clock::now();
+    auto lines = run(true, "192.0.2.1");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "192.0.2.1 -  [No response]");
+    EXPECT_EQ(ping::state().sent, 8);
+    EXPECT_GE(waited, 11s);
+    EXPECT_LE(waited, 15s);
+}
+
+} // namespace

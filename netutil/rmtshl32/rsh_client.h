@@ -1,0 +1,64 @@
+// The remote shell client's program parts, shared by its WinMain and its tests: settings, the
+// main window with its form and output list, and the request it runs.
+#pragma once
+
+#include <string>
+
+#include "win/user.h"
+
+namespace rsh {
+
+inline constexpr unsigned short shell_port = 514;
+
+struct Settings {
+    std::string log_file = "rsh.log";
+    bool to_screen = true;
+    bool to_file = false;
+    bool append = false;
+    bool scroll = false;
+    bool to_clipboard = false;
+};
+
+struct ClientState {
+    HINSTANCE instance = nullptr;
+    HMODULE resources = nullptr;
+    bool ctl3d = false;
+    HWND window = nullptr;
+    HWND form = nullptr;
+    HWND list = nullptr;
+    HMENU menu = nullptr;
+    HACCEL accelerators = nullptr;
+    WNDPROC list_proc = nullptr;
+    HWND last_field = nullptr;
+    Settings settings;
+    std::string startup_user; // the UserName setting, else NAME
+    std::string local_user;
+    bool running = false;
+    bool cancelled = false;
+    // Per command: destinations that stopped taking output.
+    bool list_full = false;
+    bool clipboard_full = false;
+    bool disk_full = false;
+    HANDLE log = nullptr;
+    std::string clipboard_text;
+    int widest = 0;
+};
+
+ClientState& client();
+
+void read_settings();
+HWND create_main_window(HINSTANCE instance, int show);
+bool translate_client_message(MSG& msg);
+// Execute, as the form's button runs it.
+void execute();
+void cancel();
+
+// The request's steps (rsh_request.cpp): runs it against the host, writing lines through
+// write_output_line and status lines through add_status_line.
+void run_request(const std::string& host, const std::string& local_user,
+                 const std::string& remote_user, const std::string& command);
+bool write_output_line(const std::string& line);
+void add_status_line(const char* text);
+void dispatch_one_message();
+
+} // namespace rsh

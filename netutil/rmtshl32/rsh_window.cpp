@@ -1,0 +1,572 @@
+// The remote shell client's window: the form, the output list, the destinations of output
+// lines (list, log file, clipboard), the Display Options and Local User Setup dialogs, and
+// Execute.
+#include "rmtshl32_ids.h"
+#include "rsh_client.h"
+
+#include "kvtut32.h"
+#include "win/commdlg.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/resource.h"
+
+#include <array>
+#include <cstring>
+
+// Last: its Winsock names are macros.
+#include "win/winsock.h"
+
+namespace rsh {
+
+namespace {
+
+constexpr const char* window_class = "RSHClass";
+constexpr const char* settings_section = "Remote Shell";
+constexpr const char* caption = "Remote Shell";
+constexpr int list_id = 100;
+constexpr size_t clipboard_limit = 65500;
+
+bool is_navigation_key(WPARAM key) {
+    return key == VK_SHIFT || key == VK_CONTROL || (key >= VK_PRIOR && key <= VK_DOWN);
+}
+
+std::string field_text(int id) {
+    char text[256] = "";
+    GetDlgItemTextA(client().form, id, text, sizeof text);
+    return text;
+}
+
+void layout(HWND window) {
+    ClientState& state = client();
+    RECT client_rect{}, form_rect{};
+    GetClientRect(window, &client_rect);
+    GetWindowRect(state.form, &form_rect);
+    const int form_height = form_rect.bottom - form_rect.top;
+    MoveWindow(state.form, 0, 0, client_rect.right, form_height, TRUE);
+    MoveWindow(GetDlgItem(state.form, IDC_SEPARATOR), 0, form_height - 2, client_rect.right, 2,
+               TRUE);
+    MoveWindow(state.list, 0, form_height, client_rect.right, client_rect.bottom - form_height,
+               TRUE);
+}
+
+void enable_form(bool idle) {
+    ClientState& state = client();
+    for (int id : {IDC_HOST, IDC_COMMAND, IDC_USER}) EnableWindow(GetDlgItem(state.form, id), idle);
+    const bool ready = !field_text(IDC_HOST).empty() && !field_text(IDC_COMMAND).empty();
+    EnableWindow(GetDlgItem(state.form, IDOK), idle && ready);
+    EnableWindow(GetDlgItem(state.form, IDCANCEL), !idle);
+}
+
+void add_to_list(const std::string& line) {
+    ClientState& state = client();
+    HDC dc = GetDC(state.list);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.c_str(), int(line.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(state.list, dc);
+    if (size.cx + 4 > state.widest) {
+        state.widest = size.cx + 4;
+        SendMessageA(state.list, LB_SETHORIZONTALEXTENT, WPARAM(state.widest), 0);
+    }
+    const LRESULT index = SendMessageA(state.list, LB_ADDSTRING, 0, LPARAM(line.c_str()));
+    if (index == LB_ERR || index == LB_ERRSPACE) {
+        MessageBoxA(state.window, "Screen buffer is full!", caption, MB_OK | MB_ICONEXCLAMATION);
+        state.list_full = true;
+        return;
+    }
+    if (state.settings.scroll) SendMessageA(state.list, LB_SETTOPINDEX, WPARAM(index), 0);
+}
+
+void copy_selection() {
+    ClientState& state = client();
+    std::array<int, 256> selected{};
+    const int count =
+        int(SendMessageA(state.list, LB_GETSELITEMS, selected.size(), LPARAM(selected.data())));
+    if (count <= 0) return;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int index = selected[size_t(i)];
+        std::string line(size_t(SendMessageA(state.list, LB_GETTEXTLEN, WPARAM(index), 0)), '\0');
+        SendMessageA(state.list, LB_GETTEXT, WPARAM(index), LPARAM(line.data()));
+        text += line + "\r\n";
+        SendMessageA(state.list, LB_SETSEL, FALSE, LPARAM(index));
+    }
+    if (!OpenClipboard(state.window)) return;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (memory) {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_TEXT, memory);
+    }
+    CloseClipboard();
+}
+
+void write_setting(const char* key, bool value) {
+    WriteProfileIntKVT(settings_section, key, value ? 1 : 0);
+}
+
+void show_help(HWND window, DWORD topic) {
+    char path[MAX_PATH] = "";
+    if (GetHelpPathKVT("rmtshl32.hlp", path, sizeof path) > 0)
+        WinHelpA(window, path, HELP_CONTEXT, topic);
+}
+
+void choose_log_file(HWND dialog) {
+    char name[MAX_PATH] = "";
+    GetDlgItemTextA(dialog, IDC_FILE, name, sizeof name);
+    char filter[128] = "Log Files(*.LOG)|*.log|All Files(*.*)|*.*|";
+    for (char& c : filter)
+        if (c == '|') c = '\0';
+    OPENFILENAMEA request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = dialog;
+    request.lpstrFilter = filter;
+    request.lpstrFile = name;
+    request.nMaxFile = sizeof name;
+    request.lpstrTitle = "Select Log File";
+    request.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (!GetOpenFileNameA(&request)) return;
+    std::string chosen = name;
+    const size_t slash = chosen.find_last_of("\\/");
+    const size_t dot = chosen.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        chosen += ".LOG";
+    else if (dot == chosen.size() - 1)
+        chosen += "LOG";
+    SetDlgItemTextA(dialog, IDC_FILE, chosen.c_str());
+}
+
+void enable_option_fields(HWND dialog) {
+    const bool screen = IsDlgButtonChecked(dialog, IDC_TO_SCREEN) == BST_CHECKED;
+    const bool file = IsDlgButtonChecked(dialog, IDC_TO_FILE) == BST_CHECKED;
+    EnableWindow(GetDlgItem(dialog, IDC_SCROLL), screen);
+    for (int id : {IDC_FILE_NAME, IDC_APPEND, IDC_OVERWRITE})
+        EnableWindow(GetDlgItem(dialog, id), file);
+}
+
+} // namespace
+
+ClientState& client() {
+    static ClientState state;
+    return state;
+}
+
+void read_settings() {
+    ClientState& state = client();
+    Settings& s = state.settings;
+    char text[256] = "";
+    GetProfileStringKVT(settings_section, "LogFile", "rsh.log", text, sizeof text, 0, 0);
+    s.log_file = text;
+    s.to_screen = GetProfileIntKVT(settings_section, "LogToScreen", 1, 0, 0) == 1;
+    s.to_file = GetProfileIntKVT(settings_section, "LogToFile", 0, 0, 0) == 1;
+    s.append = GetProfileIntKVT(settings_section, "AppendToFile", 0, 0, 0) == 1;
+    s.scroll = GetProfileIntKVT(settings_section, "ScrollScreen", 0, 0, 0) == 1;
+    s.to_clipboard = GetProfileIntKVT(settings_section, "LogToClpbrd", 0, 0, 0) == 1;
+    GetProfileStringKVT(settings_section, "UserName", "InvalidValue", text, sizeof text, 0, 0);
+    std::string user = text;
+    if (user == "InvalidValue") {
+        char name[256] = "";
+        user = GetEnvironmentVariableA("NAME", name, sizeof name) ? name : "";
+    }
+    state.startup_user = user;
+    state.local_user = user;
+}
+
+void dispatch_one_message() {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        client().cancelled = true;
+        return;
+    }
+    if (translate_client_message(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+void add_status_line(const char* text) {
+    ClientState& state = client();
+    if (state.list_full) return;
+    char oem[256] = "";
+    CharToOemA(text, oem);
+    add_to_list(oem);
+}
+
+bool write_output_line(const std::string& line) {
+    ClientState& state = client();
+    bool delivered = false;
+    if (state.settings.to_file && state.log && !state.disk_full) {
+        DWORD written = 0, ended = 0;
+        const bool ok = WriteFile(state.log, line.data(), DWORD(line.size()), &written, nullptr) &&
+                        WriteFile(state.log, "\r\n", 2, &ended, nullptr) &&
+                        written == line.size() && ended == 2;
+        if (ok) {
+            delivered = true;
+        } else {
+            MessageBoxA(state.window, "No more space on disk drive to write!", caption,
+                        MB_OK | MB_ICONEXCLAMATION);
+            state.disk_full = true;
+        }
+    }
+    if (state.settings.to_clipboard && !state.clipboard_full) {
+        delivered = true;
+        if (state.clipboard_text.size() + line.size() + 2 > clipboard_limit) {
+            MessageBoxA(state.window, "Clipboard buffer is full!", caption,
+                        MB_OK | MB_ICONEXCLAMATION);
+            state.clipboard_full = true;
+        } else {
+            state.clipboard_text += line + "\r\n";
+        }
+    }
+    if (state.settings.to_screen && !state.list_full) {
+        delivered = true;
+        add_to_list(line);
+    }
+    return delivered;
+}
+
+void execute() {
+    ClientState& state = client();
+    if (state.running) return;
+    state.disk_full = false;
+    state.clipboard_full = false;
+    const std::string host = field_text(IDC_HOST);
+    std::string command = field_text(IDC_COMMAND);
+    if (host.empty() || command.empty()) return;
+    std::string oem(command.size() * 4 + 1, '\0');
+    CharToOemA(command.c_str(), oem.data());
+    command = oem.c_str();
+    std::string remote_user = field_text(IDC_USER);
+    if (remote_user.empty()) {
+        remote_user = state.startup_user;
+        SetDlgItemTextA(state.form, IDC_USER, remote_user.c_str());
+    }
+    if (remote_user.empty()) {
+        MessageBoxA(state.window, "No user name found!", caption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::string local_user = state.local_user.empty() ? remote_user : state.local_user;
+    state.running = true;
+    enable_form(false);
+    if (state.settings.to_file) {
+        state.log = CreateFileA(state.settings.log_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, state.settings.append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (state.log == INVALID_HANDLE_VALUE) state.log = nullptr;
+        if (state.log && state.settings.append) SetFilePointer(state.log, 0, nullptr, FILE_END);
+    }
+    SetFocus(GetDlgItem(state.form, IDCANCEL));
+    run_request(host, local_user, remote_user, command);
+    add_status_line("Finished remote shell command");
+    state.running = false;
+    if (state.window) {
+        enable_form(true);
+        SetFocus(GetDlgItem(state.form, IDC_COMMAND));
+    }
+    if (state.log) CloseHandle(state.log);
+    state.log = nullptr;
+}
+
+void cancel() {
+    ClientState& state = client();
+    if (!state.running) return;
+    state.cancelled = true;
+    if (WSAIsBlocking()) WSACancelBlockingCall();
+}
+
+bool translate_client_message(MSG& msg) {
+    ClientState& state = client();
+    if (state.accelerators && state.window &&
+        TranslateAcceleratorA(state.window, state.accelerators, &msg))
+        return true;
+    return state.form && IsDialogMessageA(state.form, &msg);
+}
+
+} // namespace rsh
+
+using namespace rsh;
+
+extern "C" LRESULT CALLBACK EditSubclassProc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
+    switch (msg) {
+    case WM_SETCURSOR:
+        if (client().running) {
+            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_KEYDOWN:
+        if (!is_navigation_key(wparam)) return 0;
+        break;
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDBLCLK:
+        return 0;
+    default:
+        break;
+    }
+    return CallWindowProcA(client().list_proc, list, msg, wparam, lparam);
+}
+
+extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+    ClientState& state = client();
+    switch (msg) {
+    case WM_INITDIALOG:
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            execute();
+            return TRUE;
+        case IDCANCEL:
+            cancel();
+            return TRUE;
+        case IDC_HOST:
+        case IDC_COMMAND:
+        case IDC_USER:
+            if (HIWORD(wparam) == EN_SETFOCUS)
+                state.last_field = GetDlgItem(dialog, LOWORD(wparam));
+            if (HIWORD(wparam) == EN_CHANGE && !state.running) {
+                char host[8] = "", command[8] = "";
+                GetDlgItemTextA(dialog, IDC_HOST, host, sizeof host);
+                GetDlgItemTextA(dialog, IDC_COMMAND, command, sizeof command);
+                EnableWindow(GetDlgItem(dialog, IDOK), host[0] && command[0]);
+            }
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
+}
+
+extern "C" INT_PTR CALLBACK OptionsDialogBox(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+    Settings& s = client().settings;
+    switch (msg) {
+    case WM_INITDIALOG:
+        CenterPopupKVT(dialog, client().window, FALSE);
+        CheckDlgButton(dialog, IDC_TO_SCREEN, s.to_screen);
+        CheckDlgButton(dialog, IDC_SCROLL, s.scroll);
+        CheckDlgButton(dialog, IDC_TO_CLIPBOARD, s.to_clipboard);
+        CheckDlgButton(dialog, IDC_TO_FILE, s.to_file);
+        CheckRadioButton(dialog, IDC_APPEND, IDC_OVERWRITE, s.append ? IDC_APPEND : IDC_OVERWRITE);
+        SetDlgItemTextA(dialog, IDC_FILE, s.log_file.c_str());
+        enable_option_fields(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDC_TO_SCREEN:
+        case IDC_TO_FILE:
+            enable_option_fields(dialog);
+            return TRUE;
+        case IDC_FILE_NAME:
+            choose_log_file(dialog);
+            return TRUE;
+        case IDM_HELP_KEY:
+            show_help(dialog, 65546);
+            return TRUE;
+        case IDOK: {
+            s.to_screen = IsDlgButtonChecked(dialog, IDC_TO_SCREEN) == BST_CHECKED;
+            s.scroll = IsDlgButtonChecked(dialog, IDC_SCROLL) == BST_CHECKED;
+            s.to_clipboard = IsDlgButtonChecked(dialog, IDC_TO_CLIPBOARD) == BST_CHECKED;
+            s.to_file = IsDlgButtonChecked(dialog, IDC_TO_FILE) == BST_CHECKED;
+            s.append = IsDlgButtonChecked(dialog, IDC_APPEND) == BST_CHECKED;
+            char name[MAX_PATH] = "";
+            GetDlgItemTextA(dialog, IDC_FILE, name, sizeof name);
+            s.log_file = name;
+            if (IsDlgButtonChecked(dialog, IDC_SAVE_DEFAULT) == BST_CHECKED) {
+                write_setting("ScrollScreen", s.scroll);
+                write_setting("AppendToFile", s.append);
+                write_setting("LogToScreen", s.to_screen);
+                write_setting("LogToClpbrd", s.to_clipboard);
+                write_setting("LogToFile", s.to_file);
+                WriteProfileStringKVT(settings_section, "LogFile", s.log_file.c_str());
+            }
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
+}
+
+extern "C" INT_PTR CALLBACK UserOptionsDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        CenterPopupKVT(dialog, client().window, FALSE);
+        SetDlgItemTextA(dialog, IDC_LOCAL_USER, client().local_user.c_str());
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDOK) {
+            char name[256] = "";
+            GetDlgItemTextA(dialog, IDC_LOCAL_USER, name, sizeof name);
+            client().local_user = name;
+            if (IsDlgButtonChecked(dialog, IDC_SAVE_USER) == BST_CHECKED)
+                WriteProfileStringKVT(settings_section, "UserName", name);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wparam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+    ClientState& state = client();
+    HINSTANCE module = state.resources ? state.resources : state.instance;
+    switch (msg) {
+    case WM_CREATE:
+        state.window = window;
+        state.menu = LoadMenuA(module, "RSH_menu");
+        if (!state.menu) state.menu = LoadMenuA(state.instance, "RSH_menu");
+        SetMenu(window, state.menu);
+        state.form = CreateDialogParamA(module, "HOST_USER", window, HostUserDialog, 0);
+        if (!state.form)
+            state.form = CreateDialogParamA(state.instance, "HOST_USER", window, HostUserDialog, 0);
+        if (!state.form) {
+            MessageBoxA(window, "Unable to create dialog box", caption, MB_OK | MB_ICONSTOP);
+            return -1;
+        }
+        return 0;
+    case WM_SIZE:
+    case WM_MOVE:
+        if (state.list) layout(window);
+        return 0;
+    case WM_INITMENUPOPUP: {
+        HMENU menu = HMENU(wparam);
+        EnableMenuItem(menu, IDM_COPY,
+                       SendMessageA(state.list, LB_GETSELCOUNT, 0, 0) > 0 ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(menu, IDM_PASTE,
+                       IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(menu, IDM_CLEAR,
+                       SendMessageA(state.list, LB_GETCOUNT, 0, 0) > 0 ? MF_ENABLED : MF_GRAYED);
+        return 0;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDM_COPY:
+            copy_selection();
+            break;
+        case IDM_PASTE:
+            if (!state.running && state.last_field) SendMessageA(state.last_field, WM_PASTE, 0, 0);
+            break;
+        case IDM_CLEAR:
+            SendMessageA(state.list, LB_RESETCONTENT, 0, 0);
+            state.widest = 0;
+            SendMessageA(state.list, LB_SETHORIZONTALEXTENT, 0, 0);
+            state.list_full = false;
+            break;
+        case IDM_DISPLAY_OPTIONS:
+            DialogBoxParamA(module, "DISPLAYOPTIONS", window, OptionsDialogBox, 0);
+            break;
+        case IDM_LOCAL_USER:
+            DialogBoxParamA(module, "USEROPTIONS", window, UserOptionsDialog, 0);
+            break;
+        case IDM_HELP_RSH:
+        case IDM_HELP_KEY:
+            show_help(window, 65538);
+            break;
+        case IDM_HELP_ON_HELP:
+            WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
+            break;
+        case IDM_ABOUT: {
+            const HMODULE modules[] = {state.resources};
+            ProAboutKVT(window, modules, 1, "RSH");
+            break;
+        }
+        case IDOK:
+        case IDCANCEL:
+            SendMessageA(state.form, WM_COMMAND, LOWORD(wparam), 0);
+            break;
+        case IDC_COMMAND:
+        case IDC_HOST:
+        case IDC_USER:
+            SetFocus(GetDlgItem(state.form, LOWORD(wparam)));
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        if (state.ctl3d) Ctl3d_ColorChange();
+        return 0;
+    case WM_CLOSE:
+        if (state.form) DestroyWindow(state.form);
+        state.form = nullptr;
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        SetMenu(window, nullptr);
+        if (state.menu) DestroyMenu(state.menu);
+        state.menu = nullptr;
+        if (!IsIconic(window) && !IsZoomed(window)) {
+            RECT rect{};
+            GetWindowRect(window, &rect);
+            LwritewindowsizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom, 0);
+        }
+        state.cancelled = true;
+        state.window = nullptr;
+        state.list = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, msg, wparam, lparam);
+    }
+}
+
+namespace rsh {
+
+HWND create_main_window(HINSTANCE instance, int show) {
+    ClientState& state = client();
+    state.instance = instance;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = MainWndProc;
+    wc.cbWndExtra = 34;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(state.resources, "RSH");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = window_class;
+    RegisterClassA(&wc);
+    RECT rect{5, 5, 550, 450};
+    LgetwindowsizeKVT(settings_section, &rect, 0);
+    HWND window = CreateWindowExA(0, window_class, caption, WS_OVERLAPPEDWINDOW, rect.left,
+                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!window) return nullptr;
+    state.list = CreateWindowExA(0, "LISTBOX", "",
+                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL |
+                                     LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
+                                 0, 0, 0, 0, window, HMENU(INT_PTR(list_id)), instance, nullptr);
+    SendMessageA(state.list, WM_SETFONT, WPARAM(GetStockObject(OEM_FIXED_FONT)), FALSE);
+    state.list_proc =
+        WNDPROC(SetWindowLongPtrA(state.list, GWLP_WNDPROC, LONG_PTR(EditSubclassProc)));
+    layout(window);
+    read_settings();
+    SetDlgItemTextA(state.form, IDC_USER, state.local_user.c_str());
+    HINSTANCE module = state.resources ? state.resources : instance;
+    state.accelerators = LoadAcceleratorsA(module, "EditingAccelerators");
+    if (!state.accelerators)
+        state.accelerators = LoadAcceleratorsA(instance, "EditingAccelerators");
+    ShowWindow(window, show);
+    UpdateWindow(window);
+    return window;
+}
+
+} // namespace rsh

@@ -1,0 +1,210 @@
+// The remote shell client: its line splitting and request bytes as data, then the real window
+// in the test's own process, in a private network (port 514 and the reserved ports are free
+// there), against a scripted server and against Debian's in.rshd run per connection by socat.
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "net_namespace.h"
+#include "output_lines.h"
+#include "program_runner.h"
+#include "rmtshl32_ids.h"
+#include "rsh_client.h"
+#include "testing/testing.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(RemoteShellLines, BlocksBecomeLines) {
+    struct Case {
+        std::vector<std::string> blocks;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"x\r\ny\n"}, {"x", "y"}},
+        {{std::string("x\r\0y\n", 5)}, {"x", "y"}},
+        {{"x\r", "\ny\n"}, {"x", "y"}}, // CR LF split across blocks: one line end
+        {{"a\tb\n"}, {"a b"}},
+        {{"a\rb\n"}, {"ab"}},
+        {{"partial"}, {"partial"}},
+        {{std::string(300, 'w') + "\n"}, {std::string(255, 'w'), std::string(45, 'w')}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        rsh::OutputLines splitter([&](const std::string& line) {
+            lines.push_back(line);
+            return true;
+        });
+        for (const std::string& block : c.blocks) splitter.feed(block);
+        splitter.flush();
+        EXPECT_EQ(lines, c.lines);
+    }
+    // With no destination left, the first line stops the feed.
+    rsh::OutputLines refusing([](const std::string&) { return false; });
+    EXPECT_FALSE(refusing.feed("one\ntwo\n"));
+}
+
+TEST(RemoteShellLines, RequestIsFourNulEndedStrings) {
+    EXPECT_EQ(rsh::build_request("me", "you", "ls -l"), std::string("0\0me\0you\0ls -l\0", 15));
+}
+
+class RemoteShell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = netutil_test::enter_private_network();
+        if (!why.empty()) GTEST_SKIP() << why;
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Remote Shell]\nLogToScreen=1\n");
+        ASSERT_TRUE(WinSockStartup());
+        ASSERT_TRUE(rsh::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    }
+    void TearDown() override {
+        if (rsh::client().window) DestroyWindow(rsh::client().window);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    std::vector<std::string> execute(const std::string& host, const std::string& command,
+                                     const std::string& user) {
+        HWND form = rsh::client().form;
+        SetDlgItemTextA(form, IDC_HOST, host.c_str());
+        SetDlgItemTextA(form, IDC_COMMAND, command.c_str());
+        SetDlgItemTextA(form, IDC_USER, user.c_str());
+        SendMessageA(rsh::client().list, LB_RESETCONTENT, 0, 0);
+        rsh::execute();
+        std::vector<std::string> lines;
+        HWND list = rsh::client().list;
+        const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            std::string line(size_t(SendMessageA(list, LB_GETTEXTLEN, WPARAM(i), 0)), '\0');
+            SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(line.data()));
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+int listen_on(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    ::listen(fd, 1);
+    return fd;
+}
+
+// The request's bytes and port, and an error status whose text still shows as output.
+TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
+    rsh::client().local_user = "local";
+    // 1023 and 1022 are taken: the request goes out from 1021.
+    int taken_1023 = listen_on(1023), taken_1022 = listen_on(1022);
+    ASSERT_GE(taken_1023, 0);
+    ASSERT_GE(taken_1022, 0);
+    int server = listen_on(514);
+    ASSERT_GE(server, 0);
+    std::string request;
+    uint16_t source_port = 0;
+    std::thread peer([&] {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        int connection = ::accept(server, reinterpret_cast<sockaddr*>(&from), &length);
+        source_port = ntohs(from.sin_port);
+        char buffer[256];
+        while (std::count(request.begin(), request.end(), '\0') < 4) {
+            ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            request.append(buffer, size_t(got));
+        }
+        const std::string answer = "\1Permission denied.\n";
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    });
+    const auto lines = execute("127.0.0.1", "who", "remote");
+    peer.join();
+    ::close(server);
+    ::close(taken_1023);
+    ::close(taken_1022);
+    EXPECT_EQ(request, std::string("0\0local\0remote\0who\0", 19));
+    EXPECT_EQ(source_port, 1021);
+    const std::vector<std::string> expected = {"Started remote shell command request",
+                                               "Permission denied.",
+                                               "Finished remote shell command"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(RemoteShell, UnreachableHostAndMissingUser) {
+    auto lines = execute("127.0.0.1", "who", "remote");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Unable to connect to host: 127.0.0.1");
+    lines = execute("no-such-host.invalid", "who", "remote");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Unknown host: no-such-host.invalid");
+}
+
+// Debian's in.rshd as root: root's home is a private directory (a mount namespace of the test's
+// own) whose .rhosts trusts root from the loopback.
+TEST_F(RemoteShell, DebianRshdRunsACommandWithLongOutputAndErrors) {
+    if (::access("/usr/sbin/in.rshd", X_OK) != 0 || ::access("/usr/bin/socat", X_OK) != 0)
+        GTEST_SKIP() << "rsh-server or socat is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "in.rshd runs as root";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        GTEST_SKIP() << "mount namespaces are not allowed here";
+    char pattern[] = "/tmp/kvt-rsh-home-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::string home = pattern;
+    std::ofstream(home + "/.rhosts") << "127.0.0.1 root\nlocalhost root\n";
+    std::filesystem::permissions(home + "/.rhosts", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    ASSERT_EQ(::mount(home.c_str(), "/root", nullptr, MS_BIND, nullptr), 0);
+    pid_t socat = ::fork();
+    if (socat == 0) {
+        // in.rshd expects the connection as its standard input, output and error.
+        ::execl("/usr/bin/socat", "socat", "TCP-LISTEN:514,bind=127.0.0.1,reuseaddr,fork",
+                "EXEC:/usr/sbin/in.rshd,nofork,stderr", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(netutil_test::wait_tcp_listening(514));
+    const std::string log = kvt::testing::root_dir() + "/c/rsh.log";
+    rsh::client().settings.to_file = true;
+    rsh::client().settings.log_file = "C:\\rsh.log";
+    rsh::client().local_user = "root";
+    const auto lines = execute(
+        "127.0.0.1", "echo hello; echo trouble >&2; printf 'a\\tb\\r\\n'; seq 1 3000", "root");
+    ::kill(socat, SIGTERM);
+    ::waitpid(socat, nullptr, 0);
+    ::umount("/root");
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(lines.size(), 3005u) << (lines.size() > 1 ? lines[1] : "");
+    EXPECT_EQ(lines[0], "Started remote shell command request");
+    EXPECT_EQ(lines[1], "hello");
+    EXPECT_EQ(lines[2], "trouble");
+    EXPECT_EQ(lines[3], "a b");
+    EXPECT_EQ(lines[4], "1");
+    EXPECT_EQ(lines[3003], "3000");
+    EXPECT_EQ(lines[3004], "Finished remote shell command");
+    // The log file holds the output lines, without the status lines.
+    std::ifstream in(log, std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.rfind("hello\r\ntrouble\r\na b\r\n1\r\n2\r\n", 0), 0u) << logged.substr(0, 80);
+    EXPECT_EQ(logged.size() - logged.rfind("3000\r\n"), 6u);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The finger daemon's plan editor in the test's own process: the default text when there is
+// no PLAN.TXT and the prompt that saves it, and a long plan file cut at 4096 bytes.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "daemon_window.h"
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+namespace {
+
+std::string editor_text() {
+    std::string text(8192, '\0');
+    text.resize(size_t(GetWindowTextA(fingerd::daemon().editor, text.data(), int(text.size()))));
+    return text;
+}
+
+void close_window() {
+    SendMessageA(fingerd::daemon().window, WM_CLOSE, 0, 0);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+TEST(PlanWindow, MissingPlanShowsTheDefaultAndAsksToSaveIt) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\CFG;C:\\OTHER\n");
+    kvt::testing::write_root_file("c/CFG/readme", "");
+    kvt::testing::answer_with_button("Unable to find PLAN.TXT\nUsing default information", IDOK);
+    kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDYES);
+    ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    const std::string shown = editor_text();
+    EXPECT_EQ(shown.rfind("No plan information available.\r\n\r\nPlease type in your<name>", 0), 0u)
+        << shown;
+    close_window();
+    // Saved into the first directory of the list.
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/CFG/PLAN.TXT"), shown);
+    std::vector<std::string> boxes;
+    for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to find PLAN.TXT\nUsing default information",
+                                               "Save changes to PLAN.TXT"}));
+}
+
+TEST(PlanWindow, LongPlanIsCutAndAnUnchangedOneClosesQuietly) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\A;C:\\CFG\n");
+    const std::string plan(5000, 'p');
+    kvt::testing::write_root_file("c/CFG/PLAN.TXT", plan);
+    ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    EXPECT_EQ(fingerd::daemon().plan_path, "C:\\CFG\\PLAN.TXT");
+    // Only the first 4096 bytes are read (the editor's 4086 limit applies to typing).
+    EXPECT_EQ(editor_text(), plan.substr(0, 4096));
+    close_window();
+    EXPECT_TRUE(kvt::testing::shown_dialogs().empty());
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/CFG/PLAN.TXT"), plan);
+}
+
+} // namespace

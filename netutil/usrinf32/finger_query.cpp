@@ -1,0 +1,243 @@
+// A finger query: the asynchronous host look-up, then for each address a connect to port 79,
+// the query line sent and the answer read to the end, with one message dispatched between
+// socket attempts so that the window and Cancel stay alive.
+#include "finger_client.h"
+#include "line_ends.h"
+#include "usrinf32_ids.h"
+
+#include <cstring>
+#include <vector>
+
+// Last: its Winsock names are macros.
+#include "win/winsock.h"
+
+namespace finger {
+
+namespace {
+
+constexpr const char* cancel_text = "\r\nUser Cancelled finger request\r\n";
+
+void dispatch_one_message() {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        client().cancelled = true;
+        return;
+    }
+    if (translate_client_message(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+// Waits up to 50 ms for the socket, then lets one message through: the socket loops below
+// poll this way instead of spinning.
+void wait_step(SOCKET s, bool for_writing) {
+    fd_set ready{}, failed{};
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval slice{0, 50 * 1000};
+    select(0, for_writing ? nullptr : &ready, for_writing ? &ready : nullptr, &failed, &slice);
+    dispatch_one_message();
+}
+
+bool set_blocking(SOCKET s, bool blocking) {
+    u_long nonblocking = blocking ? 0 : 1;
+    return ioctlsocket(s, FIONBIO, &nonblocking) != SOCKET_ERROR;
+}
+
+enum class Connect { Connected, Cancelled, Failed };
+
+Connect connect_to(SOCKET s, in_addr address) {
+    if (!set_blocking(s, false)) {
+        append_answer("\r\nUnable to make socket non-blocking\r\n\r\n");
+        return Connect::Failed;
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr = address;
+    peer.sin_port = htons(finger_port);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+        return Connect::Connected;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
+    for (;;) {
+        if (client().cancelled) return Connect::Cancelled;
+        fd_set writable{}, failed{};
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval slice{0, 50 * 1000};
+        const int ready = select(0, nullptr, &writable, &failed, &slice);
+        if (ready == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
+        // A refused connect shows in the exception set, as Winsock reports it.
+        if (ready > 0 && FD_ISSET(s, &failed)) return Connect::Failed;
+        if (ready > 0 && FD_ISSET(s, &writable)) return Connect::Connected;
+        dispatch_one_message();
+    }
+}
+
+// Sends the query line; false when it could not be sent or Cancel ended it.
+bool send_query(SOCKET s) {
+    const std::string line = " " + client().user + "\r\n";
+    size_t sent = 0;
+    while (sent < line.size()) {
+        if (client().cancelled) {
+            append_answer(cancel_text);
+            return false;
+        }
+        const int put = send(s, line.data() + sent, int(line.size() - sent), 0);
+        if (put > 0)
+            sent += size_t(put);
+        else if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return false;
+        dispatch_one_message();
+        if (put <= 0) wait_step(s, true);
+    }
+    return true;
+}
+
+void receive_answer(SOCKET s) {
+    LineEndConverter line_ends;
+    char block[256];
+    for (;;) {
+        if (client().cancelled) {
+            append_answer(cancel_text);
+            return;
+        }
+        const int got = recv(s, block, sizeof block, 0);
+        if (got == 0) return;
+        if (got == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) return;
+            wait_step(s, false);
+            continue;
+        }
+        append_answer(line_ends.convert(std::string_view(block, size_t(got))));
+        dispatch_one_message();
+    }
+}
+
+// Runs the query against each address of the host entry in turn, until one connects.
+void run_query(const WSock_hostent& entry) {
+    ClientState& state = client();
+    SendMessageA(state.answer, EM_SETSEL, WPARAM(-1), LPARAM(-1));
+    state.cancelled = false;
+    for (char** at = entry.h_addr_list; at && *at; ++at) {
+        in_addr address{};
+        std::memcpy(&address, *at, sizeof address);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        if (s == INVALID_SOCKET) {
+            append_answer("Unable to create socket\r\n");
+            return;
+        }
+        const Connect result = connect_to(s, address);
+        if (result == Connect::Cancelled) {
+            closesocket(s);
+            append_answer(cancel_text);
+            return;
+        }
+        if (result == Connect::Failed) {
+            closesocket(s);
+            continue;
+        }
+        if (!set_blocking(s, false)) append_answer("Unable to make socket non-blocking\r\n");
+        append_answer("\r\n");
+        if (send_query(s)) receive_answer(s);
+        set_blocking(s, true);
+        closesocket(s);
+        return;
+    }
+    append_answer("Unable to connect to host: " + state.host + "\r\n");
+}
+
+bool dotted_address(const std::string& host) {
+    return !host.empty() && inet_addr(host.c_str()) != INADDR_NONE;
+}
+
+void enable_form(bool idle) {
+    ClientState& state = client();
+    EnableWindow(GetDlgItem(state.form, IDC_HOST), idle);
+    EnableWindow(GetDlgItem(state.form, IDC_USER), idle);
+    const bool has_host = GetWindowTextLengthA(GetDlgItem(state.form, IDC_HOST)) > 0;
+    EnableWindow(GetDlgItem(state.form, IDOK), idle && has_host);
+    EnableWindow(GetDlgItem(state.form, IDCANCEL), !idle);
+}
+
+std::string field_text(int id) {
+    char text[256] = "";
+    GetDlgItemTextA(client().form, id, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+void append_answer(const std::string& text) {
+    HWND answer = client().answer;
+    const int end = GetWindowTextLengthA(answer);
+    SendMessageA(answer, EM_SETSEL, WPARAM(end), LPARAM(end));
+    SendMessageA(answer, EM_REPLACESEL, 0, LPARAM(text.c_str()));
+}
+
+void return_to_idle() {
+    ClientState& state = client();
+    state.busy = false;
+    state.lookup = nullptr;
+    enable_form(true);
+    SetFocus(GetDlgItem(state.form, IDC_HOST));
+}
+
+void start_finger() {
+    ClientState& state = client();
+    if (state.busy) return;
+    const std::string host = field_text(IDC_HOST);
+    if (host.empty()) return;
+    state.user = field_text(IDC_USER);
+    state.host = host;
+    state.busy = true;
+    state.cancelled = false;
+    enable_form(false);
+    SetFocus(GetDlgItem(state.form, IDCANCEL));
+    if (dotted_address(host)) {
+        const u_long address = inet_addr(host.c_str());
+        state.lookup = WSAAsyncGetHostByAddr(state.window, WM_LOOKUP_DONE,
+                                             reinterpret_cast<const char*>(&address), 4, AF_INET,
+                                             state.host_entry, sizeof state.host_entry);
+    } else {
+        state.lookup = WSAAsyncGetHostByName(state.window, WM_LOOKUP_DONE, host.c_str(),
+                                             state.host_entry, sizeof state.host_entry);
+    }
+    if (!state.lookup) {
+        append_answer(state.cancelled ? std::string(cancel_text)
+                                      : "unknown host: " + state.host + "\r\n");
+        append_answer("\r\n");
+        return_to_idle();
+    }
+}
+
+void lookup_done(WPARAM request, LPARAM result) {
+    ClientState& state = client();
+    if (!state.lookup || HANDLE(request) != state.lookup) return;
+    state.lookup = nullptr;
+    if (WSAGETASYNCERROR(result) == 0)
+        run_query(*reinterpret_cast<const WSock_hostent*>(state.host_entry));
+    else
+        append_answer("unknown host: " + state.host + "\r\n");
+    return_to_idle();
+}
+
+void cancel_finger() {
+    ClientState& state = client();
+    if (!state.busy) return;
+    if (state.lookup) {
+        WSACancelAsyncRequest(state.lookup);
+        state.lookup = nullptr;
+        append_answer(cancel_text);
+        return_to_idle();
+        return;
+    }
+    state.cancelled = true;
+}
+
+} // namespace finger
