@@ -29,12 +29,15 @@ std::optional<uint16_t> predefined_class(std::string_view name) {
 }
 
 // The control statements other than CONTROL: class, the styles added to WS_CHILD |
-// WS_VISIBLE, and whether the statement starts with a text.
+// WS_VISIBLE, whether the statement starts with a text, and the style bits that form one
+// enumerated type field: a type given in the statement replaces the default's instead of
+// being ORed into it (CBS_DROPDOWN over the default CBS_SIMPLE would make a drop-down list).
 struct ControlKind {
     std::string_view keyword;
     uint16_t window_class;
     uint32_t default_style;
     bool has_text;
+    uint32_t type_field = 0;
 };
 constexpr ControlKind control_kinds[] = {
     {"LTEXT", 0x82, ss_left | ws_group, true},
@@ -52,7 +55,7 @@ constexpr ControlKind control_kinds[] = {
     {"GROUPBOX", 0x80, bs_groupbox, true},
     {"EDITTEXT", 0x81, es_left | ws_border | ws_tabstop, false},
     {"LISTBOX", 0x83, lbs_notify | ws_border, false},
-    {"COMBOBOX", 0x85, cbs_simple | ws_tabstop, false},
+    {"COMBOBOX", 0x85, cbs_simple | ws_tabstop, false, cbs_type_field},
     {"SCROLLBAR", 0x84, sbs_horz, false},
     {"ICON", 0x82, ss_icon, true},
 };
@@ -157,10 +160,11 @@ void ScriptParser::parse_dialog(ResourceId name, bool extended) {
                 c.text = NameOrOrdinal::from_ordinal(uint16_t(expression().value));
             expect_punct(',', "',' after the control's text");
         };
-        auto trailing = [&](bool style_first, uint32_t base_style) {
+        auto trailing = [&](bool style_first, uint32_t base_style, uint32_t type_field = 0) {
             // [, style [, exstyle [, helpid]]] for the kinds; [, exstyle [, helpid]] for CONTROL.
             Style s;
             if (style_first && accept_comma()) s = style();
+            if (s.set & type_field) base_style &= ~type_field;
             c.style = s.apply(base_style);
             if (accept_comma()) {
                 c.ex_style = expression().value;
@@ -227,7 +231,7 @@ void ScriptParser::parse_dialog(ResourceId name, bool extended) {
                 c.cx = coordinate();
                 expect_punct(',', "',' after the control's width");
                 c.cy = coordinate();
-                trailing(true, base);
+                trailing(true, base, kind->type_field);
             }
         }
         if (at_begin()) {

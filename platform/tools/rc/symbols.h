@@ -28,6 +28,7 @@ inline constexpr uint32_t bs_pushbutton = 0, bs_defpushbutton = 1, bs_checkbox =
 inline constexpr uint32_t es_left = 0;
 inline constexpr uint32_t lbs_notify = 1;
 inline constexpr uint32_t cbs_simple = 1;
+inline constexpr uint32_t cbs_type_field = 3; // CBS_SIMPLE, CBS_DROPDOWN or CBS_DROPDOWNLIST
 inline constexpr uint32_t sbs_horz = 0;
 } // namespace style
 

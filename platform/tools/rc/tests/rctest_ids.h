@@ -32,6 +32,7 @@
 #define IDC_ICON 1006
 #define IDC_CUSTOM 1007
 #define IDC_RADIO 1008
+#define IDC_DROPDOWN 1009
 
 #define IDM_OPEN 2001
 #define IDM_EXIT 2002

@@ -436,6 +436,9 @@ TEST_F(LanguageLibrary, ExtendedDialogTemplateParsesBack) {
         {1234, 0x20000, 0x50020082, 1, 2, 3, 4, 0xFFFFFFFF, "#130", "Right", {}},
         {0, 0, 0x50030009, 5, 20, 60, 10, IDC_RADIO, "#128", "R&adio", {}},
         {99, 0, 0x50000000, 5, 40, 30, 10, IDC_CUSTOM, "KvtCustom", "data", {0x34, 0x12, 'a', 'b'}},
+        // CBS_DROPDOWN replaces the default CBS_SIMPLE: ORed, the two would make a list with no
+        // edit field (CBS_DROPDOWNLIST).
+        {0, 0, 0x50210002, 5, 60, 60, 50, IDC_DROPDOWN, "#133", "", {}},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], expected[i]) << "item " << i;
