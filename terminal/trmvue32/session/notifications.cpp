@@ -64,6 +64,8 @@ void on_read_done(WPARAM wparam, LPARAM lparam) {
 
 void on_read_failed(WPARAM wparam, LPARAM lparam) {
     AppState& a = app();
+    // Without a session the notice is a closed session's late one: there is nothing to end.
+    if (!a.session_open && a.term_handle == -1) return;
     if (a.term_handle != -1 && !for_current_session(wparam)) return;
     std::string text = ResString(IDS_SESSION_TERMINATED);
     if (a.term_handle != -1) {

@@ -303,3 +303,34 @@ TEST_F(TerminalSessionTest, RefusedConnectionIsReportedAndTheProgramGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, NotificationsForNoSessionAreIgnored) {
+    // A closed session's late notices: no dialog comes back, nothing is fed, no box is shown.
+    int open_dialogs = 0;
+    kvt::testing::answer_dialog("#804", [&](kvt::testing::DialogAnswer& dialog) {
+        ++open_dialogs;
+        dialog.press(IDCANCEL);
+    });
+    steps.add([] {
+        HWND notify = app().notify_window;
+        static const unsigned char data[] = "stale";
+        (void)data;
+        SendMessageA(notify, TRM_READDONE, 0x0101, MAKELPARAM(5, 0));
+        SendMessageA(notify, TRM_READFAILED, 0x0101, 0);
+        SendMessageA(notify, TRM_CLOSED, 0x0101, 0);
+        SendMessageA(notify, TRM_CONNECTED, 0x0101, 0);
+        EXPECT_FALSE(app().session_open);
+        EXPECT_NE(app().main_window, nullptr);
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(""), 0);
+    EXPECT_EQ(open_dialogs, 1);
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.message_box) << shown.message;
+}
+
+} // namespace
