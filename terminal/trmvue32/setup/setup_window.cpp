@@ -4,6 +4,8 @@
 #include "setup_window.h"
 
 #include "app_state.h"
+#include "colors_dialog.h"
+#include "tabs_dialog.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
 #include "profile_io.h"
@@ -329,6 +331,20 @@ void on_command(HWND window, int id, int code) {
     case IDM_SETUP_COMMUNICATIONS:
         modal("COMMUNICATION", CommDialog);
         break;
+    case IDM_SETUP_COLOURS: {
+        const ColorsDialogArgs args{&a.working, EmuModeFeatures(a.working.emulation, 2) != 0,
+                                    a.help_path.c_str()};
+        RunColorsDialog(a.resources, window, args);
+        break;
+    }
+    case IDM_SETUP_TABS: {
+        TabRuler ruler{};
+        std::copy(a.working.tab_ruler.begin(), a.working.tab_ruler.end(), ruler.begin());
+        const TabsDialogArgs args{&ruler, a.help_path.c_str()};
+        if (ShowTabsDialog(a.resources, window, args) == 1)
+            std::copy(ruler.begin(), ruler.end(), a.working.tab_ruler.begin());
+        break;
+    }
     case IDM_SETUP_RESET_SESSION:
         EmuSoftReset();
         break;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -159,6 +160,8 @@ TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
 }
 
 TEST_F(SetupWindowTest, CancelDropsTheEdits) {
+    kvt::testing::answer_with_button("COLORS", IDCANCEL);
+    kvt::testing::answer_with_button("TABS", IDCANCEL);
     kvt::testing::answer_dialog("KEYBOARD", [](kvt::testing::DialogAnswer& d) {
         d.check(IDC_KBD_BACKSPACE, BST_UNCHECKED);
         d.check(IDC_KBD_DELETE, BST_CHECKED);
@@ -169,11 +172,19 @@ TEST_F(SetupWindowTest, CancelDropsTheEdits) {
         SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
         SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_KEYBOARD, 0);
         EXPECT_EQ(a.working.backspace_code, 0);
+        // The core's Colours and Tabs dialogs open from the program's own resources.
+        SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_COLOURS, 0);
+        SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_TABS, 0);
         SendMessageA(a.setup_window, WM_COMMAND, IDCANCEL, 0);
         PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
     });
     EXPECT_EQ(app().current.backspace_code, 1);
     EXPECT_EQ(app().working.backspace_code, 1);
+    std::vector<std::string> templates;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.answered) templates.push_back(shown.template_name);
+    EXPECT_NE(std::find(templates.begin(), templates.end(), "COLORS"), templates.end());
+    EXPECT_NE(std::find(templates.begin(), templates.end(), "TABS"), templates.end());
 }
 
 } // namespace
