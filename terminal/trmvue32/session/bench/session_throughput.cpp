@@ -100,7 +100,7 @@ void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
     // The last frame's paint is part of the run.
     if (TermView* view = EmuCurrentView()) view->PaintDeferred();
     g_end = Clock::now();
-    DestroyWindow(app().main_window);
+    DestroyMainWindow();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -90,9 +90,9 @@ class SessionScreenshot : public ::testing::Test {
             if (shown && ++settle >= 6) {
                 // A few frames after the text arrived, everything is painted.
                 written = kvt::testing::snapshot(app().main_window, path);
-                DestroyWindow(app().main_window);
+                DestroyMainWindow();
             } else if (GetTickCount() > deadline) {
-                DestroyWindow(app().main_window);
+                DestroyMainWindow();
             }
         });
         TerminalMain(GetModuleHandleA(nullptr), nullptr,

@@ -92,7 +92,7 @@ class Steps {
             // A step that never comes true must not hold the test for ever.
             ADD_FAILURE() << "step " << s.next_ << " never done";
             s.next_ = s.steps_.size();
-            DestroyWindow(app().main_window);
+            DestroyMainWindow();
             return;
         }
         if (s.running_ || s.finished()) return;
@@ -331,6 +331,47 @@ TEST_F(TerminalSessionTest, NotificationsForNoSessionAreIgnored) {
     EXPECT_EQ(open_dialogs, 1);
     for (const auto& shown : kvt::testing::shown_dialogs())
         EXPECT_FALSE(shown.message_box) << shown.message;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, LeavingWhileAFastHostSendsEndsCleanly) {
+    // A host writing as fast as it can: the request to leave is dispatched by the message pump
+    // inside the receive feed, and the emulator must outlive the buffer being fed.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread host([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        // The terminal stops reading once it has gone: no send waits for ever.
+        timeval limit{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        const std::string line(78, 'x');
+        std::string chunk;
+        for (int i = 0; i < 200; ++i) chunk += line + "\r\n";
+        for (int i = 0; i < 2000; ++i)
+            if (::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+        ::close(c);
+    });
+    const std::string profile = write_profile("fast.pqv", "US101.KQV", "");
+    steps.add([] { return screen_shows("xxxxxxxx"); });
+    steps.add([] {
+        DestroyMainWindow();
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(ntohs(a.sin_port))), 0);
+    ::shutdown(listener, SHUT_RDWR);
+    host.join();
+    ::close(listener);
 }
 
 } // namespace
