@@ -375,3 +375,27 @@ TEST_F(TerminalSessionTest, LeavingWhileAFastHostSendsEndsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, InputMethodStringsReachTheHostWithoutTheCodeSetLibrary) {
+    // No code-set library is installed here: the composed string goes as it was typed.
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("ime.pqv", "US101.KQV", "");
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([] {
+        const std::string text = "composed\rbye\r";
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        EXPECT_EQ(SendMessageA(app().main_window, 0x280, 0x140, LPARAM(block)), 1);
+        GlobalFree(block);
+        return true;
+    });
+    steps.add([&] { return host.recorded().find("bye") != std::string::npos; });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    EXPECT_NE(host.recorded().find("composed\r"), std::string::npos) << host.recorded();
+}
+
+} // namespace
