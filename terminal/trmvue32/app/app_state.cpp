@@ -1,6 +1,9 @@
 // The process-wide state and the shared string loader.
 #include "app_state.h"
 
+#include "emu_facade.h"
+#include "term_view.h"
+
 #include "win/kernel.h"
 #include "win/resource.h"
 
@@ -48,6 +51,18 @@ std::string FormatRes(UINT id, std::initializer_list<std::string> arguments) {
         out += format[i];
     }
     return out;
+}
+
+void DestroyMainWindow() {
+    AppState& a = app();
+    if (a.main_window == nullptr) return;
+    trmvue32::TermView* view = EmuCurrentView();
+    if (view != nullptr && view->painting_deferred()) {
+        a.destroy_pending = true;
+        return;
+    }
+    a.destroy_pending = false;
+    DestroyWindow(a.main_window);
 }
 
 int AppMessage(const std::string& text, UINT style, const char* caption, HWND owner) {

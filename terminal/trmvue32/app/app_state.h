@@ -65,6 +65,8 @@ struct AppState {
     int transmit_count = 0;
     int host_control = 0;
     SwitchSessionLink* link = nullptr;
+    // The main window is to go once the received buffer being fed is done.
+    bool destroy_pending = false;
 
     // Printing (read by the feed and the menus).
     int print_area = 1;
@@ -82,6 +84,11 @@ std::string ResString(UINT id);
 // Replaces each %s, %d of a resource format with the arguments in order (never reads more
 // arguments than given, so a translated string with extra conversions cannot run off).
 std::string FormatRes(UINT id, std::initializer_list<std::string> arguments);
+
+// Destroys the main window, or, while a received buffer is being fed (a message pump inside
+// the feed dispatched the request), as soon as that feed has returned: the emulator the feed
+// runs in goes with the window.
+void DestroyMainWindow();
 
 // A message box over the main window with the program's title.
 int AppMessage(const std::string& text, UINT style, const char* caption = nullptr,

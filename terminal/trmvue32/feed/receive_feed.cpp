@@ -35,6 +35,7 @@ void ReceiveFeed::start_fresh(int count, const unsigned char* buffer) {
         if (end == 0) pending_buffers_ = 0;
     }
     fed_since_pump_ = 0;
+    pump_period_ = std::max(1, host_.bytes_between_pumps());
     host_.hide_caret();
     if (run(0, end)) finish();
 }
@@ -59,7 +60,7 @@ bool ReceiveFeed::run(int position, int end) {
         }
         host_.clear_user_scroll();
         // A run up to the next pump or the buffer's end; the host may take fewer bytes.
-        const int room = std::min(end - position, kBytesBetweenPumps - fed_since_pump_);
+        const int room = std::min(end - position, pump_period_ - fed_since_pump_);
         const int fed = host_.feed_bytes(current_ + position, room, position + room == end);
         position += fed;
         fed_since_pump_ += fed;
@@ -80,7 +81,7 @@ bool ReceiveFeed::run(int position, int end) {
                 }
             }
         }
-        if (fed_since_pump_ == kBytesBetweenPumps) {
+        if (fed_since_pump_ >= pump_period_) {
             fed_since_pump_ = 0;
             host_.pump_queued_messages();
         }

@@ -35,6 +35,8 @@ class FeedHost {
     }
     // Dispatches every queued message, without waiting.
     virtual void pump_queued_messages() = 0;
+    // How many bytes are fed between two turns of the message pump.
+    virtual int bytes_between_pumps() const { return kBytesBetweenPumps; }
     // The feed is waiting: jump scrolls are brought up to date and the program runs until an
     // event arrives.
     virtual void wait_for_data_wanted() = 0;
@@ -80,6 +82,7 @@ class ReceiveFeed {
     int saved_count_ = 0;
     bool held_ = false;
     int fed_since_pump_ = 0;
+    int pump_period_ = kBytesBetweenPumps;
     bool& local_echo_active_;
 };
 

@@ -49,6 +49,10 @@ void on_read_done(WPARAM wparam, LPARAM lparam) {
     if (!a.session_open) return;
     if (wparam == 0 && lparam == 0) {
         EmuReceive(0, 0, nullptr, 1);
+        if (a.destroy_pending) {
+            DestroyMainWindow();
+            return;
+        }
         DrainOutputRing();
         return;
     }
@@ -59,11 +63,17 @@ void on_read_done(WPARAM wparam, LPARAM lparam) {
     const unsigned flags = unsigned(DWORD(lparam) >> 16);
     const int count = int(DWORD(lparam) & 0xFFFF);
     EmuReceive(flags, count, a.link->current_buffer(), 0);
-    if (!a.link->print_hold()) DrainOutputRing();
+    if (a.destroy_pending) {
+        DestroyMainWindow();
+        return;
+    }
+    if (a.link != nullptr && !a.link->print_hold()) DrainOutputRing();
 }
 
 void on_read_failed(WPARAM wparam, LPARAM lparam) {
     AppState& a = app();
+    // Without a session the notice is a closed session's late one: there is nothing to end.
+    if (!a.session_open && a.term_handle == -1) return;
     if (a.term_handle != -1 && !for_current_session(wparam)) return;
     std::string text = ResString(IDS_SESSION_TERMINATED);
     if (a.term_handle != -1) {
@@ -99,7 +109,7 @@ void on_closed(WPARAM wparam) {
     GetWindowTextA(a.main_window, title.data(), int(title.size()));
     SetWindowTextA(a.main_window, (std::string(title.data()) + ResString(IDS_INACTIVE)).c_str());
     if (a.exit_on_close)
-        DestroyWindow(a.main_window);
+        DestroyMainWindow();
     else
         ShowOpenSessionDialog();
 }

@@ -125,7 +125,8 @@ bool close_and_leave(HWND window) {
     AppState& a = app();
     if (a.session_open) CloseSession(true);
     if (a.session_open) return false;
-    DestroyWindow(window);
+    (void)window;
+    DestroyMainWindow();
     return true;
 }
 
@@ -363,7 +364,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_CLOSE: {
         if (a.session_open) CloseSession(true);
         if (a.session_open) return 0;
-        DestroyWindow(window);
+        DestroyMainWindow();
         return 0;
     }
     case WM_QUERYENDSESSION:

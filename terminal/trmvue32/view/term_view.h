@@ -386,6 +386,10 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool paint_pending() const { return paint_pending_; }
     // Paints what the feed marked, now.
     void PaintDeferred();
+    // The feed's caret steps: hidden for a buffer, shown again after it (or after the frame's
+    // paint when that is still to come).
+    void HideCaretForFeed();
+    void ShowCaretAfterFeed();
     // Remote echo 0: the screen echoes typed characters; nonzero: the host does.
     void SetLocalEchoFlag(unsigned remote_echo);
     static void PumpQueuedMessages();
@@ -437,6 +441,8 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     std::vector<bool> marked_rows_;
     DWORD last_frame_paint_ = 0;
     bool frame_timer_on_ = false;
+    // The caret stays hidden from one received buffer to the next until the frame's paint.
+    bool caret_show_owed_ = false;
     struct FrameTimerGuard {
         HWND window = nullptr;
         ~FrameTimerGuard();

@@ -8,6 +8,8 @@
 #include "send_path.h"
 #include "session_link.h"
 
+#include <chrono>
+
 namespace trmvue32 {
 
 namespace {
@@ -44,9 +46,7 @@ struct TermView::FeedParts {
         void set_local_echo_flag(unsigned remote_echo) override {
             view_.SetLocalEchoFlag(remote_echo);
         }
-        void hide_caret() override {
-            if (view_.caret_exists_) HideCaret(view_.args_.main_window);
-        }
+        void hide_caret() override { view_.HideCaretForFeed(); }
         void clear_user_scroll() override { view_.user_scroll_ = false; }
         void feed_byte(unsigned char byte, bool last) override {
             view_.parser_->Feed(byte, last ? 1 : 0);
@@ -54,13 +54,23 @@ struct TermView::FeedParts {
         int feed_bytes(const unsigned char* bytes, int n, bool ends_buffer) override {
             return int(view_.parser_->FeedSome({bytes, std::size_t(n)}, ends_buffer ? 1 : 0));
         }
-        void pump_queued_messages() override { TermView::PumpQueuedMessages(); }
+        // The program gets a turn every 256 bytes (tens of microseconds at the parser's
+        // speed) rather than every 17: each look at the queue costs a system call, and the
+        // longer runs let the parser take plain text whole. A turn is taken at most once a
+        // millisecond.
+        int bytes_between_pumps() const override { return 256; }
+        void pump_queued_messages() override {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last_pump_ < std::chrono::milliseconds(1)) return;
+            last_pump_ = now;
+            TermView::PumpQueuedMessages();
+        }
         void wait_for_data_wanted() override {
             view_.FlushScroll();
             wait_a_while();
         }
         void finish_feed() override {
-            view_.ShowCursorAfterFeed();
+            view_.ShowCaretAfterFeed();
             if (view_.scroll_position_dirty_) {
                 view_.SetVerticalBarPosition(true);
                 view_.scroll_position_dirty_ = false;
@@ -70,6 +80,7 @@ struct TermView::FeedParts {
 
       private:
         TermView& view_;
+        std::chrono::steady_clock::time_point last_pump_{};
     };
 
     class Sender : public SendHost {

@@ -40,7 +40,7 @@ void TermView::PaintDeferred() {
     if (!paint_pending_) return;
     paint_pending_ = false;
     last_frame_paint_ = GetTickCount();
-    const bool caret_shown = caret_exists_ && pending_buffers_ == 0;
+    const bool caret_shown = caret_exists_ && pending_buffers_ == 0 && !caret_show_owed_;
     if (caret_shown) HideCaret(args_.main_window);
     if (all_marked_) {
         RepaintClient();
@@ -51,6 +51,23 @@ void TermView::PaintDeferred() {
     all_marked_ = false;
     marked_rows_.assign(marked_rows_.size(), false);
     if (caret_shown) ShowCaret(args_.main_window);
+    if (caret_show_owed_) {
+        caret_show_owed_ = false;
+        ShowCursorAfterFeed();
+    }
+}
+
+void TermView::HideCaretForFeed() {
+    if (caret_show_owed_) return; // still hidden since the last buffer
+    if (caret_exists_) HideCaret(args_.main_window);
+}
+
+void TermView::ShowCaretAfterFeed() {
+    if (painting_deferred() && paint_pending_) {
+        caret_show_owed_ = true;
+        return;
+    }
+    ShowCursorAfterFeed();
 }
 
 void TermView::EndDeferredFeed() {

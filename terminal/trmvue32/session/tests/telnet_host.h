@@ -33,14 +33,19 @@ inline bool telnetd_available() {
 
 class TelnetHost {
   public:
-    // login: the program run in place of a login; first_output: a file it writes first.
-    explicit TelnetHost(const std::string& login, const std::string& first_output = "") {
+    // login: the program run in place of a login, given the record file and first_output (a
+    // file it writes first); with whole_command, login is the whole command line instead.
+    explicit TelnetHost(const std::string& login, const std::string& first_output = "",
+                        bool whole_command = false) {
         char pattern[] = "/tmp/trmvue32-host-XXXXXX";
         if (::mkdtemp(pattern)) dir_ = pattern;
         record_ = dir_ + "/record";
         const std::string script = dir_ + "/login.sh";
-        std::ofstream(script) << "#!/bin/sh\nexec " << login << " " << record_ << " "
-                              << first_output << "\n";
+        if (whole_command)
+            std::ofstream(script) << "#!/bin/sh\nexec " << login << "\n";
+        else
+            std::ofstream(script) << "#!/bin/sh\nexec " << login << " " << record_ << " "
+                                  << first_output << "\n";
         ::chmod(script.c_str(), 0700);
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};

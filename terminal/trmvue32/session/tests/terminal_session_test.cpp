@@ -92,7 +92,7 @@ class Steps {
             // A step that never comes true must not hold the test for ever.
             ADD_FAILURE() << "step " << s.next_ << " never done";
             s.next_ = s.steps_.size();
-            DestroyWindow(app().main_window);
+            DestroyMainWindow();
             return;
         }
         if (s.running_ || s.finished()) return;
@@ -300,6 +300,102 @@ TEST_F(TerminalSessionTest, RefusedConnectionIsReportedAndTheProgramGoesOn) {
     steps.start();
     EXPECT_EQ(run(profile + " /port " + std::to_string(port)), 0);
     EXPECT_EQ(shown.rfind("Connect failed!", 0), 0u) << shown;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, NotificationsForNoSessionAreIgnored) {
+    // A closed session's late notices: no dialog comes back, nothing is fed, no box is shown.
+    int open_dialogs = 0;
+    kvt::testing::answer_dialog("#804", [&](kvt::testing::DialogAnswer& dialog) {
+        ++open_dialogs;
+        dialog.press(IDCANCEL);
+    });
+    steps.add([] {
+        HWND notify = app().notify_window;
+        static const unsigned char data[] = "stale";
+        (void)data;
+        SendMessageA(notify, TRM_READDONE, 0x0101, MAKELPARAM(5, 0));
+        SendMessageA(notify, TRM_READFAILED, 0x0101, 0);
+        SendMessageA(notify, TRM_CLOSED, 0x0101, 0);
+        SendMessageA(notify, TRM_CONNECTED, 0x0101, 0);
+        EXPECT_FALSE(app().session_open);
+        EXPECT_NE(app().main_window, nullptr);
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(""), 0);
+    EXPECT_EQ(open_dialogs, 1);
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.message_box) << shown.message;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, LeavingWhileAFastHostSendsEndsCleanly) {
+    // A host writing as fast as it can: the request to leave is dispatched by the message pump
+    // inside the receive feed, and the emulator must outlive the buffer being fed.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread host([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        // The terminal stops reading once it has gone: no send waits for ever.
+        timeval limit{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        const std::string line(78, 'x');
+        std::string chunk;
+        for (int i = 0; i < 200; ++i) chunk += line + "\r\n";
+        for (int i = 0; i < 2000; ++i)
+            if (::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+        ::close(c);
+    });
+    const std::string profile = write_profile("fast.pqv", "US101.KQV", "");
+    steps.add([] { return screen_shows("xxxxxxxx"); });
+    steps.add([] {
+        DestroyMainWindow();
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(ntohs(a.sin_port))), 0);
+    ::shutdown(listener, SHUT_RDWR);
+    host.join();
+    ::close(listener);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerminalSessionTest, InputMethodStringsReachTheHostWithoutTheCodeSetLibrary) {
+    // No code-set library is installed here: the composed string goes as it was typed.
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("ime.pqv", "US101.KQV", "");
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([] {
+        const std::string text = "composed\rbye\r";
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        EXPECT_EQ(SendMessageA(app().main_window, 0x280, 0x140, LPARAM(block)), 1);
+        GlobalFree(block);
+        return true;
+    });
+    steps.add([&] { return host.recorded().find("bye") != std::string::npos; });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    EXPECT_NE(host.recorded().find("composed\r"), std::string::npos) << host.recorded();
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+// A timed end-to-end run of the terminal program: 50 MB of text (lines of words, some in
+// colour, as a directory listing looks) sent by a host through a telnet session to the
+// headless terminal with painting on, from the connect to the last line on the screen.
+// A third argument "plain" leaves the colours out.
+// The host is either a scripted one writing to the socket directly (the terminal's limit) or
+// the system's telnetd running cat (the real server's limit). Usage:
+//   trmvue32_session_throughput [scripted|telnetd] [megabytes]
+#include "telnet_host.h"
+
+#include "app_state.h"
+#include "emu_facade.h"
+#include "screen_model.h"
+#include "session_profile.h"
+#include "term_view.h"
+#include "terminal_main.h"
+
+#include "win/kernel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace trmvue32;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kEndMarker = "END-OF-STREAM";
+bool g_colour = true;
+
+std::string make_text(std::size_t bytes) {
+    static const char* words[] = {"alpha", "bravo", "charlie", "delta",  "echo", "foxtrot",
+                                  "golf",  "hotel", "india",   "juliet", "kilo", "lima"};
+    std::string text;
+    text.reserve(bytes + 128);
+    unsigned n = 0;
+    while (text.size() < bytes) {
+        std::string line;
+        if (g_colour && n % 4 == 0) line += "\x1b[01;34m";
+        while (line.size() < 70) {
+            line += words[(n * 7 + line.size()) % 12];
+            line += ' ';
+        }
+        if (g_colour && n % 4 == 0) line += "\x1b[0m";
+        line += "\r\n";
+        text += line;
+        ++n;
+    }
+    text.resize(bytes);
+    text += "\r\n";
+    text += kEndMarker;
+    text += "\r\n";
+    return text;
+}
+
+// A host that accepts one connection and writes the text, reading (and dropping) whatever the
+// terminal sends meanwhile.
+void scripted_host(int listener, const std::string* text) {
+    const int c = ::accept(listener, nullptr, nullptr);
+    if (c < 0) return;
+    std::thread reader([c] {
+        char buffer[4096];
+        while (::recv(c, buffer, sizeof buffer, 0) > 0) {
+        }
+    });
+    std::size_t at = 0;
+    while (at < text->size()) {
+        const ssize_t n = ::send(c, text->data() + at,
+                                 std::min<std::size_t>(65536, text->size() - at), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += std::size_t(n);
+    }
+    ::sleep(1);
+    ::shutdown(c, SHUT_RDWR);
+    reader.join();
+    ::close(c);
+}
+
+Clock::time_point g_start;
+Clock::time_point g_end;
+
+bool screen_has_marker() {
+    TermView* view = EmuCurrentView();
+    if (view == nullptr) return false;
+    for (int row = 0; row < view->screen().rows(); ++row)
+        if (view->screen().row_text(row).find(kEndMarker) != std::string::npos) return true;
+    return false;
+}
+
+void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_start == Clock::time_point{} && app().session_open) g_start = Clock::now();
+    if (!screen_has_marker() || app().main_window == nullptr) return;
+    // The last frame's paint is part of the run.
+    if (TermView* view = EmuCurrentView()) view->PaintDeferred();
+    g_end = Clock::now();
+    DestroyMainWindow();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A root and desktop of its own, set before the platform starts in the child.
+    if (std::getenv("KVT_ROOT") == nullptr) {
+        char pattern[] = "/tmp/trmvue32-bench-XXXXXX";
+        const std::string dir = ::mkdtemp(pattern);
+        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
+        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+        ::setenv("KVT_DISPLAY", "headless", 1);
+        ::execv("/proc/self/exe", argv);
+        return 1;
+    }
+    const std::string mode = argc > 1 ? argv[1] : "scripted";
+    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
+    g_colour = argc > 3 ? std::string(argv[3]) != "plain" : true;
+    const std::string root = std::getenv("KVT_ROOT");
+    std::filesystem::create_directories(root + "/c/WINDOWS");
+    std::filesystem::create_directories(root + "/c/PROFILES");
+    write_file(root + "/c/WINDOWS/KVTPRO.INI",
+               "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
+                   "\nPROFILE=C:\\PROFILES\n");
+    SessionProfile p{};
+    ProfileSetDefaults(p);
+    set_field_text(p.host_name, "127.0.0.1");
+    set_field_text(p.session_name, "bench");
+    set_field_text(p.transport_name, "tnprot");
+    const auto image = profile_file_image(p);
+    write_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
+
+    const std::string text = make_text(megabytes * 1000 * 1000);
+    int port = 0;
+    std::thread host_thread;
+    std::unique_ptr<trmvue32_test::TelnetHost> telnetd;
+    int listener = -1;
+    if (mode == "telnetd") {
+        if (!trmvue32_test::telnetd_available()) {
+            std::fprintf(stderr, "no telnetd on this machine\n");
+            return 2;
+        }
+        const std::string file = root + "/stream.txt";
+        // The server's terminal turns LF into CR LF; the file holds bare line ends.
+        std::string bare;
+        bare.reserve(text.size());
+        for (char c : text)
+            if (c != '\r') bare += c;
+        write_file(file, bare);
+        telnetd = std::make_unique<trmvue32_test::TelnetHost>(
+            "/bin/sh -c 'stty raw -echo; cat " + file + "; sleep 2'", "", true);
+        port = telnetd->port();
+    } else {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        host_thread = std::thread(scripted_host, listener, &text);
+    }
+    SetTimer(nullptr, 0, 5, watch);
+    const auto start = Clock::now();
+    const std::string command = "C:\\PROFILES\\bench.pqv /port " + std::to_string(port);
+    TerminalMain(GetModuleHandleA(nullptr), nullptr, command.c_str(), SW_SHOW);
+    if (host_thread.joinable()) host_thread.join();
+    if (listener >= 0) ::close(listener);
+    (void)start;
+    const double seconds = std::chrono::duration<double>(g_end - g_start).count();
+    if (g_end == Clock::time_point{} || seconds <= 0) {
+        std::fprintf(stderr, "the end of the stream never reached the screen\n");
+        return 1;
+    }
+    std::printf(
+        "%s host: %zu MB in %.3f s, %.1f MB/s (from the connect to the last line painted)\n",
+        mode.c_str(), megabytes, seconds, double(megabytes) / seconds);
+    return 0;
+}

@@ -1,0 +1,190 @@
+// The Setup window and its dialogs in the running program: edits land in the working profile
+// and become the session's on OK, the Display dialog corrects out-of-range geometry with its
+// messages (values from the dialog's rules), the Communications dialog reads the answerback in
+// caret notation, and the Keyboard dialog's choices set the mode bits.
+#include "app_state.h"
+#include "resource_ids.h"
+#include "setup_dialogs.h"
+#include "terminal_main.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace trmvue32;
+
+std::string dos_path(const std::string& linux_path) {
+    std::string out = "Z:";
+    for (char c : linux_path) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+TEST(DisplayGeometry, OutOfRangeValuesAreCorrectedWithTheirMessages) {
+    const struct {
+        int lines, buffer, rate;
+        int want_lines, want_buffer, want_rate;
+        std::vector<UINT> messages;
+    } cases[] = {
+        {10, 50, 2, 24, 50, 2, {1163}},           {24, 20, 2, 24, 24, 2, {1164}},
+        {300, 300, 2, 240, 240, 2, {1163, 1164}}, {24, 100, 0, 24, 100, 1, {1167}},
+        {24, 100, 30, 24, 100, 24, {1166}},       {48, 200, 48, 48, 200, 48, {}},
+    };
+    for (const auto& c : cases) {
+        const DisplayGeometry g = CorrectDisplayGeometry(c.lines, c.buffer, c.rate);
+        EXPECT_EQ(g.lines, c.want_lines) << c.lines;
+        EXPECT_EQ(g.buffer_lines, c.want_buffer) << c.buffer;
+        EXPECT_EQ(g.scroll_rate, c.want_rate) << c.rate;
+        std::vector<UINT> ids;
+        for (const auto& [id, value] : g.corrections) ids.push_back(id);
+        EXPECT_EQ(ids, c.messages) << c.lines << " " << c.buffer << " " << c.rate;
+    }
+}
+
+TEST(EmulationModes, EachEmulationSetsItsModeBits) {
+    const struct {
+        int emulation;
+        bool vt52, vt220, seven_bit;
+    } cases[] = {{0, true, false, false},
+                 {1, false, false, false},
+                 {2, false, true, true},
+                 {3, false, true, false},
+                 {4, false, false, false}};
+    for (const auto& c : cases) {
+        SessionProfile p{};
+        ProfileSetDefaults(p);
+        EmulationApplyModes(p, c.emulation);
+        EXPECT_EQ(p.emulation, c.emulation);
+        EXPECT_EQ((p.mode_word1 & 0x0002) != 0, c.vt52) << c.emulation;
+        if (c.emulation == 0) continue;
+        EXPECT_EQ((p.mode_word2 & 0x0001) != 0, c.vt220) << c.emulation;
+        if (c.vt220) {
+            EXPECT_EQ((p.mode_word3 & 0x0010) != 0, c.seven_bit) << c.emulation;
+        }
+    }
+}
+
+// Runs the program with no host; the body runs from a timer in its loop.
+class SetupWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
+                                          "\nPROFILE=C:\\PROFILES\n");
+        kvt::testing::write_root_file("c/PROFILES/.keep", "");
+        kvt::testing::set_unanswered_limit(std::chrono::seconds(10));
+        kvt::testing::answer_with_button("#804", IDCANCEL);
+    }
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        (*step_)();
+    }
+    void run(std::function<void()> body) {
+        static std::function<void()> stored;
+        stored = std::move(body);
+        step_ = &stored;
+        SetTimer(nullptr, 0, 50, &SetupWindowTest::tick);
+        EXPECT_EQ(TerminalMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
+    }
+    static inline std::function<void()>* step_ = nullptr;
+};
+
+TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
+    kvt::testing::answer_dialog("COMMUNICATION", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(IDC_COMM_ANSWERBACK, "id^[x^M^^");
+        d.press(IDOK);
+    });
+    kvt::testing::answer_dialog("DISPLAY", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(IDC_DISPLAY_LINES, "10");
+        d.set_text(IDC_DISPLAY_BUFFER, "20");
+        d.set_text(IDC_DISPLAY_SCROLL_RATE, "0");
+        d.check(IDC_DISPLAY_UNDERLINE, BST_CHECKED);
+        d.check(IDC_DISPLAY_BLOCK, BST_UNCHECKED);
+        d.press(IDOK);
+    });
+    kvt::testing::answer_dialog("KEYBOARD", [](kvt::testing::DialogAnswer& d) {
+        d.check(IDC_KBD_BACKSPACE, BST_UNCHECKED);
+        d.check(IDC_KBD_DELETE, BST_CHECKED);
+        d.check(IDC_KBD_CR, BST_UNCHECKED);
+        d.check(IDC_KBD_CRLF, BST_CHECKED);
+        d.press(IDOK);
+    });
+    std::vector<std::string> display_messages;
+    for (const char* text :
+         {"You have specified an invalid number of Terminal Lines.  Terminal Lines will be reset "
+          "to 24.",
+          "You have specified an invalid number of Buffer Lines.  Buffer Lines will be reset to "
+          "24.",
+          "Scroll Rate cannot be less than 1. Scroll Rate will be reset to 1."})
+        kvt::testing::answer_dialog(text, [&](kvt::testing::DialogAnswer& d) {
+            display_messages.push_back(d.shown().message);
+            d.press(IDOK);
+        });
+    // OK opens the session of the applied profile, which has no host.
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    SessionProfile before{};
+    run([&] {
+        AppState& a = app();
+        before = a.current;
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        SetDlgItemTextA(setup, IDC_SESSION_NAME, std::string(40, 's').c_str());
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_COMMUNICATIONS, 0);
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_DISPLAY, 0);
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_KEYBOARD, 0);
+        // Nothing reaches the session before OK.
+        EXPECT_EQ(field_text(a.current.answerback), field_text(before.answerback));
+        SendMessageA(setup, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(a.setup_window, nullptr);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    const SessionProfile& p = app().current;
+    EXPECT_EQ(field_text(p.answerback), "id\x1bx\r^");
+    EXPECT_EQ(field_text(p.session_name), std::string(31, 's'));
+    EXPECT_EQ(p.lines, 24);
+    EXPECT_EQ(p.buffer_lines, 24);
+    EXPECT_EQ(p.scroll_rate, 1);
+    EXPECT_EQ(p.mode_word1 & kMode1BlockCursor, 0);
+    EXPECT_EQ(p.backspace_code, 0);
+    EXPECT_NE(p.mode_word1 & kMode1NewLine, 0);
+    EXPECT_EQ(display_messages.size(), 3u);
+}
+
+TEST_F(SetupWindowTest, CancelDropsTheEdits) {
+    kvt::testing::answer_with_button("COLORS", IDCANCEL);
+    kvt::testing::answer_with_button("TABS", IDCANCEL);
+    kvt::testing::answer_dialog("KEYBOARD", [](kvt::testing::DialogAnswer& d) {
+        d.check(IDC_KBD_BACKSPACE, BST_UNCHECKED);
+        d.check(IDC_KBD_DELETE, BST_CHECKED);
+        d.press(IDOK);
+    });
+    run([] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_KEYBOARD, 0);
+        EXPECT_EQ(a.working.backspace_code, 0);
+        // The core's Colours and Tabs dialogs open from the program's own resources.
+        SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_COLOURS, 0);
+        SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_TABS, 0);
+        SendMessageA(a.setup_window, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(app().current.backspace_code, 1);
+    EXPECT_EQ(app().working.backspace_code, 1);
+    std::vector<std::string> templates;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.answered) templates.push_back(shown.template_name);
+    EXPECT_NE(std::find(templates.begin(), templates.end(), "COLORS"), templates.end());
+    EXPECT_NE(std::find(templates.begin(), templates.end(), "TABS"), templates.end());
+}
+
+} // namespace
