@@ -7,6 +7,7 @@ kvt_packages=(
   libx11-dev xvfb
   poppler-utils cups cups-client
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
+  xdm iproute2
 )
 
 kvt_install_packages() {
