@@ -2,6 +2,7 @@
 // administrators' group ("sudo"), each in a process of its own with the credentials set.
 #include "survey_fixture.h"
 
+#include <cctype>
 #include <grp.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ constexpr uid_t nobody = 65534;
 KVT_CHILD_MAIN(check_as_nobody) {
     std::vector<gid_t> groups;
     for (const std::string& name : args) {
-        if (const group* g = ::getgrnam(name.c_str())) groups.push_back(g->gr_gid);
+        if (const group* g = ::getgrnam(name.c_str()))
+            groups.push_back(g->gr_gid);
+        else if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+            groups.push_back(gid_t(std::stoul(name)));
     }
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(nobody) != 0 ||
         ::setuid(nobody) != 0)
@@ -46,6 +50,7 @@ TEST(Administrator, OnlyTheAdministratorsGroupGrantsIt) {
     if (!::getgrnam("sudo")) GTEST_SKIP() << "this machine has no sudo group";
     EXPECT_EQ(kvt::testing::run_child("check_as_nobody", {}), 0);
     EXPECT_EQ(kvt::testing::run_child("check_as_nobody", {"sudo"}), 1);
-    // Neither another group nor one whose number happens to be 544 makes an administrator.
     EXPECT_EQ(kvt::testing::run_child("check_as_nobody", {"users", "nogroup"}), 0);
+    // Group 544's SID (S-1-22-2-544) ends in the Administrators' number without being it.
+    EXPECT_EQ(kvt::testing::run_child("check_as_nobody", {"544"}), 0);
 }
