@@ -18,7 +18,7 @@ std::string compose(const char* text, const char* hint, NoteKind kind) {
     // A failed allocation shows the note without its hint, as a note must still be shown.
     try {
         std::string composed = text;
-        if (hint) {
+        if (hint && *hint) {
             composed += "\n\nYou might try:\n";
             composed += hint;
         }
