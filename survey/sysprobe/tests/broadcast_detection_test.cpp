@@ -190,3 +190,43 @@ TEST(BroadcastDetection, WithoutAnswersTheRegistryMaskThenTheClassfulGuess) {
         }
     }
 }
+
+// Without Winsock beside the program the detection fails at once and says why. A copy of this
+// test program in a directory of its own finds no WSOCK32 there and runs this same test.
+TEST(BroadcastDetection, WithoutWinsockItFailsAndSaysSo) {
+    if (std::getenv("SYSPROBE_ALONE")) {
+        char address[16] = "untouched";
+        ASSERT_GE(OpenLogFile(log_path), 0);
+        EXPECT_EQ(FindBroadcastAddress(address), 0);
+        CloseLogFile(OpenLogFile(log_path));
+        EXPECT_STREQ(address, "untouched");
+        EXPECT_EQ(log_contents(),
+                  "*** PC-Ombrix Broadcast Address Detection Started ***\r\n\r\n"
+                  "    Unable to load Windows Sockets to attempt broadcast address detection.\r\n"
+                  "\r\n*** PC-Ombrix Broadcast Address Detection Ended ***\r\n");
+        return;
+    }
+    std::string dir = root_dir() + "/alone";
+    std::filesystem::create_directories(dir);
+    std::string copy = dir + "/sysprobe_test";
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    std::vector<std::string> environment = {"SYSPROBE_ALONE=1"};
+    for (char** e = environ; *e; ++e) {
+        std::string_view v = *e;
+        if (!v.starts_with("KVT_")) environment.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : environment) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execle(copy.c_str(), copy.c_str(),
+                 "--gtest_filter=BroadcastDetection.WithoutWinsockItFailsAndSaysSo", nullptr,
+                 envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy's test failed";
+}
