@@ -62,7 +62,21 @@ pid_t start_display_manager(const std::string& config) {
     return pid;
 }
 
-// Whether the display manager answers a Query sent straight to it within a few seconds.
+// Waits until the peer has left this network namespace, so that its end of the veth pair goes
+// to the peer's namespace rather than staying here.
+bool left_our_namespace(pid_t peer) {
+    std::error_code error;
+    auto ours = std::filesystem::read_symlink("/proc/self/ns/net", error);
+    for (int i = 0; i < 200; ++i) {
+        auto theirs =
+            std::filesystem::read_symlink("/proc/" + std::to_string(peer) + "/ns/net", error);
+        if (!error && theirs != ours) return true;
+        ::usleep(25000);
+    }
+    return false;
+}
+
+// Whether the display manager answers a Query sent straight to it within 15 seconds.
 bool display_manager_answers() {
     int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     timeval wait{0, 100000};
@@ -73,7 +87,7 @@ bool display_manager_answers() {
     peer.sin_addr.s_addr = ::inet_addr("10.77.0.2");
     const unsigned char query[] = {0, 1, 0, 2, 0, 1, 0, 0};
     bool answered = false;
-    for (int i = 0; i < 50 && !answered; ++i) {
+    for (int i = 0; i < 150 && !answered; ++i) {
         ::sendto(s, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
         char reply[256];
         answered = ::recv(s, reply, sizeof reply, 0) > 0;
@@ -92,7 +106,8 @@ KVT_CHILD_MAIN(detect_in_namespace) {
     pid_t peer = -1;
     if (args[2] != "-") {
         peer = start_display_manager(args[2]);
-        bool linked = run("ip link add v0 type veth peer name v1 netns " + std::to_string(peer)) &&
+        bool linked = left_our_namespace(peer) &&
+                      run("ip link add v0 type veth peer name v1 netns " + std::to_string(peer)) &&
                       run("ip addr add " + args[0] + "/16 dev v0") && run("ip link set v0 up");
         if (!linked || !display_manager_answers()) {
             ::kill(peer, SIGTERM);
