@@ -115,3 +115,35 @@ TEST(Notes, WarningAndErrorLogTheirTitleAndComposeTheirText) {
     // Each note is committed to the log before the user sees it.
     EXPECT_EQ(log_contents(), "*** WARNING: Slow Disk ***\r\n*** ERROR: No Disk ***\r\n");
 }
+
+// Each severity shows its own lamp lit: the bitmaps are traffic lights with red on top, amber
+// in the middle and green below, drawn centred on the anchor control's top-left corner.
+TEST(TrafficLight, EachSeverityLightsItsLamp) {
+    struct Case {
+        int severity;
+        int lamp_offset_y; // from the bitmap's centre to the lit lamp's centre
+        COLORREF lit;
+    };
+    const Case cases[] = {
+        {SEVERITY_OK, 26, RGB(0, 200, 0)},
+        {SEVERITY_WARNING, 0, RGB(255, 190, 0)},
+        {SEVERITY_ERROR, -26, RGB(220, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        COLORREF seen = 0;
+        kvt::testing::answer_dialog("#1700", [&](kvt::testing::DialogAnswer& a) {
+            UpdateWindow(a.hwnd());
+            SendMessageA(a.hwnd(), WM_USER + 50, 0, 0);
+            RECT anchor{};
+            GetWindowRect(GetDlgItem(a.hwnd(), 1703), &anchor);
+            POINT at{anchor.left, anchor.top + c.lamp_offset_y};
+            ScreenToClient(a.hwnd(), &at);
+            HDC dc = GetDC(a.hwnd());
+            seen = GetPixel(dc, at.x, at.y);
+            ReleaseDC(a.hwnd(), dc);
+            a.press(1705);
+        });
+        EXPECT_EQ(fNoteOk(nullptr, "Lamp", c.severity, "text"), 1);
+        EXPECT_EQ(seen, c.lit) << "severity " << c.severity;
+    }
+}
