@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,39 @@ KVT_CHILD_MAIN(detect_in_namespace) {
     }
     std::ofstream(root_dir() + "/c/RESULT.TXT") << address;
     return result;
+}
+
+size_t open_descriptors() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                std::filesystem::directory_iterator()));
+}
+
+// Runs the detection with room for only a few more descriptors, so that the sockets run out
+// part of the way through the candidates. Exits 0 when the call failed and every descriptor
+// it opened was closed again.
+KVT_CHILD_MAIN(detect_without_descriptors) {
+    if (::unshare(CLONE_NEWNET | CLONE_NEWUTS) != 0) return no_namespaces;
+    std::string own = "10.1.2.3";
+    if (::sethostname(own.data(), own.size()) != 0) return no_namespaces;
+    OpenLogFile(log_path);
+    {
+        // Winsock's start-up and look-ups open what they keep before the limit is set.
+        char warm_up[16];
+        FindBroadcastAddress(warm_up);
+    }
+    size_t before = open_descriptors();
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = before + 6;
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    char address[16] = "untouched";
+    int result = FindBroadcastAddress(address);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    size_t after = open_descriptors();
+    CloseLogFile(OpenLogFile(log_path));
+    if (result != 0 || std::string(address) != "untouched") return 1;
+    return after == before ? 0 : 2;
 }
 
 struct Detection {
@@ -244,4 +278,21 @@ TEST(BroadcastDetection, WithoutWinsockItFailsAndSaysSo) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy's test failed";
+}
+
+TEST(BroadcastDetection, RunningOutOfSocketsClosesTheOnesOpened) {
+    int code = kvt::testing::run_child("detect_without_descriptors", {}, std::chrono::seconds(40));
+    if (code == no_namespaces) GTEST_SKIP() << "network namespaces are not available";
+    EXPECT_EQ(code, 0) << "1: the call did not fail as it should, 2: descriptors were left open";
+    std::string log = log_contents();
+    size_t second_run = log.rfind("Detection Started");
+    ASSERT_NE(second_run, std::string::npos);
+    std::string tail = log.substr(second_run);
+    size_t request = tail.find("    socket() request ");
+    ASSERT_NE(request, std::string::npos) << tail;
+    // Some sockets were open when they ran out, so there was something to close.
+    EXPECT_GT(std::atoi(tail.c_str() + request + 21), 0) << tail;
+    EXPECT_NE(tail.find(" failed.\r\n\r\n*** PC-Ombrix Broadcast Address Detection Ended"),
+              std::string::npos)
+        << tail;
 }
