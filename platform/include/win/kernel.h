@@ -16,3 +16,4 @@
 #include "win/kernel/text.h"
 #include "win/kernel/time.h"
 #include "win/kernel/system.h"
+#include "win/kernel/security.h"

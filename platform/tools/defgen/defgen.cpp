@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
         << "#include \"module_abi.h\"\n\n"
         << "extern \"C\" {\n";
     std::set<std::string> declared;
+    // DllMain is declared below with its own type, as it may also be exported by name.
+    declared.insert("DllMain");
     for (const Export& e : exports)
         if (declared.insert(e.internal).second) cpp << "void " << e.internal << "();\n";
     cpp << "__attribute__((weak, visibility(\"hidden\"))) BOOL WINAPI DllMain(HINSTANCE, DWORD, "
