@@ -130,8 +130,9 @@ TEST(FtpDosListing, EveryLayout) {
             // name, extension, size or <DIR>, date, time
             {"README   TXT      1234  07-10-96  12:34", kEntry, "README.TXT", 2},
             {"SYSTEM   DAT     <DIR>  07-10-96  12:34", kEntry, "SYSTEM.DAT", 1},
-            {"SYSTEM   DAT     dir    07-10-96  12:34", kEntry, "SYSTEM.DAT", 1}, // case ignored
-            // name, size or <DIR>, date, time
+            {"SYSTEM   DAT     dir    07-10-96  12:34", kEntry, "SYSTEM.DAT",
+             1}, // case ignored
+                 // name, size or <DIR>, date, time
             {"SUBDIR   <DIR>  07-10-96  12:34", kEntry, "SUBDIR", 1},
             // OS/2: blanks, size, DIR or attribute, date, time, name
             {"                 0  DIR  07-10-96  12:34  TCPIP", kEntry, "TCPIP", 1},

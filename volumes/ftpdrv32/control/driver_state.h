@@ -1,0 +1,17 @@
+// What the driver keeps per process: the settings it read at start-up, the callback of the
+// open in progress and the pump counter.
+#pragma once
+
+#include "volsw32.h"
+
+namespace ftpdrv {
+
+struct DriverState {
+    int peek_interval = 8;
+    int pump_counter = 0;
+    FS_CONNECT_CALLBACK connect_callback = nullptr;
+};
+
+DriverState& driver_state();
+
+} // namespace ftpdrv
