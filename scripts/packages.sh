@@ -8,6 +8,7 @@ kvt_packages=(
   poppler-utils cups cups-client
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
   tftp-hpa atftp tftpd-hpa finger fingerd
+  vsftpd
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

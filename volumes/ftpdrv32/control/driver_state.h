@@ -15,3 +15,7 @@ struct DriverState {
 DriverState& driver_state();
 
 } // namespace ftpdrv
+
+// Winsock's blocking hook while the open resolves and connects: the caller's connect callback
+// keeps its windows alive and cancels the wait by answering -1.
+extern "C" BOOL WINAPI LocalBlockingHook(void);

@@ -84,7 +84,8 @@ inline constexpr std::uint8_t kFlags4Accepted = 0x20;
 int last_socket_error();
 int make_non_blocking(SOCKET socket);
 // Waits up to the given time for the socket to become readable (or writable), dispatching
-// the thread's messages first; 1 ready, 0 not yet, negative a failure.
+// the thread's messages first; 1 ready, 2 an exception (a failed connect), 0 not yet,
+// negative a failure.
 int wait_for_socket(SOCKET socket, bool for_writing, int milliseconds);
 int send_all(SOCKET socket, std::string_view data);
 int close_control_socket(TelnetReader& reader);

@@ -27,7 +27,7 @@ int wait_for_socket(SOCKET socket, bool for_writing, int milliseconds) {
     const int n = select(0, for_writing ? nullptr : &ready, for_writing ? &ready : nullptr, &failed,
                          &timeout);
     if (n == SOCKET_ERROR) return last_socket_error();
-    if (n > 0 && FD_ISSET(socket, &failed)) return -57;
+    if (n > 0 && FD_ISSET(socket, &failed)) return 2;
     return n > 0 ? 1 : 0;
 }
 
