@@ -1,12 +1,10 @@
 // The driver's entry: its module handle, its optional language library "FTDTXT32.DLL", the
-// settings it reads once, and the blocking hook of the open in progress.
+// settings it reads once.
 #include "win/kernel.h"
 
 #include "control/driver_state.h"
 
 #include "kvtut32.h"
-
-#include "win/winsock.h"
 
 namespace ftpdrv {
 namespace {
@@ -35,12 +33,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         library.resources = nullptr;
     }
     return TRUE;
-}
-
-extern "C" BOOL WINAPI LocalBlockingHook(void) {
-    const FS_CONNECT_CALLBACK callback = ftpdrv::driver_state().connect_callback;
-    if (callback && callback() == -1) WSACancelBlockingCall();
-    return FALSE;
 }
 
 extern "C" int WINAPI Ftpdrv32Wep(int) {

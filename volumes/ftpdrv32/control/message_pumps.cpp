@@ -1,9 +1,10 @@
 // The message pumps that keep the caller's windows alive while the driver waits on the network,
-// and the driver's per-process state they count in.
+// the driver's per-process state they count in, and the blocking hook of the open in progress.
 #include "control/driver_state.h"
 #include "control/ftp_connection.h"
 
 #include "win/user.h"
+#include "win/winsock.h"
 
 namespace ftpdrv {
 
@@ -41,3 +42,9 @@ void pump_thread() {
 }
 
 } // namespace ftpdrv
+
+extern "C" BOOL WINAPI LocalBlockingHook(void) {
+    const FS_CONNECT_CALLBACK callback = ftpdrv::driver_state().connect_callback;
+    if (callback && callback() == -1) WSACancelBlockingCall();
+    return FALSE;
+}

@@ -52,8 +52,10 @@ std::vector<in_addr> resolve(std::string_view host, int& error) {
     return addresses;
 }
 
+} // namespace
+
 // A non-blocking connect that pumps the caller's messages and asks the callback between polls.
-int connect_one(const in_addr& address, WORD port, SOCKET& out) {
+int connect_stream(const in_addr& address, WORD port, SOCKET& out) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET) return last_socket_error();
     const int on = 1;
@@ -105,15 +107,13 @@ int connect_one(const in_addr& address, WORD port, SOCKET& out) {
     return 0;
 }
 
-} // namespace
-
 int connect_control(std::string_view host, WORD port, SOCKET& out) {
     int error = 0;
     const auto addresses = resolve(host, error);
     if (addresses.empty()) return error;
     int result = FSERR_NOHOST;
     for (const in_addr& address : addresses) {
-        result = connect_one(address, port, out);
+        result = connect_stream(address, port, out);
         if (result == 0 || result == kCancelled) break;
     }
     return result;

@@ -13,6 +13,7 @@ namespace ftpdrv {
 // Resolves the host and connects to the first of its addresses that answers; the connected,
 // non-blocking socket, or a negative code (-86 when the caller's callback cancelled).
 int connect_control(std::string_view host, WORD port, SOCKET& out);
+int connect_stream(const in_addr& address, WORD port, SOCKET& out);
 
 struct Credentials {
     std::string_view user;

@@ -4,6 +4,7 @@
 #include "scripted_server.h"
 
 #include "control/ftp_connection.h"
+#include "data/data_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@ class FtpControlConnection : public ::testing::Test {
     // Connects the connection to the server as the open does: non-blocking after the connect.
     FtpConnection& connect_to(const ScriptedServer& server) {
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        // As the open does: the default data port shares the control connection's port.
+        const int on = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -140,6 +144,90 @@ TEST_F(FtpControlConnection, LostAndSilentServers) {
         EXPECT_EQ(exchange_command(c, "NOOP\r\n"), -9);
         server.received();
     }
+}
+
+TEST(FtpDataConnection, PassiveReplies) {
+    struct Case {
+        const char* reply;
+        const char* address; // nullptr: refused
+        int port;
+    };
+    for (const Case& c : {Case{"227 Entering Passive Mode (10,0,0,5,4,1)\n", "10.0.0.5", 1025},
+                          Case{"227 =127,0,0,1,200,10\n", "127.0.0.1", 51210},
+                          Case{"227 Entering Passive Mode 127.0.0.1.4.1\n", "127.0.0.1", 1025},
+                          Case{"227 Entering Passive Mode (1,2,3)\n", nullptr, 0},
+                          Case{"227 Entering Passive Mode (256,0,0,1,1,1)\n", nullptr, 0},
+                          Case{"227 Entering Passive Mode (1,2,3,4,5,6789)\n", nullptr, 0},
+                          Case{"227\n", nullptr, 0}}) {
+        const auto parsed = parse_passive_reply(c.reply);
+        ASSERT_EQ(parsed.has_value(), c.address != nullptr) << c.reply;
+        if (parsed) {
+            EXPECT_STREQ(inet_ntoa(parsed->address), c.address) << c.reply;
+            EXPECT_EQ(parsed->port, c.port) << c.reply;
+        }
+    }
+}
+
+TEST_F(FtpControlConnection, PassiveAddressMustBeTheServers) {
+    ScriptedServer server({
+        ftp_test::hear(),
+        ftp_test::say("227 Entering Passive Mode (10,0,0,5,4,1)\r\n"),
+        ftp_test::hear(),
+        ftp_test::say("502 no PASV here\r\n"),
+    });
+    FtpConnection& c = connect_to(server);
+    SOCKET data = INVALID_SOCKET;
+    // Another host than the control connection's peer: no connection is attempted.
+    EXPECT_EQ(open_passive(c, data), -1);
+    EXPECT_EQ(data, INVALID_SOCKET);
+    EXPECT_EQ(open_passive(c, data), -2);
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"PASV\r\n", "PASV\r\n"}));
+}
+
+TEST_F(FtpControlConnection, ActiveModeTakesOnlyTheServersConnection) {
+    ScriptedServer server({
+        ftp_test::hear(),
+        ftp_test::say("200 PORT ok\r\n"),
+        ftp_test::hear(),
+        ftp_test::say("500 PORT refused\r\n"),
+    });
+    FtpConnection& c = connect_to(server);
+    c.flags1 |= kFlags1SendPort;
+    SOCKET listener = INVALID_SOCKET;
+    ASSERT_EQ(set_up_port(c, listener), 0);
+
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    const unsigned port = ntohs(bound.sin_port);
+    const std::string expected =
+        "PORT 127,0,0,1," + std::to_string(port >> 8) + "," + std::to_string(port & 255) + "\r\n";
+
+    // A stranger on another loopback address connects first and is turned away.
+    const int stranger = ftp_test::connect_from("127.0.0.2", static_cast<std::uint16_t>(port));
+    const int genuine = ftp_test::connect_from("127.0.0.1", static_cast<std::uint16_t>(port));
+    ASSERT_GE(stranger, 0);
+    ASSERT_GE(genuine, 0);
+    SOCKET data = INVALID_SOCKET;
+    ASSERT_EQ(accept_data(c, listener, data), 0);
+    sockaddr_in peer{};
+    length = sizeof peer;
+    ASSERT_EQ(getpeername(data, reinterpret_cast<sockaddr*>(&peer), &length), 0);
+    EXPECT_STREQ(inet_ntoa(peer.sin_addr), "127.0.0.1");
+    EXPECT_TRUE(ftp_test::closed_by_peer(stranger));
+    EXPECT_TRUE(c.flags4 & kFlags4Accepted);
+    close_socket(data);
+    ftp_test::close_fd(stranger);
+    ftp_test::close_fd(genuine);
+
+    // A refused PORT is not sent again: the default data port is used from then on.
+    ASSERT_EQ(set_up_port(c, listener), 0);
+    EXPECT_FALSE(c.flags1 & kFlags1SendPort);
+    close_socket(listener);
+    const auto sent = server.received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], expected);
+    EXPECT_TRUE(sent[1].starts_with("PORT 127,0,0,1,"));
 }
 
 TEST(FtpProtocolLines, DirectionMarksAndNoSecrets) {

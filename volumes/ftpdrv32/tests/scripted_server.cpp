@@ -13,6 +13,33 @@ namespace {
 constexpr int kWaitMs = 10'000; // every wait of the script is bounded
 }
 
+int connect_from(const char* source, std::uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    remote.sin_port = htons(port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool closed_by_peer(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    char c = 0;
+    return ::poll(&readable, 1, 2000) == 1 && ::recv(fd, &c, 1, 0) <= 0;
+}
+
+void close_fd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
 ScriptedServer::ScriptedServer(std::vector<Step> script) : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -31,6 +31,13 @@ inline Step hang_up() {
     return {Step::hang_up, {}, {}};
 }
 
+// A plain client connection to 127.0.0.1:port from the given loopback source address (any of
+// 127.0.0.0/8); its descriptor, or -1.
+int connect_from(const char* source, std::uint16_t port);
+// Whether the other end closed the connection (waits up to two seconds).
+bool closed_by_peer(int fd);
+void close_fd(int fd);
+
 class ScriptedServer {
   public:
     explicit ScriptedServer(std::vector<Step> script);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,69 @@ TEST_F(FtpVsftpdSession, AnonymousLoginDetectsUnix) {
     GlobalUnlock(opened.fs);
     EXPECT_EQ(FSClose(opened.fs), 0);
     opened.fs = nullptr;
+}
+
+// The whole listing of a directory through DirOpen and WRead, count entries a call.
+std::vector<std::pair<std::string, int>> list_directory(HGLOBAL fs, const char* path, int count,
+                                                        int* result = nullptr) {
+    std::vector<std::pair<std::string, int>> names;
+    HGLOBAL od = nullptr;
+    HGLOBAL path_block = GlobalAlloc(GMEM_MOVEABLE, std::strlen(path) + 1);
+    std::memcpy(GlobalLock(path_block), path, std::strlen(path) + 1);
+    GlobalUnlock(path_block);
+    const int opened = DirOpen(&od, path_block, fs);
+    GlobalFree(path_block);
+    if (result) *result = opened;
+    if (opened != 0) {
+        if (od) FreeOD(od);
+        return names;
+    }
+    std::vector<DIR_ENTRY> entries(static_cast<std::size_t>(count));
+    while (true) {
+        const int n = WRead(od, entries.data(), count);
+        if (n <= 0) {
+            if (result && n < 0) *result = n;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            const char* name = static_cast<const char*>(GlobalLock(entries[i].hName));
+            names.emplace_back(name, entries[i].bKind);
+            GlobalUnlock(entries[i].hName);
+            GlobalFree(entries[i].hName);
+            GlobalFree(entries[i].hDetail);
+        }
+    }
+    WClose(od);
+    return names;
+}
+
+TEST_F(FtpVsftpdSession, LongListingWithLinksInActiveMode) {
+    namespace fs = std::filesystem;
+    const fs::path root = peer_.root();
+    std::ofstream(root / "hello.txt") << "hello\n";
+    fs::create_directory(root / "My Docs");
+    fs::create_directory_symlink("incoming", root / "to incoming");
+    fs::create_symlink("hello.txt", root / "to hello");
+
+    Opened opened;
+    open_ftp(opened, "127.0.0.1", peer_.port(), "anonymous", "guest@",
+             FTPOPT_PARSEDIRS | FTPOPT_SELECTPORT);
+    ASSERT_EQ(opened.result, 0);
+
+    // Links come after the other entries, each with the kind of what it names; two entries a
+    // call so that the link pass runs in a call of its own and in one with an ordinary entry.
+    using Names = std::vector<std::pair<std::string, int>>;
+    const Names expected{
+        {"My Docs", 1}, {"hello.txt", 2}, {"incoming", 1}, {"to hello", 2}, {"to incoming", 1}};
+    for (int count : {1, 2, 16}) {
+        Names names = list_directory(opened.fs, "", count);
+        // vsftpd lists in name order; the links keep theirs among themselves.
+        EXPECT_EQ(names, expected) << count;
+    }
+    // The session is still in step after every listing: a missing directory lists as empty.
+    int result = 1;
+    EXPECT_TRUE(list_directory(opened.fs, "/no/such/dir", 4, &result).empty());
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(FtpVsftpdSession, RefusalsOfTheRealServer) {
