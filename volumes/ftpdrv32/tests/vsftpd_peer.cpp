@@ -67,15 +67,19 @@ VsftpdPeer::VsftpdPeer(const std::string& directory) {
 
     port_ = unused_port();
     const fs::path config = base / "vsftpd.conf";
-    std::ofstream(config) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                          << "listen_port=" << port_ << "\n"
-                          << "background=NO\nrun_as_launching_user=YES\nseccomp_sandbox=NO\n"
-                          << "anonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root_ << "\n"
-                          << "write_enable=YES\nanon_upload_enable=YES\nanon_umask=022\n"
-                          << "secure_chroot_dir=" << (base / "empty").string() << "\n"
-                          << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
-                          << "xferlog_enable=NO\nsyslog_enable=NO\n"
-                          << "vsftpd_log_file=" << (base / "log").string() << "\n";
+    std::ofstream(config)
+        << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+        << "listen_port=" << port_ << "\n"
+        << "background=NO\nseccomp_sandbox=NO\n"
+        // As root the server confines the anonymous user to its root; as anyone else it
+        // cannot, runs as the test's own user and sees the whole tree: tests use relative names.
+        << (::geteuid() == 0 ? "" : "run_as_launching_user=YES\n")
+        << "anonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root_ << "\n"
+        << "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+        << "secure_chroot_dir=" << (base / "empty").string() << "\n"
+        << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+        << "xferlog_enable=NO\nsyslog_enable=NO\n"
+        << "vsftpd_log_file=" << (base / "log").string() << "\n";
 
     const pid_t pid = ::fork();
     if (pid == 0) {
