@@ -137,6 +137,28 @@ TEST_F(FtpVsftpdSession, LongListingWithLinksInActiveMode) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(FtpVsftpdSession, SettingsChoosePassiveModeAndTheSystem) {
+    std::ofstream(std::filesystem::path(peer_.root()) / "only.txt") << "x";
+    // The suite's local settings file in the Windows directory.
+    const std::string settings = "c/WINDOWS/KVTPRO.INI";
+    kvt::testing::write_root_file(settings, "[FTP_Protocol]\r\nSupportPasv=1\r\n");
+    {
+        Opened opened;
+        open_ftp(opened, "127.0.0.1", peer_.port(), "anonymous", "guest@", FTPOPT_PARSEDIRS);
+        ASSERT_EQ(opened.result, 0);
+        // No PORT is needed: without FTPOPT_SELECTPORT only PASV can reach vsftpd.
+        using Names = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(list_directory(opened.fs, "", 8), (Names{{"incoming", 1}, {"only.txt", 2}}));
+    }
+    // A settings rule naming a system by a word of the greeting wins over SYST.
+    kvt::testing::write_root_file(settings, "[FTP_Protocol]\r\nOSTYPE-3=VMS;vsFTPd\r\n");
+    Opened opened;
+    open_ftp(opened, "127.0.0.1", peer_.port(), "anonymous", "guest@");
+    ASSERT_EQ(opened.result, 0);
+    EXPECT_EQ(opened.record()->bOSType, FSOS_VMS);
+    GlobalUnlock(opened.fs);
+}
+
 TEST_F(FtpVsftpdSession, RefusalsOfTheRealServer) {
     {
         // An anonymous-only server refuses every other user name at USER.
