@@ -157,8 +157,10 @@ int write_stream(OD* od, LPCVOID buffer, int count) {
     if (file->data == INVALID_SOCKET) return FSERR_NOTCONN;
     const std::string_view data(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
     const FtpConnection& connection = *file->connection;
-    if (connection.current_type != 1 || is_ascii_records(connection)) {
-        // Record-structured writes are sent as they stand: no server of ours takes STRU R.
+    // The record encoder (CR LF as FF 01) is not built: refuse rather than send a file whose
+    // records the server would not see.
+    if (is_ascii_records(connection)) return FSERR_OPNOTSUPP;
+    if (connection.current_type != 1) {
         const int sent = send_all(file->data, data);
         return sent < 0 ? sent : count;
     }
