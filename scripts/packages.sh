@@ -9,6 +9,8 @@ kvt_packages=(
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
   tftp-hpa atftp tftpd-hpa finger fingerd iproute2 rsh-server
   xdm
+  tftp-hpa atftp tftpd-hpa finger fingerd
+  vsftpd
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

@@ -1,0 +1,61 @@
+// Sending commands on the control connection and logging every line both ways for the
+// protocol window, with passwords and accounts masked.
+#include "control/ftp_connection.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ftpdrv {
+
+namespace {
+
+constexpr std::size_t kProtocolTextLimit = 255;
+
+bool verb_is(std::string_view line, std::string_view verb) {
+    if (line.size() < verb.size() || (line.size() > verb.size() && line[verb.size()] != ' '))
+        return false;
+    return std::equal(verb.begin(), verb.end(), line.begin(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+} // namespace
+
+std::string protocol_line_for(Direction direction, std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    std::string out = direction == Direction::sent ? "--> " : "<-- ";
+    if (direction == Direction::sent && (verb_is(line, "PASS") || verb_is(line, "ACCT"))) {
+        out.append(line.substr(0, 4));
+        out += " ********";
+        return out;
+    }
+    out.append(line.substr(0, kProtocolTextLimit));
+    return out;
+}
+
+void log_protocol(FtpConnection& connection, Direction direction, std::string_view line) {
+    connection.protocol_line = protocol_line_for(direction, line);
+}
+
+int send_command(FtpConnection& connection, std::string_view line) {
+    const int sent = send_all(connection.control_socket, line);
+    if (sent < 0) return sent;
+    log_protocol(connection, Direction::sent, line);
+    return 1;
+}
+
+int exchange_command(FtpConnection& connection, std::string_view line, std::span<char> text) {
+    if (connection.control_socket == INVALID_SOCKET) return -9;
+    // A lost connection shows itself in the reply read that follows.
+    if (send_all(connection.control_socket, line) >= 0)
+        log_protocol(connection, Direction::sent, line);
+    if (connection.reply_text.capacity() > kReplyBlockStart) {
+        connection.reply_text.clear();
+        connection.reply_text.shrink_to_fit();
+        connection.reply_text.reserve(kReplyBlockStart);
+    }
+    return read_reply(connection, text);
+}
+
+} // namespace ftpdrv

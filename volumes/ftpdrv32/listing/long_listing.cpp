@@ -1,0 +1,376 @@
+// Long listings (LIST) of FTP volumes: the driver's listing entries behind DirOpen, GlobOpen,
+// WRead, WIOCtl and WClose. The listing is parsed while it arrives, a buffer at a time, and
+// the UNIX links held back by the parser are resolved by asking the server after the last line.
+#include "win/kernel.h"
+
+#include "data/data_connection.h"
+#include "listing/listing_line.h"
+#include "session/session.h"
+
+#include "volsw32.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace ftpdrv {
+
+namespace {
+
+constexpr std::size_t kReceiveBlock = 2048;
+constexpr std::size_t kLongestLine = kReceiveBlock - 1;
+
+struct ListingState {
+    FtpConnection* connection = nullptr;
+    int os_type = FSOS_OTHER;
+    SOCKET data = INVALID_SOCKET;
+    SOCKET listener = INVALID_SOCKET;
+    std::string pending; // received bytes not yet cut into lines
+    bool data_ended = false;
+    bool discarding = false; // inside a line longer than the receive block
+    bool links_done = false;
+    std::size_t next_link = 0;
+    ListingContext context;
+    bool type_switched = false;
+    TypeRequest saved_type;
+};
+
+ListingState* state_of(OD* od) {
+    return od ? static_cast<ListingState*>(od->lpDriverState) : nullptr;
+}
+
+bool has_line_break(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Ends the data connection and reads the transfer's final reply, which must not be left for
+// the next command to read as its own.
+void end_data(ListingState& state) {
+    const bool was_open = state.data != INVALID_SOCKET;
+    close_socket(state.data);
+    close_socket(state.listener);
+    if (was_open && state.connection->control_socket != INVALID_SOCKET)
+        read_reply(*state.connection);
+    state.connection->flags4 &= ~kFlags4Accepted;
+    state.data_ended = true;
+}
+
+// Receives more of the listing; false at its end (or on a failure, which ends it the same way).
+bool receive_more(ListingState& state) {
+    if (state.data == INVALID_SOCKET) return false;
+    char block[kReceiveBlock];
+    const DWORD started = GetTickCount();
+    while (true) {
+        const int n = recv(state.data, block, sizeof block, 0);
+        if (n > 0) {
+            state.pending.append(block, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n == SOCKET_ERROR && last_socket_error() == -35 &&
+            GetTickCount() - started <= static_cast<DWORD>(state.connection->reply_timeout_ms)) {
+            wait_for_socket(state.data, false, 20);
+            continue;
+        }
+        end_data(state);
+        return false;
+    }
+}
+
+// The next non-empty line ending in CR LF (a lone CR stays in the line); false at the end.
+bool next_line(ListingState& state, std::string& line) {
+    while (true) {
+        const auto end = state.pending.find("\r\n");
+        if (end != std::string::npos) {
+            const bool skip = state.discarding;
+            state.discarding = false;
+            line.assign(state.pending, 0, end);
+            state.pending.erase(0, end + 2);
+            if (skip || line.empty()) continue;
+            ++state.context.line_count;
+            return true;
+        }
+        if (state.pending.size() > kLongestLine) {
+            // No line is that long: drop it up to its end rather than grow without bound.
+            const bool keep_cr = state.pending.back() == '\r';
+            state.pending.assign(keep_cr ? "\r" : "");
+            state.discarding = true;
+        }
+        if (state.data_ended || !receive_more(state)) {
+            if (state.pending.empty() || state.discarding) return false;
+            line.swap(state.pending);
+            state.pending.clear();
+            ++state.context.line_count;
+            return true;
+        }
+    }
+}
+
+HGLOBAL text_block(std::string_view text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!block) return nullptr;
+    char* p = static_cast<char*>(GlobalLock(block));
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\0';
+    GlobalUnlock(block);
+    return block;
+}
+
+int fill_entry(DIR_ENTRY& entry, const ParsedLine& parsed, std::string_view detail) {
+    entry = DIR_ENTRY{};
+    entry.hName = text_block(parsed.name);
+    entry.hDetail = text_block(detail);
+    if (!entry.hName || !entry.hDetail) {
+        if (entry.hName) GlobalFree(entry.hName);
+        if (entry.hDetail) GlobalFree(entry.hDetail);
+        entry = DIR_ENTRY{};
+        return FSERR_NOMEM;
+    }
+    entry.wNameLength = static_cast<WORD>(parsed.name.size());
+    entry.wDetailLength = static_cast<WORD>(detail.size());
+    entry.bKind = parsed.kind;
+    return 0;
+}
+
+// The directory the server is in, from a 257 reply ("path" with doubled quotes inside).
+int current_directory(FtpConnection& connection, std::string& out) {
+    const int reply = exchange_command(connection, "PWD\r\n");
+    if (reply == kReplyLost) return FSERR_NOTCONN;
+    const auto& text = connection.reply_text;
+    const auto open = text.find('"');
+    if (reply != kReplyCompletion || open == std::string::npos) return FSERR_OPNOTSUPP;
+    out.clear();
+    for (std::size_t at = open + 1; at < text.size(); ++at) {
+        if (text[at] == '"') {
+            if (at + 1 < text.size() && text[at + 1] == '"') {
+                out += '"';
+                ++at;
+                continue;
+            }
+            return 0;
+        }
+        out += text[at];
+    }
+    return FSERR_BADREPLY;
+}
+
+int change_directory(FtpConnection& connection, std::string_view path) {
+    if (has_line_break(path)) return FSERR_INVAL;
+    std::string line = "CWD ";
+    line.append(path);
+    line += "\r\n";
+    const int reply = exchange_command(connection, line);
+    return reply == kReplyCompletion ? 0 : reply == kReplyLost ? FSERR_NOTCONN : FSERR_NOENT;
+}
+
+// Makes entries of the held-back link lines: a link the server lets us change into names a
+// directory.
+int resolve_links(ListingState& state, DIR_ENTRY* entries, int room, int& filled) {
+    FtpConnection& connection = *state.connection;
+    std::string start;
+    if (const int result = current_directory(connection, start); result < 0) return result;
+    const std::string base = start == "/" ? "/" : start + "/";
+    bool moved = false;
+    int result = 0;
+    while (state.next_link < state.context.link_lines.size() && filled < room) {
+        const std::string& line = state.context.link_lines[state.next_link++];
+        ParsedLine parsed = parse_unix_link_line(line, state.context);
+        if (!parsed.is_entry()) continue;
+        const int probe = change_directory(connection, base + parsed.name);
+        if (probe == FSERR_NOTCONN) {
+            result = probe;
+            break;
+        }
+        moved |= probe == 0;
+        const bool directory = probe == 0;
+        const unsigned wanted = directory ? FSL_DIRS : FSL_FILES;
+        if (!(state.context.filter & wanted)) continue;
+        parsed.kind = directory ? kKindDirectory : kKindFile;
+        if ((result = fill_entry(entries[filled], parsed, line)) < 0) break;
+        ++filled;
+    }
+    if (moved && result != FSERR_NOTCONN) change_directory(connection, start);
+    if (state.next_link >= state.context.link_lines.size()) state.links_done = true;
+    return result;
+}
+
+void free_entries(DIR_ENTRY* entries, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].hName) GlobalFree(entries[i].hName);
+        if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
+        entries[i] = DIR_ENTRY{};
+    }
+}
+
+// The data connection and the LIST command; the data socket or a negative code (-2: 550).
+int start_list(ListingState& state, std::string_view argument) {
+    FtpConnection& connection = *state.connection;
+    SOCKET socket = INVALID_SOCKET;
+    bool passive = false;
+    if (connection.flags3 & kFlags3Passive) {
+        const int result = open_passive(connection, socket);
+        if (result == 0)
+            passive = true;
+        else if (result == -2)
+            connection.flags3 &= ~kFlags3Passive; // the server knows no PASV
+        else
+            return FSERR_BADREPLY;
+    }
+    if (!passive) {
+        const int result = set_up_port(connection, state.listener);
+        if (result < 0) return result;
+    }
+    std::string line = "LIST";
+    if (!argument.empty() && argument.find(' ') == std::string_view::npos) {
+        line += ' ';
+        line.append(argument);
+    }
+    line += "\r\n";
+    const int reply = exchange_command(connection, line);
+    if (reply != kReplyPreliminary) {
+        close_socket(socket);
+        close_socket(state.listener);
+        if (reply == kReplyLost) return FSERR_NOTCONN;
+        return connection.last_reply_code == 550 ? -2 : FSERR_BADREPLY;
+    }
+    if (!passive) {
+        const int result = accept_data(connection, state.listener, socket);
+        if (result < 0) return result;
+    }
+    state.data = socket;
+    return 0;
+}
+
+int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
+    auto* fs = static_cast<FS_RECORD*>(GlobalLock(hFS));
+    if (!fs) return FSERR_NXIO;
+    struct Unlock {
+        HGLOBAL handle;
+        ~Unlock() { GlobalUnlock(handle); }
+    } unlock_fs{hFS};
+    auto* connection = static_cast<FtpConnection*>(fs->lpDriverState);
+    if (!connection) return FSERR_NOTCONN;
+
+    std::string argument;
+    if (const char* path = hPath ? static_cast<const char*>(GlobalLock(hPath)) : nullptr) {
+        argument = path;
+        GlobalUnlock(hPath);
+    }
+    // A name is data: it may not end the command line and start another.
+    if (has_line_break(argument)) return FSERR_INVAL;
+    const int os_type = fs->bOSType;
+    if (!pattern && (os_type == FSOS_MVS || os_type == FSOS_VM || os_type == FSOS_OTHER))
+        argument.clear();
+    const bool long_listing = (connection->option_flags & 0x01) &&
+                              !(os_type == FSOS_VMS && connection->vms_flavour == 0x01);
+    if (!long_listing) return FSERR_OPNOTSUPP; // name listings are not built yet
+
+    auto state = std::make_unique<ListingState>();
+    state->connection = connection;
+    state->os_type = os_type;
+    state->context.pattern = pattern;
+    if (connection->current_type != 1 || connection->current_structure != 1) {
+        state->saved_type = {connection->current_type, connection->current_structure, 8};
+        if (switch_transfer_type(*connection, TypeRequest{}) != 0) return FSERR_BADREPLY;
+        state->type_switched = true;
+    }
+    const int result = start_list(*state, argument);
+    if (result == -2) {
+        state->data_ended = true; // 550: an empty or missing directory lists as empty
+    } else if (result < 0) {
+        if (state->type_switched) switch_transfer_type(*connection, state->saved_type);
+        return result;
+    }
+    OD* od = static_cast<OD*>(GlobalLock(hOD));
+    if (!od) {
+        close_socket(state->data);
+        return FSERR_NOMEM;
+    }
+    od->lpDriverState = state.release();
+    GlobalUnlock(hOD);
+    return 0;
+}
+
+int read_listing(OD* od, LPVOID buffer, int count) {
+    ListingState* state = state_of(od);
+    if (!state || !buffer || count <= 0) return state ? 0 : FSERR_BADF;
+    if (!has_listing_parser(state->os_type)) return FSERR_BADLISTING;
+    auto* entries = static_cast<DIR_ENTRY*>(buffer);
+    int filled = 0;
+    std::string line;
+    while (filled < count) {
+        pump_owner(*state->connection);
+        if (!state->data_ended || !state->pending.empty()) {
+            if (next_line(*state, line)) {
+                const ParsedLine parsed = parse_listing_line(state->os_type, line, state->context);
+                if (parsed.result == kLineSkipped) continue;
+                if (parsed.result < 0) {
+                    // An unusable listing ends quietly with what it gave.
+                    end_data(*state);
+                    state->pending.clear();
+                    state->links_done = state->context.link_lines.empty();
+                    if (parsed.result == kLineNoMemory || parsed.result == kMacListingEnd) {
+                        free_entries(entries, filled);
+                        return parsed.result;
+                    }
+                    break;
+                }
+                const int result = fill_entry(entries[filled], parsed, line);
+                if (result < 0) {
+                    free_entries(entries, filled);
+                    return result;
+                }
+                ++filled;
+                continue;
+            }
+        }
+        if (state->links_done || state->context.link_lines.empty()) break;
+        const int result = resolve_links(*state, entries, count, filled);
+        if (result < 0) {
+            free_entries(entries, filled);
+            return result;
+        }
+    }
+    return filled;
+}
+
+int listing_ioctl(OD* od, int code, LPARAM value) {
+    ListingState* state = state_of(od);
+    if (!state) return FSERR_BADF;
+    if (code != FS_IOCTL_FILTER) return FSERR_INVAL;
+    state->context.filter = static_cast<unsigned>(value);
+    return 0;
+}
+
+int close_listing(OD* od) {
+    std::unique_ptr<ListingState> state(state_of(od));
+    if (!state) return FSERR_BADF;
+    od->lpDriverState = nullptr;
+    end_data(*state);
+    if (state->type_switched && state->connection->control_socket != INVALID_SOCKET)
+        switch_transfer_type(*state->connection, state->saved_type);
+    return 0;
+}
+
+} // namespace
+
+} // namespace ftpdrv
+
+extern "C" {
+
+int WINAPI FTP_Dir_Open(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS) {
+    return ftpdrv::open_listing(hOD, hPath, hFS, false);
+}
+int WINAPI FTP_Glob_Open(HGLOBAL hOD, HGLOBAL hPattern, HGLOBAL hFS) {
+    return ftpdrv::open_listing(hOD, hPattern, hFS, true);
+}
+int WINAPI FTP_Dir_Read(LPOD od, LPVOID buffer, int count) {
+    return ftpdrv::read_listing(od, buffer, count);
+}
+int WINAPI FTP_Dir_Ioctl(LPOD od, int code, LPARAM value) {
+    return ftpdrv::listing_ioctl(od, code, value);
+}
+int WINAPI FTP_Dir_Close(LPOD od) {
+    return ftpdrv::close_listing(od);
+}
+
+} // extern "C"

@@ -1,0 +1,107 @@
+// Starting and stopping vsftpd for the tests.
+#include "vsftpd_peer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ftp_test {
+
+namespace {
+
+constexpr const char* kServer = "/usr/sbin/vsftpd";
+
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
+std::uint16_t unused_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+namespace {
+
+bool accepts(std::uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(port);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return ok;
+}
+
+} // namespace
+
+VsftpdPeer::VsftpdPeer(const std::string& directory) {
+    namespace fs = std::filesystem;
+    if (::access(kServer, X_OK) != 0) {
+        why_ = "vsftpd is not installed (Debian package vsftpd)";
+        return;
+    }
+    const fs::path base = fs::path(directory) / "vsftpd";
+    root_ = (base / "root").string();
+    fs::create_directories(base / "empty");
+    fs::create_directories(base / "root" / "incoming");
+    // The server refuses a writable anonymous root; uploads go below it.
+    ::chmod(root_.c_str(), 0555);
+    ::chmod((base / "root" / "incoming").c_str(), 0777);
+
+    port_ = unused_port();
+    const fs::path config = base / "vsftpd.conf";
+    std::ofstream(config)
+        << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+        << "listen_port=" << port_ << "\n"
+        << "background=NO\nseccomp_sandbox=NO\n"
+        // As root the server confines the anonymous user to its root; as anyone else it
+        // cannot, runs as the test's own user and sees the whole tree: tests use relative names.
+        << (::geteuid() == 0 ? "" : "run_as_launching_user=YES\n")
+        << "anonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root_ << "\n"
+        << "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+        << "secure_chroot_dir=" << (base / "empty").string() << "\n"
+        << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+        << "xferlog_enable=NO\nsyslog_enable=NO\n"
+        << "vsftpd_log_file=" << (base / "log").string() << "\n";
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(kServer, kServer, config.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pid_ = pid;
+    for (int i = 0; i < 250 && !accepts(port_); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!accepts(port_)) {
+        why_ = "vsftpd did not start";
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+VsftpdPeer::~VsftpdPeer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+} // namespace ftp_test

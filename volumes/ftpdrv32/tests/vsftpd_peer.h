@@ -1,0 +1,35 @@
+// Debian's vsftpd as the tests' real server: started on a loopback ephemeral port with a
+// private configuration and an anonymous root of the test's own, stopped by its pid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace ftp_test {
+
+// A loopback port that nothing listens on (bound once to learn it, then released).
+std::uint16_t unused_port();
+
+class VsftpdPeer {
+  public:
+    // Starts the server; available() says whether it runs (the binary may be missing).
+    explicit VsftpdPeer(const std::string& directory);
+    ~VsftpdPeer();
+    VsftpdPeer(const VsftpdPeer&) = delete;
+    VsftpdPeer& operator=(const VsftpdPeer&) = delete;
+
+    bool available() const { return pid_ > 0; }
+    std::uint16_t port() const { return port_; }
+    // The anonymous root (read-only) and its writable "incoming" directory.
+    const std::string& root() const { return root_; }
+    std::string why_unavailable() const { return why_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    std::string root_;
+    std::string why_;
+};
+
+} // namespace ftp_test
