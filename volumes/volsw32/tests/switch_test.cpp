@@ -11,6 +11,10 @@ namespace {
 
 class VolumeSwitch : public VolumeTest {
   protected:
+    // The local driver comes from the programs' directory; the FTP kind's library from there
+    // only where a case says so.
+    void SetUp() override { setenv("KVT_LIBPATH", PROGRAMS_DIR, 1); }
+
     static int open_kind(BYTE kind, HGLOBAL* fs) {
         FS_OPEN_INFO info{};
         info.bKind = kind;
@@ -29,11 +33,11 @@ TEST_F(VolumeSwitch, KindsWithoutADriverNameLeaveTheHandleAlone) {
 
 TEST_F(VolumeSwitch, DriverLibrariesThatAreMissingOrLackEntries) {
     const struct {
-        const char* libpath; // where the FTP kind's library is looked for besides the programs
+        const char* libpath; // where the FTP kind's library is looked for
         int open_result;
         int close_result;
     } cases[] = {
-        {"", FSERR_NOPROTO, 0},
+        {"/nonexistent", FSERR_NOPROTO, 0},
         {NO_OPEN_DRIVER_DIR, FSERR_NOPROTO, 0}, // its close is never bound: nothing was opened
         {PARTIAL_DRIVER_DIR, 0, 7},
     };
