@@ -1,0 +1,128 @@
+// Whole sequences run headless through the screen loop: a scripted host stands in for the
+// screen dialogs and records what was shown; expected orders follow the stack rules
+// (Back, Previous, SKIPTO) worked by hand.
+#include "screen_loop.h"
+#include "tests/sample_files.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+using namespace regwiz;
+
+namespace {
+
+struct ScriptedHost : ScreenLoopHost {
+    std::deque<int> end_codes; // consumed one per dialog; 1 (Next) when used up
+    std::vector<std::string> shown;
+    std::vector<std::string> messages;
+
+    int run_screen_dialog(const std::string& path, FlowState&) override {
+        std::string name = path.substr(path.rfind('\\') + 1);
+        shown.push_back(name.substr(0, name.size() - 4));
+        if (end_codes.empty()) return 1;
+        int code = end_codes.front();
+        end_codes.pop_front();
+        return code;
+    }
+    void show_message(const std::string& text, const std::string&) override {
+        messages.push_back(text);
+    }
+};
+
+SequenceState state_for(const std::string& dir, const std::string& sequence) {
+    SequenceState state;
+    state.directories = {dir + "\\", dir, "C:\\PROG"};
+    state.sequence_path = dir + "\\" + sequence;
+    state.wizard_ini = dir + "\\MARLOWEN.INI";
+    return state;
+}
+
+void write_screens(const std::string& dir, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, text] : files)
+        kvt::testing::write_root_file("c/" + dir + "/" + name, text);
+}
+
+} // namespace
+
+TEST(ScreenLoop, TheSampleSequenceRunsWithBackAndItsActionScreen) {
+    test::install_samples();
+    SequenceState state = state_for(test::sample_dir, "REGISTER.SEQ");
+    ScriptedHost host;
+    host.end_codes = {1, back_button, 1, 1};
+    ScreenLoop loop(state, host, {});
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"WELCOME", "USERINFO", "WELCOME", "USERINFO"}));
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_EQ(IniFile("C:\\WIZ\\MARLDLG.DAT").read("Defaults", "FTPCHECK"), "FAIL");
+
+    ScreenLoopServices with_ftp;
+    with_ftp.ftp_libraries_present = [] { return true; };
+    ScreenLoop again(state, host, with_ftp);
+    EXPECT_EQ(again.run(), 0);
+    EXPECT_EQ(IniFile("C:\\WIZ\\MARLDLG.DAT").read("Defaults", "FTPCHECK"), "SUCCESS");
+}
+
+TEST(ScreenLoop, PreviousAndBackFromTheFirstScreen) {
+    std::map<std::string, std::string> files{{"P.SEQ", "[Defaults]\nFirstScreen=S1\n"}};
+    for (int i = 1; i <= 5; ++i)
+        files["S" + std::to_string(i) + ".FRM"] =
+            "[Misc]\n" +
+            (i < 5 ? "NextScreen=S" + std::to_string(i + 1) + "\n" : std::string("Previous=3\n"));
+    write_screens("P", files);
+    SequenceState state = state_for("C:\\P", "P.SEQ");
+    ScriptedHost host;
+    host.end_codes = {1, 1, 1, 1, back_button};
+    EXPECT_EQ(ScreenLoop(state, host, {}).run(), 0);
+    EXPECT_EQ(host.shown,
+              (std::vector<std::string>{"S1", "S2", "S3", "S4", "S5", "S2", "S3", "S4", "S5"}));
+
+    state.previous_sequence = "FIRST.SEQ";
+    state.flow.next_sequence.clear();
+    host = {};
+    host.end_codes = {1, back_button, back_button};
+    EXPECT_EQ(ScreenLoop(state, host, {}).run(), 0);
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"S1", "S2", "S1"}));
+    EXPECT_EQ(state.flow.next_sequence, "FIRST.SEQ")
+        << "Back on the first screen returns to the chaining sequence";
+}
+
+TEST(ScreenLoop, BadSequencesEndWithAMessageNamingTheFile) {
+    write_screens("B", {
+                           {"NOFIRST.SEQ", "; nothing\n[Defaults]\nIniFile=X.INI\n"},
+                           {"MISSING.SEQ", "[Defaults]\nFirstScreen=A\n"},
+                           {"A.FRM", "[Misc]\nNextScreen=NOPE\n"},
+                           {"CYCLE.SEQ", "[Defaults]\nFirstScreen=C0\n"},
+                           {"C0.FRM", "[Misc]\ntoken=CONNECT\nNextScreen=C1\n"},
+                           {"C1.FRM", "[Misc]\ntoken=connect\nNextScreen=C2\n"},
+                           {"C2.FRM", "[Misc]\ntoken=CONNECT\n[ONEXIT]\nItem1=x,y,*,SKIPTO,C1\n"},
+                           {"DEEP.SEQ", "[Defaults]\nFirstScreen=D\n"},
+                           {"D.FRM", "[Misc]\nNextScreen=D\n"},
+                           {"TOKEN.SEQ", "[Defaults]\nFirstScreen=T\n"},
+                           {"T.FRM", "[Misc]\ntoken=XYZ\n"},
+                           {"CUT.SEQ", "[Defaults]\nFirstScreen=CUT\n"},
+                           {"CUT.FRM", "[Misc]\nNextScreen=A\n[ONEX"},
+                       });
+    struct Case {
+        const char* sequence;
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NOFIRST.SEQ", -1, "C:\\B\\NOFIRST.SEQ, line 2: Error: 'FirstScreen' not defined"},
+        {"MISSING.SEQ", 0, "Cannot find screen file: NOPE"},
+        {"CYCLE.SEQ", 0, "C:\\B\\C2.FRM: the sequence cycles through screens that show nothing"},
+        {"DEEP.SEQ", 0, "C:\\B\\D.FRM: the sequence goes deeper than 100 screens"},
+        {"TOKEN.SEQ", 0, "Invalid Token XYZ in C:\\B\\T.FRM"},
+        {"CUT.SEQ", 0,
+         "C:\\B\\CUT.FRM, line 3: section header without \"]\" (the file is cut off?)"},
+    };
+    for (const auto& c : cases) {
+        SequenceState state = state_for("C:\\B", c.sequence);
+        ScriptedHost host;
+        EXPECT_EQ(ScreenLoop(state, host, {}).run(), c.result) << c.sequence;
+        ASSERT_FALSE(host.messages.empty()) << c.sequence;
+        EXPECT_EQ(host.messages.back(), c.message);
+    }
+}
