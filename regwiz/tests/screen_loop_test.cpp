@@ -2,7 +2,9 @@
 // screen dialogs and records what was shown; expected orders follow the stack rules
 // (Back, Previous, SKIPTO) worked by hand.
 #include "screen_loop.h"
+#include "small_settings.h"
 #include "tests/sample_files.h"
+#include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -124,5 +126,110 @@ TEST(ScreenLoop, BadSequencesEndWithAMessageNamingTheFile) {
         EXPECT_EQ(ScreenLoop(state, host, {}).run(), c.result) << c.sequence;
         ASSERT_FALSE(host.messages.empty()) << c.sequence;
         EXPECT_EQ(host.messages.back(), c.message);
+    }
+}
+
+namespace {
+
+// Records the calls the loop makes of the communications library and answers with a
+// scripted session result; the archive library lists what the session "brought back".
+struct RecordingComms : CommsLibrary {
+    int result = 0;
+    std::vector<std::string> calls;
+    std::string pin;
+
+    void register_application(const std::string&, bool with) override {
+        calls.push_back(with ? "register+sys" : "register");
+    }
+    bool file_exists(const std::string&) override { return true; }
+    std::string resolve_path(const std::string& p) override { return p; }
+    std::string comms_ini_file() override { return {}; }
+    void write_system_information(const std::string&) override {}
+    void show_graphic(HWND, const std::string&) override { calls.push_back("graphic"); }
+    int print_form(HWND, const std::string&, const std::string&, int) override { return 0; }
+    bool print_was_cancelled(const std::string&) override { return false; }
+    void set_screen_option(int) override {}
+    std::uintptr_t begin_session(HWND, const std::string&) override {
+        calls.push_back("begin");
+        // A stale archive of an earlier call must not be taken for this session's.
+        kvt::testing::write_root_file("c/S/ACTION.PCA", "stale");
+        return 7;
+    }
+    void end_session() override { calls.push_back("end"); }
+    void abort_session() override { calls.push_back("abort"); }
+    void send_registration(HWND) override {
+        calls.push_back("send");
+        if (result == 264) // the session brings back an archive
+            kvt::testing::write_root_file("c/S/ACTION.PCA", "archive");
+    }
+    void send_feedback(HWND, const std::string& bucket) override {
+        calls.push_back("feedback " + bucket);
+    }
+    void run_modem_diagnostics(HWND) override { calls.push_back("diagnostics"); }
+    int session_result() override { return result; }
+    void store_pin_id(const std::string& p) override { pin = p; }
+};
+
+struct SessionArchive : ArchiveLibrary {
+    std::optional<std::vector<ArchiveMember>> list(const std::string&) override {
+        return std::vector<ArchiveMember>{
+            {"pinid.txt"}, {"pcaid.txt"}, {"ACTION.SEQ"}, {"..\\ESCAPE.INI"}};
+    }
+    bool extract(const std::string&, const std::vector<std::string>& names,
+                 const std::string&) override {
+        for (const auto& n : names)
+            kvt::testing::write_root_file("c/S/" + n, n == "pinid.txt" ? "PIN42\r\n" : n + "\r\n");
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ScreenLoop, RegistrationSessionsWriteTheirOutcome) {
+    write_screens("S", {{"S.SEQ", "[Defaults]\nFirstScreen=SEND\n"},
+                        {"SEND.FRM", "[Misc]\ntoken=SENDREG\nSaveDatSection=User\n"},
+                        {"MARLOWEN.INI", "[Register]\nLOGIN1=me\n"}});
+    struct Case {
+        int result;
+        const char* word;
+        const char* reason;
+    };
+    const Case cases[] = {{264, "SUCCESS", ""},
+                          {258, "FAIL", "Already Registered"},
+                          {257, "CANCEL", ""},
+                          {274, "NOPHONE", ""}};
+    for (const auto& c : cases) {
+        kvt::testing::write_root_file("c/S/MARLDLG.DAT",
+                                      "[User]\r\nName=Ann\r\n[Defaults]\r\nOld=1\r\n");
+        SequenceState state = state_for("C:\\S", "S.SEQ");
+        ScriptedHost host;
+        RecordingComms comms;
+        comms.result = c.result;
+        SessionArchive archives;
+        ScreenLoopServices services;
+        services.comms = &comms;
+        services.archives = &archives;
+        EXPECT_EQ(ScreenLoop(state, host, services).run(), 0);
+        IniFile answers("C:\\S\\MARLDLG.DAT"), wizard_ini("C:\\S\\MARLOWEN.INI");
+        EXPECT_EQ(answers.read("Defaults", "SENDREG"), c.word);
+        EXPECT_EQ(answers.read("Defaults", "FAILREASON"), c.reason);
+        EXPECT_EQ(answers.read("Defaults", "Old"), "")
+            << "a registration starts from an empty [Defaults]";
+        EXPECT_EQ(comms.calls, (std::vector<std::string>{"begin", "send", "end"}));
+        EXPECT_EQ(GetFileAttributesA("C:\\S\\MARLDLG.BKP"), INVALID_FILE_ATTRIBUTES)
+            << "the backup is removed";
+        if (c.result == 264) {
+            EXPECT_EQ(comms.pin, "PIN42");
+            EXPECT_EQ(wizard_ini.read("Defaults", "LastPCA"), "pcaid.txt");
+            EXPECT_EQ(wizard_ini.read("Defaults", "LastCall"), TodayAsYYMMDD());
+            EXPECT_EQ(wizard_ini.read("Register", "Identity"), "1");
+            EXPECT_EQ(state.flow.next_sequence, "ACTION.SEQ");
+            EXPECT_EQ(GetFileAttributesA("C:\\S\\ACTION.PCA"), INVALID_FILE_ATTRIBUTES);
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].find("..\\ESCAPE.INI"), std::string::npos);
+        } else {
+            EXPECT_TRUE(comms.pin.empty());
+            EXPECT_EQ(state.flow.next_sequence, "");
+        }
     }
 }
