@@ -75,7 +75,7 @@ bool ScreenLoop::pass() {
     flow.skipto_target = 0;
     std::string token = screen->text("Misc", "token", "", 25);
     if (token.empty()) {
-        result_ = host_.run_screen_dialog(screen_path_, flow);
+        result_ = host_.run_screen_dialog(screen_path_, stack_);
         passes_without_dialog_ = 0;
     } else {
         if (!names_equal(token, "SENDREG") && !names_equal(token, "SENDFDBK"))
@@ -122,7 +122,7 @@ void ScreenLoop::perform_token(const std::string& token, const ProfileText& scre
         answers.delete_section("Defaults");
         if (services_.ftp_libraries_present && services_.ftp_libraries_present()) {
             state_.ftp_mode = true;
-            result_ = host_.run_screen_dialog(screen_path_, state_.flow);
+            result_ = host_.run_screen_dialog(screen_path_, stack_);
             passes_without_dialog_ = 0;
         }
     } else if (is("FTPCHECK")) {
@@ -187,7 +187,7 @@ void ScreenLoop::run_session(const std::string& token, const ProfileText& screen
             comms->run_modem_diagnostics(nullptr);
         }
         if (local != 0) {
-            result = static_cast<std::int16_t>(host_.run_screen_dialog(screen_path_, state_.flow));
+            result = static_cast<std::int16_t>(host_.run_screen_dialog(screen_path_, stack_));
             passes_without_dialog_ = 0;
         } else if (library_wait) {
             result = static_cast<std::int16_t>(library_wait->wait(nullptr));

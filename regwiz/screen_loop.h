@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace regwiz {
@@ -25,8 +26,10 @@ inline constexpr std::uint16_t back_button = 10;
 class ScreenLoopHost {
   public:
     virtual ~ScreenLoopHost() = default;
-    // Runs the screen file as a modal dialog (which runs its own rule lists); its end code.
-    virtual int run_screen_dialog(const std::string& screen_path, FlowState& flow) = 0;
+    // Runs the screen file as a modal dialog (which runs its own rule lists, SKIPTO
+    // searching the screen stack); its end code.
+    virtual int run_screen_dialog(const std::string& screen_path,
+                                  std::span<const std::string> screen_stack) = 0;
     virtual void show_message(const std::string& text, const std::string& caption) = 0;
 };
 

@@ -20,7 +20,7 @@ struct ScriptedHost : ScreenLoopHost {
     std::vector<std::string> shown;
     std::vector<std::string> messages;
 
-    int run_screen_dialog(const std::string& path, FlowState&) override {
+    int run_screen_dialog(const std::string& path, std::span<const std::string>) override {
         std::string name = path.substr(path.rfind('\\') + 1);
         shown.push_back(name.substr(0, name.size() - 4));
         if (end_codes.empty()) return 1;
