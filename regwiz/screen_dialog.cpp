@@ -23,7 +23,9 @@ class WindowControls : public ScreenControls {
         SetDlgItemTextA(dialog_, id, t.c_str());
     }
     void limit_text(std::uint16_t id, int n) override {
-        SendDlgItemMessageA(dialog_, id, list(id) ? EM_LIMITTEXT : CB_LIMITTEXT, WPARAM(n), 0);
+        const FieldRecord* f = screen_.field_by_id(id);
+        bool combo = f && names_equal(f->type, "COMBOBOX");
+        SendDlgItemMessageA(dialog_, id, combo ? CB_LIMITTEXT : EM_LIMITTEXT, WPARAM(n), 0);
     }
     bool checked(std::uint16_t id) override {
         return IsDlgButtonChecked(dialog_, id) == BST_CHECKED;

@@ -178,11 +178,10 @@ void ScreenLoop::run_session(const std::string& token, const ProfileText& screen
             DeleteFileA(join_data_path(state_.directories.data, "ACTION.PCA").c_str());
             if (registration)
                 comms->send_registration(nullptr);
-            else
-                comms->send_feedback(
-                    nullptr, IniFile(state_.wizard_ini).read("Defaults", "Bucket", 25).empty()
-                                 ? "Default"
-                                 : IniFile(state_.wizard_ini).read("Defaults", "Bucket", 25));
+            else {
+                std::string bucket = IniFile(state_.wizard_ini).read("Defaults", "Bucket", 25);
+                comms->send_feedback(nullptr, bucket.empty() ? "Default" : bucket);
+            }
         } else {
             comms->run_modem_diagnostics(nullptr);
         }

@@ -233,3 +233,28 @@ TEST(ScreenLoop, RegistrationSessionsWriteTheirOutcome) {
         }
     }
 }
+
+TEST(ScreenLoop, FeedbackGoesToTheBucketAndDiagnosticsRunTheirRules) {
+    write_screens(
+        "S",
+        {{"F.SEQ", "[Defaults]\nFirstScreen=FDBK\n"},
+         {"FDBK.FRM", "[Misc]\ntoken=sendfdbk\nNextScreen=DIAG\n"},
+         {"DIAG.FRM", "[Misc]\ntoken=MODMDIAG\n[ONINIT]\nItem1=x,y,*,APPENDDAT,Defaults,Runs,I\n"},
+         {"MARLOWEN.INI", "[Defaults]\r\nBucket=Sales\r\n"},
+         {"MARLDLG.DAT", ""}});
+    SequenceState state = state_for("C:\\S", "F.SEQ");
+    ScriptedHost host;
+    RecordingComms comms;
+    comms.result = 257;
+    ScreenLoopServices services;
+    services.comms = &comms;
+    EXPECT_EQ(ScreenLoop(state, host, services).run(), 0);
+    EXPECT_EQ(comms.calls, (std::vector<std::string>{"begin", "feedback Sales", "end", "begin",
+                                                     "diagnostics", "end"}));
+    IniFile answers("C:\\S\\MARLDLG.DAT");
+    EXPECT_EQ(answers.read("Defaults", "sendfdbk"), "CANCEL")
+        << "the token as the screen file spells it";
+    EXPECT_EQ(answers.read("Defaults", "MODMDIAG"), "CANCEL");
+    EXPECT_EQ(answers.read("Defaults", "Runs"), "II")
+        << "a diagnostics screen runs its ONINIT twice";
+}
