@@ -25,4 +25,9 @@ std::optional<std::string> ExpandPathMacros(std::string_view source,
     return out;
 }
 
+std::string_view tilde_file_name(std::string_view text) {
+    size_t tilde = text.rfind('~');
+    return tilde == std::string_view::npos ? text : text.substr(0, tilde);
+}
+
 } // namespace regwiz

@@ -1,4 +1,5 @@
-// Path macros of screen files: "$(home)\", "$(windows)\" and "$(data)\".
+// Path macros of screen files ("$(home)\", "$(windows)\" and "$(data)\") and the file a
+// slide-show field names (its text up to the last "~").
 #pragma once
 
 #include <optional>
@@ -16,5 +17,8 @@ inline constexpr size_t path_macro_buffer = 68;
 // expansion gives none rather than a cut path, which could name another file.
 std::optional<std::string> ExpandPathMacros(std::string_view source,
                                             std::string_view base_directory);
+
+// The file part of a slide-show name: the text up to its last "~", or all of it.
+std::string_view tilde_file_name(std::string_view text);
 
 } // namespace regwiz

@@ -3,6 +3,7 @@
 
 #include "field_values.h"
 #include "input_rules.h"
+#include "path_macros.h"
 #include "screen_template.h"
 
 namespace regwiz {
@@ -171,7 +172,14 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
     }
     for (const auto& message : screen->integrity_messages)
         report(owner, message, "Integrity Failure");
-    ScreenTemplate screen_template = build_screen_template(screen.value(), ScreenMode::plain, {});
+    auto slide_show_exists = [&state](const std::string& name) {
+        std::string file(tilde_file_name(name));
+        if (file.find('\\') == std::string::npos && file.find(':') == std::string::npos)
+            file = join_data_path(state.directories.data, file);
+        return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ScreenTemplate screen_template =
+        build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
     for (const auto& message : screen_template.messages) report(owner, message, "Error");
     DialogContext context{state, screen.value(), screen_template, screen_stack,
                           IniFile(state.directories.base + "MARLDLG.DAT")};

@@ -66,6 +66,11 @@ TEST(ExpandPathMacros, RefusesPathsThatDoNotFitRatherThanCuttingThem) {
     EXPECT_TRUE(ExpandPathMacros(std::string(67, 'x'), "C:\\"));
 }
 
+TEST(ExpandPathMacros, SlideShowNamesEndAtTheLastTilde) {
+    EXPECT_EQ(tilde_file_name("SHOW.DAT~2~fast"), "SHOW.DAT~2");
+    EXPECT_EQ(tilde_file_name("PLAIN.DAT"), "PLAIN.DAT");
+}
+
 TEST(ListItems, QuotedItemsAndDoubledCommas) {
     EXPECT_EQ(split_list_items(R"("New York, NY",Boston)"),
               (std::vector<std::string>{"New York, NY", "Boston"}));
