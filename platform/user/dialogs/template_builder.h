@@ -1,5 +1,7 @@
-// Builds dialog templates in memory for the platform's own dialogs: a DLGTEMPLATE with its
-// items, in dialog units, in the binary form DialogBoxIndirectParam reads.
+// Builds dialog templates in memory for the platform's own dialogs and for programs that
+// describe their dialogs at run time: a DLGTEMPLATE, or a DLGTEMPLATEEX with a font and
+// classes given by name, with its items, in dialog units, in the binary form
+// DialogBoxIndirectParam reads.
 #pragma once
 
 #include "win/user.h"
@@ -27,6 +29,19 @@ class TemplateBuilder {
     // Adds a control; WS_CHILD and WS_VISIBLE are added unless `hidden`.
     TemplateBuilder& item(ItemClass kind, int id, std::string_view text, short x, short y, short cx,
                           short cy, DWORD style, bool hidden = false);
+    // Adds a control of a class given by name, with its style exactly as given.
+    TemplateBuilder& named_item(std::string_view class_name, DWORD id, std::string_view text,
+                                short x, short y, short cx, short cy, DWORD style,
+                                DWORD ex_style = 0);
+
+    // Writes the extended form (DLGTEMPLATEEX with DLGITEMTEMPLATEEX items).
+    TemplateBuilder& extended();
+    TemplateBuilder& position(short x, short y);
+    // The dialog font; adds DS_SETFONT. Weight, italic and charset exist only in the
+    // extended form.
+    TemplateBuilder& font(WORD point_size, std::string_view face, WORD weight = 0,
+                          bool italic = false, BYTE charset = 0);
+    size_t item_count() const { return items_.size(); }
 
     // The finished template, aligned as DialogBoxIndirectParam expects.
     const DLGTEMPLATE* get();
@@ -38,14 +53,26 @@ class TemplateBuilder {
   private:
     struct Item {
         ItemClass kind;
-        WORD id;
+        DWORD id;
         std::string text;
         short x, y, cx, cy;
         DWORD style;
+        std::string class_name; // empty: the ordinal class `kind`
+        DWORD ex_style = 0;
+    };
+    struct Font {
+        WORD point_size = 0;
+        WORD weight = 0;
+        bool italic = false;
+        BYTE charset = 0;
+        std::string face;
     };
     std::string caption_;
+    short x_ = 0, y_ = 0;
     short cx_, cy_;
     DWORD style_;
+    bool extended_ = false;
+    Font font_;
     std::vector<Item> items_;
     std::vector<DWORD> storage_; // DWORD elements keep the template aligned
 };

@@ -1,0 +1,201 @@
+// The screen dialog procedure over the platform's dialogs and controls.
+#include "screen_dialog.h"
+
+#include "field_values.h"
+#include "input_rules.h"
+#include "path_macros.h"
+#include "screen_template.h"
+
+namespace regwiz {
+
+namespace {
+
+// The dialog's controls, reached by id.
+class WindowControls : public ScreenControls {
+  public:
+    WindowControls(HWND dialog, const ScreenFile& screen) : dialog_(dialog), screen_(screen) {}
+
+    std::string text(std::uint16_t id) override {
+        char buffer[1024] = {};
+        GetDlgItemTextA(dialog_, id, buffer, sizeof buffer);
+        return buffer;
+    }
+    void set_text(std::uint16_t id, const std::string& t) override {
+        SetDlgItemTextA(dialog_, id, t.c_str());
+    }
+    void limit_text(std::uint16_t id, int n) override {
+        const FieldRecord* f = screen_.field_by_id(id);
+        bool combo = f && names_equal(f->type, "COMBOBOX");
+        SendDlgItemMessageA(dialog_, id, combo ? CB_LIMITTEXT : EM_LIMITTEXT, WPARAM(n), 0);
+    }
+    bool checked(std::uint16_t id) override {
+        return IsDlgButtonChecked(dialog_, id) == BST_CHECKED;
+    }
+    void set_checked(std::uint16_t id, bool on) override {
+        CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void check_radio(std::uint16_t first, std::uint16_t last, std::uint16_t id) override {
+        CheckRadioButton(dialog_, first, last, id);
+    }
+    bool enabled(std::uint16_t id) override {
+        return IsWindowEnabled(GetDlgItem(dialog_, id)) != FALSE;
+    }
+    void enable(std::uint16_t id, bool on) override {
+        EnableWindow(GetDlgItem(dialog_, id), on ? TRUE : FALSE);
+    }
+    void clear_items(std::uint16_t id) override {
+        send(id, list(id) ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+    }
+    void add_item(std::uint16_t id, const std::string& item) override {
+        send(id, list(id) ? LB_ADDSTRING : CB_ADDSTRING, 0, LPARAM(item.c_str()));
+    }
+    std::vector<std::string> items(std::uint16_t id) override {
+        bool is_list = list(id);
+        auto count = send(id, is_list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+        std::vector<std::string> out;
+        for (LRESULT i = 0; i < count; ++i) {
+            char buffer[1024] = {};
+            auto length = send(id, is_list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, WPARAM(i), 0);
+            if (length < 0 || length >= LRESULT(sizeof buffer)) continue;
+            send(id, is_list ? LB_GETTEXT : CB_GETLBTEXT, WPARAM(i), LPARAM(buffer));
+            out.emplace_back(buffer);
+        }
+        return out;
+    }
+    int selection(std::uint16_t id) override {
+        return int(send(id, list(id) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
+    }
+    void select(std::uint16_t id, int index) override {
+        send(id, list(id) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(index), 0);
+    }
+    // The spinner control is not there yet: its value lives in its window text.
+    void set_spin_range(std::uint16_t, int, int) override {}
+    void set_spin_value(std::uint16_t id, int v) override { set_text(id, std::to_string(v)); }
+    int spin_value(std::uint16_t id) override { return std::atoi(text(id).c_str()); }
+
+  private:
+    bool list(std::uint16_t id) const {
+        const FieldRecord* f = screen_.field_by_id(id);
+        return f && names_equal(f->type, "LISTBOX");
+    }
+    LRESULT send(std::uint16_t id, UINT msg, WPARAM w, LPARAM l) {
+        return SendDlgItemMessageA(dialog_, id, msg, w, l);
+    }
+
+    HWND dialog_;
+    const ScreenFile& screen_;
+};
+
+struct DialogContext {
+    SequenceState& state;
+    const ScreenFile& screen;
+    const ScreenTemplate& screen_template;
+    std::span<const std::string> stack;
+    IniFile answers;
+};
+
+void report(HWND owner, const std::string& text, const char* caption) {
+    MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
+void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
+    RuleServices services;
+    services.disable_control = [dialog](std::uint16_t id) {
+        EnableWindow(GetDlgItem(dialog, id), FALSE);
+    };
+    RuleContext context{c.screen.text, c.answers, c.state.directories,
+                        c.state.flow,  c.stack,   services};
+    if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
+}
+
+void init_dialog(HWND dialog, DialogContext& c) {
+    run_dialog_rules(dialog, c, RuleList::on_init);
+    WindowControls controls(dialog, c.screen);
+    for (const auto& message : load_fields(c.screen, c.answers, controls))
+        report(dialog, message, "Integrity Failure");
+    apply_all_inclusions(c.screen, controls);
+    if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
+}
+
+void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
+    WindowControls controls(dialog, c.screen);
+    if (id != 2 && id != back_button) {
+        std::vector<std::string> notes;
+        auto failure = validate_screen(
+            c.screen, [&](std::uint16_t f) { return controls.text(f); }, &notes);
+        for (const auto& note : notes) report(dialog, note, "Error");
+        if (failure) {
+            report(dialog, failure->message, "Validation Failed");
+            SetFocus(GetDlgItem(dialog, failure->id));
+            return;
+        }
+    }
+    save_fields(c.screen, c.answers, controls);
+    c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    run_dialog_rules(dialog, c, RuleList::on_exit);
+    EndDialog(dialog, id);
+}
+
+INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        init_dialog(dialog, *reinterpret_cast<DialogContext*>(lParam));
+        return FALSE; // the focus is set
+    }
+    auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (c == nullptr || msg != WM_COMMAND) return FALSE;
+    auto id = static_cast<std::uint16_t>(LOWORD(wParam));
+    if (id >= 1 && id <= back_button) {
+        navigate(dialog, *c, id);
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED) {
+        WindowControls controls(dialog, c->screen);
+        apply_inclusion(c->screen, id, controls);
+    }
+    return FALSE;
+}
+
+} // namespace
+
+int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState& state,
+                      AutomaticIds& ids, std::span<const std::string> screen_stack) {
+    auto text = ProfileText::load(screen_path);
+    if (!text) {
+        report(owner, text.error().describe(), "Error");
+        return -1;
+    }
+    auto screen = read_screen_file(std::move(text.value()), ids);
+    if (!screen) {
+        report(owner, screen.error().describe(), "Error");
+        return -1;
+    }
+    for (const auto& message : screen->integrity_messages)
+        report(owner, message, "Integrity Failure");
+    auto slide_show_exists = [&state](const std::string& name) {
+        std::string file(tilde_file_name(name));
+        if (file.find('\\') == std::string::npos && file.find(':') == std::string::npos)
+            file = join_data_path(state.directories.data, file);
+        return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ScreenTemplate screen_template =
+        build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
+    for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    DialogContext context{state, screen.value(), screen_template, screen_stack,
+                          IniFile(state.directories.base + "MARLDLG.DAT")};
+    auto result = DialogBoxIndirectParamA(
+        GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
+        owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
+    return static_cast<std::int16_t>(result);
+}
+
+int DialogScreenHost::run_screen_dialog(const std::string& screen_path,
+                                        std::span<const std::string> screen_stack) {
+    return regwiz::run_screen_dialog(owner_, screen_path, state_, ids_, screen_stack);
+}
+
+void DialogScreenHost::show_message(const std::string& text, const std::string& caption) {
+    MessageBoxA(owner_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+} // namespace regwiz

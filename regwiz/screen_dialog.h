@@ -1,0 +1,36 @@
+// The screen dialog of plain mode: a modal dialog built from the screen's template that
+// runs the screen's rules with itself, loads and links the fields, and on a navigation
+// button validates, saves, records the button as [Defaults] Exitcode and ends with its id.
+// Sessions, FTP upload, bitmaps and owner-drawn buttons are not handled here yet.
+#pragma once
+
+#include "screen_fields.h"
+#include "screen_loop.h"
+
+#include "win/user.h"
+
+#include <span>
+#include <string>
+
+namespace regwiz {
+
+// Runs the current screen modally; its end code, or -1 when the screen could not be shown
+// (the fault is shown first).
+int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState& state,
+                      AutomaticIds& ids, std::span<const std::string> screen_stack);
+
+// The window side of the screen loop: screen dialogs and message boxes.
+class DialogScreenHost : public ScreenLoopHost {
+  public:
+    DialogScreenHost(HWND owner, SequenceState& state) : owner_(owner), state_(state) {}
+    int run_screen_dialog(const std::string& screen_path,
+                          std::span<const std::string> screen_stack) override;
+    void show_message(const std::string& text, const std::string& caption) override;
+
+  private:
+    HWND owner_;
+    SequenceState& state_;
+    AutomaticIds ids_;
+};
+
+} // namespace regwiz

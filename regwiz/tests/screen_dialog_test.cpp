@@ -1,0 +1,89 @@
+// A screen shown as a real dialog on the headless desktop: rules, field loading and
+// linking, validation on Next, and saving with the Exitcode on the way out. Expected
+// answers are those the field and rule rules give for the small screen below.
+#include "screen_dialog.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include <gtest/gtest.h>
+
+using namespace regwiz;
+using kvt::testing::DialogAnswer;
+
+namespace {
+
+constexpr const char* details_screen =
+    "[Misc]\r\nTitle=Details\r\nWidth=200\r\nHeight=100\r\n"
+    "[Field Profile]\r\n"
+    "Field1=\"Name, please\",LTEXT,0,5,5,60,10\r\n"
+    "Field2=Name,EDIT,20,70,5,100,12\r\n"
+    "Field3=Newsletter,CHECKBOX,30,5,25,80,10\r\n"
+    "Field4=Email,EDIT,31,90,25,100,12\r\n"
+    "Field5=Note,EDIT,32,5,45,100,12\r\n"
+    "Field6=< Back,PUSHBUTTON,10,80,80,50,14\r\n"
+    "Field7=Next >,DEFPUSHBUTTON,1,140,80,50,14\r\n"
+    "[Edit Info]\r\n20=NAME,20,3\r\n"
+    "[Inclusion]\r\n30=31\r\n"
+    "[ONINIT]\r\nItem1=Defaults,Name,@,DISABLE,32\r\n"
+    "[ONEXIT]\r\nItem1=Defaults,Exitcode,1,WRITEDAT,Defaults,Done,yes\r\n";
+
+SequenceState wizard_state() {
+    SequenceState state;
+    state.directories = {"C:\\D\\", "C:\\D", "C:\\PROG"};
+    return state;
+}
+
+} // namespace
+
+TEST(ScreenDialog, ValidatesSavesAndRecordsTheButton) {
+    kvt::testing::write_root_file("c/D/DETAILS.FRM", details_screen);
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT",
+                                  "[Defaults]\r\n20=Al\r\nName=set\r\n30=No\r\n");
+    bool email_enabled = true, note_enabled = true;
+    std::string loaded;
+    kvt::testing::answer_dialog("Details", [&](DialogAnswer& a) {
+        loaded = a.text(20);
+        email_enabled = IsWindowEnabled(GetDlgItem(a.hwnd(), 31)) != FALSE;
+        note_enabled = IsWindowEnabled(GetDlgItem(a.hwnd(), 32)) != FALSE;
+        a.press(1);
+    });
+    // The short name fails validation; the message box's answer mends it and presses Next.
+    kvt::testing::answer_dialog("Validation Failed", [](DialogAnswer& a) {
+        HWND screen = GetWindow(a.hwnd(), GW_OWNER);
+        SetDlgItemTextA(screen, 20, "Alice");
+        a.press(IDOK);
+        PostMessageA(screen, WM_COMMAND, 1, 0);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\DETAILS.FRM", state, ids, {}), 1);
+    EXPECT_EQ(loaded, "Al");
+    EXPECT_FALSE(email_enabled) << "the unchecked check box keeps its included field disabled";
+    EXPECT_FALSE(note_enabled) << "ONINIT disabled it";
+
+    std::vector<std::string> boxes;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box) boxes.push_back(shown.message);
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Field: Name\n\nReason: Minimum length of 3 not reached."});
+
+    IniFile answers("C:\\D\\MARLDLG.DAT");
+    EXPECT_EQ(answers.read("Defaults", "20"), "Alice");
+    EXPECT_EQ(answers.read("Defaults", "30"), "No");
+    EXPECT_EQ(answers.read("Defaults", "Exitcode"), "1");
+    EXPECT_EQ(answers.read("Defaults", "Done"), "yes");
+}
+
+TEST(ScreenDialog, BackSkipsValidation) {
+    kvt::testing::write_root_file("c/D/DETAILS.FRM", details_screen);
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n20=x\r\n");
+    kvt::testing::answer_dialog("Details", [](DialogAnswer& a) { a.press(back_button); });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\DETAILS.FRM", state, ids, {}), back_button);
+    IniFile answers("C:\\D\\MARLDLG.DAT");
+    EXPECT_EQ(answers.read("Defaults", "Exitcode"), "10");
+    EXPECT_EQ(answers.read("Defaults", "20"), "x");
+    EXPECT_EQ(answers.read("Defaults", "Done"), "");
+}

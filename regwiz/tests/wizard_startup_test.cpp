@@ -1,0 +1,59 @@
+// The command line and the wizard INI search, against the start-up rules worked by hand.
+#include "wizard_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace regwiz;
+
+TEST(WizardStartup, CommandLines) {
+    StartupRequest none = read_command_line("", {});
+    EXPECT_EQ(none.sequence_name, "REGISTER.SEQ");
+    EXPECT_EQ(none.data_directory, "");
+
+    StartupRequest both = read_command_line("FIRST.SEQ c:\\wiz", {"FIRST.SEQ", "c:\\wiz"});
+    EXPECT_EQ(both.sequence_name, "FIRST.SEQ");
+    EXPECT_EQ(both.data_directory, "C:\\WIZ");
+
+    StartupRequest screen = read_command_line("-S NAME", {"-S", "NAME"});
+    EXPECT_TRUE(screen.single_screen);
+    EXPECT_EQ(screen.screen_name, "NAME");
+
+    StartupRequest unpack = read_command_line("-d x", {"-d", "x"});
+    EXPECT_TRUE(unpack.unpack_action_archive);
+    EXPECT_EQ(unpack.sequence_name, "-d");
+    EXPECT_EQ(unpack.data_directory, "");
+
+    StartupRequest lone = read_command_line("-s", {"-s"});
+    EXPECT_FALSE(lone.single_screen) << "options need a second argument";
+    EXPECT_EQ(lone.sequence_name, "-s");
+}
+
+TEST(WizardStartup, TheWizardIniDecidesTheBaseDirectory) {
+    std::set<std::string> files;
+    auto usable = [&](const std::string& path) { return files.count(path) > 0; };
+
+    files = {"C:\\WIZ\\OWN.INI", "C:\\PROG\\MARLOWEN.INI"};
+    auto in_data = locate_wizard_ini("C:\\WIZ", "C:\\PROG", "OWN.INI", usable);
+    ASSERT_TRUE(in_data);
+    EXPECT_EQ(in_data->base_directory, "C:\\WIZ\\");
+    EXPECT_TRUE(in_data->in_data_directory);
+
+    files = {"C:\\PROG\\MARLOWEN.INI", "C:\\PROG\\OWN.INI"};
+    auto in_home = locate_wizard_ini("C:\\WIZ", "C:\\PROG", "OWN.INI", usable);
+    ASSERT_TRUE(in_home);
+    EXPECT_EQ(in_home->path, "C:\\PROG\\MARLOWEN.INI")
+        << "the program directory has the fixed name";
+    EXPECT_EQ(in_home->base_directory, "C:\\PROG\\");
+
+    files = {"C:\\MARLOWEN.INI"};
+    auto root = locate_wizard_ini("C:\\", "C:\\PROG", "MARLOWEN.INI", usable);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->base_directory, "C:\\");
+
+    files = {"C:\\PROG\\OWN.INI"};
+    auto missing = locate_wizard_ini("C:\\WIZ", "C:\\PROG", "OWN.INI", usable);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "Error: .INI file not found");
+}
