@@ -29,8 +29,9 @@ class Countdown {
         : deadline_(now + std::uint32_t(std::clamp<std::int64_t>(seconds, 0, max_seconds) * 1000)) {
     }
     std::uint32_t remaining_seconds(std::uint32_t now) const {
+        // Rounded up: a countdown of one second must not end on its first pass.
         auto left = static_cast<std::int32_t>(deadline_ - now);
-        return left > 0 ? std::uint32_t(left) / 1000 : 0;
+        return left > 0 ? (std::uint32_t(left) + 999) / 1000 : 0;
     }
     void hold(std::uint32_t now, std::uint32_t seconds) { deadline_ = now + seconds * 1000; }
 
