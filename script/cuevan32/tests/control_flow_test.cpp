@@ -6,7 +6,7 @@
 namespace cuevan::test {
 namespace {
 
-TEST_F(ScriptTest, LoopOfLabelAndConditionalGoto) {
+TEST_F(CuevanScriptTest, LoopOfLabelAndConditionalGoto) {
     ASSERT_EQ(run("DECLARE #i #sum\n"
                   ":top:\n"
                   "#i = #i + 1\n"
@@ -20,7 +20,7 @@ TEST_F(ScriptTest, LoopOfLabelAndConditionalGoto) {
     EXPECT_EQ(integer("#i"), 200);
 }
 
-TEST_F(ScriptTest, ForwardJumpRegistersEveryLabelItPasses) {
+TEST_F(CuevanScriptTest, ForwardJumpRegistersEveryLabelItPasses) {
     ASSERT_EQ(run("DECLARE #a\n"              // 1
                   "GOTO :far:\n"              // 2
                   ":one:\n"                   // 3
@@ -42,12 +42,12 @@ TEST_F(ScriptTest, ForwardJumpRegistersEveryLabelItPasses) {
     EXPECT_EQ(interpreter.labels()[2].line_number, 8);
 }
 
-TEST_F(ScriptTest, LabelWrittenWithEscapesIsReachedForward) {
+TEST_F(CuevanScriptTest, LabelWrittenWithEscapesIsReachedForward) {
     ASSERT_EQ(run("DECLARE #a\nGOTO :A\\066:\n#a = 1\n:AB:\n#a = #a + 2\n"), 0) << only_error();
     EXPECT_EQ(integer("#a"), 2);
 }
 
-TEST_F(ScriptTest, FalseIfCutsTheRestOfItsLine) {
+TEST_F(CuevanScriptTest, FalseIfCutsTheRestOfItsLine) {
     ASSERT_EQ(run("DECLARE #a #b\n"
                   "IF (0) GOTO :skip:\n"
                   "IF (0) :hidden:\n"
@@ -61,7 +61,7 @@ TEST_F(ScriptTest, FalseIfCutsTheRestOfItsLine) {
     EXPECT_EQ(interpreter.labels()[0].name, "skip");
 }
 
-TEST_F(ScriptTest, LabelErrorsEndTheRun) {
+TEST_F(CuevanScriptTest, LabelErrorsEndTheRun) {
     EXPECT_EQ(run("DECLARE #a\nGOTO :missing:\n#a = 1\n:Missing:\n#a = 2\n"), 1);
     EXPECT_EQ(only_error(), "Undefined Label - missing|Line Number = 2|GOTO :missing:");
     EXPECT_EQ(integer("#a"), 0) << "labels compare with their case";
@@ -81,7 +81,7 @@ struct DeclarationCase {
     const char* message;
 };
 
-TEST_F(ScriptTest, DeclarationAndReferenceErrors) {
+TEST_F(CuevanScriptTest, DeclarationAndReferenceErrors) {
     const DeclarationCase cases[] = {
         {"DECLARE #a\nDECLARE #A\n", "Integer variable already declared"},
         {"DECLARE $a $a\n", "String variable already declared"},
@@ -100,7 +100,7 @@ TEST_F(ScriptTest, DeclarationAndReferenceErrors) {
     }
 }
 
-TEST_F(ScriptTest, VariablesByTypeAndElements) {
+TEST_F(CuevanScriptTest, VariablesByTypeAndElements) {
     ASSERT_EQ(run("DECLARE #x $x %x[4]\n"
                   "#x = 300\n"
                   "$x = \"abc\"\n"
@@ -114,7 +114,7 @@ TEST_F(ScriptTest, VariablesByTypeAndElements) {
     EXPECT_EQ(interpreter.find_variable("%x")->bytes, (std::vector<std::uint8_t>{0, 44, 0, 0}));
 }
 
-TEST_F(ScriptTest, CancelEndsAnEndlessLoop) {
+TEST_F(CuevanScriptTest, CancelEndsAnEndlessLoop) {
     host.on_pump = [this](RecordingHost& h) {
         if (h.pumps == 5000) control.stop_requested = true;
     };
@@ -123,7 +123,7 @@ TEST_F(ScriptTest, CancelEndsAnEndlessLoop) {
     EXPECT_EQ(host.statuses.back(), "Idle");
 }
 
-TEST_F(ScriptTest, StepModeHoldsEachLineUntilStepIsPressed) {
+TEST_F(CuevanScriptTest, StepModeHoldsEachLineUntilStepIsPressed) {
     int held = 0;
     host.on_pump = [&](RecordingHost& h) {
         if (h.pumps == 1) control.step_mode = true; // Step pressed before the first line

@@ -40,7 +40,7 @@ constexpr ExpressionCase expression_cases[] = {
     {"#a * 2 + #a", 21},
 };
 
-TEST_F(ScriptTest, ExpressionsFollowPrecedenceAndWrapAt32Bits) {
+TEST_F(CuevanScriptTest, ExpressionsFollowPrecedenceAndWrapAt32Bits) {
     for (const auto& c : expression_cases) {
         host.errors.clear();
         ASSERT_EQ(run(std::string("DECLARE #r #a\n#a = 7\n#r = ") + c.expression + "\n"), 0)
@@ -68,7 +68,7 @@ constexpr FailureCase failure_cases[] = {
     {"(1 + 2", "syntax error|Line Number = 2|#r = (1 + 2"},
 };
 
-TEST_F(ScriptTest, ArithmeticAndSyntaxErrorsEndTheRunWithTheLine) {
+TEST_F(CuevanScriptTest, ArithmeticAndSyntaxErrorsEndTheRunWithTheLine) {
     for (const auto& c : failure_cases) {
         host.errors.clear();
         EXPECT_EQ(run(std::string("DECLARE #r $s\n#r = ") + c.expression + "\n#r = 99\n"), 1)
@@ -78,7 +78,7 @@ TEST_F(ScriptTest, ArithmeticAndSyntaxErrorsEndTheRunWithTheLine) {
     }
 }
 
-TEST_F(ScriptTest, DeepNestingEndsWithTheStackOverflowMessage) {
+TEST_F(CuevanScriptTest, DeepNestingEndsWithTheStackOverflowMessage) {
     // Ten thousand parentheses on one physical line, read as many 256-byte lines, and ten
     // thousand nested IFs: both end with the parser's own message instead of a crash.
     std::string parens(10000, '(');

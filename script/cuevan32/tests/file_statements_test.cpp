@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(ScriptTest, FileTableHoldsTwentyFilesAndReusesTheLowestRow) {
+TEST_F(CuevanScriptTest, FileTableHoldsTwentyFilesAndReusesTheLowestRow) {
     std::string script = "DECLARE #f #r #five\n";
     for (int i = 0; i < 20; ++i)
         script += "#f = OPEN FILE \"" + path("f" + std::to_string(i)) + "\"\n";
@@ -26,7 +26,7 @@ TEST_F(ScriptTest, FileTableHoldsTwentyFilesAndReusesTheLowestRow) {
     EXPECT_EQ(integer("#f"), 5);
 }
 
-TEST_F(ScriptTest, WritesAndReadsLinesBytesAndCharacters) {
+TEST_F(CuevanScriptTest, WritesAndReadsLinesBytesAndCharacters) {
     kvt::testing::write_root_file("in.txt", "first\r\nsecond line\r\n\r\nlast");
     ASSERT_EQ(run("DECLARE #f #o #n1 #n2 #n3 #n4 #c #c1 #w #p $a $b $c $d %buf[4]\n"
                   "#f = OPEN FILE \"" +
@@ -62,7 +62,7 @@ TEST_F(ScriptTest, WritesAndReadsLinesBytesAndCharacters) {
     EXPECT_EQ(kvt::testing::read_file(path("out.bin")), "hi!\n");
 }
 
-TEST_F(ScriptTest, ReadAndGetcStopAtTheEndOfTheFile) {
+TEST_F(CuevanScriptTest, ReadAndGetcStopAtTheEndOfTheFile) {
     kvt::testing::write_root_file("three", "xyz");
     ASSERT_EQ(run("DECLARE #f #n #g1 #g2 #bad %a[8] $s\n"
                   "$s = \"..\"\n"
@@ -81,7 +81,7 @@ TEST_F(ScriptTest, ReadAndGetcStopAtTheEndOfTheFile) {
     EXPECT_EQ(interpreter.find_variable("%a")->bytes[2], 'z');
 }
 
-TEST_F(ScriptTest, DirectoryStatements) {
+TEST_F(CuevanScriptTest, DirectoryStatements) {
     const std::string root = kvt::testing::root_dir();
     fs::create_directories(root + "/d/only.log"); // a directory that matches the pattern
     kvt::testing::write_root_file("d/a.tmp", "a");
@@ -132,7 +132,7 @@ TEST_F(ScriptTest, DirectoryStatements) {
     EXPECT_EQ(fs::current_path(), fs::path(root + "/new"));
 }
 
-TEST_F(ScriptTest, FilesLeftOpenAreClosedAtTheEndOfTheRun) {
+TEST_F(CuevanScriptTest, FilesLeftOpenAreClosedAtTheEndOfTheRun) {
     ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + path("left") + "\"\n"), 0);
     ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + path("left") + "\"\n"), 0);
     EXPECT_EQ(integer("#f"), 0) << "each run starts with an empty table";

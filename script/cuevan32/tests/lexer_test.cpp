@@ -8,14 +8,14 @@
 namespace cuevan::test {
 namespace {
 
-TEST(KeywordTable, HoldsTheLanguagesReservedWords) {
+TEST(CuevanKeywordTable, HoldsTheLanguagesReservedWords) {
     EXPECT_EQ(keyword_names.size(), 177u);
     EXPECT_EQ(keyword_name(kw("WAITFOR")), "WAITFOR");
     EXPECT_EQ(keyword_names.front(), "ABORT_RETRY_IGNORE");
     EXPECT_EQ(keyword_names.back(), "YES_NO_CANCEL");
 }
 
-TEST_F(ScriptTest, ValuesAreScannedAsWritten) {
+TEST_F(CuevanScriptTest, ValuesAreScannedAsWritten) {
     ASSERT_EQ(run("declare #a #b #c $s $t $u $v $\n"
                   "#a = 2147483647\n"
                   "#b = '\\999'\n"
@@ -43,7 +43,7 @@ struct ScanErrorCase {
     int line_number = 2; // a line over 256 bytes fails in its second part
 };
 
-TEST_F(ScriptTest, ScannerErrorsEndTheRunNamingTheLine) {
+TEST_F(CuevanScriptTest, ScannerErrorsEndTheRunNamingTheLine) {
     const ScanErrorCase cases[] = {
         {"#a = 12345678901", "Invalid integer, out of range"},
         {"BOGUS", "String not in known reserved word list"},
@@ -68,20 +68,20 @@ TEST_F(ScriptTest, ScannerErrorsEndTheRunNamingTheLine) {
     }
 }
 
-TEST_F(ScriptTest, LongLinesAreReadIn256ByteParts) {
+TEST_F(CuevanScriptTest, LongLinesAreReadIn256ByteParts) {
     // 290 blanks and a failing statement: the first 256 blanks are line 2, the rest line 3.
     EXPECT_EQ(run("DECLARE #a\n" + std::string(290, ' ') + "#a = 1 / 0\n"), 1);
     EXPECT_EQ(only_error(),
               "Cannot divided by zero !|Line Number = 3|" + std::string(34, ' ') + "#a = 1 / 0");
 }
 
-TEST_F(ScriptTest, InvalidCharactersAreReportedAndSkipped) {
+TEST_F(CuevanScriptTest, InvalidCharactersAreReportedAndSkipped) {
     ASSERT_EQ(run("DECLARE #a\n#a = 1 ~\n#a = #a + 1\n"), 0);
     EXPECT_EQ(only_error(), "Invalid character in script|Line Number = 2|#a = 1 ~");
     EXPECT_EQ(integer("#a"), 2);
 }
 
-TEST_F(ScriptTest, BinaryFileEndsTheRunAtOnce) {
+TEST_F(CuevanScriptTest, BinaryFileEndsTheRunAtOnce) {
     std::string binary = "DECLARE #a\n";
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
     binary += "\n#a = 5\n";
@@ -91,12 +91,12 @@ TEST_F(ScriptTest, BinaryFileEndsTheRunAtOnce) {
     EXPECT_EQ(integer("#a"), 0);
 }
 
-TEST_F(ScriptTest, LastLineWithoutLineFeedIsNotRun) {
+TEST_F(CuevanScriptTest, LastLineWithoutLineFeedIsNotRun) {
     ASSERT_EQ(run("DECLARE #a\n#a = 1\n#a = 2"), 0);
     EXPECT_EQ(integer("#a"), 1);
 }
 
-TEST_F(ScriptTest, TraceGetsEveryNonBlankLineAndTheStatusShowsTheRun) {
+TEST_F(CuevanScriptTest, TraceGetsEveryNonBlankLineAndTheStatusShowsTheRun) {
     ASSERT_EQ(run("DECLARE #a\n\n#a = 1\n"), 0);
     EXPECT_EQ(host.traced, (std::vector<std::string>{"DECLARE #a\n", "#a = 1\n"}));
     ASSERT_FALSE(host.statuses.empty());

@@ -53,9 +53,9 @@ class RecordingHost : public ScriptHost {
     RunControl* control = nullptr;
 };
 
-class ScriptTest : public ::testing::Test {
+class CuevanScriptTest : public ::testing::Test {
   protected:
-    ScriptTest() { host.control = &control; }
+    CuevanScriptTest() { host.control = &control; }
 
     // Writes the script below the test's root and runs it; the run's result.
     int run(const std::string& text, const std::string& name = "test.sqv") {

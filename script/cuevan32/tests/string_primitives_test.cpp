@@ -59,7 +59,7 @@ const PrimitiveCase primitive_cases[] = {
     {"#r = INT2STR $t 8 2", -2, "$t", "xyz"},
 };
 
-TEST_F(ScriptTest, StringAndBytePrimitives) {
+TEST_F(CuevanScriptTest, StringAndBytePrimitives) {
     for (const auto& c : primitive_cases) {
         host.errors.clear();
         ASSERT_EQ(run(std::string(prelude) + "#v = 5\n" + c.statement + "\n"), 0)
@@ -73,7 +73,7 @@ TEST_F(ScriptTest, StringAndBytePrimitives) {
     }
 }
 
-TEST_F(ScriptTest, CopyAndAppend) {
+TEST_F(CuevanScriptTest, CopyAndAppend) {
     ASSERT_EQ(run(std::string(prelude) + "STRCPY $e $s\nSTRCAT $e $t\nSTRCAT $e \"!\"\n" +
                   "STRCPY $t $e\nSTRCAT $s $s\n"),
               0)
@@ -86,19 +86,19 @@ TEST_F(ScriptTest, CopyAndAppend) {
     EXPECT_EQ(text("$a"), "");
 }
 
-TEST_F(ScriptTest, SubstrWithNegativeStartEndsTheRun) {
+TEST_F(CuevanScriptTest, SubstrWithNegativeStartEndsTheRun) {
     EXPECT_EQ(run(std::string(prelude) + "#r = SUBSTR $t $s -1 2\n#r = 99\n"), 1);
     EXPECT_EQ(only_error(), "Out of range index or value|Line Number = 7|#r = SUBSTR $t $s -1 2");
     EXPECT_EQ(integer("#r"), 0);
 }
 
-TEST_F(ScriptTest, ValuelessStatementOnTheRightIsASyntaxError) {
+TEST_F(CuevanScriptTest, ValuelessStatementOnTheRightIsASyntaxError) {
     EXPECT_EQ(run("DECLARE #r $s\n#r = STRCPY $s \"x\"\n"), 1);
     EXPECT_EQ(only_error(), "syntax error|Line Number = 2|#r = STRCPY $s \"x\"");
     EXPECT_EQ(text("$s"), "") << "the statement must not run";
 }
 
-TEST(IntegerText, ParseAndFormatAgreeOnTheEdges) {
+TEST(CuevanIntegerText, ParseAndFormatAgreeOnTheEdges) {
     EXPECT_EQ(parse_integer("2147483648", 10).value, INT32_MIN);
     EXPECT_EQ(parse_integer("-2147483648", 10).value, INT32_MIN);
     EXPECT_FALSE(parse_integer(std::string_view("12\0x", 4), 10).error);

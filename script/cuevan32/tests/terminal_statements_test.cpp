@@ -44,7 +44,7 @@ const TerminalCase terminal_cases[] = {
     {"HOST $s", {true, 0}, "[HOST(example)]", 77},
 };
 
-TEST_F(ScriptTest, TerminalCommandsAndTheirValues) {
+TEST_F(CuevanScriptTest, TerminalCommandsAndTheirValues) {
     for (const auto& c : terminal_cases) {
         host.commands.clear();
         host.reply = c.reply;
@@ -56,7 +56,7 @@ TEST_F(ScriptTest, TerminalCommandsAndTheirValues) {
     }
 }
 
-TEST_F(ScriptTest, TerminalStatementsRejectWrongForms) {
+TEST_F(CuevanScriptTest, TerminalStatementsRejectWrongForms) {
     for (const char* statement : {"BELL VT52", "#r = CLS", "#r = SELECT ALL", "KEYBOARD",
                                   "TELNET ECHO", "#r = SESSION \"x\""}) {
         host.errors.clear();
@@ -67,7 +67,7 @@ TEST_F(ScriptTest, TerminalStatementsRejectWrongForms) {
     }
 }
 
-TEST_F(ScriptTest, WaitMessageAndStatusGoToTheHost) {
+TEST_F(CuevanScriptTest, WaitMessageAndStatusGoToTheHost) {
     host.wait_result = -2;
     host.message_result = 6;
     ASSERT_EQ(run("DECLARE #w #long #m #none $e $long\n"
@@ -92,7 +92,7 @@ TEST_F(ScriptTest, WaitMessageAndStatusGoToTheHost) {
     EXPECT_EQ(host.status_lines, (std::vector<std::string>{"done\r\n", "15\r\n"}));
 }
 
-TEST_F(ScriptTest, PauseCountsDownAcrossTheTickCountWrap) {
+TEST_F(CuevanScriptTest, PauseCountsDownAcrossTheTickCountWrap) {
     host.ticks = 0xFFFFF000u; // 4096 ms before the 32-bit tick count wraps
     ASSERT_EQ(run("PAUSE 10\n"), 0) << only_error();
     // 10 ms a pump: ten seconds are about a thousand pumps, not one.
@@ -103,7 +103,7 @@ TEST_F(ScriptTest, PauseCountsDownAcrossTheTickCountWrap) {
     EXPECT_EQ(host.statuses[host.statuses.size() - 2], "Running") << "the status is put back";
 }
 
-TEST_F(ScriptTest, PauseOfOneSecondWaitsASecondAndZeroMakesOnePass) {
+TEST_F(CuevanScriptTest, PauseOfOneSecondWaitsASecondAndZeroMakesOnePass) {
     ASSERT_EQ(run("PAUSE 1\n"), 0);
     EXPECT_GE(host.pumps, 100);
     host.pumps = 0;
@@ -111,7 +111,7 @@ TEST_F(ScriptTest, PauseOfOneSecondWaitsASecondAndZeroMakesOnePass) {
     EXPECT_LE(host.pumps, 3) << "line read, one pass, end of file";
 }
 
-TEST_F(ScriptTest, PauseButtonFreezesTheCountdown) {
+TEST_F(CuevanScriptTest, PauseButtonFreezesTheCountdown) {
     host.on_pump = [this](RecordingHost& h) {
         if (h.pumps == 100) control.paused = true;
         if (h.pumps == 10100) control.paused = false;
@@ -120,7 +120,7 @@ TEST_F(ScriptTest, PauseButtonFreezesTheCountdown) {
     EXPECT_GE(host.pumps, 10900) << "the held 100 s did not count";
 }
 
-TEST_F(ScriptTest, SuspendAndDayOfWeek) {
+TEST_F(CuevanScriptTest, SuspendAndDayOfWeek) {
     host.time = {10, 30, 3};
     host.on_pump = [](RecordingHost& h) {
         if (h.pumps == 50) h.time.minute = 45;
@@ -131,7 +131,7 @@ TEST_F(ScriptTest, SuspendAndDayOfWeek) {
     EXPECT_LE(host.pumps, 60) << "the first two returned at once";
 }
 
-TEST_F(ScriptTest, CancelEndsAWait) {
+TEST_F(CuevanScriptTest, CancelEndsAWait) {
     host.on_pump = [this](RecordingHost& h) {
         if (h.pumps == 20) control.stop_requested = true;
     };
