@@ -50,6 +50,8 @@ class ScriptHost {
 
     // An execute command to the terminal session.
     virtual TerminalReply execute_terminal(std::string_view command) = 0;
+    // Whether the terminal last advised its session as open.
+    virtual bool session_open() = 0;
     // WAITFOR: 0 found, -2 time-out.
     virtual int wait_for_text(std::string_view text, int seconds) = 0;
     // MESSAGE: the button code pressed, or -1.

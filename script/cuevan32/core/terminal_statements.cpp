@@ -48,28 +48,78 @@ constexpr std::array setting_commands = {
     SettingCommand{{kw("BELL")}, "BELL", {kw("ON"), kw("OFF")}},
 };
 
-// Commands written as fixed words; `gives_value` false for the ones that give none.
+// How a statement's value is made of the terminal's reply.
+enum class ReplyValue {
+    none,    // the statement gives no value
+    plain,   // 0 when accepted, else minus the result code
+    setting, // the result code when accepted, else minus it
+    opened,  // 0 when accepted, else -1
+};
+
+std::optional<std::int32_t> value_of(ReplyValue kind, TerminalReply reply) {
+    switch (kind) {
+    case ReplyValue::none:
+        return std::nullopt;
+    case ReplyValue::plain:
+        return reply.accepted ? 0 : -reply.result_code;
+    case ReplyValue::setting:
+        return reply.accepted ? reply.result_code : -reply.result_code;
+    case ReplyValue::opened:
+        return reply.accepted ? 0 : -1;
+    }
+    return std::nullopt;
+}
+
+// Commands written as fixed words. A row whose words begin another row's words stands first,
+// so PROFILE OPEN DEFAULT is tried before PROFILE OPEN with a text.
 struct FixedCommand {
-    std::array<int, 2> words;
+    std::array<int, 3> words;
     std::string_view text;
-    bool gives_value;
+    ReplyValue value;
 };
 
 constexpr std::array fixed_commands = {
-    FixedCommand{{kw("CLS")}, "[CLS]", false},
-    FixedCommand{{kw("COPY")}, "[COPY]", true},
-    FixedCommand{{kw("PASTE")}, "[PASTE]", true},
-    FixedCommand{{kw("SELECT"), kw("ALL")}, "[SELECT_ALL]", false},
-    FixedCommand{{kw("PRINT"), kw("SCREEN")}, "[PRINT_SCREEN]", false},
-    FixedCommand{{kw("PRINT"), kw("BUFFER")}, "[PRINT_BUFFER]", false},
-    FixedCommand{{kw("PRINT"), kw("AREA")}, "[PRINT_AREA]", true},
-    FixedCommand{{kw("CAPTURE"), kw("OFF")}, "[CAPTURE_OFF]", true},
-    FixedCommand{{kw("SEND"), kw("BREAK")}, "[SEND(BREAK)]", true},
-    FixedCommand{{kw("SEND"), kw("IP")}, "[SEND(IP)]", true},
-    FixedCommand{{kw("SEND"), kw("FLUSH")}, "[SEND(FLUSH)]", true},
-    FixedCommand{{kw("SEND"), kw("DELCHR")}, "[SEND(DELCHR)]", true},
-    FixedCommand{{kw("SEND"), kw("DELLINE")}, "[SEND(DELLINE)]", true},
-    FixedCommand{{kw("SEND"), kw("AYT")}, "[SEND(AYT)]", true},
+    FixedCommand{{kw("CLS")}, "[CLS]", ReplyValue::none},
+    FixedCommand{{kw("COPY")}, "[COPY]", ReplyValue::plain},
+    FixedCommand{{kw("PASTE")}, "[PASTE]", ReplyValue::plain},
+    FixedCommand{{kw("APPLY")}, "[APPLY]", ReplyValue::setting},
+    FixedCommand{{kw("SELECT"), kw("ALL")}, "[SELECT_ALL]", ReplyValue::none},
+    FixedCommand{{kw("PRINT"), kw("SCREEN")}, "[PRINT_SCREEN]", ReplyValue::none},
+    FixedCommand{{kw("PRINT"), kw("BUFFER")}, "[PRINT_BUFFER]", ReplyValue::none},
+    FixedCommand{{kw("PRINT"), kw("AREA")}, "[PRINT_AREA]", ReplyValue::plain},
+    FixedCommand{{kw("CAPTURE"), kw("OFF")}, "[CAPTURE_OFF]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("BREAK")}, "[SEND(BREAK)]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("IP")}, "[SEND(IP)]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("FLUSH")}, "[SEND(FLUSH)]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("DELCHR")}, "[SEND(DELCHR)]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("DELLINE")}, "[SEND(DELLINE)]", ReplyValue::plain},
+    FixedCommand{{kw("SEND"), kw("AYT")}, "[SEND(AYT)]", ReplyValue::plain},
+    FixedCommand{{kw("FONT"), kw("ENLARGE")}, "[FONT_ENLARGE]", ReplyValue::setting},
+    FixedCommand{{kw("FONT"), kw("REDUCE")}, "[FONT_REDUCE]", ReplyValue::setting},
+    FixedCommand{{kw("TAB"), kw("CLEAR"), kw("ALL")}, "[TAB_CLEAR(ALL)]", ReplyValue::none},
+    FixedCommand{
+        {kw("PROFILE"), kw("OPEN"), kw("DEFAULT")}, "[PROFILE_OPEN(DEFAULT)]", ReplyValue::opened},
+    FixedCommand{
+        {kw("PROFILE"), kw("SAVE"), kw("DEFAULT")}, "[PROFILE_SAVE(DEFAULT)]", ReplyValue::plain},
+};
+
+// Commands with one text operand, sent as the prefix, the text and ")]".
+struct TextCommand {
+    std::array<int, 2> words;
+    std::string_view prefix;
+    ReplyValue value;
+};
+
+constexpr std::array text_commands = {
+    TextCommand{{kw("SCRIPT"), kw("LOGON")}, "[SCRIPT_LOGON(", ReplyValue::setting},
+    TextCommand{{kw("FONT"), kw("SIZE")}, "[FONT_SIZE(", ReplyValue::setting},
+    TextCommand{{kw("CAPTURE"), kw("SCREEN")}, "[CAPTURE_SCREEN(", ReplyValue::plain},
+    TextCommand{{kw("CAPTURE"), kw("BUFFER")}, "[CAPTURE_BUFFER(", ReplyValue::plain},
+    TextCommand{{kw("PROFILE"), kw("OPEN")}, "[PROFILE_OPEN(", ReplyValue::opened},
+    TextCommand{{kw("PROFILE"), kw("SAVE")}, "[PROFILE_SAVE(", ReplyValue::plain},
+    TextCommand{{kw("FONT")}, "[FONT(", ReplyValue::setting},
+    TextCommand{{kw("SESSION")}, "[SESSION(", ReplyValue::none},
+    TextCommand{{kw("HOST")}, "[HOST(", ReplyValue::none},
 };
 
 bool matches_prefix(std::span<const int> words, int first) {
@@ -77,6 +127,19 @@ bool matches_prefix(std::span<const int> words, int first) {
 }
 
 } // namespace
+
+std::optional<std::int32_t> ScriptInterpreter::text_command(int first, int second,
+                                                            bool need_value) {
+    for (const TextCommand& row : text_commands) {
+        if (row.words[0] != first || row.words[1] != second) continue;
+        if (need_value && row.value == ReplyValue::none) syntax_error();
+        StringOperand text = parse_string();
+        expect(TokEol);
+        return value_of(row.value,
+                        host_.execute_terminal(std::string(row.prefix) + text.text + ")]"));
+    }
+    syntax_error();
+}
 
 std::int32_t ScriptInterpreter::execute_setting(std::string_view command) {
     TerminalReply reply = host_.execute_terminal(command);
@@ -133,20 +196,76 @@ std::optional<std::int32_t> ScriptInterpreter::terminal_command(int keyword, boo
         if (row.words[0] != keyword) continue;
         if (row.words[1] != 0 && peek() != row.words[1]) continue;
         if (row.words[1] != 0) take();
-        if (need_value && !row.gives_value) syntax_error();
+        // The same words with a text operand in place of the last keyword.
+        if (row.words[2] != 0 && peek() != row.words[2])
+            return text_command(row.words[0], row.words[1], need_value);
+        if (row.words[2] != 0) take();
+        if (need_value && row.value == ReplyValue::none) syntax_error();
         expect(TokEol);
-        std::int32_t value = execute_plain(row.text);
-        return row.gives_value ? std::optional(value) : std::nullopt;
+        return value_of(row.value, host_.execute_terminal(row.text));
     }
-    if (keyword == kw("APPLY")) {
+    if (keyword == kw("SESSION") && peek() == kw("STATUS")) {
+        take();
         expect(TokEol);
-        return execute_setting("[APPLY]");
+        return host_.session_open() ? 1 : 0;
     }
-    if (keyword == kw("SESSION") || keyword == kw("HOST")) {
+    for (const TextCommand& row : text_commands) {
+        if (row.words[0] != keyword) continue;
+        if (row.words[1] == 0) return text_command(keyword, 0, need_value);
+        if (peek() == row.words[1]) {
+            take();
+            return text_command(keyword, row.words[1], need_value);
+        }
+    }
+    if (keyword == kw("TAB")) { // TAB SET column; TAB CLEAR column
+        int which = take();
+        if (which != kw("SET") && which != kw("CLEAR")) syntax_error();
+        std::int32_t column = parse_expression();
+        expect(TokEol);
+        return execute_setting(std::string(which == kw("SET") ? "[TAB_SET(" : "[TAB_CLEAR(") +
+                               std::to_string(column) + ")]");
+    }
+    if (keyword == kw("SCRIPT")) { // SCRIPT ATTACH digit file
+        expect(kw("ATTACH"));
+        std::int32_t digit = parse_expression();
+        StringOperand file = parse_string();
+        expect(TokEol);
+        return execute_setting("[SCRIPT_ATTACH(" + std::to_string(digit) + ", " + file.text + ")]");
+    }
+    if (keyword == kw("CAPTURE")) { // CAPTURE FINAL file mode count; CAPTURE CONTINUOUS file mode
+        int form = take();
+        if (form != kw("FINAL") && form != kw("CONTINUOUS")) syntax_error();
+        StringOperand file = parse_string();
+        int mode = take();
+        if (mode != kw("ALL") && mode != kw("PC") && mode != kw("HOST")) syntax_error();
+        std::string command = form == kw("FINAL") ? "[CAPTURE_FINAL(" : "[CAPTURE_CONTINUOUS(";
+        command += file.text + ", " + std::string(keyword_name(mode));
+        if (form == kw("FINAL")) command += ", " + std::to_string(parse_expression());
+        expect(TokEol);
+        return execute_plain(command + ")]");
+    }
+    if (keyword == kw("OPEN")) { // OPEN SESSION host [name]; OPEN SESSION PROFILE file
+        expect(kw("SESSION"));
+        std::string command;
+        if (peek() == kw("PROFILE")) {
+            take();
+            command = "[OPEN_SESSION_PROFILE(" + parse_string().text + ")]";
+        } else {
+            std::string host_name = parse_string().text;
+            std::string name = at_line_end() ? std::string("NULL") : parse_string().text;
+            command = "[OPEN_SESSION(" + host_name + "," + name + ")]";
+        }
+        expect(TokEol);
+        if (host_.session_open()) return -1;
+        return value_of(ReplyValue::opened, host_.execute_terminal(command));
+    }
+    if (keyword == kw("STEP")) { // STEP ON; STEP OFF
         if (need_value) syntax_error();
-        StringOperand name = parse_string();
+        int state = take();
+        if (state != kw("ON") && state != kw("OFF")) syntax_error();
         expect(TokEol);
-        execute_plain((keyword == kw("SESSION") ? "[SESSION(" : "[HOST(") + name.text + ")]");
+        control_.step_mode = state == kw("ON");
+        if (control_.step_mode) control_.paused = false;
         return std::nullopt;
     }
     if (keyword == kw("CLOSE")) { // CLOSE SESSION [EXIT, NOEXIT]

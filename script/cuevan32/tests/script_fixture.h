@@ -30,6 +30,7 @@ class RecordingHost : public ScriptHost {
         commands.emplace_back(command);
         return reply;
     }
+    bool session_open() override { return session_is_open; }
     int wait_for_text(std::string_view text, int seconds) override {
         waits.emplace_back(std::string(text) + "/" + std::to_string(seconds));
         return wait_result;
@@ -43,6 +44,7 @@ class RecordingHost : public ScriptHost {
 
     std::vector<std::string> errors, statuses, traced, commands, waits, messages, status_lines;
     TerminalReply reply{true, 0};
+    bool session_is_open = false;
     int wait_result = 0;
     int message_result = 1;
     LocalTime time{};

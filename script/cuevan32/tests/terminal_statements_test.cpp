@@ -38,6 +38,22 @@ const TerminalCase terminal_cases[] = {
     {"#r = MOVE 2 3", {true, 1}, "[CURSOR_MOVE(2, 3)]", 1},
     {"#r = APPLY", {false, 4}, "[APPLY]", -4},
     {"#r = CLOSE SESSION NOEXIT", {false, 9}, "[CLOSE_SESSION(NOEXIT)]", 0},
+    {"#r = FONT \"Courier\"", {true, 1}, "[FONT(Courier)]", 1},
+    {"#r = FONT SIZE \"12\"", {false, 2}, "[FONT_SIZE(12)]", -2},
+    {"#r = FONT ENLARGE", {true, 3}, "[FONT_ENLARGE]", 3},
+    {"#r = PROFILE OPEN DEFAULT", {false, 8}, "[PROFILE_OPEN(DEFAULT)]", -1},
+    {"#r = PROFILE OPEN $s", {true, 8}, "[PROFILE_OPEN(example)]", 0},
+    {"#r = PROFILE SAVE \"x.qvp\"", {false, 6}, "[PROFILE_SAVE(x.qvp)]", -6},
+    {"#r = TAB SET 9", {true, 9}, "[TAB_SET(9)]", 9},
+    {"#r = SCRIPT ATTACH 3 \"a.sqv\"", {true, 0}, "[SCRIPT_ATTACH(3, a.sqv)]", 0},
+    {"#r = SCRIPT LOGON \"l.sqv\"", {true, 0}, "[SCRIPT_LOGON(l.sqv)]", 0},
+    {"#r = CAPTURE FINAL \"f\" HOST 5", {true, 0}, "[CAPTURE_FINAL(f, HOST, 5)]", 0},
+    {"#r = CAPTURE CONTINUOUS \"f\" ALL", {true, 0}, "[CAPTURE_CONTINUOUS(f, ALL)]", 0},
+    {"#r = CAPTURE SCREEN \"s\"", {false, 1}, "[CAPTURE_SCREEN(s)]", -1},
+    {"#r = OPEN SESSION \"h\"", {true, 4}, "[OPEN_SESSION(h,NULL)]", 0},
+    {"#r = OPEN SESSION \"h\" \"n\"", {false, 4}, "[OPEN_SESSION(h,n)]", -1},
+    {"#r = OPEN SESSION PROFILE \"p\"", {true, 0}, "[OPEN_SESSION_PROFILE(p)]", 0},
+    {"TAB CLEAR ALL", {true, 0}, "[TAB_CLEAR(ALL)]", 77},
     {"CLS", {true, 0}, "[CLS]", 77},
     {"SELECT ALL", {true, 0}, "[SELECT_ALL]", 77},
     {"SESSION \"host one\"", {true, 0}, "[SESSION(host one)]", 77},
@@ -57,14 +73,23 @@ TEST_F(CuevanScriptTest, TerminalCommandsAndTheirValues) {
 }
 
 TEST_F(CuevanScriptTest, TerminalStatementsRejectWrongForms) {
-    for (const char* statement : {"BELL VT52", "#r = CLS", "#r = SELECT ALL", "KEYBOARD",
-                                  "TELNET ECHO", "#r = SESSION \"x\""}) {
+    for (const char* statement :
+         {"BELL VT52", "#r = CLS", "#r = SELECT ALL", "KEYBOARD", "TELNET ECHO",
+          "#r = SESSION \"x\"", "#r = TAB CLEAR ALL", "STEP", "#r = STEP ON"}) {
         host.errors.clear();
         host.commands.clear();
         EXPECT_EQ(run(std::string("DECLARE #r\n") + statement + "\n"), 1) << statement;
         EXPECT_EQ(only_error(), std::string("syntax error|Line Number = 2|") + statement);
         EXPECT_TRUE(host.commands.empty()) << statement;
     }
+}
+
+TEST_F(CuevanScriptTest, OpenSessionIsRefusedWhileTheSessionIsOpen) {
+    host.session_is_open = true;
+    ASSERT_EQ(run("DECLARE #r #s\n#r = OPEN SESSION \"h\"\n#s = SESSION STATUS\n"), 0);
+    EXPECT_EQ(integer("#r"), -1);
+    EXPECT_EQ(integer("#s"), 1);
+    EXPECT_TRUE(host.commands.empty());
 }
 
 TEST_F(CuevanScriptTest, WaitMessageAndStatusGoToTheHost) {
