@@ -20,6 +20,7 @@ class QuietHost : public cuevan::ScriptHost {
     std::uint32_t tick_count() override { return 0; }
     cuevan::LocalTime local_time() override { return {}; }
     cuevan::TerminalReply execute_terminal(std::string_view) override { return {true, 0}; }
+    std::string request_item(std::string_view) override { return {}; }
     bool session_open() override { return false; }
     int wait_for_text(std::string_view, int) override { return 0; }
     int show_message(std::string_view, std::string_view, int) override { return 1; }

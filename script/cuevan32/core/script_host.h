@@ -50,6 +50,8 @@ class ScriptHost {
 
     // An execute command to the terminal session.
     virtual TerminalReply execute_terminal(std::string_view command) = 0;
+    // The terminal's value of an item; empty when the request brought no reply.
+    virtual std::string request_item(std::string_view item) = 0;
     // Whether the terminal last advised its session as open.
     virtual bool session_open() = 0;
     // WAITFOR: 0 found, -2 time-out.

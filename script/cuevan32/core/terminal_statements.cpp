@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "integer_text.h"
+
 namespace cuevan {
 namespace {
 
@@ -141,6 +143,60 @@ std::optional<std::int32_t> ScriptInterpreter::text_command(int first, int secon
     syntax_error();
 }
 
+std::optional<std::int32_t> ScriptInterpreter::request_command(int keyword) {
+    if (keyword == kw("GETCURSOR")) {
+        ScriptVariable& first = take_variable(TokIntVar);
+        ScriptVariable& second = take_variable(TokIntVar);
+        expect(TokEol);
+        // The reply is column then row; the statement's variables are row then column.
+        std::string reply = host_.request_item("CursorPos");
+        if (reply.empty()) return 0;
+        std::size_t split = reply.find_first_of(" ,");
+        second.number = decimal_value(reply.substr(0, split));
+        std::size_t rest =
+            split == std::string::npos ? split : reply.find_first_not_of(" ,", split);
+        first.number = rest == std::string::npos ? 0 : decimal_value(reply.substr(rest));
+        return 0;
+    }
+    if (keyword == kw("FONT")) { // FONT MATRIX name size
+        take();
+        ScriptVariable& name = take_variable(TokStrVar);
+        ScriptVariable& size = take_variable(TokStrVar);
+        expect(TokEol);
+        name.text = host_.request_item("FontName");
+        size.text = host_.request_item("FontSize");
+        return 0;
+    }
+    // GET SESSION, PROFILE, HOST, SCRIPT LOGON or SCRIPT ATTACH digit, into a string.
+    constexpr std::array<std::pair<int, std::string_view>, 3> simple_items = {
+        {{kw("SESSION"), "SessionName"}, {kw("PROFILE"), "ProfileName"}, {kw("HOST"), "HostName"}}};
+    int what = take();
+    std::string item;
+    for (auto [word, name] : simple_items)
+        if (word == what) item = name;
+    std::int32_t digit = 0;
+    if (what == kw("SCRIPT")) {
+        int form = take();
+        if (form == kw("LOGON")) {
+            item = "ScriptLogonName";
+        } else if (form == kw("ATTACH")) {
+            digit = parse_expression();
+            item = "ScriptAttachName";
+        } else {
+            syntax_error();
+        }
+    }
+    if (item.empty()) syntax_error();
+    ScriptVariable& target = take_variable(TokStrVar);
+    expect(TokEol);
+    if (item == "ScriptAttachName") {
+        if (digit < 0 || digit > 9) return -1;
+        item += static_cast<char>('0' + digit);
+    }
+    target.text = host_.request_item(item);
+    return 0;
+}
+
 std::int32_t ScriptInterpreter::execute_setting(std::string_view command) {
     TerminalReply reply = host_.execute_terminal(command);
     return reply.accepted ? reply.result_code : -reply.result_code;
@@ -192,6 +248,9 @@ std::optional<std::int32_t> ScriptInterpreter::terminal_command(int keyword, boo
         }
         break; // a fixed command may share the first word (KEYBOARD has none, SELECT has)
     }
+    if (keyword == kw("GET") || keyword == kw("GETCURSOR") ||
+        (keyword == kw("FONT") && peek() == kw("MATRIX")))
+        return request_command(keyword);
     for (const FixedCommand& row : fixed_commands) {
         if (row.words[0] != keyword) continue;
         if (row.words[1] != 0 && peek() != row.words[1]) continue;

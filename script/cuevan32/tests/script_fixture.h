@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class RecordingHost : public ScriptHost {
         commands.emplace_back(command);
         return reply;
     }
+    std::string request_item(std::string_view item) override {
+        requests.emplace_back(item);
+        auto it = items.find(std::string(item));
+        return it == items.end() ? std::string() : it->second;
+    }
     bool session_open() override { return session_is_open; }
     int wait_for_text(std::string_view text, int seconds) override {
         waits.emplace_back(std::string(text) + "/" + std::to_string(seconds));
@@ -42,6 +48,8 @@ class RecordingHost : public ScriptHost {
     }
     void append_status(std::string_view text) override { status_lines.emplace_back(text); }
 
+    std::map<std::string, std::string> items;
+    std::vector<std::string> requests;
     std::vector<std::string> errors, statuses, traced, commands, waits, messages, status_lines;
     TerminalReply reply{true, 0};
     bool session_is_open = false;

@@ -84,6 +84,36 @@ TEST_F(CuevanScriptTest, TerminalStatementsRejectWrongForms) {
     }
 }
 
+TEST_F(CuevanScriptTest, RequestsFillVariables) {
+    host.items = {{"SessionName", "sess"}, {"HostName", "h.example"}, {"ScriptAttachName7", "a7"},
+                  {"CursorPos", "12, 5"},  {"FontName", "Fixed"},     {"FontSize", "10"}};
+    ASSERT_EQ(run("DECLARE #row #col #bad #g $s $h $a $p $fn $fs\n"
+                  "#row = 99\n"
+                  "#g = GET SESSION $s\n"
+                  "GET HOST $h\n"
+                  "GET SCRIPT ATTACH 7 $a\n"
+                  "GET PROFILE $p\n"
+                  "#bad = GET SCRIPT ATTACH 10 $a\n"
+                  "GETCURSOR #row #col\n"
+                  "FONT MATRIX $fn $fs\n"),
+              0)
+        << only_error();
+    EXPECT_EQ(text("$s"), "sess");
+    EXPECT_EQ(text("$h"), "h.example");
+    EXPECT_EQ(text("$a"), "a7");
+    EXPECT_EQ(text("$p"), "");
+    EXPECT_EQ(integer("#g"), 0);
+    EXPECT_EQ(integer("#bad"), -1);
+    EXPECT_EQ(integer("#row"), 5) << "the reply's second number is the row";
+    EXPECT_EQ(integer("#col"), 12);
+    EXPECT_EQ(text("$fn"), "Fixed");
+    EXPECT_EQ(text("$fs"), "10");
+    EXPECT_EQ(host.requests,
+              (std::vector<std::string>{"SessionName", "HostName", "ScriptAttachName7",
+                                        "ProfileName", "CursorPos", "FontName", "FontSize"}))
+        << "nothing is asked for a digit out of range";
+}
+
 TEST_F(CuevanScriptTest, OpenSessionIsRefusedWhileTheSessionIsOpen) {
     host.session_is_open = true;
     ASSERT_EQ(run("DECLARE #r #s\n#r = OPEN SESSION \"h\"\n#s = SESSION STATUS\n"), 0);
