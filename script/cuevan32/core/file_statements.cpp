@@ -1,6 +1,7 @@
 // The data-file, directory and file-name statements and the run's table of open data files.
 #include "script_interpreter.h"
 
+#include "dir_listing.h"
 #include "script_errors.h"
 
 #include <dirent.h>
@@ -23,31 +24,14 @@ int open_flags(int mode_keyword) {
     return O_RDWR | O_CREAT;
 }
 
-// Everything up to and including the last separator; both separators are accepted because
-// scripts carry names written for either convention.
-std::string directory_part(const std::string& pattern) {
-    std::size_t at = pattern.find_last_of("\\/");
-    return at == std::string::npos ? std::string() : pattern.substr(0, at + 1);
-}
-
 std::int32_t delete_files(const std::string& pattern) {
     std::string directory = directory_part(pattern);
-    std::string name_pattern = pattern.substr(directory.size());
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return -1;
     std::int32_t result = -1;
-    while (dirent* entry = readdir(dir)) {
-        if (fnmatch(name_pattern.c_str(), entry->d_name, 0) != 0) continue;
-        std::string path = directory + entry->d_name;
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-        if (unlink(path.c_str()) != 0) {
-            result = -1;
-            break;
-        }
+    for (const DirEntry& entry : list_matching_entries(pattern)) {
+        if (entry.is_directory) continue;
+        if (unlink((directory + entry.name).c_str()) != 0) return -1;
         result = 0;
     }
-    closedir(dir);
     return result;
 }
 
@@ -157,6 +141,13 @@ std::optional<std::int32_t> ScriptInterpreter::file_command(int keyword, bool) {
         if (!slot) return -1;
         ssize_t done = ::write(*slot, text.data(), text.size());
         return done < 0 ? -1 : std::int32_t(done);
+    }
+    if (keyword == kw("DIR")) {
+        std::string pattern = at_line_end() ? std::string("*.*") : parse_string().text;
+        expect(TokEol);
+        std::vector<DirEntry> entries = list_matching_entries(pattern);
+        for (const DirEntry& entry : entries) host_.append_status(format_dir_line(entry) + "\r\n");
+        return entries.empty() ? -1 : 0;
     }
     if (keyword == kw("RENAME")) {
         std::string from = parse_string().text;

@@ -10,9 +10,10 @@ namespace {
 constexpr std::array string_keywords = {kw("STRCMP"),  kw("STRCHR"),   kw("SUBSTR"),
                                         kw("BYTECMP"), kw("FINDBYTE"), kw("STR2INT"),
                                         kw("INT2STR"), kw("STRCPY"),   kw("STRCAT")};
-constexpr std::array file_keywords = {
-    kw("OPEN"), kw("CLOSE"),  kw("READ"),   kw("WRITE"), kw("GETS"),  kw("GETC"),  kw("PUTS"),
-    kw("PUTC"), kw("DELETE"), kw("RENAME"), kw("CHDIR"), kw("MKDIR"), kw("RMDIR"), kw("FILETYPE")};
+constexpr std::array file_keywords = {kw("OPEN"),   kw("CLOSE"),    kw("READ"),  kw("WRITE"),
+                                      kw("GETS"),   kw("GETC"),     kw("PUTS"),  kw("PUTC"),
+                                      kw("DELETE"), kw("RENAME"),   kw("CHDIR"), kw("MKDIR"),
+                                      kw("RMDIR"),  kw("FILETYPE"), kw("DIR")};
 // Statements that give no value; one of them on the right of "=" is a syntax error.
 constexpr std::array valueless_keywords = {kw("STRCPY"),  kw("STRCAT"), kw("PAUSE"),
                                            kw("SUSPEND"), kw("UAE"),    kw("PLAY")};

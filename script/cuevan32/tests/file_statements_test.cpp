@@ -3,6 +3,8 @@
 // test's own root.
 #include "script_fixture.h"
 
+#include "dir_listing.h"
+
 #include <filesystem>
 
 namespace cuevan::test {
@@ -130,6 +132,65 @@ TEST_F(CuevanScriptTest, DirectoryStatements) {
     EXPECT_EQ(integer("#rm"), -1) << "the directory is not empty";
     EXPECT_EQ(integer("#cd"), 0);
     EXPECT_EQ(fs::current_path(), fs::path(root + "/new"));
+}
+
+std::tm local(int year, int month, int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return t;
+}
+
+TEST(CuevanDirListing, LinesHaveTheirColumns) {
+    // Columns counted by hand: name to 14, size or <DIR> to 25, date to 37, then the time.
+    struct Case {
+        DirEntry entry;
+        const char* line;
+    } cases[] = {
+        {{"a.txt", false, 1234, local(1996, 3, 7, 9, 5)},
+         "a.txt               1234 03-07-1996  09:05am"},
+        {{"SUB", true, 4096, local(2026, 12, 18, 0, 30)},
+         "SUB           <DIR>      12-18-2026  00:30am"},
+        {{"noon", false, 0, local(2000, 1, 1, 12, 0)},
+         "noon                   0 01-01-2000  12:00pm"},
+        {{"late", false, 5000000000ull, local(2000, 10, 31, 13, 15)},
+         "late           705032704 10-31-2000  01:15pm"},
+        {{"big", false, 3000000000ull, local(2000, 10, 31, 23, 59)},
+         "big           3000000000 10-31-2000  11:59pm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_dir_line(c.entry), c.line);
+}
+
+TEST_F(CuevanScriptTest, DirListsMatchesIntoTheStatusWindow) {
+    const std::string root = kvt::testing::root_dir();
+    kvt::testing::write_root_file("list/b.sqv", "12345");
+    kvt::testing::write_root_file("list/a.sqv", "1");
+    kvt::testing::write_root_file("list/noext", "1");
+    ASSERT_EQ(run("DECLARE #some #none #all\n"
+                  "#some = DIR \"" +
+                  root +
+                  "/list/*.sqv\"\n"
+                  "#none = DIR \"" +
+                  root +
+                  "/list/*.zzz\"\n"
+                  "CHDIR \"" +
+                  root +
+                  "/list\"\n"
+                  "#all = DIR\n"),
+              0)
+        << only_error();
+    EXPECT_EQ(integer("#some"), 0);
+    EXPECT_EQ(integer("#none"), -1);
+    EXPECT_EQ(integer("#all"), 0);
+    ASSERT_GE(host.status_lines.size(), 2u);
+    EXPECT_EQ(host.status_lines[0].substr(0, 25), "a.sqv                  1 ");
+    EXPECT_EQ(host.status_lines[1].substr(0, 25), "b.sqv                  5 ");
+    EXPECT_EQ(host.status_lines[0].substr(host.status_lines[0].size() - 2), "\r\n");
+    // "*.*" lists names without a dot too: ".", "..", a.sqv, b.sqv and noext.
+    EXPECT_EQ(host.status_lines.size(), 2u + 5u);
 }
 
 TEST_F(CuevanScriptTest, FilesLeftOpenAreClosedAtTheEndOfTheRun) {
