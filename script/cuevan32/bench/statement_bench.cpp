@@ -25,6 +25,10 @@ class QuietHost : public cuevan::ScriptHost {
     int wait_for_text(std::string_view, int) override { return 0; }
     int show_message(std::string_view, std::string_view, int) override { return 1; }
     void append_status(std::string_view) override {}
+    void window_action(cuevan::ScriptWindow, cuevan::WindowAction) override {}
+    std::int32_t move_window(cuevan::ScriptWindow, cuevan::WindowRect) override { return 0; }
+    cuevan::WindowRect window_rect(cuevan::ScriptWindow) override { return {}; }
+    std::int32_t run_program(std::string_view, bool) override { return 33; }
     int errors = 0;
 };
 

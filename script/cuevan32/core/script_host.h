@@ -32,6 +32,15 @@ struct TerminalReply {
     std::int32_t result_code = 0;
 };
 
+// The windows a script can act on: the terminal's main window (QV), the script processor's
+// frame (CUEVANE), and the frame's Trace and Status children.
+enum class ScriptWindow { terminal, frame, trace, status };
+enum class WindowAction { minimize, maximize, restore, hide, unhide, open, close, clear };
+
+struct WindowRect {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
 class ScriptHost {
   public:
     virtual ~ScriptHost() = default;
@@ -58,6 +67,13 @@ class ScriptHost {
     virtual int wait_for_text(std::string_view text, int seconds) = 0;
     // MESSAGE: the button code pressed, or -1.
     virtual int show_message(std::string_view caption, std::string_view text, int style) = 0;
+    // MINIMIZE QV, TRACE ON, STATUS CLEAR and the like.
+    virtual void window_action(ScriptWindow window, WindowAction action) = 0;
+    // MOVE QV / MOVE CUEVANE: 0, or -1 when there is no such window.
+    virtual std::int32_t move_window(ScriptWindow window, WindowRect rect) = 0;
+    virtual WindowRect window_rect(ScriptWindow window) = 0;
+    // EXEC: the program-start result (above 31 when started).
+    virtual std::int32_t run_program(std::string_view command, bool minimized) = 0;
     // STATUS WRITE and DIR: one line appended to the Status Window when it is open.
     virtual void append_status(std::string_view text) = 0;
 };

@@ -379,8 +379,76 @@ std::optional<std::int32_t> ScriptInterpreter::window_command(int keyword, bool 
         if (text.no_block) return -1;
         return host_.show_message(caption.text, text.text, style->second);
     }
+    if (keyword == kw("EXEC")) {
+        bool minimized = peek() == kw("MINIMIZE");
+        if (minimized) take();
+        StringOperand command = parse_string();
+        expect(TokEol);
+        return host_.run_program(command.text, minimized);
+    }
+    constexpr std::array<std::pair<int, WindowAction>, 8> actions = {{
+        {kw("MINIMIZE"), WindowAction::minimize},
+        {kw("MAXIMIZE"), WindowAction::maximize},
+        {kw("RESTORE"), WindowAction::restore},
+        {kw("HIDE"), WindowAction::hide},
+        {kw("UNHIDE"), WindowAction::unhide},
+        {kw("ON"), WindowAction::open},
+        {kw("OFF"), WindowAction::close},
+        {kw("CLEAR"), WindowAction::clear},
+    }};
+    auto action_of = [&](int word, std::size_t allowed) {
+        auto end = actions.begin() + std::ptrdiff_t(allowed);
+        auto found =
+            std::find_if(actions.begin(), end, [word](auto row) { return row.first == word; });
+        if (found == end) syntax_error();
+        return found->second;
+    };
+    auto take_window = [&] {
+        int word = take();
+        if (word != kw("QV") && word != kw("CUEVANE")) syntax_error();
+        return word == kw("QV") ? ScriptWindow::terminal : ScriptWindow::frame;
+    };
+    if (keyword == kw("MOVE")) { // MOVE QV or CUEVANE x y width height
+        ScriptWindow window = take_window();
+        WindowRect rect;
+        rect.left = parse_expression();
+        rect.top = parse_expression();
+        rect.width = parse_expression();
+        rect.height = parse_expression();
+        expect(TokEol);
+        return host_.move_window(window, rect);
+    }
+    if (need_value) syntax_error(); // the rest give no value
+    if (keyword == kw("GET")) {     // GET QV or CUEVANE SIZE left top width height
+        ScriptWindow window = take_window();
+        expect(kw("SIZE"));
+        std::array<ScriptVariable*, 4> targets{};
+        for (auto& target : targets) target = &take_variable(TokIntVar);
+        expect(TokEol);
+        WindowRect rect = host_.window_rect(window);
+        targets[0]->number = rect.left;
+        targets[1]->number = rect.top;
+        targets[2]->number = rect.width;
+        targets[3]->number = rect.height;
+        return std::nullopt;
+    }
+    if (keyword == kw("TRACE") || (keyword == kw("STATUS") && peek() != kw("WRITE"))) {
+        ScriptWindow window = keyword == kw("TRACE") ? ScriptWindow::trace : ScriptWindow::status;
+        // TRACE has no CLEAR; both have the first three and ON and OFF.
+        WindowAction action = action_of(take(), keyword == kw("TRACE") ? 7 : 8);
+        if (action == WindowAction::hide || action == WindowAction::unhide) syntax_error();
+        expect(TokEol);
+        host_.window_action(window, action);
+        return std::nullopt;
+    }
+    if (keyword != kw("STATUS")) { // MINIMIZE QV and its kin
+        WindowAction action = action_of(keyword, 5);
+        ScriptWindow window = take_window();
+        expect(TokEol);
+        host_.window_action(window, action);
+        return std::nullopt;
+    }
     // STATUS WRITE [string, int-expr]
-    if (need_value) syntax_error();
     expect(kw("WRITE"));
     std::string line;
     if (peek() == TokStrConst || peek() == TokStrVar)

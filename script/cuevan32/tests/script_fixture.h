@@ -47,12 +47,29 @@ class RecordingHost : public ScriptHost {
         return message_result;
     }
     void append_status(std::string_view text) override { status_lines.emplace_back(text); }
+    void window_action(ScriptWindow window, WindowAction action) override {
+        window_actions.push_back(std::to_string(int(window)) + ":" + std::to_string(int(action)));
+    }
+    std::int32_t move_window(ScriptWindow window, WindowRect rect) override {
+        moved.push_back(std::to_string(int(window)) + ":" + std::to_string(rect.left) + "," +
+                        std::to_string(rect.top) + "," + std::to_string(rect.width) + "," +
+                        std::to_string(rect.height));
+        return window == ScriptWindow::terminal && !has_terminal ? -1 : 0;
+    }
+    WindowRect window_rect(ScriptWindow) override { return rect; }
+    std::int32_t run_program(std::string_view command, bool minimized) override {
+        programs.push_back(std::string(command) + (minimized ? " (minimized)" : ""));
+        return 33;
+    }
 
     std::map<std::string, std::string> items;
     std::vector<std::string> requests;
     std::vector<std::string> errors, statuses, traced, commands, waits, messages, status_lines;
     TerminalReply reply{true, 0};
     bool session_is_open = false;
+    bool has_terminal = true;
+    WindowRect rect{1, 2, 3, 4};
+    std::vector<std::string> window_actions, moved, programs;
     int wait_result = 0;
     int message_result = 1;
     LocalTime time{};

@@ -147,6 +147,37 @@ TEST_F(CuevanScriptTest, WaitMessageAndStatusGoToTheHost) {
     EXPECT_EQ(host.status_lines, (std::vector<std::string>{"done\r\n", "15\r\n"}));
 }
 
+TEST_F(CuevanScriptTest, WindowStatementsAndPrograms) {
+    host.has_terminal = false;
+    ASSERT_EQ(run("DECLARE #mq #mc #e #l #t #w #h\n"
+                  "MINIMIZE QV\n"
+                  "UNHIDE CUEVANE\n"
+                  "TRACE ON\n"
+                  "STATUS CLEAR\n"
+                  "STATUS MAXIMIZE\n"
+                  "#mq = MOVE QV 10 20 300 400\n"
+                  "#mc = MOVE CUEVANE 1 2 3 4\n"
+                  "GET CUEVANE SIZE #l #t #w #h\n"
+                  "#e = EXEC MINIMIZE \"prog --flag\"\n"),
+              0)
+        << only_error();
+    // Window numbers: terminal 0, frame 1, trace 2, status 3; actions in declaration order.
+    EXPECT_EQ(host.window_actions, (std::vector<std::string>{"0:0", "1:4", "2:5", "3:7", "3:1"}));
+    EXPECT_EQ(integer("#mq"), -1) << "no terminal window";
+    EXPECT_EQ(integer("#mc"), 0);
+    EXPECT_EQ(host.moved, (std::vector<std::string>{"0:10,20,300,400", "1:1,2,3,4"}));
+    EXPECT_EQ(integer("#l") * 1000 + integer("#t") * 100 + integer("#w") * 10 + integer("#h"),
+              1234);
+    EXPECT_EQ(host.programs, std::vector<std::string>{"prog --flag (minimized)"});
+    EXPECT_EQ(integer("#e"), 33);
+
+    for (const char* wrong : {"TRACE CLEAR", "HIDE TRACE", "STATUS HIDE", "#e = TRACE ON"}) {
+        host.errors.clear();
+        EXPECT_EQ(run(std::string("DECLARE #e\n") + wrong + "\n"), 1) << wrong;
+        EXPECT_EQ(only_error(), std::string("syntax error|Line Number = 2|") + wrong);
+    }
+}
+
 TEST_F(CuevanScriptTest, PauseCountsDownAcrossTheTickCountWrap) {
     host.ticks = 0xFFFFF000u; // 4096 ms before the 32-bit tick count wraps
     ASSERT_EQ(run("PAUSE 10\n"), 0) << only_error();
