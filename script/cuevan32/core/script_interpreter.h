@@ -127,7 +127,7 @@ class ScriptInterpreter {
     ScriptHost& host_;
     RunControl& control_;
     std::optional<ScriptLexer> lexer_;
-    std::FILE* script_file_ = nullptr;
+    ScriptFile script_file_;
     int token_ = TokEof;
     bool have_token_ = false;
     TokenValue token_value_;

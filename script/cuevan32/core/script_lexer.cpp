@@ -87,22 +87,22 @@ constexpr std::size_t max_name = 257;
 
 } // namespace
 
-ScriptLexer::ScriptLexer(std::FILE* file, ScriptHost& host, RunControl& control,
+ScriptLexer::ScriptLexer(ScriptFile& file, ScriptHost& host, RunControl& control,
                          std::function<void(int)> report_only)
     : file_(file), host_(host), control_(control), report_only_(std::move(report_only)) {}
 
 int ScriptLexer::read_line() {
-    if (!file_) return end_marker;
+    if (!file_.is_open()) return end_marker;
     std::size_t n = 0;
     bool saw_nul = false;
     int c = 0;
-    while (n < line_capacity && (c = std::fgetc(file_)) != EOF) {
+    while (n < line_capacity && (c = file_.get()) != -1) {
         if (c == 0) saw_nul = true;
         line_[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     // The bytes of a last line without its line feed are not used.
-    if (c == EOF && (n == 0 || line_[n - 1] != '\n')) {
+    if (c == -1 && (n == 0 || line_[n - 1] != '\n')) {
         length_ = cursor_ = 0;
         return end_marker;
     }
@@ -171,7 +171,7 @@ std::string ScriptLexer::current_line_text() const {
 }
 
 void ScriptLexer::seek(long offset, int line_number) {
-    std::fseek(file_, offset, SEEK_SET);
+    file_.seek(offset);
     line_number_ = line_number;
     length_ = cursor_ = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keywords.h"
+#include "script_file.h"
 #include "script_host.h"
 
 #include <array>
@@ -28,7 +29,7 @@ class ScriptLexer {
     static constexpr std::size_t line_capacity = 256;
     static constexpr int end_marker = -99;
 
-    ScriptLexer(std::FILE* file, ScriptHost& host, RunControl& control,
+    ScriptLexer(ScriptFile& file, ScriptHost& host, RunControl& control,
                 std::function<void(int)> report_only);
 
     // The next token; its value in value(). Throws ScriptFailure on an error that ends the run.
@@ -45,7 +46,7 @@ class ScriptLexer {
 
     int line_number() const { return line_number_; }
     std::string current_line_text() const;
-    long file_position() const { return std::ftell(file_); }
+    long file_position() const { return file_.tell(); }
     // A jump: the next character comes from the given position.
     void seek(long offset, int line_number);
     void restore_line(const std::string& text, int line_number);
@@ -60,7 +61,7 @@ class ScriptLexer {
     bool match_next(int expected);
     bool is_label_start();
 
-    std::FILE* file_;
+    ScriptFile& file_;
     ScriptHost& host_;
     RunControl& control_;
     std::function<void(int)> report_only_;

@@ -71,7 +71,6 @@ ScriptInterpreter::ScriptInterpreter(ScriptHost& host, RunControl& control)
 
 ScriptInterpreter::~ScriptInterpreter() {
     close_all_data_files();
-    if (script_file_) std::fclose(script_file_);
 }
 
 int ScriptInterpreter::run_file(const std::string& path) {
@@ -83,9 +82,7 @@ int ScriptInterpreter::run_file(const std::string& path) {
     depth_ = 0;
     have_token_ = false;
     close_all_data_files();
-    if (script_file_) std::fclose(script_file_);
-    script_file_ = std::fopen(path.c_str(), "rb");
-    if (!script_file_) {
+    if (!script_file_.open(path)) {
         host_.show_error("Error Reading File");
         return 1;
     }
@@ -103,8 +100,7 @@ int ScriptInterpreter::run_file(const std::string& path) {
     }
     if (result != 0) stop_script();
     lexer_.reset();
-    std::fclose(script_file_);
-    script_file_ = nullptr;
+    script_file_.close();
     close_all_data_files();
     return result;
 }

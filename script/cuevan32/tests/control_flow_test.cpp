@@ -42,6 +42,27 @@ TEST_F(CuevanScriptTest, ForwardJumpRegistersEveryLabelItPasses) {
     EXPECT_EQ(interpreter.labels()[2].line_number, 8);
 }
 
+TEST_F(CuevanScriptTest, JumpsAcrossAScriptLargerThanOneReadBlock) {
+    std::string filler;
+    for (int i = 0; i < 400; ++i) filler += "; filler line " + std::to_string(i) + "\n";
+    ASSERT_EQ(run("DECLARE #n #back\n"
+                  "GOTO :far:\n" +
+                  filler +
+                  ":near:\n"
+                  "#back = #back + 1\n" +
+                  filler +
+                  ":far:\n"
+                  "#n = #n + 1\n"
+                  "IF (#n < 3) GOTO :near:\n"),
+              0)
+        << only_error();
+    EXPECT_EQ(integer("#n"), 3);
+    EXPECT_EQ(integer("#back"), 2);
+    ASSERT_EQ(interpreter.labels().size(), 2u);
+    EXPECT_EQ(interpreter.labels()[0].line_number, 403);
+    EXPECT_EQ(interpreter.labels()[1].line_number, 805);
+}
+
 TEST_F(CuevanScriptTest, LabelWrittenWithEscapesIsReachedForward) {
     ASSERT_EQ(run("DECLARE #a\nGOTO :A\\066:\n#a = 1\n:AB:\n#a = #a + 2\n"), 0) << only_error();
     EXPECT_EQ(integer("#a"), 2);
