@@ -6,6 +6,7 @@
 #include "script_errors.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace cuevan {
@@ -96,6 +97,10 @@ int ScriptInterpreter::run_file(const std::string& path) {
         result = 1;
     } catch (const MessageFailure& failure) {
         if (!control_.stop_requested) show_error(failure.text, failure.with_line);
+        result = 1;
+    } catch (const std::bad_alloc&) {
+        // A byte array or string larger than memory allows.
+        if (!control_.stop_requested) show_error(script_error_text(err::no_memory), true);
         result = 1;
     }
     if (result != 0) stop_script();
