@@ -28,6 +28,7 @@ class QuietHost : public cuevan::ScriptHost {
     void window_action(cuevan::ScriptWindow, cuevan::WindowAction) override {}
     std::int32_t move_window(cuevan::ScriptWindow, cuevan::WindowRect) override { return 0; }
     cuevan::WindowRect window_rect(cuevan::ScriptWindow) override { return {}; }
+    cuevan::InputAnswer ask_input(const cuevan::InputRequest&) override { return {}; }
     std::int32_t run_program(std::string_view, bool) override { return 33; }
     int errors = 0;
 };

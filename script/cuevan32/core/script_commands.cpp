@@ -56,6 +56,7 @@ std::optional<std::int32_t> ScriptInterpreter::parse_command(int keyword, bool n
     if (contains(file_keywords, keyword)) return file_command(keyword, need_value);
     if (keyword == kw("PAUSE") || keyword == kw("SUSPEND") || keyword == kw("DOW"))
         return time_command(keyword, need_value);
+    if (keyword == kw("INPUT")) return input_command();
     if (keyword == kw("MESSAGE") || keyword == kw("STATUS") || keyword == kw("TRACE") ||
         keyword == kw("MINIMIZE") || keyword == kw("MAXIMIZE") || keyword == kw("RESTORE") ||
         keyword == kw("HIDE") || keyword == kw("UNHIDE") || keyword == kw("EXEC") ||

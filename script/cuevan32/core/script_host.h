@@ -41,6 +41,21 @@ struct WindowRect {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
 };
 
+// INPUT's dialog: YES_NO asks about the current value; OK_CANCEL asks for a new one.
+struct InputRequest {
+    std::string title;
+    std::string prompt;
+    bool yes_no = false;
+    bool conceal = false;
+    std::string default_text;
+    std::string current_value; // shown with YES_NO: a string's text or an integer in decimal
+};
+
+struct InputAnswer {
+    int value = 4;       // 1 Yes, 2 No, 3 OK, 4 Cancel
+    std::string entered; // the edit's text (OK_CANCEL)
+};
+
 class ScriptHost {
   public:
     virtual ~ScriptHost() = default;
@@ -74,6 +89,7 @@ class ScriptHost {
     virtual WindowRect window_rect(ScriptWindow window) = 0;
     // EXEC: the program-start result (above 31 when started).
     virtual std::int32_t run_program(std::string_view command, bool minimized) = 0;
+    virtual InputAnswer ask_input(const InputRequest& request) = 0;
     // STATUS WRITE and DIR: one line appended to the Status Window when it is open.
     virtual void append_status(std::string_view text) = 0;
 };

@@ -109,6 +109,7 @@ class ScriptInterpreter {
     std::optional<std::int32_t> window_command(int keyword, bool need_value);
     std::int32_t setting_command(std::string_view name, std::span<const int> keywords);
     std::optional<std::int32_t> request_command(int keyword);
+    std::int32_t input_command();
     std::optional<std::int32_t> text_command(int first, int second, bool need_value);
     std::int32_t execute_setting(std::string_view command);
     std::int32_t execute_plain(std::string_view command);

@@ -361,6 +361,39 @@ std::optional<std::int32_t> ScriptInterpreter::terminal_command(int keyword, boo
     syntax_error();
 }
 
+std::int32_t ScriptInterpreter::input_command() {
+    int token = take();
+    if (token != TokStrVar && token != TokIntVar) syntax_error();
+    ScriptVariable& target = reference(token, taken_value_.text);
+    InputRequest request;
+    request.title = parse_string().text;
+    request.prompt = parse_string().text;
+    int buttons = take();
+    if (buttons != kw("YES_NO") && buttons != kw("OK_CANCEL")) syntax_error();
+    request.yes_no = buttons == kw("YES_NO");
+    if (peek() == kw("CONCEAL")) {
+        take();
+        request.conceal = true;
+    } else if (!at_line_end()) {
+        request.default_text = parse_string().text;
+    }
+    expect(TokEol);
+    const bool is_integer = target.type == VariableType::integer;
+    if (request.yes_no) {
+        if (!is_integer && target.text.empty()) return -1;
+        request.current_value = is_integer ? std::to_string(target.number) : target.text;
+        return host_.ask_input(request).value;
+    }
+    InputAnswer answer = host_.ask_input(request);
+    if (is_integer) {
+        ParsedInteger number = parse_integer(answer.entered, 10);
+        target.number = number.error || answer.entered.empty() ? -32767 : number.value;
+    } else {
+        target.text = answer.entered.substr(0, 255);
+    }
+    return answer.value;
+}
+
 std::optional<std::int32_t> ScriptInterpreter::window_command(int keyword, bool need_value) {
     if (keyword == kw("MESSAGE")) {
         constexpr std::array<std::pair<int, int>, 6> styles = {{{kw("OK"), 0},

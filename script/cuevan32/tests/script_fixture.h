@@ -57,6 +57,12 @@ class RecordingHost : public ScriptHost {
         return window == ScriptWindow::terminal && !has_terminal ? -1 : 0;
     }
     WindowRect window_rect(ScriptWindow) override { return rect; }
+    InputAnswer ask_input(const InputRequest& request) override {
+        inputs.push_back(request.title + "|" + request.prompt + "|" +
+                         (request.yes_no ? "yn" : "oc") + "|" + (request.conceal ? "*" : "") + "|" +
+                         request.default_text + "|" + request.current_value);
+        return input_answer;
+    }
     std::int32_t run_program(std::string_view command, bool minimized) override {
         programs.push_back(std::string(command) + (minimized ? " (minimized)" : ""));
         return 33;
@@ -68,6 +74,8 @@ class RecordingHost : public ScriptHost {
     TerminalReply reply{true, 0};
     bool session_is_open = false;
     bool has_terminal = true;
+    InputAnswer input_answer;
+    std::vector<std::string> inputs;
     WindowRect rect{1, 2, 3, 4};
     std::vector<std::string> window_actions, moved, programs;
     int wait_result = 0;

@@ -178,6 +178,42 @@ TEST_F(CuevanScriptTest, WindowStatementsAndPrograms) {
     }
 }
 
+TEST_F(CuevanScriptTest, InputAsksAndStoresTheAnswer) {
+    struct Case {
+        const char* statement;
+        InputAnswer answer;
+        std::int32_t value;
+        const char* asked; // "" when no dialog may be shown
+        std::int32_t number;
+        const char* text;
+    } cases[] = {
+        {"#r = INPUT #n \"T\" \"Count\" OK_CANCEL", {3, "abc"}, 3, "T|Count|oc|||", -32767, "s0"},
+        {"#r = INPUT #n \"T\" \"Count\" OK_CANCEL \"12\"",
+         {4, "-12"},
+         4,
+         "T|Count|oc||12|",
+         -12,
+         "s0"},
+        {"#r = INPUT $s \"T\" \"Word\" OK_CANCEL CONCEAL", {3, "pw"}, 3, "T|Word|oc|*||", 7, "pw"},
+        {"#r = INPUT #n \"T\" \"Keep\" YES_NO", {1, "ignored"}, 1, "T|Keep|yn|||7", 7, "s0"},
+        {"#r = INPUT $s \"T\" \"Keep\" YES_NO", {2, ""}, 2, "T|Keep|yn|||s0", 7, "s0"},
+        {"#r = INPUT $e \"T\" \"Keep\" YES_NO", {1, ""}, -1, "", 7, "s0"},
+    };
+    for (const auto& c : cases) {
+        host.inputs.clear();
+        host.input_answer = c.answer;
+        ASSERT_EQ(
+            run(std::string("DECLARE #r #n $s $e\n#n = 7\n$s = \"s0\"\n") + c.statement + "\n"), 0)
+            << c.statement << ": " << only_error();
+        EXPECT_EQ(integer("#r"), c.value) << c.statement;
+        EXPECT_EQ(host.inputs,
+                  *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{})
+            << c.statement;
+        EXPECT_EQ(integer("#n"), c.number) << c.statement;
+        EXPECT_EQ(text("$s"), c.text) << c.statement;
+    }
+}
+
 TEST_F(CuevanScriptTest, PauseCountsDownAcrossTheTickCountWrap) {
     host.ticks = 0xFFFFF000u; // 4096 ms before the 32-bit tick count wraps
     ASSERT_EQ(run("PAUSE 10\n"), 0) << only_error();
