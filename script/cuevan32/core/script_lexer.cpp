@@ -159,8 +159,9 @@ void ScriptLexer::cut_line() {
 }
 
 void ScriptLexer::replace_rest_with_line_end() {
+    // The buffer holds one byte beyond the longest line, so a line feed fits even after an IF
+    // that ends a full 256-byte line.
     line_[cursor_] = '\n';
-    line_[cursor_ + 1 <= line_capacity ? cursor_ + 1 : line_capacity] = 0;
     length_ = cursor_ + 1;
 }
 

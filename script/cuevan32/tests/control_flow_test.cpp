@@ -82,6 +82,16 @@ TEST_F(CuevanScriptTest, FalseIfCutsTheRestOfItsLine) {
     EXPECT_EQ(interpreter.labels()[0].name, "skip");
 }
 
+TEST_F(CuevanScriptTest, FalseIfThatFillsAWholeLineReadPart) {
+    // The IF's closing parenthesis is the 256th byte, so the line feed that replaces the rest
+    // of the part goes just past it; what follows is a line of its own and runs.
+    std::string head = "IF (0" + std::string(250, ' ') + ")";
+    ASSERT_EQ(head.size(), 256u);
+    ASSERT_EQ(run("DECLARE #a\n" + head + "#a = 1\n#a = #a + 2\n"), 0) << only_error();
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(integer("#a"), 3);
+}
+
 TEST_F(CuevanScriptTest, LabelErrorsEndTheRun) {
     EXPECT_EQ(run("DECLARE #a\nGOTO :missing:\n#a = 1\n:Missing:\n#a = 2\n"), 1);
     EXPECT_EQ(only_error(), "Undefined Label - missing|Line Number = 2|GOTO :missing:");
