@@ -1,0 +1,13 @@
+// Ids of the framework tests' commands, strings and dialog, shared by the code and the .rc.
+#pragma once
+
+#define IDM_ALPHA 32801
+#define IDM_BETA 32802
+#define IDM_GAMMA 32803
+#define IDM_ORPHAN 32804
+#define IDM_CHILD_ONLY 32805
+
+#define IDD_NAME 150
+#define IDC_NAME_TEXT 1001
+#define IDC_NAME_COUNT 1002
+#define IDC_NAME_LOUD 1003
