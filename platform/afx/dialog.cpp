@@ -1,6 +1,7 @@
 // Modal and modeless dialogs and form views: the dialog procedure that ties a template's
 // window to its object, OK and Cancel, and the object's commands from its message map.
 #include "afx/app.h"
+#include "afx/bitmap_button.h"
 #include "afx/dialog.h"
 
 namespace afx {
@@ -24,6 +25,12 @@ LRESULT Dialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG:
         return on_init_dialog();
+    case WM_DRAWITEM: {
+        // A bitmap button of this dialog draws itself.
+        auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        auto* button = item ? dynamic_cast<BitmapButton*>(from_handle(item->hwndItem)) : nullptr;
+        return button && button->draw(*item);
+    }
     case WM_COMMAND: {
         if (HIWORD(wparam) > 1) return FALSE;
         UINT id = LOWORD(wparam);

@@ -15,3 +15,7 @@
 #define IDD_FORM 151
 #define IDC_FORM_TEXT 1101
 #define IDC_FORM_APPLY 1102
+
+#define IDD_LANG 152
+#define IDC_LANG_ONE 1006
+#define IDC_LANG_TWO 1007
