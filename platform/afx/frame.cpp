@@ -185,7 +185,8 @@ std::string FrameWindow::command_tip(UINT id) {
     return feed == std::string::npos ? std::string() : text.substr(feed + 1);
 }
 
-std::string FrameWindow::idle_message() {
+std::string FrameWindow::idle_message() const {
+    if (!idle_text_.empty()) return idle_text_;
     std::string text = load_string(AFX_IDS_IDLEMESSAGE);
     return text.empty() ? "Ready" : text;
 }

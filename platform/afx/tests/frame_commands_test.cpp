@@ -2,6 +2,7 @@
 // the application; update handlers decide menu items and toolbar buttons; a command nobody
 // handles is greyed; the status bar shows a menu item's or button's prompt and "Ready" after.
 #include "fixture.h"
+#include "testing/user_input.h"
 #include "win/commctrl.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,10 @@ TEST_F(FrameTest, StatusBarShowsThePromptOfTheSelectedItemAndReadyAfter) {
     EXPECT_EQ(frame->status.pane_text(0), "") << "a sub-menu has no prompt";
     select(0, 0xFFFF, nullptr); // the menu closed
     EXPECT_EQ(frame->status.pane_text(0), "Ready");
+    frame->set_idle_message("Waiting");
+    select(IDM_BETA, MF_STRING, work_popup());
+    SendMessageA(frame->hwnd(), WM_EXITMENULOOP, 0, 0);
+    EXPECT_EQ(frame->status.pane_text(0), "Waiting");
 }
 
 TEST_F(FrameTest, HoveringAButtonShowsItsPromptAndTip) {
@@ -210,6 +215,12 @@ TEST_F(FrameTest, IndicatorsShowTheLockKeysAndTheBarsCanBeHidden) {
     app.on_idle(0);
     bool caps = GetKeyState(VK_CAPITAL) & 1;
     EXPECT_EQ(frame->status.pane_text(1), caps ? "CAP" : "");
+    SetFocus(frame->hwnd());
+    kvt::testing::tap_key(kvt::testing::x_key_caps_lock);
+    kvt::testing::pump_messages();
+    app.on_idle(0);
+    EXPECT_EQ(frame->status.pane_text(1), caps ? "" : "CAP") << "Caps Lock pressed";
+    EXPECT_EQ(frame->status.pane_text(2), (GetKeyState(VK_NUMLOCK) & 1) ? "NUM" : "");
 
     open_menu(view_popup());
     EXPECT_TRUE(afx_test::menu_state(view_popup(), afx::ID_VIEW_TOOLBAR) & MF_CHECKED);

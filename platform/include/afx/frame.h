@@ -42,7 +42,9 @@ class FrameWindow : public Window {
     void show_idle_message();
     static std::string command_prompt(UINT id);
     static std::string command_tip(UINT id);
-    static std::string idle_message();
+    // The idle text: set_idle_message's, else string AFX_IDS_IDLEMESSAGE, else "Ready".
+    std::string idle_message() const;
+    void set_idle_message(std::string text) { idle_text_ = std::move(text); }
 
     virtual bool pre_translate_message(MSG& msg);
 
@@ -72,6 +74,7 @@ class FrameWindow : public Window {
     StatusBar* status_bar_ = nullptr;
     std::unique_ptr<Window> view_;
     bool in_menu_ = false;
+    std::string idle_text_;
 };
 
 class MdiChild;
