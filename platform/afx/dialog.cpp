@@ -68,6 +68,7 @@ bool Dialog::create_modeless(HWND parent) {
                     : CreateDialogParamA(instance, MAKEINTRESOURCEA(template_id_), parent_,
                                          dialog_proc, param);
     if (!made) return false;
+    modeless_ = made;
     if (App* app = App::current()) app->add_modeless(made);
     return true;
 }
@@ -100,8 +101,9 @@ void Dialog::on_cancel() {
 }
 
 void Dialog::post_nc_destroy() {
-    if (modal_) return;
-    if (App* app = App::current()) app->remove_modeless(hwnd());
+    if (!modeless_) return;
+    if (App* app = App::current()) app->remove_modeless(modeless_);
+    modeless_ = nullptr;
 }
 
 bool FormView::create(HWND parent, UINT id) {

@@ -157,6 +157,11 @@ void FrameWindow::place_client(const RECT& area) {
                    area.bottom - area.top, TRUE);
 }
 
+void FrameWindow::attach_bar(StatusBar& bar) {
+    status_bar_ = &bar;
+    show_idle_message();
+}
+
 void FrameWindow::set_view(std::unique_ptr<Window> view) {
     view_ = std::move(view);
     recalc_layout();

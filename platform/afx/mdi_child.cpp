@@ -10,7 +10,8 @@ HWND MdiChild::create_in_client(HWND client, MDICREATESTRUCTA& mcs) {
     HWND made = reinterpret_cast<HWND>(
         SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     end_expecting(previous);
-    return made && made == hwnd() ? made : nullptr;
+    // A child whose creation failed may have let go of this object already.
+    return made;
 }
 
 void MdiChild::set_view(std::unique_ptr<Window> view) {

@@ -96,11 +96,13 @@ TEST_F(DialogTest, ModelessDialogEndsWithoutEndingTheLoop) {
     NameDialog dialog;
     ASSERT_TRUE(dialog.create_modeless());
     ASSERT_NE(dialog.hwnd(), nullptr);
+    EXPECT_EQ(app.modeless_dialogs(), std::vector<HWND>{dialog.hwnd()});
     EXPECT_EQ(GetDlgItemInt(dialog.hwnd(), IDC_NAME_COUNT, nullptr, FALSE), 7u);
     SetDlgItemTextA(dialog.hwnd(), IDC_NAME_COUNT, "9");
     SendMessageA(dialog.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(dialog.count, 9);
     EXPECT_EQ(dialog.hwnd(), nullptr);
+    EXPECT_TRUE(app.modeless_dialogs().empty()) << "the loop no longer offers it keys";
 }
 
 std::vector<std::string>& heard() {

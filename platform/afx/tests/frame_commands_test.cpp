@@ -157,7 +157,7 @@ TEST_F(FrameTest, ClickingAnEnabledButtonRunsItsCommand) {
 }
 
 TEST_F(FrameTest, StatusBarShowsThePromptOfTheSelectedItemAndReadyAfter) {
-    EXPECT_EQ(frame->status.pane_text(0), "");
+    EXPECT_EQ(frame->status.pane_text(0), "Ready") << "from the start";
     auto select = [&](UINT id, UINT flags, HMENU menu) {
         SendMessageA(frame->hwnd(), WM_MENUSELECT, MAKEWPARAM(id, flags),
                      reinterpret_cast<LPARAM>(menu));

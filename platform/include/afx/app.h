@@ -55,6 +55,7 @@ class App : public CmdTarget {
     // Modeless dialogs whose keys the loop passes to IsDialogMessage.
     void add_modeless(HWND dialog);
     void remove_modeless(HWND dialog);
+    const std::vector<HWND>& modeless_dialogs() const { return modeless_; }
 
     bool own_command(UINT id, Route route, CmdUI* ui) override;
 

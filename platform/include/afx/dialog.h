@@ -72,6 +72,7 @@ class Dialog : public Window {
     const DLGTEMPLATE* template_ = nullptr;
     HWND parent_;
     bool modal_ = false;
+    HWND modeless_ = nullptr; // kept for the loop's list, which outlives the tie
 };
 
 // A child window made from a dialog template with the WS_CHILD style, that fills its frame

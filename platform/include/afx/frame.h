@@ -51,7 +51,7 @@ class FrameWindow : public Window {
     ToolBar* toolbar() const { return toolbar_; }
     StatusBar* status_bar() const { return status_bar_; }
     void attach_bar(ToolBar& bar) { toolbar_ = &bar; }
-    void attach_bar(StatusBar& bar) { status_bar_ = &bar; }
+    void attach_bar(StatusBar& bar);
     // The view that fills the client area and hears commands first; owned by the frame.
     void set_view(std::unique_ptr<Window> view);
     Window* view() const { return view_.get(); }
