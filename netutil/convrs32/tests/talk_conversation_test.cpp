@@ -1,0 +1,216 @@
+// The talk program end to end: two instances, each with its own root (so its own settings and
+// daemon port) and desktop, in a private network where one daemon has port 517. The caller
+// runs in a child process; the callee is the test's own process, where its panes are read.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "net_namespace.h"
+#include "udp_peer.h"
+
+#include "convrs32_ids.h"
+#include "talk_program.h"
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+
+using namespace talk;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string pane_text(HWND pane) {
+    std::string text(size_t(GetWindowTextLengthA(pane)), '\0');
+    GetWindowTextA(pane, text.data(), int(text.size() + 1));
+    return text;
+}
+
+// Pumps messages until the condition holds or the limit passes.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (translate_talk_message(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void type(HWND pane, const std::string& keys) {
+    for (char c : keys) {
+        SendMessageA(pane, WM_CHAR, WPARAM(uint8_t(c)), 1);
+        kvt::testing::pump_messages();
+    }
+}
+
+void end_program() {
+    if (program().window) DestroyWindow(program().window);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    finish_program();
+}
+
+// The calling instance: alice calls bob on the host given, types, waits for bob's reply, then
+// hangs up. Its exit code tells which step failed.
+KVT_CHILD_MAIN(talk_caller) {
+    if (!start_program(GetModuleHandleA(nullptr), "alice", SW_SHOWNORMAL)) return 10;
+    Program& p = program();
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_HOST, args.at(0).c_str());
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_USER, "bob");
+    if (!IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL))) return 11;
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_CALL, 0);
+    if (!pump_until([] { return shared_state().state == TalkState::Talking; }, 30s)) return 12;
+    // Enter goes as a line feed; backspace is this side's erase character.
+    type(p.input, "hello\rwz\bx");
+    if (!pump_until([&] { return pane_text(p.response) == args.at(1); }, 15s)) return 13;
+    PostMessageA(p.window, TKM_HANGUP, 0, 0);
+    if (!pump_until([] { return shared_state().state == TalkState::Idle; }, 5s)) return 14;
+    if (shared_state().conversation != INVALID_SOCKET) return 15;
+    end_program();
+    return 0;
+}
+
+// The peer's three edit characters as a peer on another system would set them.
+class TalkPanes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kvt::testing::write_root_file(
+            "c/WINDOWS/KVTPRO.INI",
+            "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+        ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    }
+    void TearDown() override { end_program(); }
+};
+
+TEST_F(TalkPanes, PeerEditCharactersApplyInTheResponsePane) {
+    struct Case {
+        const char* what;
+        std::string received;
+        std::string shown;
+    } cases[] = {
+        {"erase", "abc\x7f", "ab"},
+        {"kill the line being typed", "one\ntwo three\x15z", "one\r\nz"},
+        {"kill on the first line", "abc\x15", ""},
+        {"word erase", "one two\x17", "one "},
+        {"word erase over trailing spaces", "one two  \x17", "one "},
+        {"word erase of the only word", "word\x17x", "x"},
+    };
+    Program& p = program();
+    const char peer[3] = {0x7f, 0x15, 0x17};
+    std::copy(peer, peer + 3, p.peer_edit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextA(p.response, "");
+        for (char byte : c.received) PostMessageA(p.response, WM_CHAR, WPARAM(uint8_t(byte)), 1);
+        kvt::testing::pump_messages();
+        EXPECT_EQ(pane_text(p.response), c.shown);
+    }
+    // The user cannot edit the response pane.
+    SetWindowTextA(p.response, "kept");
+    SendMessageA(p.response, WM_KEYDOWN, VK_BACK, 0);
+    SendMessageA(p.response, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(pane_text(p.response), "kept");
+}
+
+TEST_F(TalkPanes, CallButtonNeedsAllThreeFields) {
+    HWND bar = program().control_bar;
+    HWND call = GetDlgItem(bar, IDC_CALL);
+    EXPECT_FALSE(IsWindowEnabled(call));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_HANG_UP)));
+    SetDlgItemTextA(bar, IDC_REMOTE_HOST, "somewhere");
+    EXPECT_FALSE(IsWindowEnabled(call));
+    SetDlgItemTextA(bar, IDC_REMOTE_USER, "carol");
+    EXPECT_TRUE(IsWindowEnabled(call));
+    SetDlgItemTextA(bar, IDC_LOCAL_USER, "");
+    EXPECT_FALSE(IsWindowEnabled(call));
+}
+
+TEST_F(TalkPanes, UnresolvableHostIsReported) {
+    kvt::testing::answer_with_button("Could not locate the remote host.", IDOK);
+    Program& p = program();
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_HOST, "no-such-host.invalid");
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_USER, "carol");
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_CALL, 0);
+    ASSERT_TRUE(pump_until(
+        [] {
+            for (const auto& shown : kvt::testing::shown_dialogs())
+                if (shown.message == "Could not locate the remote host.") return true;
+            return false;
+        },
+        20s));
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_TRUE(IsWindowEnabled(p.window));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
+}
+
+std::string make_machine(const std::string& name, uint16_t daemon_port) {
+    const std::string dir = kvt::testing::root_dir() + "/../" + name;
+    std::filesystem::create_directories(dir + "/root/c/WINDOWS");
+    std::filesystem::create_directories(dir + "/desktop");
+    std::ofstream(dir + "/root/c/WINDOWS/KVTPRO.INI")
+        << "[Talk]\nDaemonPort=" << daemon_port << "\n";
+    return dir;
+}
+
+TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
+    const std::string why = netutil_test::enter_private_network();
+    if (!why.empty()) GTEST_SKIP() << why;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
+    kvt::testing::answer_with_button("DLG_ANNOUNCE", IDC_ACCEPT);
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    Program& p = program();
+
+    // Datagrams of the wrong size on the daemon port get no answer.
+    talk_test::UdpPeer stranger;
+    const uint8_t junk[100] = {3};
+    stranger.send_to(517, junk, 40);
+    stranger.send_to(517, junk, sizeof junk);
+    pump_until([] { return false; }, 1500ms);
+    EXPECT_FALSE(stranger.receive(10ms));
+
+    // The caller's machine: its own root, desktop and daemon port.
+    const std::string caller = make_machine("caller", talk_test::free_udp_port());
+    const std::string root = kvt::testing::root_dir(), desktop = kvt::testing::desktop_dir();
+    setenv("KVT_ROOT", (caller + "/root").c_str(), 1);
+    setenv("KVT_DESKTOP", (caller + "/desktop").c_str(), 1);
+    const pid_t child = kvt::testing::spawn_child("talk_caller", {"127.0.0.1", "hi there"});
+    setenv("KVT_ROOT", root.c_str(), 1);
+    setenv("KVT_DESKTOP", desktop.c_str(), 1);
+
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 30s));
+    EXPECT_EQ(p.remote_user, "alice");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_HANG_UP)));
+    // The caller's Enter arrived as a line break and its erase took the z.
+    EXPECT_TRUE(pump_until([&] { return pane_text(p.response) == "hello\r\nwx"; }, 15s))
+        << pane_text(p.response);
+    type(p.input, "hi thx\bere");
+    EXPECT_EQ(pane_text(p.input), "hi there");
+    // The caller hangs up once it has the reply: this side hears of it and goes idle.
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 20s));
+    EXPECT_EQ(kvt::testing::wait_child(child, 10s), 0);
+    bool told = false;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        told = told || shown.message == "Your party hung up.";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    end_program();
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "bob");
+}
+
+} // namespace
