@@ -657,7 +657,7 @@ extern "C" INT_PTR CALLBACK AnnounceDP(HWND dialog, UINT msg, WPARAM wparam, LPA
     case WM_INITDIALOG: {
         p.announce_dialog = dialog;
         const std::string text =
-            "Talk request from " + p.remote_user + " on host " + p.remote_host + ".";
+            "Conversation requested by " + p.remote_user + " at " + p.remote_host + ".";
         SetDlgItemTextA(dialog, IDC_ANNOUNCE_TEXT, text.c_str());
         CenterPopupKVT(dialog, p.window, FALSE);
         return TRUE;

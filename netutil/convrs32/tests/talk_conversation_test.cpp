@@ -2,6 +2,8 @@
 // daemon port) and desktop, in a private network where one daemon has port 517. The caller
 // runs in a child process; the callee is the test's own process, where its panes are read.
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "net_namespace.h"
+#include "program_runner.h"
 #include "udp_peer.h"
 
 #include "convrs32_ids.h"
@@ -19,6 +22,8 @@
 
 #include "kvtut32.h"
 #include "win/kernel.h"
+// Last: its Winsock names are macros.
+#include "win/winsock.h"
 
 using namespace talk;
 using namespace std::chrono_literals;
@@ -155,6 +160,169 @@ TEST_F(TalkPanes, UnresolvableHostIsReported) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
 }
 
+void put_on_clipboard(HWND owner, const std::string& text) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+// Paste types the clipboard into the conversation: CR LF counts as one Enter, sent as LF.
+TEST_F(TalkPanes, PasteIsTypedIntoTheConversation) {
+    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    SOCKET ours = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    SOCKET peer = accept(server, nullptr, nullptr);
+    ASSERT_NE(peer, INVALID_SOCKET);
+    shared_state().conversation = ours;
+    shared_state().state = TalkState::Talking;
+    Program& p = program();
+    put_on_clipboard(p.window, "a\r\nb");
+    SendMessageA(p.window, WM_COMMAND, IDM_PASTE, 0);
+    EXPECT_EQ(pane_text(p.input), "a\r\nb");
+    char sent[8] = {};
+    int got = 0;
+    for (int i = 0; i < 50 && got < 3; ++i) {
+        const int n = recv(peer, sent + got, int(sizeof sent) - got, 0);
+        if (n > 0) got += n;
+    }
+    EXPECT_EQ(std::string(sent, size_t(got)), "a\nb");
+    // The peer's close is a hang-up: told, then idle with the socket closed.
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    closesocket(peer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    closesocket(server);
+}
+
+// A second copy started while one runs raises the first and ends by itself.
+TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
+    kvt::testing::write_root_file(
+        "c/WINDOWS/KVTPRO.INI",
+        "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+    netutil_test::Program first("convrs32", "carolinexyz");
+    ASSERT_TRUE(pump_until([] { return FindWindowA("KVTTALK", "Talk") != nullptr; }, 10s));
+    netutil_test::Program second("convrs32", "dave");
+    EXPECT_EQ(second.wait_exit(std::chrono::seconds(10)), 0);
+    HWND running = FindWindowA("KVTTALK", "Talk");
+    ASSERT_TRUE(running);
+    PostMessageA(running, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.wait_exit(std::chrono::seconds(10)), 0);
+    // The command line's name, cut to 8 characters, is saved at exit.
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "caroline");
+}
+
+bool was_told(const std::string& text) {
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message == text) return true;
+    return false;
+}
+
+// Our calls against a daemon of the test's script on 517, in a private network.
+class TalkCaller : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = netutil_test::enter_private_network();
+        if (!why.empty()) GTEST_SKIP() << why;
+        kvt::testing::write_root_file(
+            "c/WINDOWS/KVTPRO.INI",
+            "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+        ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    }
+    void TearDown() override { end_program(); }
+    void call_carol() {
+        HWND bar = program().control_bar;
+        SetDlgItemTextA(bar, IDC_REMOTE_HOST, "127.0.0.1");
+        SetDlgItemTextA(bar, IDC_REMOTE_USER, "carol");
+        SendMessageA(bar, WM_COMMAND, IDC_CALL, 0);
+    }
+};
+
+std::vector<uint8_t> answer(const ControlMessage& to, Answer code, uint32_t id = 0,
+                            WireAddress addr = {}) {
+    ControlResponse response{to.type, code, id, addr};
+    const auto bytes = encode(response);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(TalkCaller, RefusalsAndSilenceEndTheCallWithTheirMessage) {
+    struct Case {
+        Answer to_announce;
+        bool silent;
+        const char* message;
+    } cases[] = {
+        {Answer::NotHere, false, "Your party is not logged on."},
+        {Answer::PermissionDenied, false, "Your party is not accepting talk invitations."},
+        {Answer::UnknownRequest, false, "Could not exchange setup information."},
+        {Answer::Success, true, "The remote talk daemon is not responding."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::answer_with_button(c.message, IDOK);
+        std::vector<ControlMessage> heard;
+        std::mutex guard;
+        talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+            auto message = decode_message(bytes);
+            if (!message || c.silent) return std::optional<std::vector<uint8_t>>();
+            std::lock_guard lock(guard);
+            heard.push_back(*message);
+            const bool look_up = message->type == uint8_t(MessageType::LookUp);
+            return std::optional(answer(*message, look_up ? Answer::NotHere : c.to_announce));
+        });
+        ASSERT_TRUE(daemon.listening());
+        call_carol();
+        ASSERT_TRUE(pump_until([&] { return was_told(c.message); }, 20s));
+        ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+        EXPECT_TRUE(IsWindowEnabled(program().window));
+        EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+        if (c.silent) continue;
+        std::lock_guard lock(guard);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].type, uint8_t(MessageType::LookUp));
+        EXPECT_EQ(heard[0].l_name, "bob");
+        EXPECT_EQ(heard[0].r_name, "carol");
+        EXPECT_EQ(heard[1].type, uint8_t(MessageType::Announce));
+        EXPECT_EQ(heard[1].id_num, 0xFFFFFFFFu);
+        EXPECT_EQ(heard[1].pid, heard[0].pid);
+        EXPECT_NE(heard[1].addr.port, 0);
+        EXPECT_EQ(heard[1].ctl_addr.port, program().control_address.port);
+    }
+}
+
+// An invitation waiting at the callee's daemon: the call connects to where it waits, trades
+// edit characters, and each typed key goes out at once.
+TEST_F(TalkCaller, InvitationFoundConnectsAndTypes) {
+    talk_test::TcpPeer peer({0x7f, 0x15, 0x17});
+    talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+        auto message = decode_message(bytes);
+        if (!message) return std::optional<std::vector<uint8_t>>();
+        return std::optional(answer(*message, Answer::Success, 0,
+                                    {htons(peer.port()), uint32_t(htonl(INADDR_LOOPBACK))}));
+    });
+    ASSERT_TRUE(daemon.listening());
+    call_carol();
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 15s));
+    Program& p = program();
+    EXPECT_EQ(std::string(p.peer_edit, 3), "\x7f\x15\x17");
+    type(p.input, "hi\r");
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_HANG_UP, 0);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_EQ(peer.received(5s), std::string("\x08\0\0hi\n", 6));
+}
+
 std::string make_machine(const std::string& name, uint16_t daemon_port) {
     const std::string dir = kvt::testing::root_dir() + "/../" + name;
     std::filesystem::create_directories(dir + "/root/c/WINDOWS");
@@ -168,7 +336,11 @@ TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
     const std::string why = netutil_test::enter_private_network();
     if (!why.empty()) GTEST_SKIP() << why;
     kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
-    kvt::testing::answer_with_button("DLG_ANNOUNCE", IDC_ACCEPT);
+    std::string announced;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        dialog.press(IDC_ACCEPT);
+    });
     kvt::testing::answer_with_button("Your party hung up.", IDOK);
     ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
     Program& p = program();
@@ -192,6 +364,7 @@ TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
 
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 30s));
     EXPECT_EQ(p.remote_user, "alice");
+    EXPECT_EQ(announced.rfind("Conversation requested by alice at ", 0), 0u) << announced;
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_HANG_UP)));
     // The caller's Enter arrived as a line break and its erase took the z.
