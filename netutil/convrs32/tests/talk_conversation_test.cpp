@@ -1,6 +1,7 @@
 // The talk program end to end: two instances, each with its own root (so its own settings and
 // daemon port) and desktop, in a private network where one daemon has port 517. The caller
 // runs in a child process; the callee is the test's own process, where its panes are read.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -210,6 +211,11 @@ TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
     kvt::testing::write_root_file(
         "c/WINDOWS/KVTPRO.INI",
         "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+    // The program itself runs under the leak checker in sanitizer builds: it is given the
+    // test main's suppression of the font library's configuration.
+    const std::string suppressions = kvt::testing::root_dir() + "/../lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
     netutil_test::Program first("convrs32", "carolinexyz");
     ASSERT_TRUE(pump_until([] { return FindWindowA("KVTTALK", "Talk") != nullptr; }, 10s));
     netutil_test::Program second("convrs32", "dave");
@@ -236,6 +242,7 @@ class TalkCaller : public ::testing::Test {
     void SetUp() override {
         const std::string why = netutil_test::enter_private_network();
         if (!why.empty()) GTEST_SKIP() << why;
+        kvt::testing::clear_dialog_answers();
         kvt::testing::write_root_file(
             "c/WINDOWS/KVTPRO.INI",
             "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
@@ -321,6 +328,54 @@ TEST_F(TalkCaller, InvitationFoundConnectsAndTypes) {
     SendMessageA(p.control_bar, WM_COMMAND, IDC_HANG_UP, 0);
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
     EXPECT_EQ(peer.received(5s), std::string("\x08\0\0hi\n", 6));
+}
+
+std::atomic<bool> announced_once{false};
+
+// Runs inside the call's own message pumping: Cancel once the daemon has heard the ring.
+void CALLBACK cancel_when_ringing(HWND, UINT, UINT_PTR, DWORD) {
+    if (announced_once && program().call_dialog)
+        PostMessageA(program().call_dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Cancel while ringing withdraws the invitation with a DELETE and ends without a message.
+TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
+    std::vector<ControlMessage> heard;
+    std::mutex guard;
+    talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+        auto message = decode_message(bytes);
+        if (!message) return std::optional<std::vector<uint8_t>>();
+        std::lock_guard lock(guard);
+        heard.push_back(*message);
+        switch (MessageType(message->type)) {
+        case MessageType::LookUp:
+            return std::optional(answer(*message, Answer::NotHere));
+        case MessageType::Announce:
+            announced_once = true;
+            return std::optional(answer(*message, Answer::Success, 7));
+        default:
+            return std::optional(answer(*message, Answer::Success));
+        }
+    });
+    ASSERT_TRUE(daemon.listening());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, cancel_when_ringing);
+    call_carol();
+    ASSERT_TRUE(pump_until(
+        [&] {
+            std::lock_guard lock(guard);
+            return heard.size() >= 3;
+        },
+        15s));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    std::lock_guard lock(guard);
+    EXPECT_EQ(heard[2].type, uint8_t(MessageType::Delete));
+    EXPECT_EQ(heard[2].id_num, 7u);
+    EXPECT_EQ(heard[2].addr.port, heard[1].addr.port);
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    EXPECT_TRUE(IsWindowEnabled(program().window));
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.message_box) << shown.message;
 }
 
 std::string make_machine(const std::string& name, uint16_t daemon_port) {
