@@ -592,7 +592,10 @@ extern "C" LRESULT CALLBACK TalkWP(HWND window, UINT msg, WPARAM wparam, LPARAM 
         }
         return 0;
     case WM_ENDSESSION:
-        if (wparam) close_control_socket();
+        if (wparam) {
+            close_control_socket();
+            close_daemon_socket();
+        }
         return 0;
     case WM_SYSCOLORCHANGE:
         if (p.ctl3d) Ctl3d_ColorChange();
