@@ -92,13 +92,50 @@ KVT_CHILD_MAIN(talk_caller) {
 class TalkPanes : public ::testing::Test {
   protected:
     void SetUp() override {
-        kvt::testing::write_root_file(
-            "c/WINDOWS/KVTPRO.INI",
-            "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Talk]\nDaemonPort=" + std::to_string(daemon_port) + "\n");
         ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
     }
     void TearDown() override { end_program(); }
+    const uint16_t daemon_port = talk_test::free_udp_port();
 };
+
+// An invitation rings: the announcement names the caller; when the caller withdraws it, the
+// announcement closes by itself and the window is idle again with the caller's names kept.
+TEST_F(TalkPanes, WithdrawnInvitationClosesTheAnnouncement) {
+    ControlMessage ring;
+    ring.type = uint8_t(MessageType::Announce);
+    ring.l_name = "alice";
+    ring.r_name = "bob";
+    ring.id_num = 0xFFFFFFFF;
+    ring.pid = 42;
+    ring.ctl_addr = {htons(5000), uint32_t(htonl(INADDR_LOOPBACK))};
+    ControlMessage withdraw = ring;
+    withdraw.type = uint8_t(MessageType::Delete);
+    talk_test::UdpPeer caller;
+    std::string announced;
+    bool ringing = false;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        ringing = shared_state().state == TalkState::Ringing &&
+                  !IsWindowEnabled(GetDlgItem(program().control_bar, IDC_REMOTE_HOST));
+        const auto bytes = encode(withdraw);
+        caller.send_to(daemon_port, bytes.data(), bytes.size());
+    });
+    const auto bytes = encode(ring);
+    caller.send_to(daemon_port, bytes.data(), bytes.size());
+    ASSERT_TRUE(pump_until([&] { return !announced.empty(); }, 5s));
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_TRUE(ringing);
+    EXPECT_EQ(announced.rfind("Conversation requested by alice at ", 0), 0u) << announced;
+    for (const auto& shown : kvt::testing::shown_dialogs()) EXPECT_FALSE(shown.timed_out);
+    HWND bar = program().control_bar;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(bar, IDC_REMOTE_HOST)));
+    char user[16] = "";
+    GetDlgItemTextA(bar, IDC_REMOTE_USER, user, sizeof user);
+    EXPECT_STREQ(user, "alice");
+}
 
 TEST_F(TalkPanes, PeerEditCharactersApplyInTheResponsePane) {
     struct Case {
