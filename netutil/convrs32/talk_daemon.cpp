@@ -91,6 +91,12 @@ void drain(HWND main_window) {
 
 } // namespace
 
+void close_daemon_socket() {
+    DaemonWindow& daemon = daemon_window();
+    if (daemon.socket != INVALID_SOCKET) closesocket(daemon.socket);
+    daemon.socket = INVALID_SOCKET;
+}
+
 SharedTalkState& shared_state() {
     static SharedTalkState state;
     return state;
@@ -117,13 +123,13 @@ extern "C" LRESULT CALLBACK TalkDaemonWP(HWND window, UINT msg, WPARAM wparam, L
         }
         return 0;
     case WM_TIMER:
-        if (int(wparam) == daemon.timer) drain(GetParent(window));
+        if (int(wparam) == daemon.timer && daemon.socket != INVALID_SOCKET)
+            drain(GetParent(window));
         return 0;
     case WM_DESTROY:
         stop_soft_timer(daemon.timer);
         daemon.timer = 0;
-        if (daemon.socket != INVALID_SOCKET) closesocket(daemon.socket);
-        daemon.socket = INVALID_SOCKET;
+        close_daemon_socket();
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);

@@ -173,6 +173,12 @@ void adopt_test_environment() {
 
 } // namespace
 
+// Under the leak checker: fontconfig keeps what it parsed of its configuration until FcFini,
+// which nothing may call while fonts can still be realised; that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     using namespace kvt::testing;
     if (is_child(argc, argv)) {

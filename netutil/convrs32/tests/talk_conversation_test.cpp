@@ -1,0 +1,481 @@
+// The talk program end to end: two instances, each with its own root (so its own settings and
+// daemon port) and desktop, in a private network where one daemon has port 517. The caller
+// runs in a child process; the callee is the test's own process, where its panes are read.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "net_namespace.h"
+#include "program_runner.h"
+#include "udp_peer.h"
+
+#include "convrs32_ids.h"
+#include "talk_program.h"
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+
+#include "kvtut32.h"
+#include "win/kernel.h"
+// Last: its Winsock names are macros.
+#include "win/winsock.h"
+
+using namespace talk;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string pane_text(HWND pane) {
+    std::string text(size_t(GetWindowTextLengthA(pane)), '\0');
+    GetWindowTextA(pane, text.data(), int(text.size() + 1));
+    return text;
+}
+
+// Pumps messages until the condition holds or the limit passes.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (translate_talk_message(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void type(HWND pane, const std::string& keys) {
+    for (char c : keys) {
+        SendMessageA(pane, WM_CHAR, WPARAM(uint8_t(c)), 1);
+        kvt::testing::pump_messages();
+    }
+}
+
+void end_program() {
+    if (program().window) DestroyWindow(program().window);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    finish_program();
+}
+
+// The calling instance: alice calls bob on the host given, types, waits for bob's reply, then
+// hangs up. Its exit code tells which step failed.
+KVT_CHILD_MAIN(talk_caller) {
+    if (!start_program(GetModuleHandleA(nullptr), "alice", SW_SHOWNORMAL)) return 10;
+    Program& p = program();
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_HOST, args.at(0).c_str());
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_USER, "bob");
+    if (!IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL))) return 11;
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_CALL, 0);
+    if (!pump_until([] { return shared_state().state == TalkState::Talking; }, 30s)) return 12;
+    // Enter goes as a line feed; backspace is this side's erase character.
+    type(p.input, "hello\rwz\bx");
+    if (!pump_until([&] { return pane_text(p.response) == args.at(1); }, 15s)) return 13;
+    PostMessageA(p.window, TKM_HANGUP, 0, 0);
+    if (!pump_until([] { return shared_state().state == TalkState::Idle; }, 5s)) return 14;
+    if (shared_state().conversation != INVALID_SOCKET) return 15;
+    end_program();
+    return 0;
+}
+
+// The peer's three edit characters as a peer on another system would set them.
+class TalkPanes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Talk]\nDaemonPort=" + std::to_string(daemon_port) + "\n");
+        ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    }
+    void TearDown() override { end_program(); }
+    const uint16_t daemon_port = talk_test::free_udp_port();
+};
+
+// An invitation rings: the announcement names the caller; when the caller withdraws it, the
+// announcement closes by itself and the window is idle again with the caller's names kept.
+TEST_F(TalkPanes, WithdrawnInvitationClosesTheAnnouncement) {
+    ControlMessage ring;
+    ring.type = uint8_t(MessageType::Announce);
+    ring.l_name = "alice";
+    ring.r_name = "bob";
+    ring.id_num = 0xFFFFFFFF;
+    ring.pid = 42;
+    ring.ctl_addr = {htons(5000), uint32_t(htonl(INADDR_LOOPBACK))};
+    ControlMessage withdraw = ring;
+    withdraw.type = uint8_t(MessageType::Delete);
+    talk_test::UdpPeer caller;
+    std::string announced;
+    bool ringing = false;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        ringing = shared_state().state == TalkState::Ringing &&
+                  !IsWindowEnabled(GetDlgItem(program().control_bar, IDC_REMOTE_HOST));
+        const auto bytes = encode(withdraw);
+        caller.send_to(daemon_port, bytes.data(), bytes.size());
+    });
+    const auto bytes = encode(ring);
+    caller.send_to(daemon_port, bytes.data(), bytes.size());
+    ASSERT_TRUE(pump_until([&] { return !announced.empty(); }, 5s));
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_TRUE(ringing);
+    EXPECT_EQ(announced.rfind("Conversation requested by alice at ", 0), 0u) << announced;
+    for (const auto& shown : kvt::testing::shown_dialogs()) EXPECT_FALSE(shown.timed_out);
+    HWND bar = program().control_bar;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(bar, IDC_REMOTE_HOST)));
+    char user[16] = "";
+    GetDlgItemTextA(bar, IDC_REMOTE_USER, user, sizeof user);
+    EXPECT_STREQ(user, "alice");
+}
+
+TEST_F(TalkPanes, PeerEditCharactersApplyInTheResponsePane) {
+    struct Case {
+        const char* what;
+        std::string received;
+        std::string shown;
+    } cases[] = {
+        {"erase", "abc\x7f", "ab"},
+        {"kill the line being typed", "one\ntwo three\x15z", "one\r\nz"},
+        {"kill on the first line", "abc\x15", ""},
+        {"word erase", "one two\x17", "one "},
+        {"word erase over trailing spaces", "one two  \x17", "one "},
+        {"word erase of the only word", "word\x17x", "x"},
+    };
+    Program& p = program();
+    const char peer[3] = {0x7f, 0x15, 0x17};
+    std::copy(peer, peer + 3, p.peer_edit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextA(p.response, "");
+        for (char byte : c.received) PostMessageA(p.response, WM_CHAR, WPARAM(uint8_t(byte)), 1);
+        kvt::testing::pump_messages();
+        EXPECT_EQ(pane_text(p.response), c.shown);
+    }
+    // The user cannot edit the response pane.
+    SetWindowTextA(p.response, "kept");
+    SendMessageA(p.response, WM_KEYDOWN, VK_BACK, 0);
+    SendMessageA(p.response, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(pane_text(p.response), "kept");
+}
+
+TEST_F(TalkPanes, CallButtonNeedsAllThreeFields) {
+    HWND bar = program().control_bar;
+    HWND call = GetDlgItem(bar, IDC_CALL);
+    EXPECT_FALSE(IsWindowEnabled(call));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_HANG_UP)));
+    SetDlgItemTextA(bar, IDC_REMOTE_HOST, "somewhere");
+    EXPECT_FALSE(IsWindowEnabled(call));
+    SetDlgItemTextA(bar, IDC_REMOTE_USER, "carol");
+    EXPECT_TRUE(IsWindowEnabled(call));
+    SetDlgItemTextA(bar, IDC_LOCAL_USER, "");
+    EXPECT_FALSE(IsWindowEnabled(call));
+}
+
+TEST_F(TalkPanes, UnresolvableHostIsReported) {
+    kvt::testing::answer_with_button("Could not locate the remote host.", IDOK);
+    Program& p = program();
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_HOST, "no-such-host.invalid");
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_USER, "carol");
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_CALL, 0);
+    ASSERT_TRUE(pump_until(
+        [] {
+            for (const auto& shown : kvt::testing::shown_dialogs())
+                if (shown.message == "Could not locate the remote host.") return true;
+            return false;
+        },
+        20s));
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_TRUE(IsWindowEnabled(p.window));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
+}
+
+void put_on_clipboard(HWND owner, const std::string& text) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+// Paste types the clipboard into the conversation: CR LF counts as one Enter, sent as LF.
+TEST_F(TalkPanes, PasteIsTypedIntoTheConversation) {
+    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    SOCKET ours = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    SOCKET peer = accept(server, nullptr, nullptr);
+    ASSERT_NE(peer, INVALID_SOCKET);
+    shared_state().conversation = ours;
+    shared_state().state = TalkState::Talking;
+    Program& p = program();
+    put_on_clipboard(p.window, "a\r\nb");
+    SendMessageA(p.window, WM_COMMAND, IDM_PASTE, 0);
+    EXPECT_EQ(pane_text(p.input), "a\r\nb");
+    char sent[8] = {};
+    int got = 0;
+    for (int i = 0; i < 50 && got < 3; ++i) {
+        const int n = recv(peer, sent + got, int(sizeof sent) - got, 0);
+        if (n > 0) got += n;
+    }
+    EXPECT_EQ(std::string(sent, size_t(got)), "a\nb");
+    // The peer's close is a hang-up: told, then idle with the socket closed.
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    closesocket(peer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    closesocket(server);
+}
+
+// A second copy started while one runs raises the first and ends by itself.
+TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
+    kvt::testing::write_root_file(
+        "c/WINDOWS/KVTPRO.INI",
+        "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+    // The program itself runs under the leak checker in sanitizer builds: it is given the
+    // test main's suppression of the font library's configuration.
+    const std::string suppressions = kvt::testing::root_dir() + "/../lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    netutil_test::Program first("convrs32", "carolinexyz");
+    ASSERT_TRUE(pump_until([] { return FindWindowA("KVTTALK", "Talk") != nullptr; }, 10s));
+    netutil_test::Program second("convrs32", "dave");
+    EXPECT_EQ(second.wait_exit(std::chrono::seconds(10)), 0);
+    HWND running = FindWindowA("KVTTALK", "Talk");
+    ASSERT_TRUE(running);
+    PostMessageA(running, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.wait_exit(std::chrono::seconds(10)), 0);
+    // The command line's name, cut to 8 characters, is saved at exit.
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "caroline");
+}
+
+bool was_told(const std::string& text) {
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message == text) return true;
+    return false;
+}
+
+// Our calls against a daemon of the test's script on 517, in a private network.
+class TalkCaller : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = netutil_test::enter_private_network();
+        if (!why.empty()) GTEST_SKIP() << why;
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file(
+            "c/WINDOWS/KVTPRO.INI",
+            "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+        ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    }
+    void TearDown() override { end_program(); }
+    void call_carol() {
+        HWND bar = program().control_bar;
+        SetDlgItemTextA(bar, IDC_REMOTE_HOST, "127.0.0.1");
+        SetDlgItemTextA(bar, IDC_REMOTE_USER, "carol");
+        SendMessageA(bar, WM_COMMAND, IDC_CALL, 0);
+    }
+};
+
+std::vector<uint8_t> answer(const ControlMessage& to, Answer code, uint32_t id = 0,
+                            WireAddress addr = {}) {
+    ControlResponse response{to.type, code, id, addr};
+    const auto bytes = encode(response);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(TalkCaller, RefusalsAndSilenceEndTheCallWithTheirMessage) {
+    struct Case {
+        Answer to_announce;
+        bool silent;
+        const char* message;
+    } cases[] = {
+        {Answer::NotHere, false, "Your party is not logged on."},
+        {Answer::PermissionDenied, false, "Your party is not accepting talk invitations."},
+        {Answer::UnknownRequest, false, "Could not exchange setup information."},
+        {Answer::Success, true, "The remote talk daemon is not responding."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::answer_with_button(c.message, IDOK);
+        std::vector<ControlMessage> heard;
+        std::mutex guard;
+        talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+            auto message = decode_message(bytes);
+            if (!message || c.silent) return std::optional<std::vector<uint8_t>>();
+            std::lock_guard lock(guard);
+            heard.push_back(*message);
+            const bool look_up = message->type == uint8_t(MessageType::LookUp);
+            return std::optional(answer(*message, look_up ? Answer::NotHere : c.to_announce));
+        });
+        ASSERT_TRUE(daemon.listening());
+        call_carol();
+        ASSERT_TRUE(pump_until([&] { return was_told(c.message); }, 20s));
+        ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+        EXPECT_TRUE(IsWindowEnabled(program().window));
+        EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+        if (c.silent) continue;
+        std::lock_guard lock(guard);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].type, uint8_t(MessageType::LookUp));
+        EXPECT_EQ(heard[0].l_name, "bob");
+        EXPECT_EQ(heard[0].r_name, "carol");
+        EXPECT_EQ(heard[1].type, uint8_t(MessageType::Announce));
+        EXPECT_EQ(heard[1].id_num, 0xFFFFFFFFu);
+        EXPECT_EQ(heard[1].pid, heard[0].pid);
+        EXPECT_NE(heard[1].addr.port, 0);
+        EXPECT_EQ(heard[1].ctl_addr.port, program().control_address.port);
+    }
+}
+
+// An invitation waiting at the callee's daemon: the call connects to where it waits, trades
+// edit characters, and each typed key goes out at once.
+TEST_F(TalkCaller, InvitationFoundConnectsAndTypes) {
+    talk_test::TcpPeer peer({0x7f, 0x15, 0x17});
+    talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+        auto message = decode_message(bytes);
+        if (!message) return std::optional<std::vector<uint8_t>>();
+        return std::optional(answer(*message, Answer::Success, 0,
+                                    {htons(peer.port()), uint32_t(htonl(INADDR_LOOPBACK))}));
+    });
+    ASSERT_TRUE(daemon.listening());
+    call_carol();
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 15s));
+    Program& p = program();
+    EXPECT_EQ(std::string(p.peer_edit, 3), "\x7f\x15\x17");
+    type(p.input, "hi\r");
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_HANG_UP, 0);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    EXPECT_EQ(peer.received(5s), std::string("\x08\0\0hi\n", 6));
+}
+
+std::atomic<bool> announced_once{false};
+
+// Runs inside the call's own message pumping: Cancel once the daemon has heard the ring.
+void CALLBACK cancel_when_ringing(HWND, UINT, UINT_PTR, DWORD) {
+    if (announced_once && program().call_dialog)
+        PostMessageA(program().call_dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Cancel while ringing withdraws the invitation with a DELETE and ends without a message.
+TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
+    std::vector<ControlMessage> heard;
+    std::mutex guard;
+    talk_test::ScriptedDaemon daemon(517, [&](const std::vector<uint8_t>& bytes) {
+        auto message = decode_message(bytes);
+        if (!message) return std::optional<std::vector<uint8_t>>();
+        std::lock_guard lock(guard);
+        heard.push_back(*message);
+        switch (MessageType(message->type)) {
+        case MessageType::LookUp:
+            return std::optional(answer(*message, Answer::NotHere));
+        case MessageType::Announce:
+            announced_once = true;
+            return std::optional(answer(*message, Answer::Success, 7));
+        default:
+            return std::optional(answer(*message, Answer::Success));
+        }
+    });
+    ASSERT_TRUE(daemon.listening());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, cancel_when_ringing);
+    call_carol();
+    ASSERT_TRUE(pump_until(
+        [&] {
+            std::lock_guard lock(guard);
+            return heard.size() >= 3;
+        },
+        15s));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    std::lock_guard lock(guard);
+    EXPECT_EQ(heard[2].type, uint8_t(MessageType::Delete));
+    EXPECT_EQ(heard[2].id_num, 7u);
+    EXPECT_EQ(heard[2].addr.port, heard[1].addr.port);
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    EXPECT_TRUE(IsWindowEnabled(program().window));
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.message_box) << shown.message;
+}
+
+std::string make_machine(const std::string& name, uint16_t daemon_port) {
+    const std::string dir = kvt::testing::root_dir() + "/../" + name;
+    std::filesystem::create_directories(dir + "/root/c/WINDOWS");
+    std::filesystem::create_directories(dir + "/desktop");
+    std::ofstream(dir + "/root/c/WINDOWS/KVTPRO.INI")
+        << "[Talk]\nDaemonPort=" << daemon_port << "\n";
+    return dir;
+}
+
+TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
+    const std::string why = netutil_test::enter_private_network();
+    if (!why.empty()) GTEST_SKIP() << why;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
+    std::string announced;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        dialog.press(IDC_ACCEPT);
+    });
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    Program& p = program();
+
+    // Datagrams of the wrong size on the daemon port get no answer.
+    talk_test::UdpPeer stranger;
+    const uint8_t junk[100] = {3};
+    stranger.send_to(517, junk, 40);
+    stranger.send_to(517, junk, sizeof junk);
+    pump_until([] { return false; }, 1500ms);
+    EXPECT_FALSE(stranger.receive(10ms));
+
+    // The caller's machine: its own root, desktop and daemon port.
+    const std::string caller = make_machine("caller", talk_test::free_udp_port());
+    const std::string root = kvt::testing::root_dir(), desktop = kvt::testing::desktop_dir();
+    setenv("KVT_ROOT", (caller + "/root").c_str(), 1);
+    setenv("KVT_DESKTOP", (caller + "/desktop").c_str(), 1);
+    const pid_t child = kvt::testing::spawn_child("talk_caller", {"127.0.0.1", "hi there"});
+    setenv("KVT_ROOT", root.c_str(), 1);
+    setenv("KVT_DESKTOP", desktop.c_str(), 1);
+
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 30s));
+    EXPECT_EQ(p.remote_user, "alice");
+    EXPECT_EQ(announced.rfind("Conversation requested by alice at ", 0), 0u) << announced;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_HANG_UP)));
+    // The caller's Enter arrived as a line break and its erase took the z.
+    EXPECT_TRUE(pump_until([&] { return pane_text(p.response) == "hello\r\nwx"; }, 15s))
+        << pane_text(p.response);
+    type(p.input, "hi thx\bere");
+    EXPECT_EQ(pane_text(p.input), "hi there");
+    // The caller hangs up once it has the reply: this side hears of it and goes idle.
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 20s));
+    EXPECT_EQ(kvt::testing::wait_child(child, 10s), 0);
+    bool told = false;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        told = told || shown.message == "Your party hung up.";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    end_program();
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "bob");
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The talk window during a conversation, shown on a private X server and written to a PNG
+// beside the tests: a smoke test of the control bar, the labels and both panes drawn
+// together, not a pixel golden.
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "udp_peer.h"
+
+#include "talk_program.h"
+#include "testing/snapshot.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+#include "testing/xvfb.h"
+
+#include "win/kernel.h"
+
+using namespace talk;
+
+namespace {
+
+TEST(TalkScreenshot, ConversationWindowIsDrawn) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
+    ::setenv("KVT_DISPLAY", "x11", 1);
+    kvt::testing::write_root_file(
+        "c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) +
+                                    "\nLeft=10\nTop=10\nRight=400\nBottom=420\n");
+    ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    Program& p = program();
+    // A conversation as the window shows it, without a peer behind it.
+    p.remote_user = "alice";
+    SetDlgItemTextA(p.control_bar, 201, "peer.example");
+    SetDlgItemTextA(p.control_bar, 202, "alice");
+    shared_state().state = TalkState::Talking;
+    bar_conversation();
+    SetWindowTextA(p.input, "Hello alice, are you there?\r\nYes.");
+    SetWindowTextA(p.response, "hi bob\r\nhere I am");
+    for (int i = 0; i < 20; ++i) {
+        kvt::testing::pump_messages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    const std::string png = std::string(CONVRS32_TEST_OUTPUT_DIR) + "/talk_window.png";
+    std::filesystem::remove(png);
+    EXPECT_TRUE(kvt::testing::snapshot(p.window, png)) << GetLastError();
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    shared_state().state = TalkState::Idle;
+    DestroyWindow(p.window);
+    kvt::testing::pump_messages();
+    finish_program();
+    xvfb.stop();
+}
+
+} // namespace
