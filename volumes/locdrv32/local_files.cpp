@@ -3,6 +3,7 @@
 #include "kvtut32.h"
 #include "local_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace locdrv32 {
 namespace {
 
 constexpr DWORD pump_block_size = 1 << 19;
+constexpr DWORD transfer_block_size = 1 << 23;
 
 LOCAL_FILE_RECORD* file_of(OD* od) {
     if (!od || LOWORD(od->dwDriverTag) != file_tag) return nullptr;
@@ -160,10 +162,13 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
     while (TransferFileDataKVT(from->hFile, to->hFile, block_size, &moved)) {
         if (moved == 0) return 0;
         if (int reply = progress(moved); reply < 0) return reply;
-        if (moved == block_size) block_size = pump_block_size;
+        // Each full step doubles the next, up to where a call moves enough for the disk's
+        // own rate while a cancel is still heard within a fraction of a second.
+        if (moved == block_size) block_size = std::max(pump_block_size, block_size * 2);
+        block_size = std::min(block_size, transfer_block_size);
     }
     BYTE* block = context->abTransfer;
-    if (block_size == pump_block_size) block_size = COPY_LOCAL_BLOCK;
+    if (block_size > COPY_LOCAL_BLOCK) block_size = COPY_LOCAL_BLOCK;
     std::vector<BYTE> large_block;
     for (;;) {
         DWORD read = 0;
