@@ -180,6 +180,51 @@ bool inside_some_drive(const std::string& path) {
     return false;
 }
 
+struct FoundName {
+    std::optional<std::string> name; // as it is named on disk
+    bool is_link = true;             // or unknown
+    bool is_directory = false;       // known only when it is not a link
+};
+
+// The entry of a Linux directory that a DOS name denotes: the exact name with one lstat,
+// else a scan of the directory for one equal to it without regard to case (the least in
+// byte order when several are, the one a sorted listing meets first), else the entry whose
+// short name it is.
+FoundName find_entry(const std::string& linux_dir, std::string_view name) {
+    FoundName found;
+    auto describe = [&found](const struct stat& st) {
+        found.is_link = S_ISLNK(st.st_mode);
+        found.is_directory = S_ISDIR(st.st_mode);
+    };
+    struct stat st;
+    if (::lstat(join_linux(linux_dir, name).c_str(), &st) == 0) {
+        found.name = std::string(name);
+        describe(st);
+        return found;
+    }
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    if (std::unique_ptr<DIR, CloseDir> dir(::opendir(linux_dir.c_str())); dir) {
+        while (dirent* entry = ::readdir(dir.get())) {
+            std::string_view candidate = entry->d_name;
+            if (candidate == "." || candidate == ".." ||
+                !names_equal_ignoring_case(candidate, name))
+                continue;
+            if (!found.name || candidate < *found.name) found.name = std::string(candidate);
+        }
+    }
+    if (!found.name && name.find('~') != std::string_view::npos && is_short_name(name)) {
+        std::vector<std::string> listing = directory_listing(linux_dir);
+        std::vector<std::string> short_names = short_names_for(listing);
+        for (size_t i = 0; i < listing.size() && !found.name; ++i)
+            if (!short_names[i].empty() && names_equal_ignoring_case(short_names[i], name))
+                found.name = listing[i];
+    }
+    if (found.name && ::lstat(join_linux(linux_dir, *found.name).c_str(), &st) == 0) describe(st);
+    return found;
+}
+
 struct Resolved {
     std::string linux_path;
     std::vector<std::string> names; // the components as they are named on disk
@@ -187,38 +232,48 @@ struct Resolved {
 
 std::optional<Resolved> resolve(const DosPath& path) {
     std::string root;
+    bool root_exists = false;
     {
         auto& state = drive_state();
         std::lock_guard lock(state.mutex);
         load_locked(state);
         root = state.roots[path.drive - 'A'];
+        root_exists = !state.real_roots[path.drive - 'A'].empty();
     }
     if (root.empty()) {
         SetLastError(ERROR_INVALID_DRIVE);
         return std::nullopt;
     }
     Resolved out{root, {}};
+    // Without a link below the root the path cannot lead out of the drive, and the check
+    // that follows links can be spared.
+    bool through_link = false;
     for (size_t i = 0; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
-        std::optional<std::string> name = existing_name_in(out.linux_path, component);
+        FoundName found = find_entry(out.linux_path, component);
         bool last = i + 1 == path.components.size();
+        if (found.name && found.is_link) through_link = true;
         if (!last) {
-            struct stat st;
-            if (!name) {
+            if (!found.name) {
                 SetLastError(ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
             }
-            out.linux_path = join_linux(out.linux_path, *name);
-            if (::stat(out.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            out.linux_path = join_linux(out.linux_path, *found.name);
+            struct stat st;
+            bool directory = found.is_link
+                                 ? ::stat(out.linux_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                                 : found.is_directory;
+            if (!directory) {
                 SetLastError(ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
             }
         } else {
-            out.linux_path = join_linux(out.linux_path, name ? *name : component);
+            out.linux_path = join_linux(out.linux_path, found.name ? *found.name : component);
         }
-        out.names.push_back(name ? *name : component);
+        out.names.push_back(found.name ? *found.name : component);
     }
-    if (!inside_some_drive(out.linux_path)) {
+    bool inside = through_link || !root_exists ? inside_some_drive(out.linux_path) : true;
+    if (!inside) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
@@ -333,19 +388,7 @@ std::optional<std::string> linux_path_from_dos(std::string_view dos_path) {
 }
 
 std::optional<std::string> existing_name_in(const std::string& linux_dir, std::string_view name) {
-    struct stat st;
-    if (::lstat(join_linux(linux_dir, name).c_str(), &st) == 0) return std::string(name);
-    std::vector<std::string> listing = directory_listing(linux_dir);
-    // The listing is in search order, so the first equal name is the same one every time.
-    for (const std::string& entry : listing)
-        if (names_equal_ignoring_case(entry, name)) return entry;
-    if (name.find('~') != std::string_view::npos && is_short_name(name)) {
-        std::vector<std::string> short_names = short_names_for(listing);
-        for (size_t i = 0; i < listing.size(); ++i)
-            if (!short_names[i].empty() && names_equal_ignoring_case(short_names[i], name))
-                return listing[i];
-    }
-    return std::nullopt;
+    return find_entry(linux_dir, name).name;
 }
 
 std::string dos_path_from_linux(std::string_view linux_path) {

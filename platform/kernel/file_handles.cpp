@@ -387,6 +387,36 @@ KVT_API BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWOR
     return TRUE;
 }
 
+KVT_API BOOL WINAPI TransferFileDataKVT(HANDLE from, HANDLE to, DWORD max_bytes, LPDWORD moved) {
+    if (moved) *moved = 0;
+    auto source = readable_file(from);
+    if (!source) return FALSE;
+    auto destination = writable_file(to);
+    if (!destination) return FALSE;
+    struct stat in_stat, out_stat;
+    if (::fstat(source->fd(), &in_stat) != 0 || ::fstat(destination->fd(), &out_stat) != 0 ||
+        !S_ISREG(in_stat.st_mode) || !S_ISREG(out_stat.st_mode)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    for (;;) {
+        ssize_t n =
+            ::copy_file_range(source->fd(), nullptr, destination->fd(), nullptr, max_bytes, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // What the caller can do by reading and writing is not a failure of the copy.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF)
+                SetLastError(ERROR_NOT_SUPPORTED);
+            else
+                set_last_error_from_errno();
+            return FALSE;
+        }
+        if (moved) *moved = DWORD(n);
+        return TRUE;
+    }
+}
+
 KVT_API DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high,
                                     DWORD method) {
     LONGLONG move = distance_high

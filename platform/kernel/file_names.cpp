@@ -32,35 +32,38 @@ char32_t fold_case(char32_t c) {
     return c;
 }
 
+// The case-folded code point of UTF-8 text at i, moving i past it; a byte that does not
+// begin a valid sequence stands for itself.
+char32_t next_folded(std::string_view text, size_t& i) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80             ? 1
+                    : (lead & 0xE0) == 0xC0 ? 2
+                    : (lead & 0xF0) == 0xE0 ? 3
+                    : (lead & 0xF8) == 0xF0 ? 4
+                                            : 0;
+    char32_t code = length == 1   ? lead
+                    : length == 2 ? lead & 0x1F
+                    : length == 3 ? lead & 0x0F
+                                  : lead & 0x07;
+    bool valid = length != 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+        unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) valid = false;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+        ++i;
+        return stray_byte_base + lead;
+    }
+    i += length;
+    return fold_case(code);
+}
+
 // Decodes UTF-8 into case-folded code points.
 std::u32string folded(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80             ? 1
-                        : (lead & 0xE0) == 0xC0 ? 2
-                        : (lead & 0xF0) == 0xE0 ? 3
-                        : (lead & 0xF8) == 0xF0 ? 4
-                                                : 0;
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? lead & 0x1F
-                        : length == 3 ? lead & 0x0F
-                                      : lead & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(stray_byte_base + lead);
-            ++i;
-            continue;
-        }
-        out.push_back(fold_case(code));
-        i += length;
-    }
+    for (size_t i = 0; i < text.size();) out.push_back(next_folded(text, i));
     return out;
 }
 
@@ -167,9 +170,14 @@ std::string short_name_characters(std::string_view text) {
 
 } // namespace
 
+// Compared code point by code point: this runs for every entry of a directory searched for
+// a name, so it allocates nothing.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin())) return true;
-    return folded(a) == folded(b);
+    size_t i = 0, k = 0;
+    while (i < a.size() && k < b.size())
+        if (next_folded(a, i) != next_folded(b, k)) return false;
+    return i == a.size() && k == b.size();
 }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {

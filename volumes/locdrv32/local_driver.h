@@ -42,6 +42,10 @@ std::string to_ansi(std::string_view oem);
 // Selects the file system's drive and directory; 0, or the code of what failed.
 int restore(FS_RECORD* fs);
 
+// The file system's drive and directory in full, OEM, ending in '\' ("C:\DIR\"); empty when
+// it has none yet.
+std::string full_directory(FS_RECORD* fs);
+
 // The module whose dialogs and strings the driver shows (its language library when present).
 HMODULE resource_module();
 HMODULE own_module();

@@ -3,6 +3,7 @@
 #include "kvtut32.h"
 #include "local_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace locdrv32 {
 namespace {
 
 constexpr DWORD pump_block_size = 1 << 19;
+constexpr DWORD transfer_block_size = 1 << 23;
 
 LOCAL_FILE_RECORD* file_of(OD* od) {
     if (!od || LOWORD(od->dwDriverTag) != file_tag) return nullptr;
@@ -47,8 +49,7 @@ extern "C" {
 
 int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID) {
     if (!od || !lpName) return FSERR_INVAL;
-    int result = restore(fs);
-    if (result < 0) return result;
+    if (!state_of(fs)) return FSERR_BADF;
     bool read = nMode & FS_OPEN_READ, write = nMode & FS_OPEN_WRITE;
     if (write && (nMode & FS_OPEN_APPEND) && (nMode & FS_OPEN_REPLACE)) return FSERR_INVAL;
     if (!read && !write) return FSERR_INVAL;
@@ -60,12 +61,29 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         disposition = CREATE_NEW;
     else if (write && (nMode & FS_OPEN_REPLACE))
         disposition = CREATE_ALWAYS;
+    auto open_as = [&](const std::string& name) {
+        // Replacing a symbolic link replaces the link: what it leads to is never written.
+        if (disposition == CREATE_ALWAYS && names_link(name)) DeleteFileA(name.c_str());
+        return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
     std::string name = to_oem(lpName);
-    if (name.find_first_of("\\:") == std::string::npos) name = ".\\" + name.substr(0, 254);
-    // Replacing a symbolic link replaces the link: what it leads to is never written.
-    if (disposition == CREATE_ALWAYS && names_link(name)) DeleteFileA(name.c_str());
-    HANDLE handle = CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (name.find_first_of("\\:") == std::string::npos) {
+        name = name.substr(0, 254);
+        // A plain name is opened in the file system's directory named in full, which spares
+        // the process's directory the back and forth between a copy's two sides; whatever
+        // fails is tried again the long way, so that it fails as it always has.
+        std::string directory = full_directory(fs);
+        if (!directory.empty() && name.find('/') == std::string::npos)
+            handle = open_as(directory + name);
+        name = ".\\" + name;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        int result = restore(fs);
+        if (result < 0) return result;
+        handle = open_as(name);
+    }
     if (handle == INVALID_HANDLE_VALUE) return open_failure(name, GetLastError(), !write);
     auto* file = static_cast<LOCAL_FILE_RECORD*>(GetGlobalMemoryKVT(sizeof(LOCAL_FILE_RECORD)));
     char* copy =
@@ -117,8 +135,9 @@ int WINAPI Dos_File_Close(OD* od) {
     return 0;
 }
 
-// Local to local: blocks read from the source and written to the destination, with the
-// running count reported after each block.
+// Local to local: the system moves the data between the two files where it can, else blocks
+// are read from the source and written to the destination; the running count is reported
+// after each block, and a reply below zero stops the copy.
 int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
     if (!context || !context->lpSource || !context->lpDestination) return FSERR_INVAL;
     if (context->lpSource->bKind != FS_KIND_LOCAL || context->lpDestination->bKind != FS_KIND_LOCAL)
@@ -126,10 +145,30 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
     LOCAL_FILE_RECORD* from = file_of(source);
     LOCAL_FILE_RECORD* to = file_of(destination);
     if (!open_file(from) || !open_file(to)) return FSERR_BADF;
+    auto progress = [context](DWORD written) {
+        context->dwByteCount += written;
+        if (!context->lpCallback) return 0;
+        int reply =
+            context->lpCallback(context->lUser, FSCB_PROGRESS, 0, LPARAM(context->dwByteCount));
+        return reply < 0 ? reply : 0;
+    };
     // The context's block takes small files; a file that fills it goes on in larger blocks,
-    // which is what keeps a large copy near the disk's own rate.
-    BYTE* block = context->abTransfer;
+    // which is what keeps a large copy near the disk's own rate. The system moving the data
+    // takes the same steps, so that progress and a cancel come as often either way.
     DWORD block_size = COPY_LOCAL_BLOCK;
+    // When the system cannot go on (or fails), what it moved stays and the rest goes by
+    // reading and writing, which meets and reports a real failure as it always has.
+    DWORD moved = 0;
+    while (TransferFileDataKVT(from->hFile, to->hFile, block_size, &moved)) {
+        if (moved == 0) return 0;
+        if (int reply = progress(moved); reply < 0) return reply;
+        // Each full step doubles the next, up to where a call moves enough for the disk's
+        // own rate while a cancel is still heard within a fraction of a second.
+        if (moved == block_size) block_size = std::max(pump_block_size, block_size * 2);
+        block_size = std::min(block_size, transfer_block_size);
+    }
+    BYTE* block = context->abTransfer;
+    if (block_size > COPY_LOCAL_BLOCK) block_size = COPY_LOCAL_BLOCK;
     std::vector<BYTE> large_block;
     for (;;) {
         DWORD read = 0;
@@ -137,16 +176,11 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
         if (!ReadFile(from->hFile, block, block_size, &read, nullptr)) return FSERR_IO;
         if (read == 0) return 0;
         DWORD written = 0;
-        int result = 0;
-        if (!WriteFile(to->hFile, block, read, &written, nullptr) || written != read)
-            result = FSERR_DISKFULL;
-        context->dwByteCount += written;
-        if (result >= 0 && context->lpCallback) {
-            int reply =
-                context->lpCallback(context->lUser, FSCB_PROGRESS, 0, LPARAM(context->dwByteCount));
-            if (reply < 0) result = reply;
+        if (!WriteFile(to->hFile, block, read, &written, nullptr) || written != read) {
+            context->dwByteCount += written;
+            return FSERR_DISKFULL;
         }
-        if (result < 0) return result;
+        if (int reply = progress(written); reply < 0) return reply;
         if (read == block_size && large_block.empty()) {
             large_block.resize(pump_block_size);
             block = large_block.data();

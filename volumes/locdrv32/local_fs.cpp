@@ -91,6 +91,17 @@ int restore(FS_RECORD* fs) {
     return 0;
 }
 
+std::string full_directory(FS_RECORD* fs) {
+    LocalFsState* state = state_of(fs);
+    if (!state) return {};
+    std::string directory = current_directory_of(*state);
+    if (directory.empty()) return {};
+    std::string full =
+        std::string(1, char(std::toupper(state->drive_letter))) + ":" + to_oem(directory);
+    if (full.back() != '\\') full += '\\';
+    return full;
+}
+
 } // namespace locdrv32
 
 using namespace locdrv32;

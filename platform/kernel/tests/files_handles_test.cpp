@@ -273,6 +273,45 @@ TEST_F(FilesTest, SixteenBitCallsWorkOnHfiles) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
+// The in-system transfer goes from each handle's own position and moves both, as a read
+// and a write would; what it cannot take is refused so that the caller reads and writes.
+TEST_F(FilesTest, TransferMovesDataBetweenFilePositions) {
+    make_file("from.dat", "0123456789");
+    HANDLE from = CreateFileA("C:\\from.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    HANDLE to =
+        CreateFileA("C:\\to.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(from, INVALID_HANDLE_VALUE);
+    ASSERT_NE(to, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(to, "ab", 2, &count, nullptr));
+    ASSERT_EQ(SetFilePointer(from, 2, nullptr, FILE_BEGIN), 2u);
+    DWORD moved = 99;
+    ASSERT_TRUE(TransferFileDataKVT(from, to, 5, &moved));
+    EXPECT_EQ(moved, 5u);
+    EXPECT_EQ(SetFilePointer(from, 0, nullptr, FILE_CURRENT), 7u);
+    EXPECT_EQ(SetFilePointer(to, 0, nullptr, FILE_CURRENT), 7u);
+    ASSERT_TRUE(TransferFileDataKVT(from, to, 100, &moved));
+    EXPECT_EQ(moved, 3u);
+    ASSERT_TRUE(TransferFileDataKVT(from, to, 100, &moved)); // at the end: TRUE, 0
+    EXPECT_EQ(moved, 0u);
+
+    // The handles' rights hold as for ReadFile and WriteFile.
+    EXPECT_FALSE(TransferFileDataKVT(to, from, 100, &moved));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    HANDLE null =
+        CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(null, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(SetFilePointer(from, 0, nullptr, FILE_BEGIN), 0u);
+    EXPECT_FALSE(TransferFileDataKVT(from, null, 100, &moved));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(SetFilePointer(from, 0, nullptr, FILE_CURRENT), 0u) << "nothing taken";
+    CloseHandle(null);
+    CloseHandle(from);
+    CloseHandle(to);
+    EXPECT_EQ(kvt::testing::read_file(on_c("to.dat")), "ab23456789");
+}
+
 TEST_F(FilesTest, NulDeviceSwallowsWrites) {
     HANDLE null =
         CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -102,7 +102,15 @@ TEST_F(FilesTest, LinksThatLeaveEveryDriveAreRefused) {
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(std::filesystem::exists(outside + "/created.txt"));
+    // A link reached through another spelling of its name is still a link.
+    EXPECT_FALSE(kvt::linux_path_from_dos("C:\\OUT\\file.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(kvt::linux_path_from_dos("C:\\Dir\\..\\OUT"));
+    EXPECT_EQ(CreateFileA("C:\\DANGLING", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(kvt::linux_path_from_dos("C:\\inside\\new.txt"));
+    EXPECT_TRUE(kvt::linux_path_from_dos("C:\\INSIDE\\new.txt"));
 }
 
 TEST_F(FilesTest, DosPathsOfLinuxPathsUseTheLongestDriveRoot) {

@@ -331,6 +331,33 @@ TEST_F(Engines, DestinationNamesAreNegotiated) {
     }
 }
 
+// A file of several blocks and an odd length, moved inside the system where it can be:
+// every byte arrives in place, and the running count climbs to the file's size.
+TEST_F(Engines, ALargeCopyArrivesByteForByte) {
+    std::string data((3 << 20) + 12345, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 2654435761u) >> 11);
+    write_file("a/big.bin", data);
+    fs::create_directories(on_c("b"));
+    HGLOBAL source = open_local("\\a");
+    HGLOBAL destination = open_local("\\b");
+    Names names{{"big.bin", FSNAME_FILE}};
+    Recorder recorder;
+    recorder.record_progress = true;
+    ASSERT_EQ(RCopy(names.handle, source, destination, 0, recorder.user(), Recorder::callback), 0);
+    EXPECT_TRUE(contents(on_c("b/big.bin")) == data);
+    long last = -1;
+    int reports = 0;
+    for (const std::string& e : recorder.events) {
+        if (!e.starts_with("progress ")) continue;
+        long count = std::stol(e.substr(9));
+        EXPECT_GT(count, last);
+        last = count;
+        ++reports;
+    }
+    EXPECT_EQ(last, long(data.size()));
+    EXPECT_GT(reports, 3) << "a large copy reports as it goes";
+}
+
 TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
     write_file("a/big.bin", std::string(8 << 20, 'b'));
     write_file("a/next.txt", "next");

@@ -232,6 +232,13 @@ KVT_API BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFile
                                DWORD nNumberOfBytesToUnlockLow, DWORD nNumberOfBytesToUnlockHigh);
 KVT_API UINT WINAPI SetHandleCount(UINT uNumber);
 
+// Moves up to nMaxBytes from the file position of one file handle to that of another inside
+// the system, without passing through the caller's memory; both positions advance by what
+// was moved. FALSE with ERROR_NOT_SUPPORTED when the pair cannot be copied that way (not
+// both plain files, different file systems, or a system without the call): the caller then
+// reads and writes. *lpMoved is 0 at the end of the source.
+KVT_API BOOL WINAPI TransferFileDataKVT(HANDLE hFrom, HANDLE hTo, DWORD nMaxBytes, LPDWORD lpMoved);
+
 // The 16-bit style calls on HFILEs.
 KVT_API HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite);
 KVT_API HFILE WINAPI _lcreat(LPCSTR lpPathName, int iAttribute);
