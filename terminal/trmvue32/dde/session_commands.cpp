@@ -241,9 +241,13 @@ int OpenSession(ArgCursor& arguments) {
     const auto name = arguments.next(sep::C);
     if (!name || name->size() >= a.current.session_name.size())
         return bad_argument(1445, kOpenSessionCaption);
+    // The session open renames the topic from the current name, which is already the new one
+    // here: the topic follows from the name it had.
+    const std::string old_name(field_text(a.current.session_name));
     set_field_text(a.current.host_name, *host);
     if (!same_word(*name, "NULL")) set_field_text(a.current.session_name, *name);
     trmvue32::OpenSession(a.current);
+    DdeRenameTopic(old_name, field_text(a.current.session_name));
     return kDone;
 }
 

@@ -130,6 +130,7 @@ class DdeServerTest : public ::testing::Test {
         kvt::testing::set_unanswered_limit(std::chrono::seconds(5));
         kvt::testing::answer_with_button(kDdeCaption, IDOK);
         kvt::testing::answer_with_button("Host Termra - DDE", IDOK);
+        kvt::testing::answer_with_button("Telnet Termora", IDOK);
         profile_ = write_profile();
     }
 
@@ -178,6 +179,11 @@ class DdeServerTest : public ::testing::Test {
     Steps steps;
     std::string profile_;
 };
+
+// The session is up and the host's greeting fed: the terminal has answered its questions.
+bool host_answered(const TelnetHost& host) {
+    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
+}
 
 struct Case {
     std::string command;
@@ -277,7 +283,7 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
     expected.push_back("poke ack");
     Client client("table", script);
     steps.add([&] {
-        if (!app().session_open) return false;
+        if (!host_answered(host)) return false;
         client.start();
         return true;
     });
@@ -309,6 +315,205 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
                 std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/SAVED.PQV"));
     EXPECT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/TEMP/evil.pqv"));
     EXPECT_EQ(host.recorded().find("bye\r") != std::string::npos, true) << escape(host.recorded());
+}
+
+// Items read and poked, and the HostData link streaming the pokes' bytes and what the host sent.
+TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("items", {{"connect", "system"},
+                            {"request", "SysItems"},
+                            {"request", "Topics"},
+                            {"request", "Formats"},
+                            {"request", "ReturnMessage"},
+                            {"request", "Status"},
+                            {"disconnect"},
+                            {"connect", "loop"},
+                            {"request", "HostName"},
+                            {"request", "SessionName"},
+                            {"request", "sessionstatus"},
+                            {"request", "ExecRetCode"},
+                            {"request", "HostData"},
+                            {"request", "ScriptAttachName3"},
+                            {"advise", "FontName"},
+                            {"advise", "HostData"},
+                            {"advise", "HostData"},
+                            {"poke", "ReturnMessage", "x"},
+                            {"poke", "HostKeys", std::string("one\x01two\xff\r", 9)},
+                            {"poke", "HostKeys", "bye\r"},
+                            {"collect", "goodbye\r\n"}});
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const std::vector<std::string> expected{
+        "connect ok",
+        "request SysItems SysItems\\tTopics\\tReturnMessage\\tStatus\\tFormats\\t",
+        "request Topics system\\tC:\\\\PROFILES\\\\dde.pqv\\tloop\\t",
+        "request Formats CF_TEXT",
+        "request ReturnMessage -",
+        "request Status OPEN",
+        "disconnected",
+        "connect ok",
+        "request HostName 127.0.0.1",
+        "request SessionName loop",
+        "request sessionstatus OPEN",
+        "request ExecRetCode 0",
+        "request HostData -",
+        "request ScriptAttachName3 -",
+        "advise fail",
+        "advise ok",
+        "advise fail", // the same link twice
+        "poke nack",
+        "poke ack",
+        "poke ack",
+    };
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), expected.size() + 1) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    // The pokes arrive at the host byte for byte, and the link carries them and then the
+    // host's answer, each byte as it came.
+    const std::string poked = std::string("one\x01two\xff\r", 9) + "bye\r";
+    const std::string recorded = host.recorded();
+    ASSERT_GE(recorded.size(), poked.size());
+    EXPECT_EQ(recorded.substr(recorded.size() - poked.size()), poked) << escape(recorded);
+    EXPECT_EQ(lines.back(), "collected " + escape(poked + "goodbye\r\n"));
+    EXPECT_EQ(dde_messages("Telnet Termora"),
+              std::vector<std::string>{
+                  "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
+}
+
+// Two clients at once on the two session topics, each with its own link; the session topic
+// in use refuses a new session name, the profile topic does not count for it.
+TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client first("first", {{"connect", "loop"},
+                           {"advise", "HostData"},
+                           {"exec", "[SESSION(other)]"},
+                           {"hold", kvt::testing::root_dir() + "/first/go"},
+                           {"collect", "goodbye"}});
+    Client second("second", {{"connect", "C:\\PROFILES\\dde.pqv"},
+                             {"advise", "hostdata"},
+                             {"hold", kvt::testing::root_dir() + "/second/go"},
+                             {"poke", "HostKeys", "bye\r"},
+                             {"collect", "goodbye"}});
+    int conversations = 0, links = 0;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        first.start();
+        second.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!first.said("exec nack -1") || !second.said("advise ok")) return false;
+        conversations = DdeConversationCount();
+        links = DdeHostDataLinks();
+        first.release();
+        second.release();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(conversations, 2);
+    EXPECT_EQ(links, 2);
+    EXPECT_EQ(first.lines().back(), "collected bye\\rgoodbye\\r\\n");
+    EXPECT_EQ(second.lines().back(), "collected bye\\rgoodbye\\r\\n");
+}
+
+// A client that dies with a link open: its conversation, its topic's count and its link go,
+// the script-running flag is cleared, and the session name is free to change again.
+TEST_F(DdeServerTest, AClientThatDiesLeavesNothingBehind) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client dying("dying", {{"connect", "loop"},
+                           {"advise", "HostData"},
+                           {"hold", kvt::testing::root_dir() + "/dying/go"},
+                           {"die"}});
+    Client after("after", {{"connect", "loop"},
+                           {"exec", "[SESSION(renamed)]"},
+                           {"disconnect"},
+                           {"connect", "C:\\PROFILES\\dde.pqv"},
+                           {"exec", "[SESSION(renamed)]"},
+                           {"poke", "HostKeys", "bye\r"}});
+    int links_before = 0;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        app().script_running = true;
+        dying.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!dying.said("advise ok")) return false;
+        links_before = DdeHostDataLinks();
+        dying.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!dying.exited()) return false;
+        return DdeConversationCount() == 0 && DdeHostDataLinks() == 0 && DdeLinkCount() == 0;
+    });
+    steps.add([&] {
+        EXPECT_FALSE(app().script_running);
+        EXPECT_EQ(DdeTopicInUse("loop"), 0);
+        after.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(after.wait(), 0);
+    EXPECT_EQ(links_before, 1);
+    EXPECT_EQ(after.lines(), (std::vector<std::string>{"connect ok", "exec nack -1", "disconnected",
+                                                       "connect ok", "exec ack 0", "poke ack"}));
+    EXPECT_EQ(std::string(field_text(app().working.session_name)), "renamed");
+}
+
+// A session opened under another name renames its topic: a conversation opened under the old
+// name can still execute but no longer reads items (ExecRetCode included, shown as "?"), and
+// when it ends the renamed topic is free.
+TEST_F(DdeServerTest, RenamedTopicIsFreeOnceItsConversationEnds) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client old_name("old", {{"connect", "loop"},
+                            {"hold", kvt::testing::root_dir() + "/old/go"},
+                            {"request", "SessionName"},
+                            {"exec", "[BELL(STATE)]"},
+                            {"disconnect"}});
+    Client renamer("renamer", {{"connect", "C:\\PROFILES\\dde.pqv"},
+                               {"exec", "[OPEN_SESSION(127.0.0.1, renamed)]"},
+                               {"hold", kvt::testing::root_dir() + "/renamer/go"},
+                               {"poke", "HostKeys", "bye\r"}});
+    int in_use_while_open = -1, in_use_after = -1, conversations_after = -1;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        old_name.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!old_name.said("connect ok")) return false;
+        renamer.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!renamer.said("exec ack 0")) return false;
+        in_use_while_open = DdeTopicInUse("renamed");
+        old_name.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!old_name.exited()) return false;
+        in_use_after = DdeTopicInUse("renamed");
+        conversations_after = DdeConversationCount();
+        renamer.release();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(renamer.wait(), 0);
+    EXPECT_EQ(old_name.lines(),
+              (std::vector<std::string>{"connect ok", "held", "request SessionName -", "exec ack ?",
+                                        "disconnected"}));
+    EXPECT_EQ(in_use_while_open, 1);
+    EXPECT_EQ(in_use_after, 0);
+    EXPECT_EQ(conversations_after, 1);
 }
 
 } // namespace
