@@ -8,6 +8,7 @@
 #include "emu_services.h"
 #include "later_hooks.h"
 #include "session_link.h"
+#include "term_view.h"
 
 #include <array>
 #include <cstring>
@@ -299,6 +300,9 @@ int DdeServerInit(HWND) {
 
 int DdeRegisterSessionTopics() {
     AppState& a = app();
+    // The view's Copy adds the link to the profile topic beside the text.
+    if (TermView* view = EmuCurrentView(); view != nullptr)
+        view->set_clipboard_link([](void*) { DdeCopyLink(); }, nullptr);
     if (field_text(a.current.session_name).empty())
         set_field_text(a.current.session_name, field_text(a.current.host_name));
     if (!a.current_path.empty() && DdeAddTopic(a.current_path, kSessionItems))

@@ -157,6 +157,25 @@ KVT_CHILD_MAIN(dde_client) {
         } else if (verb == "hold") {
             pump_until([&] { return ::access(arg.c_str(), F_OK) == 0; }, 15s);
             say("held");
+        } else if (verb == "clipboard") {
+            // The format's bytes up to the first double zero (or the text up to its zero).
+            std::string bytes = "-";
+            const UINT format = arg == "CF_TEXT" ? CF_TEXT : RegisterClipboardFormatA(arg.c_str());
+            if (OpenClipboard(nullptr)) {
+                if (HANDLE data = GetClipboardData(format)) {
+                    const auto* p = static_cast<const char*>(GlobalLock(data));
+                    const std::size_t size = GlobalSize(data);
+                    bytes.clear();
+                    for (std::size_t i = 0; p != nullptr && i < size; ++i) {
+                        if (p[i] == '\0' && (format == CF_TEXT || (i > 0 && p[i - 1] == '\0')))
+                            break;
+                        bytes += p[i];
+                    }
+                    GlobalUnlock(data);
+                }
+                CloseClipboard();
+            }
+            say("clipboard " + arg + " " + escape(bytes));
         } else if (verb == "die") {
             out.close();
             ::_exit(0);

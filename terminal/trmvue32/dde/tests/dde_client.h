@@ -8,6 +8,8 @@
 //   poke ITEM TEXT         -> "poke ack" / "poke nack"
 //   advise ITEM            -> "advise ok" / "advise fail"
 //   collect TEXT           -> waits until the advised stream holds TEXT: "collected STREAM"
+//   clipboard FORMAT       -> "clipboard FORMAT BYTES" (up to a double zero; text up to its
+//                             zero) or "clipboard FORMAT -"
 //   hold PATH              -> waits until the file PATH exists: "held"
 //   die                    -> ends the process without disconnecting
 //   disconnect             -> "disconnected"

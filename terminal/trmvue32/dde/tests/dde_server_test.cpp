@@ -516,4 +516,36 @@ TEST_F(DdeServerTest, RenamedTopicIsFreeOnceItsConversationEnds) {
     EXPECT_EQ(conversations_after, 1);
 }
 
+// Keys poked to PCkeys are typed as the keyboard would type them; the DisplayData link carries
+// them and then the characters the host put on the screen; Copy adds the "Link" format that
+// names the service, the profile topic and DisplayData beside the text.
+TEST_F(DdeServerTest, PcKeysAreTypedAndDisplayDataStreamsTheScreen) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("display", {{"connect", "loop"},
+                              {"exec", "[SELECT(BLOCK, 1, 1, 1, 5)]"},
+                              {"exec", "[COPY]"},
+                              {"clipboard", "Link"},
+                              {"advise", "DisplayData"},
+                              {"poke", "PCkeys", "bye\r"},
+                              {"collect", "goodbye"}});
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[3],
+              "clipboard Link trmvue32\\x00C:\\\\PROFILES\\\\dde.pqv\\x00Displaydata\\x00");
+    EXPECT_EQ(lines[5], "poke ack");
+    // The poked text first, then the host's answer as it reached the screen.
+    EXPECT_EQ(lines[6].rfind("collected bye\\r", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find("goodbye"), std::string::npos) << lines[6];
+    const std::string recorded = host.recorded();
+    ASSERT_GE(recorded.size(), 4u);
+    EXPECT_EQ(recorded.substr(recorded.size() - 4), "bye\r") << escape(recorded);
+}
+
 } // namespace
