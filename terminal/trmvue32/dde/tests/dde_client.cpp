@@ -162,7 +162,14 @@ KVT_CHILD_MAIN(dde_client) {
             std::string bytes = "-";
             const UINT format = arg == "CF_TEXT" ? CF_TEXT : RegisterClipboardFormatA(arg.c_str());
             if (OpenClipboard(nullptr)) {
-                if (HANDLE data = GetClipboardData(format)) {
+                HANDLE data = GetClipboardData(format);
+                for (int retry = 0; data == nullptr && retry < 50; ++retry) {
+                    CloseClipboard();
+                    ::usleep(20000);
+                    if (!OpenClipboard(nullptr)) break;
+                    data = GetClipboardData(format);
+                }
+                if (data != nullptr) {
                     const auto* p = static_cast<const char*>(GlobalLock(data));
                     const std::size_t size = GlobalSize(data);
                     bytes.clear();
