@@ -84,15 +84,14 @@ void EmuServices::media_copy(Action action, std::span<const int> params) {
 }
 
 bool EmuServices::feed_hooks_idle() const {
-    // The host-data advise is not wired here, so it never takes a byte.
     const bool controller = media_ && media_->printer_controller();
     const bool capture_all = sink_.active() && sink_.kind() == CaptureKind::all;
-    return !controller && !capture_all && !code_sets_.loaded();
+    return !controller && !capture_all && !code_sets_.loaded() && !advise_.host_data;
 }
 
 bool EmuServices::print_hooks_idle() const {
-    // The host and PC kinds of capture take printed characters; the display advise is not wired.
-    return !sink_.active() || sink_.kind() == CaptureKind::all;
+    // The host and PC kinds of capture and the display advise take printed characters.
+    return (!sink_.active() || sink_.kind() == CaptureKind::all) && !advise_.display_data;
 }
 
 bool EmuServices::printer_controller_takes(unsigned char byte) {

@@ -33,6 +33,14 @@ class EmuServices final : public ViewHooks, public MediaSite {
         host_output_ = std::move(output);
     }
 
+    // The DDE advise links of the host and screen character streams; a null sink is a stream
+    // no client advises.
+    struct AdviseSinks {
+        std::function<void(unsigned char)> host_data;
+        std::function<void(unsigned char)> display_data;
+    };
+    void set_advise(AdviseSinks sinks) { advise_ = std::move(sinks); }
+
     CharsetTables& tables() { return tables_; }
     CodeSetLibrary& code_sets() { return code_sets_; }
     CaptureSink& capture() { return sink_; }
@@ -59,6 +67,12 @@ class EmuServices final : public ViewHooks, public MediaSite {
     void capture_control(unsigned char byte) override { sink_.take_control(byte); }
     void capture_all(unsigned char byte) override { sink_.take_received(byte); }
     void charset_trace(std::string_view line) override { sink_.take_trace_line(line); }
+    void advise_host_data(unsigned char byte) override {
+        if (advise_.host_data) advise_.host_data(byte);
+    }
+    void advise_display(unsigned char byte) override {
+        if (advise_.display_data) advise_.display_data(byte);
+    }
     bool feed_hooks_idle() const override;
     bool print_hooks_idle() const override;
 
@@ -82,6 +96,7 @@ class EmuServices final : public ViewHooks, public MediaSite {
     std::unique_ptr<MediaCopy> media_;
     TermView* view_ = nullptr;
     std::function<void(std::string_view)> host_output_;
+    AdviseSinks advise_;
 };
 
 } // namespace trmvue32

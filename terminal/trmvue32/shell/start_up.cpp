@@ -3,6 +3,7 @@
 // clean-up at exit.
 #include "app_state.h"
 #include "command_line.h"
+#include "dde_server.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
 #include "later_hooks.h"
@@ -267,6 +268,7 @@ int TerminalMain(HINSTANCE instance, HINSTANCE previous, const char* command_lin
                  int show_command) {
     AppState& a = app();
     a.instance = instance;
+    InstallDdeServer();
     HINSTANCE resources = GetResourcesKVT("qvlg32.dll", instance);
     if (resources == nullptr) resources = instance;
     if (LoadCtl3dv2DLL() == 1) {

@@ -1,0 +1,555 @@
+// The terminal's DDE server end to end: the program runs inside the test process, connected to
+// the real telnet server on loopback with the scripted login, and DDE clients in child
+// processes drive it: every kind of execute command with good and bad arguments and the
+// ExecRetCode after each, the items read and poked, advise links streaming what the host sent,
+// two clients at once and a client that dies in the middle of its conversation.
+#include "dde_client.h"
+#include "telnet_host.h"
+
+#include "app_state.h"
+#include "dde_server.h"
+#include "session_profile.h"
+#include "terminal_main.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#ifndef SCRIPTED_LOGIN_PATH
+#error "SCRIPTED_LOGIN_PATH names the login program"
+#endif
+
+namespace {
+
+using namespace trmvue32;
+using dde_test::escape;
+using trmvue32_test::dos_path;
+using trmvue32_test::TelnetHost;
+
+constexpr const char* kDdeCaption = "Telnet Termora - DDE";
+
+// Steps run in turn from a timer inside the program's own loop; a step returns true when done.
+class Steps {
+  public:
+    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+    void start() {
+        instance_ = this;
+        deadline_ = GetTickCount() + 20000;
+        SetTimer(nullptr, 0, 20, &Steps::tick);
+    }
+    bool finished() const { return next_ == steps_.size(); }
+
+  private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        Steps& s = *instance_;
+        if (!s.finished() && GetTickCount() > s.deadline_ && app().main_window != nullptr) {
+            ADD_FAILURE() << "step " << s.next_ << " never done";
+            s.next_ = s.steps_.size();
+            DestroyMainWindow();
+            return;
+        }
+        if (s.running_ || s.finished()) return;
+        s.running_ = true;
+        if (s.steps_[s.next_]()) ++s.next_;
+        s.running_ = false;
+    }
+    static inline Steps* instance_ = nullptr;
+    DWORD deadline_ = 0;
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+    bool running_ = false;
+};
+
+// A client child process with its script and output file.
+class Client {
+  public:
+    Client(const std::string& name, const std::vector<std::vector<std::string>>& script) {
+        dir_ = kvt::testing::root_dir() + "/" + name;
+        std::filesystem::create_directories(dir_);
+        std::ofstream out(dir_ + "/script");
+        for (const auto& line : script) {
+            for (std::size_t i = 0; i < line.size(); ++i) out << (i ? "\t" : "") << escape(line[i]);
+            out << "\n";
+        }
+    }
+    ~Client() {
+        if (pid_ > 0) kvt::testing::wait_child(pid_, std::chrono::seconds(5));
+    }
+    void start() {
+        pid_ = kvt::testing::spawn_child("dde_client", {dir_ + "/script", dir_ + "/out"});
+    }
+    bool exited() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+    int wait() {
+        const int code = kvt::testing::wait_child(pid_, std::chrono::seconds(20));
+        pid_ = -1;
+        return code;
+    }
+    std::vector<std::string> lines() const {
+        std::ifstream in(dir_ + "/out");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    bool said(const std::string& line) const {
+        for (const auto& l : lines())
+            if (l == line) return true;
+        return false;
+    }
+    std::string marker() const { return dir_ + "/go"; }
+    void release() const { std::ofstream(marker()) << "go"; }
+
+  private:
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+class DdeServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
+                                          "\nPROFILE=C:\\PROFILES\n");
+        kvt::testing::write_root_file("c/PROFILES/.keep", "");
+        kvt::testing::write_root_file("c/TEMP/.keep", "");
+        kvt::testing::set_unanswered_limit(std::chrono::seconds(5));
+        kvt::testing::answer_with_button(kDdeCaption, IDOK);
+        kvt::testing::answer_with_button("Host Termra - DDE", IDOK);
+        kvt::testing::answer_with_button("Telnet Termora", IDOK);
+        profile_ = write_profile();
+    }
+
+    // A profile whose settings the command table below reads back.
+    static std::string write_profile() {
+        SessionProfile p{};
+        ProfileSetDefaults(p);
+        set_field_text(p.host_name, "127.0.0.1");
+        set_field_text(p.session_name, "loop");
+        set_field_text(p.transport_name, "tnprot");
+        set_field_text(p.keyboard_map, "US101.KQV");
+        p.lines = 24;
+        p.columns = 80;
+        p.buffer_lines = 100;
+        p.tab_ruler.fill(' ');
+        p.tab_ruler[8] = p.tab_ruler[16] = 'T';
+        p.mode_word2 = 0x0000; // VT100
+        p.emulation = 1;
+        p.mode_word3 = 0x0020 | 0x0002 | 0x0004 | 0x0008; // bell, Break, answerback concealed
+        p.telnet_word = 0x0001 | 0x0010;                  // receive CR, send CR, remote echo
+        p.national_charset = 0;
+        const auto image = profile_file_image(p);
+        kvt::testing::write_root_file("c/PROFILES/dde.pqv",
+                                      std::string(image.begin(), image.end()));
+        return "C:\\PROFILES\\dde.pqv";
+    }
+
+    int run(TelnetHost& host) {
+        steps.start();
+        const int result =
+            TerminalMain(GetModuleHandleA(nullptr), nullptr,
+                         (profile_ + " -PORT " + std::to_string(host.port())).c_str(), SW_SHOW);
+        for (const auto& shown : kvt::testing::shown_dialogs())
+            if (shown.timed_out)
+                ADD_FAILURE() << "unanswered " << shown.caption << ": " << shown.message;
+        return result;
+    }
+
+    static std::vector<std::string> dde_messages(const char* caption = kDdeCaption) {
+        std::vector<std::string> out;
+        for (const auto& shown : kvt::testing::shown_dialogs())
+            if (shown.message_box && shown.caption == caption) out.push_back(shown.message);
+        return out;
+    }
+
+    Steps steps;
+    std::string profile_;
+};
+
+// The session is up and the host's greeting fed: the terminal has answered its questions.
+bool host_answered(const TelnetHost& host) {
+    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
+}
+
+struct Case {
+    std::string command;
+    std::string result;  // "ack RC" or "nack RC" as the client reports it
+    std::string message; // the bad-argument box the command shows, or ""
+};
+
+// Expected results follow the command descriptions and the profile written above; "RC" is the
+// ExecRetCode value read after the command (an unchanged value repeats the one before).
+const std::vector<Case> kCases = {
+    {"[BELL(STATE)]", "ack 1", ""},
+    {"[bell(off)]", "ack 1", ""},
+    {"BELL STATE", "ack 1", ""}, // the state is that of the current copy, not yet changed
+    {"[BELL(LOUD)]", "nack 1", "BAD_PARAMETER - Bell parameter"},
+    {"[BEEP]", "nack 1", ""},
+    {"[DISPLAY_LINES(SET, 300)]", "nack 1", ""},
+    {"[DISPLAY_LINES(SET, 48)]", "ack 24", ""},
+    {"[DISPLAY_LINES(STATE)]", "ack 24", ""},
+    {"[DISPLAY_COLUMNS(SET, 132)]", "ack 80", ""},
+    {"[DISPLAY_COLUMNS]", "nack 80", "BAD_PARAMETER - Display Columns parameter"},
+    {"[TAB_INTERVAL(SET, 8)]", "ack 9", ""},
+    {"[TAB_SET(200)]", "nack 1", ""},
+    {"[TAB_SET(17)]", "ack 1", ""},
+    {"[TAB_CLEAR(10)]", "ack 0", ""},
+    {"[TAB_CLEAR]", "nack 0", "BAD_PARAMETER - TAB_CLEAR"},
+    {"[AUTOANSWER(STATE)]", "ack 1", ""},
+    {"[AUTOANSWER(SET, 2)]", "nack 1", ""}, // a concealed answerback cannot be made visible
+    {"[AUTOANSWER_MESSAGE(hello^M)]", "ack 0", ""},
+    {"[AUTOANSWER_MESSAGE(" + std::string(33, 'x') + ")]", "nack 1", ""},
+    {"[AUTOANSWER]", "nack 1", "BAD_PARAMETER - ANSWERBACK_MESSAGE parameter"},
+    {"[EMULATE(STATE)]", "ack 2", ""},
+    {"[EMULATE(SET, 9)]", "nack 1", ""},
+    {"[EMULATE(VT220_7BIT)]", "ack 2", ""},
+    {"[TELNET_RECVEOL(LF)]", "ack 1", ""},
+    {"[TELNET_SENDEOL(SET, 4)]", "nack 1", ""},
+    {"[TELNET_CHARSIZE(SET, 9)]", "nack 1", "BAD_PARAMETER - Telnet Char Size parameter"},
+    {"[TELNET_CHARSIZE(SET, 7)]", "ack 8", ""},
+    {"[TELNET_MODE(STATE)]", "ack 3", ""},
+    {"[ECHO(ON)]", "ack 2", ""},
+    {"[CURSOR(SET, 5)]", "nack 1", ""},
+    {"[CURSOR(STATE)]", "ack 1", ""},
+    {"[KEYBOARD_ENTERKEY(SET, 3)]", "nack 1", ""},
+    {"[KEYBOARD_ENTERKEY(STATE)]", "ack 2", ""},
+    {"[CHARSET(SET, 3)]", "ack 1", ""},
+    {"[CHARSET(SET, 40)]", "ack 40", ""},
+    {"[HOST]", "nack 40", "BAD_PARAMETER - HOST"},
+    {"[HOST(127.0.0.1)]", "ack 40", ""},
+    {"[SESSION(other)]", "nack -1", ""}, // this conversation holds the session topic
+    {"[SCRIPT_LOGON(C:\\NOPE.CUE)]", "nack -1", ""},
+    {"[CURSOR_MOVE(5, 10)]", "ack 0", ""},
+    {"[CURSOR_MOVE(5,10)]", "nack 1", ""}, // no blank: no usable column
+    {"[SELECT(BLOCK, 1, 1, 24, 80)]", "ack 1", ""},
+    {"[SELECT(BLOCK, 25, 1, 24, 80)]", "nack 1", "INVALID_PARAMETER - SELECT (startrow)"},
+    {"[SEND(DELCHR)]", "nack 1", ""}, // not in line mode
+    {"[SEND(AYT)]", "ack 0", ""},
+    {"[SEND(NOTHING)]", "nack 0", "BAD_PARAMETER - Send parameter"},
+    {"[PROFILE_SAVE(C:\\PROFILES\\saved.pqv)]", "ack 0", ""},
+    {"[PROFILE_SAVE(C:\\TEMP\\evil.pqv)]", "nack 1", "BAD_PARAMETER - ProfileName"},
+    {"[PROFILE_SAVE(C:\\PROFILES\\..\\TEMP\\evil.pqv)]", "nack 1", "BAD_PARAMETER - ProfileName"},
+    {"[PROFILE_SAVE(DEFAULT)]", "ack 0", ""},
+    {"[PROFILE_OPEN]", "nack 1", "BAD_PARAMETER - ProfileName"},
+    {"[PROFILE_OPEN(C:\\PROFILES\\saved.pqv)]", "ack 0", ""},
+    {"[SCRIPT_ATTACH(10, C:\\PROFILES\\saved.pqv)]", "nack 1",
+     "BAD_PARAMETER - ATTACH SCRIPT (key#)"},
+    {"[PRINT_SCREEN]", "nack 1", ""},
+    {"[CAPTURE_SCREEN]", "nack 1", "BAD_PARAMETER - CAPTURE_SCREEN (filename)"},
+    {"[CAPTURE_FINAL(x.txt, PC, 0)]", "nack 1",
+     "INVALID_PARAMETER - CAPTURE_FINAL (number of characters)"},
+    {"[BYPASS_PRINTER_DRIVER(MAYBE)]", "nack 1", "BAD_PARAMETER - Bypass Printer Driver"},
+    {"[BYPASS_PRINTER_DRIVER(ON)]", "ack 1", ""},
+    {"[TAB_SET(9)]", "ack 1", ""},
+    // Refused unread: too long, and brackets that do not close.
+    {"[TAB_CLEAR(9)]" + std::string(600, ' '), "nack 1", ""},
+    {"[TAB_CLEAR(9]", "nack 1", ""},
+    {"[TAB_CLEAR(9)", "nack 1", ""},
+    {"[APPLY]", "ack 1", ""},
+    {"[DISPLAY_LINES(STATE)]", "ack 48", ""},
+    {"[BELL(STATE)]", "ack 2", ""},
+};
+
+TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    std::vector<std::vector<std::string>> script{{"connect", "loop"}};
+    std::vector<std::string> expected{"connect ok"};
+    std::vector<std::string> expected_messages;
+    for (const Case& c : kCases) {
+        script.push_back({"exec", c.command});
+        expected.push_back("exec " + c.result);
+        if (!c.message.empty()) expected_messages.push_back(c.message);
+        // The cursor read back where the command put it (column first, both from 1).
+        if (c.command == "[CURSOR_MOVE(5, 10)]") {
+            script.push_back({"request", "CursorPos"});
+            expected.push_back("request CursorPos 10 5");
+        }
+    }
+    script.push_back({"poke", "HostKeys", "bye\r"});
+    expected.push_back("poke ack");
+    Client client("table", script);
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << escape(script[i][1]);
+    EXPECT_EQ(dde_messages(), expected_messages);
+
+    // What the commands left in the profile that APPLY made current.
+    const SessionProfile& current = app().current;
+    EXPECT_EQ(current.lines, 48);
+    EXPECT_EQ(current.buffer_lines, 100); // more than 48 already
+    EXPECT_EQ(current.columns, 132);
+    EXPECT_EQ(current.mode_word3 & 0x0020, 0);
+    EXPECT_EQ(current.telnet_word & 0x0007, 0x0002);
+    EXPECT_NE(current.telnet_word & 0x0100, 0);
+    std::string ruler(current.tab_ruler.begin(), current.tab_ruler.end());
+    std::string stops(132, ' ');
+    for (int column = 8; column <= 128; column += 8) stops[std::size_t(column - 1)] = 'T';
+    stops[16] = 'T';
+    stops[8] = 'T';
+    EXPECT_EQ(ruler, stops);
+    EXPECT_EQ(std::string(current.answerback.data(), 6), std::string("hello\r"));
+    // Saved where allowed, and nothing outside the profile directory.
+    EXPECT_TRUE(std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/saved.pqv") ||
+                std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/SAVED.PQV"));
+    EXPECT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/TEMP/evil.pqv"));
+    EXPECT_EQ(host.recorded().find("bye\r") != std::string::npos, true) << escape(host.recorded());
+}
+
+// Items read and poked, and the HostData link streaming the pokes' bytes and what the host sent.
+TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("items", {{"connect", "system"},
+                            {"request", "SysItems"},
+                            {"request", "Topics"},
+                            {"request", "Formats"},
+                            {"request", "ReturnMessage"},
+                            {"request", "Status"},
+                            {"disconnect"},
+                            {"connect", "loop"},
+                            {"request", "HostName"},
+                            {"request", "SessionName"},
+                            {"request", "sessionstatus"},
+                            {"request", "ExecRetCode"},
+                            {"request", "HostData"},
+                            {"request", "ScriptAttachName3"},
+                            {"advise", "FontName"},
+                            {"advise", "HostData"},
+                            {"advise", "HostData"},
+                            {"poke", "ReturnMessage", "x"},
+                            {"poke", "HostKeys", std::string("one\x01two\xff\r", 9)},
+                            {"poke", "HostKeys", "bye\r"},
+                            {"collect", "goodbye\r\n"}});
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const std::vector<std::string> expected{
+        "connect ok",
+        "request SysItems SysItems\\tTopics\\tReturnMessage\\tStatus\\tFormats\\t",
+        "request Topics system\\tC:\\\\PROFILES\\\\dde.pqv\\tloop\\t",
+        "request Formats CF_TEXT",
+        "request ReturnMessage -",
+        "request Status OPEN",
+        "disconnected",
+        "connect ok",
+        "request HostName 127.0.0.1",
+        "request SessionName loop",
+        "request sessionstatus OPEN",
+        "request ExecRetCode 0",
+        "request HostData -",
+        "request ScriptAttachName3 -",
+        "advise fail",
+        "advise ok",
+        "advise fail", // the same link twice
+        "poke nack",
+        "poke ack",
+        "poke ack",
+    };
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), expected.size() + 1) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    // The pokes arrive at the host byte for byte, and the link carries them and then the
+    // host's answer, each byte as it came.
+    const std::string poked = std::string("one\x01two\xff\r", 9) + "bye\r";
+    const std::string recorded = host.recorded();
+    ASSERT_GE(recorded.size(), poked.size());
+    EXPECT_EQ(recorded.substr(recorded.size() - poked.size()), poked) << escape(recorded);
+    EXPECT_EQ(lines.back(), "collected " + escape(poked + "goodbye\r\n"));
+    EXPECT_EQ(dde_messages("Telnet Termora"),
+              std::vector<std::string>{
+                  "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
+}
+
+// Two clients at once on the two session topics, each with its own link; the session topic
+// in use refuses a new session name, the profile topic does not count for it.
+TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client first("first", {{"connect", "loop"},
+                           {"advise", "HostData"},
+                           {"exec", "[SESSION(other)]"},
+                           {"hold", kvt::testing::root_dir() + "/first/go"},
+                           {"collect", "goodbye"}});
+    Client second("second", {{"connect", "C:\\PROFILES\\dde.pqv"},
+                             {"advise", "hostdata"},
+                             {"hold", kvt::testing::root_dir() + "/second/go"},
+                             {"poke", "HostKeys", "bye\r"},
+                             {"collect", "goodbye"}});
+    int conversations = 0, links = 0;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        first.start();
+        second.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!first.said("exec nack -1") || !second.said("advise ok")) return false;
+        conversations = DdeConversationCount();
+        links = DdeHostDataLinks();
+        first.release();
+        second.release();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(conversations, 2);
+    EXPECT_EQ(links, 2);
+    EXPECT_EQ(first.lines().back(), "collected bye\\rgoodbye\\r\\n");
+    EXPECT_EQ(second.lines().back(), "collected bye\\rgoodbye\\r\\n");
+}
+
+// A client that dies with a link open: its conversation, its topic's count and its link go,
+// the script-running flag is cleared, and the session name is free to change again.
+TEST_F(DdeServerTest, AClientThatDiesLeavesNothingBehind) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client dying("dying", {{"connect", "loop"},
+                           {"advise", "HostData"},
+                           {"hold", kvt::testing::root_dir() + "/dying/go"},
+                           {"die"}});
+    Client after("after", {{"connect", "loop"},
+                           {"exec", "[SESSION(renamed)]"},
+                           {"disconnect"},
+                           {"connect", "C:\\PROFILES\\dde.pqv"},
+                           {"exec", "[SESSION(renamed)]"},
+                           {"poke", "HostKeys", "bye\r"}});
+    int links_before = 0;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        app().script_running = true;
+        dying.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!dying.said("advise ok")) return false;
+        links_before = DdeHostDataLinks();
+        dying.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!dying.exited()) return false;
+        return DdeConversationCount() == 0 && DdeHostDataLinks() == 0 && DdeLinkCount() == 0;
+    });
+    steps.add([&] {
+        EXPECT_FALSE(app().script_running);
+        EXPECT_EQ(DdeTopicInUse("loop"), 0);
+        after.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(after.wait(), 0);
+    EXPECT_EQ(links_before, 1);
+    EXPECT_EQ(after.lines(), (std::vector<std::string>{"connect ok", "exec nack -1", "disconnected",
+                                                       "connect ok", "exec ack 0", "poke ack"}));
+    EXPECT_EQ(std::string(field_text(app().working.session_name)), "renamed");
+}
+
+// A session opened under another name renames its topic: a conversation opened under the old
+// name can still execute but no longer reads items (ExecRetCode included, shown as "?"), and
+// when it ends the renamed topic is free.
+TEST_F(DdeServerTest, RenamedTopicIsFreeOnceItsConversationEnds) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client old_name("old", {{"connect", "loop"},
+                            {"hold", kvt::testing::root_dir() + "/old/go"},
+                            {"request", "SessionName"},
+                            {"exec", "[BELL(STATE)]"},
+                            {"disconnect"}});
+    Client renamer("renamer", {{"connect", "C:\\PROFILES\\dde.pqv"},
+                               {"exec", "[OPEN_SESSION(127.0.0.1, renamed)]"},
+                               {"hold", kvt::testing::root_dir() + "/renamer/go"},
+                               {"poke", "HostKeys", "bye\r"}});
+    int in_use_while_open = -1, in_use_after = -1, conversations_after = -1;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        old_name.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!old_name.said("connect ok")) return false;
+        renamer.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!renamer.said("exec ack 0")) return false;
+        in_use_while_open = DdeTopicInUse("renamed");
+        old_name.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!old_name.exited()) return false;
+        in_use_after = DdeTopicInUse("renamed");
+        conversations_after = DdeConversationCount();
+        renamer.release();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(renamer.wait(), 0);
+    EXPECT_EQ(old_name.lines(),
+              (std::vector<std::string>{"connect ok", "held", "request SessionName -", "exec ack ?",
+                                        "disconnected"}));
+    EXPECT_EQ(in_use_while_open, 1);
+    EXPECT_EQ(in_use_after, 0);
+    EXPECT_EQ(conversations_after, 1);
+}
+
+// Keys poked to PCkeys are typed as the keyboard would type them; the DisplayData link carries
+// them and then the characters the host put on the screen; Copy adds the "Link" format that
+// names the service, the profile topic and DisplayData beside the text.
+TEST_F(DdeServerTest, PcKeysAreTypedAndDisplayDataStreamsTheScreen) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("display", {{"connect", "loop"},
+                              {"exec", "[SELECT(BLOCK, 1, 1, 1, 5)]"},
+                              {"exec", "[COPY]"},
+                              {"clipboard", "Link"},
+                              {"advise", "DisplayData"},
+                              {"poke", "PCkeys", "bye\r"},
+                              {"collect", "goodbye"}});
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[3],
+              "clipboard Link trmvue32\\x00C:\\\\PROFILES\\\\dde.pqv\\x00Displaydata\\x00")
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[5], "poke ack");
+    // The poked text first, then the host's answer as it reached the screen.
+    EXPECT_EQ(lines[6].rfind("collected bye\\r", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find("goodbye"), std::string::npos) << lines[6];
+    // The keys reach the host after the terminal's answers (the login stops reading at "bye",
+    // so the CR typed after it may come too late for its record).
+    const std::string recorded = host.recorded();
+    const std::size_t answers_end = recorded.find("\x1b[2;1R");
+    ASSERT_NE(answers_end, std::string::npos) << escape(recorded);
+    EXPECT_EQ(recorded.substr(answers_end + 6, 3), "bye") << escape(recorded);
+}
+
+} // namespace
