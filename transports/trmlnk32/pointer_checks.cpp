@@ -5,7 +5,7 @@
 // more than the call itself, so they are kept cheap in two ways. Access rights go by page, so
 // one byte of every page a range touches tells as much as the whole range, and one system call
 // probes them all. And a session reads into the same buffer and writes from the same few time
-// after time, so the last range proven readable and the last proven writable are trusted
+// after time, so the last few ranges proven readable and proven writable are trusted
 // without a probe until a session closes. A check can never promise that the memory stays
 // mapped until the service uses it (a read's buffer is filled later, when data comes), so the
 // memory only means that a pointer once proven is not asked about again while sessions run.
@@ -59,12 +59,12 @@ bool probe_pages(uintptr_t first, size_t size, bool in_place) {
     return true;
 }
 
-bool check(ProvenRange& proven, const void* p, size_t size, bool in_place) {
+bool check(ProvenRanges& proven, const void* p, size_t size, bool in_place) {
     if (!p) return false;
     const auto first = reinterpret_cast<uintptr_t>(p);
     if (proven.holds(first, size)) return true;
     if (!probe_pages(first, size, in_place)) return false;
-    proven = {first, first + size};
+    proven.add(first, first + size);
     return true;
 }
 

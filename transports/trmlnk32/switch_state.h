@@ -49,7 +49,24 @@ struct ProvenRange {
     uintptr_t begin = 0;
     uintptr_t end = 0;
     bool holds(uintptr_t from, size_t size) const {
-        return from >= begin && from <= end && size <= end - from;
+        return end != 0 && from >= begin && from <= end && size <= end - from;
+    }
+};
+
+// The last few ranges proven: a session alternates reads between two receive buffers and
+// writes from several, and one remembered range would be probed again on every other call.
+struct ProvenRanges {
+    static constexpr size_t kKept = 4;
+    std::array<ProvenRange, kKept> ranges{};
+    size_t next = 0;
+    bool holds(uintptr_t from, size_t size) const {
+        for (const ProvenRange& r : ranges)
+            if (r.holds(from, size)) return true;
+        return false;
+    }
+    void add(uintptr_t begin, uintptr_t end) {
+        ranges[next] = {begin, end};
+        next = (next + 1) % kKept;
     }
 };
 
@@ -64,8 +81,8 @@ struct SwitchState {
     std::array<char, 256> global_path{};
     // The last ranges the pointer checks proved, trusted until a session closes (see
     // pointer_checks.cpp).
-    ProvenRange proven_readable;
-    ProvenRange proven_writable;
+    ProvenRanges proven_readable;
+    ProvenRanges proven_writable;
 };
 
 SwitchState& switch_state();

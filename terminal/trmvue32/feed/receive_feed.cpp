@@ -81,7 +81,10 @@ bool ReceiveFeed::run(int position, int end) {
                 }
             }
         }
-        if (fed_since_pump_ >= pump_period_) {
+        // With every byte in hand fed the loop ends and the program's own message loop takes
+        // the queue: a pump here would start the next buffer's feed on top of this one, and a
+        // fast host would deepen that nesting a buffer at a time.
+        if (fed_since_pump_ >= pump_period_ && (position < end || pending_buffers_ > 0)) {
             fed_since_pump_ = 0;
             host_.pump_queued_messages();
         }

@@ -13,6 +13,7 @@
 #include "session_control.h"
 #include "session_scripts.h"
 #include "setup_dialogs.h"
+#include "setup_fonts.h"
 #include "term_session.h"
 
 #include "win/kernel.h"
@@ -85,6 +86,7 @@ void initialise(HWND window) {
     AppState& a = app();
     a.working = a.current;
     a.working_path = a.current_path;
+    SetupFontsInitialise(window);
     logon_menu_state(window);
     if (a.session_open) {
         const std::string state =
@@ -151,22 +153,26 @@ void save_as_default(HWND window) {
     EnableWindow(GetDlgItem(window, IDOK), TRUE);
 }
 
-void load_into_working(HWND window, const std::string& path) {
+// True when the profile was loaded.
+bool load_into_working(HWND window, const std::string& path) {
     AppState& a = app();
     ReturnHostListNone(window, a.working);
     a.working_path = path;
-    if (!ProfileLoad(a.main_window, path, a.working)) return;
+    if (!ProfileLoad(a.main_window, path, a.working)) return false;
     refresh_fields(window);
     logon_menu_state(window);
     FillHostField(window, a.working);
     focus_session_name(window);
+    return true;
 }
 
 void reset_to_default(HWND window) {
     for (const char* name : {"DEFAULT.PQV", "COMMON.PQV"}) {
         std::array<char, 100> found{};
         if (GetFileLocationKVT(name, "PROFILE", found.data(), int(found.size())) < 0) continue;
-        load_into_working(window, ProfileJoinPath(found.data(), name));
+        const std::uint8_t charset = app().working.font_charset;
+        if (load_into_working(window, ProfileJoinPath(found.data(), name)))
+            SetupFontsProfileReset(window, charset);
         return;
     }
     MessageBoxA(window, LoadResString(kNoDefaultProfile), ResString(kResetCaption).c_str(),
@@ -210,9 +216,12 @@ bool setup_apply(HWND window) {
     set_field_text(a.working.session_name, text_of(window, IDC_SESSION_NAME, 31));
     set_field_text(a.working.logon_script, text_of(window, IDC_SETUP_LOGON, 100));
     a.profile_file_name = text_of(window, IDC_SETUP_PROFILE, 100);
+    bool geometry_changed = false;
     if ((a.working.lines != a.current.lines || a.working.columns != a.current.columns) &&
-        a.current.fit_font_to_window != 0)
+        a.current.fit_font_to_window != 0) {
         a.current.fit_font_to_window = 0;
+        geometry_changed = true;
+    }
     TermSession* s = term_session();
     if (s != nullptr && s->key_map_record.family != key_map_family(a.working.emulation))
         RecreateMapperWindows();
@@ -226,6 +235,7 @@ bool setup_apply(HWND window) {
             return false;
         }
     }
+    SetupFontsApply(window, geometry_changed);
     a.current = a.working;
     a.current_path = a.working_path;
     OpenSession(a.current);
@@ -300,8 +310,8 @@ void on_command(HWND window, int id, int code) {
         break;
     case IDM_SETUP_OPEN: {
         std::string path;
-        if (ProfileOpenDialog(window, path)) {
-            load_into_working(window, path);
+        if (ProfileOpenDialog(window, path) && load_into_working(window, path)) {
+            SetupFontsProfileOpened(window);
             SetWindowTextA(window, LoadResString(kSetupCaption));
         }
         break;
@@ -378,7 +388,7 @@ void on_command(HWND window, int id, int code) {
         break;
     }
     default:
-        status(window, 0);
+        if (!SetupFontsCommand(window, id)) status(window, 0);
         break;
     }
 }
@@ -438,11 +448,15 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
         if (HIWORD(lparam) != 0) status(window, 0);
         EnableMenuItem(GetMenu(window), IDM_SETUP_TRANSPORT_PARAMS,
                        a.host_control == IDC_HOST_LIST ? MF_GRAYED : MF_ENABLED);
+        if (HIWORD(lparam) == 0 && reinterpret_cast<HMENU>(wparam) == SetupFontsMenu(window))
+            SetupFontsPopupOpening(window);
         return TRUE;
     case WM_MENUSELECT: {
         const UINT item = LOWORD(wparam);
         if (HIWORD(wparam) == 0xFFFF) {
             status(window, UINT(GetDlgCtrlID(GetFocus())));
+        } else if (const std::string face = SetupFontsStatus(window, item); !face.empty()) {
+            SetDlgItemTextA(window, IDC_HELP_LINE, face.c_str());
         } else if ((HIWORD(wparam) & MF_POPUP) == 0) {
             const std::string text = ResString(item);
             SetDlgItemTextA(window, IDC_HELP_LINE,
@@ -493,6 +507,7 @@ void SetupCreate() {
 }
 
 void SetupDestroy() {
+    SetupFonts().FreeFaces();
     if (app().setup_window != nullptr && IsWindow(app().setup_window))
         DestroyWindow(app().setup_window);
     app().setup_window = nullptr;

@@ -54,11 +54,11 @@ struct TermView::FeedParts {
         int feed_bytes(const unsigned char* bytes, int n, bool ends_buffer) override {
             return int(view_.parser_->FeedSome({bytes, std::size_t(n)}, ends_buffer ? 1 : 0));
         }
-        // The program gets a turn every 256 bytes (tens of microseconds at the parser's
-        // speed) rather than every 17: each look at the queue costs a system call, and the
-        // longer runs let the parser take plain text whole. A turn is taken at most once a
-        // millisecond.
-        int bytes_between_pumps() const override { return 256; }
+        // The program gets a turn once a received buffer (about ten microseconds at the
+        // parser's speed) rather than every 17 bytes: each look at the queue costs a system
+        // call, and a whole buffer in one run lets the parser take plain text whole and pays
+        // the hooked last-byte step once. A turn is taken at most once a millisecond.
+        int bytes_between_pumps() const override { return kReceiveBufferSize; }
         void pump_queued_messages() override {
             const auto now = std::chrono::steady_clock::now();
             if (now - last_pump_ < std::chrono::milliseconds(1)) return;

@@ -77,6 +77,13 @@ TEST_F(ReceiveFeedTest, FeedsEveryByteAfterArmingTheNextRead) {
     EXPECT_FALSE(echo_active) << "every feed ends the local echo";
 }
 
+TEST_F(ReceiveFeedTest, NoPumpFollowsTheLastByteInHand) {
+    // A pump there would dispatch the next buffer's notice and start its feed on top of this
+    // one; the program's message loop takes the queue instead once the feed returns.
+    feed(std::string(34, 'x'));
+    EXPECT_EQ(host.pumps, 1) << "only after the 17th byte";
+}
+
 // A host that takes runs, at most `most` bytes of each (as a parser stopping early would).
 class RunHost : public RecordingHost {
   public:
@@ -104,8 +111,8 @@ TEST(ReceiveFeedRuns, RunsStopAtEveryPumpAndFlagOnlyTheBuffersLastByte) {
         bool echo_active = false;
         ReceiveFeed feeder{host, pending, echo_active};
         const std::string data(40, 'x');
-        feeder.FeedReceived(0, int(data.size()), reinterpret_cast<const unsigned char*>(data.data()),
-                            false);
+        feeder.FeedReceived(0, int(data.size()),
+                            reinterpret_cast<const unsigned char*>(data.data()), false);
         EXPECT_EQ(host.fed, std::string(39, 'x') + "x|") << most;
         EXPECT_EQ(host.pumps, 2) << most;
         EXPECT_TRUE(pumps_on_boundaries) << "a run crossed a pump, most " << most;

@@ -1,9 +1,12 @@
 // The Setup window and its dialogs in the running program: edits land in the working profile
 // and become the session's on OK, the Display dialog corrects out-of-range geometry with its
 // messages (values from the dialog's rules), the Communications dialog reads the answerback in
-// caret notation, and the Keyboard dialog's choices set the mode bits.
+// caret notation, the Keyboard dialog's choices set the mode bits, and the Fonts popup lists
+// the system's faces and steps the working cell size through the chosen face's sizes.
 #include "app_state.h"
 #include "resource_ids.h"
+#include "font_setup.h"
+#include "fonts_dialog_ids.h"
 #include "setup_dialogs.h"
 #include "terminal_main.h"
 
@@ -157,6 +160,100 @@ TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
     EXPECT_EQ(p.backspace_code, 0);
     EXPECT_NE(p.mode_word1 & kMode1NewLine, 0);
     EXPECT_EQ(display_messages.size(), 3u);
+}
+
+std::string menu_text(HMENU menu, UINT id) {
+    char text[64] = {};
+    return GetMenuStringA(menu, id, text, int(sizeof text), MF_BYCOMMAND) > 0 ? text : "";
+}
+
+bool menu_has(HMENU menu, UINT id, UINT state) {
+    return (GetMenuState(menu, id, MF_BYCOMMAND) & state) == state;
+}
+
+TEST_F(SetupWindowTest, FontsPopupChoosesTheFaceAndStepsTheSize) {
+    // The dialog's size list picks the smallest size of the chosen face.
+    std::string dialog_face;
+    kvt::testing::answer_dialog("FONTS", [&](kvt::testing::DialogAnswer& d) {
+        dialog_face = d.text(IDC_FONTS_FACE);
+        SendDlgItemMessageA(d.hwnd(), IDC_FONTS_SIZES, LB_SETCURSEL, 0, 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_FONTS_SIZES, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_FONTS_SIZES)));
+        d.press(IDOK);
+    });
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    std::string chosen_face;
+    std::uint16_t smallest = 0;
+    run([&] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        const std::string applied_face(field_text(a.current.font_face));
+        HMENU fonts = GetSubMenu(GetMenu(setup), 4);
+        ASSERT_NE(fonts, nullptr);
+        SendMessageA(setup, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(fonts), 4);
+        char line[128] = {};
+        GetDlgItemTextA(setup, IDC_HELP_LINE, line, int(sizeof line));
+        EXPECT_STREQ(line, "Set font settings");
+
+        // The template's "Font 0" became the system's faces, the working face checked.
+        std::vector<std::string> faces;
+        for (UINT id = kMenuFirstFace; id <= kMenuLastFace; ++id)
+            if (std::string text = menu_text(fonts, id); !text.empty()) faces.push_back(text);
+        ASSERT_FALSE(faces.empty());
+        EXPECT_EQ(std::find(faces.begin(), faces.end(), "Font 0"), faces.end());
+        const auto working =
+            std::find(faces.begin(), faces.end(), std::string(field_text(a.working.font_face)));
+        ASSERT_NE(working, faces.end()) << field_text(a.working.font_face);
+        EXPECT_TRUE(menu_has(fonts, kMenuFirstFace + UINT(working - faces.begin()), MF_CHECKED));
+
+        // Choosing the last listed face makes it the working face, with only its item checked.
+        const UINT last = kMenuFirstFace + UINT(faces.size() - 1);
+        chosen_face = faces.back();
+        SendMessageA(setup, WM_MENUSELECT, MAKEWPARAM(last, MF_STRING),
+                     reinterpret_cast<LPARAM>(fonts));
+        GetDlgItemTextA(setup, IDC_HELP_LINE, line, int(sizeof line));
+        EXPECT_EQ(std::string(line), chosen_face);
+        SendMessageA(setup, WM_COMMAND, last, 0);
+        EXPECT_EQ(field_text(a.working.font_face), chosen_face);
+        for (UINT id = kMenuFirstFace; id <= last; ++id)
+            EXPECT_EQ(menu_has(fonts, id, MF_CHECKED), id == last) << id;
+
+        // Reduce down to the smallest size: there Reduce is greyed and changes nothing;
+        // Enlarge then grows the cell.
+        for (int i = 0; i < 100 && !menu_has(fonts, kMenuReduceFont, MF_GRAYED); ++i)
+            SendMessageA(setup, WM_COMMAND, kMenuReduceFont, 0);
+        ASSERT_TRUE(menu_has(fonts, kMenuReduceFont, MF_GRAYED));
+        smallest = a.working.font_cell_size;
+        SendMessageA(setup, WM_COMMAND, kMenuReduceFont, 0);
+        EXPECT_EQ(a.working.font_cell_size, smallest);
+        if (!menu_has(fonts, kMenuEnlargeFont, MF_GRAYED)) {
+            SendMessageA(setup, WM_COMMAND, kMenuEnlargeFont, 0);
+            EXPECT_GT(a.working.font_cell_size, smallest);
+            EXPECT_FALSE(menu_has(fonts, kMenuReduceFont, MF_GRAYED));
+        }
+
+        // Adjust to Fit is checked and greys both steps while on.
+        SendMessageA(setup, WM_COMMAND, kMenuAdjustToFit, 0);
+        EXPECT_TRUE(menu_has(fonts, kMenuAdjustToFit, MF_CHECKED));
+        EXPECT_TRUE(menu_has(fonts, kMenuReduceFont, MF_GRAYED));
+        EXPECT_TRUE(menu_has(fonts, kMenuEnlargeFont, MF_GRAYED));
+        EXPECT_EQ(a.working.fit_font_to_window, 1);
+        SendMessageA(setup, WM_COMMAND, kMenuAdjustToFit, 0);
+        EXPECT_EQ(a.working.fit_font_to_window, 0);
+        EXPECT_FALSE(menu_has(fonts, kMenuAdjustToFit, MF_CHECKED));
+
+        // The core's Fonts dialog opens on the working face; the edits wait for OK.
+        SendMessageA(setup, WM_COMMAND, kMenuFontsDialog, 0);
+        EXPECT_EQ(a.working.font_cell_size, smallest);
+        EXPECT_EQ(field_text(a.current.font_face), applied_face);
+        SendMessageA(setup, WM_COMMAND, IDOK, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(dialog_face, chosen_face);
+    EXPECT_EQ(field_text(app().current.font_face), chosen_face);
+    EXPECT_EQ(app().current.font_cell_size, smallest);
 }
 
 TEST_F(SetupWindowTest, CancelDropsTheEdits) {
