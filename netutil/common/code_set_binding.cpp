@@ -139,7 +139,20 @@ void CodeSetBinding::select_host_code_set(int host) {
     entries_.CCSSChangeCodeSet(incoming_, host, kWindowsCodeSet);
 }
 
-std::string CodeSetBinding::convert(CodeSetContext* context, std::string_view text) const {
+std::optional<std::string> CodeSetBinding::block_from_host(std::string_view text) const {
+    return convert_block(incoming_, text);
+}
+
+std::string CodeSetBinding::byte_to_host(unsigned char byte) const {
+    if (converting_ && entries_.CCSSConvert(outgoing_, byte) == 1 && outgoing_->output &&
+        outgoing_->output_count >= 0)
+        return std::string(reinterpret_cast<const char*>(outgoing_->output),
+                           size_t(outgoing_->output_count));
+    return std::string(1, char(byte));
+}
+
+std::optional<std::string> CodeSetBinding::convert_block(CodeSetContext* context,
+                                                         std::string_view text) const {
     if (!converting_ || text.empty()) return std::string(text);
     const int factor = entries_.CCSSHowManyTimesInWorstCase(context);
     std::vector<char> buffer(text.size() * size_t(factor > 0 ? factor : 1) + 1);

@@ -7,6 +7,7 @@
 #include "win/types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,11 @@ struct CodeSetTable {
     std::int32_t converts; // nonzero turns conversion and the Character Set menu on
 };
 
-// A conversion context begins with the length of the output its last call produced.
+// A conversion context begins with the length of the output its last call produced and, after a
+// CCSSConvert, where those bytes are.
 struct CodeSetContext {
     std::int32_t output_count;
+    const BYTE* output;
 };
 
 struct CodeSetEntries {
@@ -74,10 +77,18 @@ class CodeSetBinding {
     // The text converted, or unchanged when conversion is off or the library declined.
     std::string to_host(std::string_view text) const { return convert(outgoing_, text); }
     std::string from_host(std::string_view text) const { return convert(incoming_, text); }
+    // A received block converted; none when the library failed on it.
+    std::optional<std::string> block_from_host(std::string_view text) const;
+    // One typed byte towards the host: the bytes to send, the byte itself when the library
+    // produced nothing for it.
+    std::string byte_to_host(unsigned char byte) const;
 
   private:
     void install_fallbacks();
-    std::string convert(CodeSetContext* context, std::string_view text) const;
+    std::string convert(CodeSetContext* context, std::string_view text) const {
+        return convert_block(context, text).value_or(std::string(text));
+    }
+    std::optional<std::string> convert_block(CodeSetContext* context, std::string_view text) const;
 
     CodeSetEntries entries_{};
     HMODULE library_ = nullptr;

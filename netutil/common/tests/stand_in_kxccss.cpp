@@ -12,6 +12,7 @@ struct StandInContext {
     netutil::CodeSetContext head; // must stay first: callers read the output length there
     int source = 1;
     int target = 1;
+    BYTE converted = 0;
 };
 
 constexpr int kWindows = 1;
@@ -54,8 +55,13 @@ STAND_IN_API void CCSSChangeCodeSet(netutil::CodeSetContext* context, int source
     c->source = resolve(source);
     c->target = resolve(target);
 }
-STAND_IN_API int CCSSConvert(netutil::CodeSetContext*, unsigned char) {
-    return 3;
+STAND_IN_API int CCSSConvert(netutil::CodeSetContext* context, unsigned char byte) {
+    auto* c = reinterpret_cast<StandInContext*>(context);
+    if (c->source != kWindows || c->target != kCapitals) return 3;
+    c->converted = BYTE(std::toupper(byte));
+    c->head.output = &c->converted;
+    c->head.output_count = 1;
+    return 1;
 }
 STAND_IN_API int CCSSConvertStr(netutil::CodeSetContext*, const char*, char*) {
     return 3;
