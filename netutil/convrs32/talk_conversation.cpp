@@ -95,7 +95,10 @@ int receive_round() {
             const int error = WSAGetLastError();
             return error == WSAEWOULDBLOCK ? 0 : -(error - 10000);
         }
-        p.pending.assign(block.begin(), block.begin() + got);
+        // A block the code-set library fails on is dropped and ends the round.
+        const auto shown = p.code_sets.block_from_host(std::string_view(block.data(), size_t(got)));
+        if (!shown) return 0;
+        p.pending.assign(shown->begin(), shown->end());
     }
 }
 
@@ -137,8 +140,9 @@ extern "C" LRESULT CALLBACK InputWP(HWND pane, UINT msg, WPARAM wparam, LPARAM l
     Program& p = program();
     if (msg == WM_CHAR) {
         const char byte = wparam == '\r' ? '\n' : char(wparam & 0xFF);
+        const std::string bytes = p.code_sets.byte_to_host(uint8_t(byte));
         SOCKET s = shared_state().conversation;
-        if (s == INVALID_SOCKET || send(s, &byte, 1, 0) != 1)
+        if (s == INVALID_SOCKET || send(s, bytes.data(), int(bytes.size()), 0) != int(bytes.size()))
             PostMessageA(p.window, TKM_HANGUP, 0, 0);
     } else if (msg == WM_LBUTTONDOWN) {
         SetFocus(pane);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code_set_binding.h"
 #include "talk_control.h"
 #include "talk_state.h"
 
@@ -75,9 +76,21 @@ struct Program {
     // Received bytes not yet shown.
     std::vector<uint8_t> pending;
     size_t pending_at = 0;
+
+    // The code-set library and the Character Set item chosen (0 while conversion is off).
+    netutil::CodeSetBinding code_sets;
+    UINT code_set_item = 0;
 };
 
 Program& program();
+
+// The code-set library (talk_code_sets.cpp): loaded at start-up, the Options menu with its
+// Character Set popup added to the window's menu when it converts, a choice aims both contexts
+// at that host code set, and the exit step keeps the choice and frees the library.
+void load_code_sets();
+void add_code_set_menu(HWND window);
+bool choose_code_set(UINT command);
+void finish_code_sets();
 
 // Start-up up to the shown window (false: the program ends; messages already shown), the
 // message loop's filter, and the exit steps after the loop.

@@ -223,6 +223,7 @@ void command(HWND window, int id) {
         about(window);
         break;
     default:
+        choose_code_set(UINT(id));
         break;
     }
 }
@@ -335,6 +336,7 @@ void destroyed(HWND window) {
         WriteAppWindowSizeKVT(section, r.left, r.top, r.right, r.bottom);
     }
     WriteProfileStringKVT(section, "UserName", shared_state().local_user.c_str());
+    finish_code_sets();
     p.window = nullptr;
     p.control_bar = p.input = p.response = nullptr;
     PostQuitMessage(0);
@@ -479,11 +481,14 @@ bool start_program(HINSTANCE instance, const char* command_line, int show) {
         show_error("Could not open the talk control socket.");
         return false;
     }
+    load_code_sets();
     HWND window = create_main_window(instance);
     if (!window) {
         close_control_socket();
+        finish_code_sets();
         return false;
     }
+    add_code_set_menu(window);
     ShowWindow(window, show);
     UpdateWindow(window);
     return true;

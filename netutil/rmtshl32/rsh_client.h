@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "code_set_binding.h"
 #include "win/user.h"
 
 namespace rsh {
@@ -42,6 +43,9 @@ struct ClientState {
     HANDLE log = nullptr;
     std::string clipboard_text;
     int widest = 0;
+    // The code-set library and the Character Set item chosen (0 while conversion is off).
+    netutil::CodeSetBinding code_sets;
+    int code_set_item = 0;
 };
 
 ClientState& client();
@@ -60,5 +64,12 @@ void run_request(const std::string& host, const std::string& local_user,
 bool write_output_line(const std::string& line);
 void add_status_line(const char* text);
 void dispatch_one_message();
+
+// The code-set library (rsh_code_sets.cpp): loaded at start-up with the Character Set menu built
+// when it converts; a menu choice aims both contexts at that host code set; the exit step writes
+// the chosen name back and frees the library.
+void start_code_sets();
+bool choose_code_set(UINT command);
+void finish_code_sets();
 
 } // namespace rsh

@@ -78,7 +78,8 @@ Connect connect_to(SOCKET s, in_addr address) {
     }
 }
 
-bool send_all(SOCKET s, const std::string& bytes) {
+bool send_all(SOCKET s, const std::string& text) {
+    const std::string bytes = client().code_sets.to_host(text);
     size_t sent = 0;
     while (sent < bytes.size()) {
         if (client().cancelled) {
@@ -119,7 +120,8 @@ void receive_output(SOCKET s) {
             status_byte_read = true;
             if (got == 1) continue;
         }
-        destinations_left = lines.feed(std::string_view(block, size_t(got)));
+        destinations_left =
+            lines.feed(state.code_sets.from_host(std::string_view(block, size_t(got))));
         dispatch_one_message();
     }
     if (destinations_left) lines.flush();

@@ -500,6 +500,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
             SetFocus(GetDlgItem(state.form, LOWORD(wparam)));
             break;
         default:
+            choose_code_set(LOWORD(wparam));
             break;
         }
         return 0;
@@ -512,6 +513,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        finish_code_sets();
         SetMenu(window, nullptr);
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
@@ -560,6 +562,7 @@ HWND create_main_window(HINSTANCE instance, int show) {
     layout(window);
     read_settings();
     SetDlgItemTextA(state.form, IDC_USER, state.local_user.c_str());
+    start_code_sets();
     HINSTANCE module = state.resources ? state.resources : instance;
     state.accelerators = LoadAcceleratorsA(module, "EditingAccelerators");
     if (!state.accelerators)

@@ -1,6 +1,7 @@
 // The talk program end to end: two instances, each with its own root (so its own settings and
 // daemon port) and desktop, in a private network where one daemon has port 517. The caller
 // runs in a child process; the callee is the test's own process, where its panes are read.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "net_namespace.h"
 #include "program_runner.h"
@@ -240,6 +242,114 @@ TEST_F(TalkPanes, PasteIsTypedIntoTheConversation) {
     closesocket(peer);
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
     EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
+    closesocket(server);
+}
+
+std::vector<std::string> menu_bar_items(HMENU bar) {
+    std::vector<std::string> items;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char text[64] = "";
+        GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+        items.push_back(text);
+    }
+    return items;
+}
+
+TEST_F(TalkPanes, NoCodeSetLibraryNoOptionsMenu) {
+    const auto items = menu_bar_items(GetMenu(program().window));
+    EXPECT_EQ(std::count(items.begin(), items.end(), "O&ptions"), 0);
+    EXPECT_FALSE(program().code_sets.converting());
+}
+
+// The stand-in code-set library on the library path: its code set 2 has only capitals, so typed
+// text goes out in capitals and received text is shown in small letters.
+class TalkWithCodeSets : public ::testing::Test {
+  protected:
+    void start(const std::string& character_set) {
+        setenv("KVT_LIBPATH", NETUTIL_STAND_IN_DIR, 1);
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Talk]\nDaemonPort=" + std::to_string(daemon_port) +
+                                          "\nCharacterSet=" + character_set + "\n");
+        ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+        ASSERT_TRUE(program().code_sets.converting());
+    }
+    void TearDown() override {
+        if (program().window) end_program();
+        unsetenv("KVT_LIBPATH");
+    }
+    HMENU character_set_popup() { return GetSubMenu(GetSubMenu(GetMenu(program().window), 1), 0); }
+    bool checked(UINT item) {
+        return (GetMenuState(character_set_popup(), item, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    const uint16_t daemon_port = talk_test::free_udp_port();
+};
+
+TEST_F(TalkWithCodeSets, OptionsMenuFollowsTheSettingAndKeepsTheChoice) {
+    start("Host Capitals");
+    HMENU bar = GetMenu(program().window);
+    EXPECT_EQ(menu_bar_items(bar).at(1), "O&ptions");
+    EXPECT_EQ(menu_bar_items(GetSubMenu(bar, 1)), (std::vector<std::string>{"&Character Set"}));
+    HMENU popup = character_set_popup();
+    ASSERT_EQ(GetMenuItemCount(popup), 2);
+    EXPECT_EQ(GetMenuItemID(popup, 0), 3000u);
+    EXPECT_EQ(GetMenuItemID(popup, 1), 3001u);
+    EXPECT_TRUE(checked(3001));
+    EXPECT_FALSE(checked(3000));
+    SendMessageA(program().window, WM_COMMAND, 3000, 0);
+    EXPECT_TRUE(checked(3000));
+    EXPECT_FALSE(checked(3001));
+    end_program();
+    char saved[64] = "";
+    GetProfileStringKVT("Talk", "CharacterSet", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "Windows Latin");
+}
+
+TEST_F(TalkWithCodeSets, UnknownSavedCodeSetSelectsTheWindowsOne) {
+    start("No Such Set");
+    EXPECT_TRUE(checked(3000));
+    EXPECT_FALSE(checked(3001));
+}
+
+TEST_F(TalkWithCodeSets, TypedAndReceivedTextIsConverted) {
+    start("Host Capitals");
+    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    SOCKET ours = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    SOCKET peer = accept(server, nullptr, nullptr);
+    ASSERT_NE(peer, INVALID_SOCKET);
+    u_long non_blocking = 1; // as the conversation socket is
+    ioctlsocket(ours, FIONBIO, &non_blocking);
+    shared_state().conversation = ours;
+    shared_state().state = TalkState::Talking;
+    Program& p = program();
+    for (char c : std::string("hi!")) SendMessageA(p.input, WM_CHAR, WPARAM(uint8_t(c)), 1);
+    char sent[8] = {};
+    int got = 0;
+    for (int i = 0; i < 50 && got < 3; ++i) {
+        const int n = recv(peer, sent + got, int(sizeof sent) - got, 0);
+        if (n > 0) got += n;
+    }
+    EXPECT_EQ(std::string(sent, size_t(got)), "HI!");
+    const std::string answer = "HeLLo 1";
+    ASSERT_EQ(send(peer, answer.data(), int(answer.size()), 0), int(answer.size()));
+    EXPECT_TRUE(pump_until(
+        [&] {
+            receive_round();
+            return pane_text(p.response) == "hello 1";
+        },
+        5s))
+        << pane_text(p.response);
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    closesocket(peer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
     closesocket(server);
 }
 

@@ -65,10 +65,11 @@ TEST(RemoteShellLines, RequestIsFourNulEndedStrings) {
 
 class RemoteShell : public ::testing::Test {
   protected:
+    std::string settings_ = "[Remote Shell]\nLogToScreen=1\n";
     void SetUp() override {
         const std::string why = netutil_test::enter_private_network();
         if (!why.empty()) GTEST_SKIP() << why;
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Remote Shell]\nLogToScreen=1\n");
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", settings_);
         ASSERT_TRUE(WinSockStartup());
         ASSERT_TRUE(rsh::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
     }
@@ -157,6 +158,119 @@ TEST_F(RemoteShell, UnreachableHostAndMissingUser) {
     lines = execute("no-such-host.invalid", "who", "remote");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Unknown host: no-such-host.invalid");
+}
+
+// A peer on port 514 that reads one request and answers with `answer`.
+class ScriptedShell {
+  public:
+    explicit ScriptedShell(std::string answer) : server_(listen_on(514)) {
+        if (server_ < 0) return;
+        peer_ = std::thread([this, answer] {
+            int connection = ::accept(server_, nullptr, nullptr);
+            char buffer[256];
+            while (std::count(request_.begin(), request_.end(), '\0') < 4) {
+                ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request_.append(buffer, size_t(got));
+            }
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        });
+    }
+    ~ScriptedShell() {
+        if (peer_.joinable()) peer_.join();
+        if (server_ >= 0) ::close(server_);
+    }
+    bool listening() const { return server_ >= 0; }
+    // The request as received, once the exchange is over.
+    const std::string& request() {
+        if (peer_.joinable()) peer_.join();
+        return request_;
+    }
+
+  private:
+    int server_;
+    std::string request_;
+    std::thread peer_;
+};
+
+std::vector<std::string> options_menu_items() {
+    HMENU options = GetSubMenu(rsh::client().menu, 1);
+    std::vector<std::string> items;
+    for (int i = 0; i < GetMenuItemCount(options); ++i) {
+        char text[64] = "";
+        GetMenuStringA(options, UINT(i), text, sizeof text, MF_BYPOSITION);
+        items.push_back(text);
+    }
+    return items;
+}
+
+TEST_F(RemoteShell, NoCodeSetLibraryNoCharacterSetMenuNoConversion) {
+    EXPECT_EQ(options_menu_items(),
+              (std::vector<std::string>{"&Display Options...", "&Local User Setup..."}));
+    EXPECT_FALSE(rsh::client().code_sets.converting());
+    ScriptedShell peer(std::string("\0Mixed Case\n", 12));
+    ASSERT_TRUE(peer.listening());
+    rsh::client().local_user = "local";
+    const auto lines = execute("127.0.0.1", "who", "remote");
+    EXPECT_EQ(peer.request(), std::string("0\0local\0remote\0who\0", 19));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Mixed Case");
+}
+
+// The stand-in code-set library on the library path: its code set 2 has only capitals, so text
+// goes out in capitals and comes back in small letters.
+class RemoteShellWithCodeSets : public RemoteShell {
+  protected:
+    RemoteShellWithCodeSets() {
+        setenv("KVT_LIBPATH", NETUTIL_STAND_IN_DIR, 1);
+        settings_ += "CharacterSet=Host Capitals\n";
+    }
+    ~RemoteShellWithCodeSets() override { unsetenv("KVT_LIBPATH"); }
+};
+
+TEST_F(RemoteShellWithCodeSets, CharacterSetMenuFollowsTheSettingAndIsWrittenBack) {
+    ASSERT_TRUE(rsh::client().code_sets.converting());
+    const auto items = options_menu_items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2], "&Character Set");
+    HMENU popup = GetSubMenu(GetSubMenu(rsh::client().menu, 1), 2);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(GetMenuItemCount(popup), 2);
+    EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_DISPLAY_OPTIONS + 1));
+    EXPECT_EQ(GetMenuItemID(popup, 1), UINT(IDM_DISPLAY_OPTIONS + 2));
+    EXPECT_EQ(GetMenuState(popup, IDM_DISPLAY_OPTIONS + 2, MF_BYCOMMAND) & MF_CHECKED,
+              UINT(MF_CHECKED));
+    // Choosing the Windows code set moves the check mark and is what the exit step keeps.
+    SendMessageA(rsh::client().window, WM_COMMAND, IDM_DISPLAY_OPTIONS + 1, 0);
+    EXPECT_EQ(GetMenuState(popup, IDM_DISPLAY_OPTIONS + 1, MF_BYCOMMAND) & MF_CHECKED,
+              UINT(MF_CHECKED));
+    EXPECT_EQ(GetMenuState(popup, IDM_DISPLAY_OPTIONS + 2, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    DestroyWindow(rsh::client().window);
+    char saved[64] = "";
+    GetProfileStringKVT("Remote Shell", "CharacterSet", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "Windows Latin");
+    EXPECT_FALSE(rsh::client().code_sets.converting());
+}
+
+TEST_F(RemoteShellWithCodeSets, RequestAndOutputAreConvertedStatusLinesAreNot) {
+    rsh::client().local_user = "local";
+    {
+        ScriptedShell peer(std::string("\0MIXED Case\n", 12));
+        ASSERT_TRUE(peer.listening());
+        const auto lines = execute("127.0.0.1", "who", "remote");
+        EXPECT_EQ(peer.request(), std::string("0\0LOCAL\0REMOTE\0WHO\0", 19));
+        EXPECT_EQ(lines, (std::vector<std::string>{"Started remote shell command request",
+                                                   "mixed case", "Finished remote shell command"}));
+    }
+    // With the Windows code set chosen, nothing is converted.
+    SendMessageA(rsh::client().window, WM_COMMAND, IDM_DISPLAY_OPTIONS + 1, 0);
+    ScriptedShell peer(std::string("\0MIXED Case\n", 12));
+    ASSERT_TRUE(peer.listening());
+    const auto lines = execute("127.0.0.1", "who", "remote");
+    EXPECT_EQ(peer.request(), std::string("0\0local\0remote\0who\0", 19));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "MIXED Case");
 }
 
 // Debian's in.rshd as root: root's home is a private directory (a mount namespace of the test's
