@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-// Last: its Winsock names are macros.
-#include "win/winsock.h"
+// Last: their Winsock names are macros.
+#include "pumped_socket.h"
 
 namespace rsh {
 
@@ -19,16 +19,6 @@ constexpr const char* cancelled_text = "User cancelled rsh request";
 void no_linger(SOCKET s) {
     linger off{1, 0};
     setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
-}
-
-void wait_briefly(SOCKET s, bool for_writing) {
-    fd_set ready{}, failed{};
-    FD_ZERO(&ready);
-    FD_ZERO(&failed);
-    FD_SET(s, &ready);
-    FD_SET(s, &failed);
-    timeval slice{0, 50 * 1000};
-    select(0, for_writing ? nullptr : &ready, for_writing ? &ready : nullptr, &failed, &slice);
 }
 
 // The first reserved port that binds, from 1023 down; none leaves the choice to the system.
@@ -42,7 +32,7 @@ void bind_reserved_port(SOCKET s) {
     }
 }
 
-enum class Connect { Connected, Cancelled, Failed };
+using netutil::Connect;
 
 Connect connect_to(SOCKET s, in_addr address) {
     u_long nonblocking = 1;
@@ -50,52 +40,24 @@ Connect connect_to(SOCKET s, in_addr address) {
         add_status_line("Unable to make socket non-blocking");
         return Connect::Failed;
     }
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr = address;
-    peer.sin_port = htons(shell_port);
-    if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
-        return Connect::Connected;
-    if (WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
-    for (;;) {
-        if (client().cancelled) {
-            add_status_line(cancelled_text);
-            no_linger(s);
-            return Connect::Cancelled;
-        }
-        fd_set writable{}, failed{};
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval slice{0, 50 * 1000};
-        const int ready = select(0, nullptr, &writable, &failed, &slice);
-        if (ready == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
-        // A refused connect shows in the exception set, as Winsock reports it.
-        if (ready > 0 && FD_ISSET(s, &failed)) return Connect::Failed;
-        if (ready > 0 && FD_ISSET(s, &writable)) return Connect::Connected;
-        dispatch_one_message();
+    const Connect result =
+        netutil::connect_pumped(s, address, shell_port, client().cancelled, dispatch_one_message);
+    if (result == Connect::Cancelled) {
+        add_status_line(cancelled_text);
+        no_linger(s);
     }
+    return result;
 }
 
 bool send_all(SOCKET s, const std::string& text) {
     const std::string bytes = client().code_sets.to_host(text);
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        if (client().cancelled) {
-            add_status_line(cancelled_text);
-            no_linger(s);
-            return false;
-        }
-        const int put = send(s, bytes.data() + sent, int(bytes.size() - sent), 0);
-        if (put > 0)
-            sent += size_t(put);
-        else if (WSAGetLastError() != WSAEWOULDBLOCK)
-            return false;
-        dispatch_one_message();
-        if (put <= 0) wait_briefly(s, true);
+    const netutil::Sent sent =
+        netutil::send_pumped(s, bytes, client().cancelled, dispatch_one_message);
+    if (sent == netutil::Sent::Cancelled) {
+        add_status_line(cancelled_text);
+        no_linger(s);
     }
-    return true;
+    return sent == netutil::Sent::All;
 }
 
 void receive_output(SOCKET s) {
@@ -112,7 +74,7 @@ void receive_output(SOCKET s) {
         if (got == 0) break;
         if (got == SOCKET_ERROR) {
             if (WSAGetLastError() != WSAEWOULDBLOCK) break;
-            wait_briefly(s, false);
+            netutil::wait_slice(s, false);
             dispatch_one_message();
             continue;
         }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-// Last: its Winsock names are macros.
-#include "win/winsock.h"
+// Last: their Winsock names are macros.
+#include "pumped_socket.h"
 
 namespace finger {
 
@@ -33,13 +33,7 @@ void dispatch_one_message() {
 // Waits up to 50 ms for the socket, then lets one message through: the socket loops below
 // poll this way instead of spinning.
 void wait_step(SOCKET s, bool for_writing) {
-    fd_set ready{}, failed{};
-    FD_ZERO(&ready);
-    FD_ZERO(&failed);
-    FD_SET(s, &ready);
-    FD_SET(s, &failed);
-    timeval slice{0, 50 * 1000};
-    select(0, for_writing ? nullptr : &ready, for_writing ? &ready : nullptr, &failed, &slice);
+    netutil::wait_slice(s, for_writing);
     dispatch_one_message();
 }
 
@@ -48,55 +42,24 @@ bool set_blocking(SOCKET s, bool blocking) {
     return ioctlsocket(s, FIONBIO, &nonblocking) != SOCKET_ERROR;
 }
 
-enum class Connect { Connected, Cancelled, Failed };
+using netutil::Connect;
 
 Connect connect_to(SOCKET s, in_addr address) {
     if (!set_blocking(s, false)) {
         append_answer("\r\nUnable to make socket non-blocking\r\n\r\n");
         return Connect::Failed;
     }
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr = address;
-    peer.sin_port = htons(finger_port);
-    if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
-        return Connect::Connected;
-    if (WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
-    for (;;) {
-        if (client().cancelled) return Connect::Cancelled;
-        fd_set writable{}, failed{};
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval slice{0, 50 * 1000};
-        const int ready = select(0, nullptr, &writable, &failed, &slice);
-        if (ready == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
-        // A refused connect shows in the exception set, as Winsock reports it.
-        if (ready > 0 && FD_ISSET(s, &failed)) return Connect::Failed;
-        if (ready > 0 && FD_ISSET(s, &writable)) return Connect::Connected;
-        dispatch_one_message();
-    }
+    return netutil::connect_pumped(s, address, finger_port, client().cancelled,
+                                   dispatch_one_message);
 }
 
 // Sends the query line; false when it could not be sent or Cancel ended it.
 bool send_query(SOCKET s) {
     const std::string line = " " + client().user + "\r\n";
-    size_t sent = 0;
-    while (sent < line.size()) {
-        if (client().cancelled) {
-            append_answer(cancel_text);
-            return false;
-        }
-        const int put = send(s, line.data() + sent, int(line.size() - sent), 0);
-        if (put > 0)
-            sent += size_t(put);
-        else if (WSAGetLastError() != WSAEWOULDBLOCK)
-            return false;
-        dispatch_one_message();
-        if (put <= 0) wait_step(s, true);
-    }
-    return true;
+    const netutil::Sent sent =
+        netutil::send_pumped(s, line, client().cancelled, dispatch_one_message);
+    if (sent == netutil::Sent::Cancelled) append_answer(cancel_text);
+    return sent == netutil::Sent::All;
 }
 
 void receive_answer(SOCKET s) {
