@@ -1,5 +1,6 @@
 // LPRng's lpd as a test peer (see lprng_peer.h).
 #include "lprng_peer.h"
+#include "testing/unpacked_package.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -22,10 +23,6 @@
 
 namespace lpr_testing {
 namespace {
-
-bool executable(const std::string& path) {
-    return access(path.c_str(), X_OK) == 0;
-}
 
 int run(const std::string& command) {
     int status = system(command.c_str());
@@ -50,33 +47,7 @@ bool port_open(int port) {
 } // namespace
 
 std::string find_lprng(std::string& why) {
-    std::string cache;
-    if (const char* dir = getenv("KVT_PEERS_DIR"))
-        cache = dir;
-    else if (const char* xdg = getenv("XDG_CACHE_HOME"))
-        cache = std::string(xdg) + "/kvt/peers";
-    else if (const char* home = getenv("HOME"))
-        cache = std::string(home) + "/.cache/kvt/peers";
-    else
-        cache = "/tmp/kvt-peers";
-    std::string root = cache + "/lprng";
-    if (executable(root + "/usr/sbin/lpd")) return root;
-    // Not fetched yet: fetch it now, unpacking beside the cache and renaming into place so
-    // that tests running at once never see half a tree.
-    run("mkdir -p '" + cache + "'");
-    char work[] = "/tmp/kvt-lprng-XXXXXX";
-    if (!mkdtemp(work)) {
-        why = "no temporary directory for LPRng";
-        return {};
-    }
-    std::string w = work;
-    bool fetched = run("cd '" + w + "' && apt-get download lprng >/dev/null 2>&1") == 0 &&
-                   run("dpkg-deb -x '" + w + "'/lprng_*.deb '" + w + "/tree'") == 0;
-    if (fetched) rename((w + "/tree").c_str(), root.c_str());
-    run("rm -rf '" + w + "'");
-    if (executable(root + "/usr/sbin/lpd")) return root;
-    why = "LPRng's package could not be fetched from the mirror (apt-get download lprng)";
-    return {};
+    return kvt::testing::unpacked_package("lprng", "usr/sbin/lpd", why);
 }
 
 LprngPeer::LprngPeer(const std::string& lprng_root, const std::vector<std::string>& more,

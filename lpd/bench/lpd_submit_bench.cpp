@@ -146,9 +146,7 @@ bool set_up(const char* program) {
     ::chmod((b.dir + "/desktop").c_str(), 0700);
     b.our_port = free_port();
     b.their_port = free_port();
-    std::string cache =
-        std::filesystem::path(program).parent_path().parent_path().string() + "/lprng";
-    b.peer = std::make_unique<lpdtest::Lprng>(cache, b.dir + "/lprng");
+    b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
     if (!b.peer->why_not().empty()) {
         std::fprintf(stderr, "%s\n", b.peer->why_not().c_str());
         return false;

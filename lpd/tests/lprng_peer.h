@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/unpacked_package.h"
+
 namespace lpdtest {
 
 inline std::string run_shell(const std::string& command) {
@@ -26,27 +28,15 @@ inline std::string run_shell(const std::string& command) {
 
 class Lprng {
   public:
-    // The unpacked package under `cache` (shared by the tests of one build); empty `why_not`
-    // when usable.
-    explicit Lprng(const std::string& cache, const std::string& private_dir)
-        : root_(cache + "/root"), private_(private_dir) {
+    // LPRng's unpacked package from the peers cache; empty `why_not` when usable.
+    explicit Lprng(const std::string& private_dir) : private_(private_dir) {
         namespace fs = std::filesystem;
         if (::geteuid() != 0) {
             why_not_ = "LPRng peers need root for a private /etc (mount namespace)";
             return;
         }
-        if (!fs::exists(root_ + "/usr/bin/lpr")) {
-            std::string tmp = cache + ".tmp" + std::to_string(::getpid());
-            run_shell("mkdir -p '" + tmp + "' && cd '" + tmp +
-                      "' && apt-get download lprng >/dev/null && dpkg-deb -x lprng_*.deb root && "
-                      "mkdir -p '" +
-                      cache + "' && (mv -n root '" + cache + "/' || true)");
-            run_shell("rm -rf '" + tmp + "'");
-        }
-        if (!fs::exists(root_ + "/usr/bin/lpr")) {
-            why_not_ = "LPRng could not be fetched with apt-get download lprng";
-            return;
-        }
+        root_ = kvt::testing::unpacked_package("lprng", "usr/bin/lpr", why_not_);
+        if (root_.empty()) return;
         if (run_shell("unshare -m true; echo $?").find('0') != 0) {
             why_not_ = "mount namespaces are not available";
             return;

@@ -10,7 +10,7 @@ class LprngClients : public LpdServer {
   protected:
     void SetUp() override {
         LpdServer::SetUp();
-        peer = std::make_unique<Lprng>(LPRNG_CACHE, kvt::testing::root_dir() + "/lprng");
+        peer = std::make_unique<Lprng>(kvt::testing::root_dir() + "/lprng");
         if (!peer->why_not().empty()) GTEST_SKIP() << peer->why_not();
         // The client's configuration: no printcap, every queue named on the command line, and
         // any source port (the few reserved ones run out when many tests submit at once).
