@@ -159,13 +159,20 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
     // When the system cannot go on (or fails), what it moved stays and the rest goes by
     // reading and writing, which meets and reports a real failure as it always has.
     DWORD moved = 0;
-    while (TransferFileDataKVT(from->hFile, to->hFile, block_size, &moved)) {
+    DWORD request = block_size;
+    ULONGLONG copied = 0;
+    while (TransferFileDataKVT(from->hFile, to->hFile, request, &moved)) {
         if (moved == 0) return 0;
+        copied += moved;
         if (int reply = progress(moved); reply < 0) return reply;
         // Each full step doubles the next, up to where a call moves enough for the disk's
         // own rate while a cancel is still heard within a fraction of a second.
-        if (moved == block_size) block_size = std::max(pump_block_size, block_size * 2);
+        if (moved == request) block_size = std::max(pump_block_size, block_size * 2);
         block_size = std::min(block_size, transfer_block_size);
+        // A step ends where the copy reaches a multiple of the step's size. The system keeps
+        // a file's cached data in large pages when its writes line up with them; steps that
+        // straddle them make it fall back to small ones, which costs a quarter of the rate.
+        request = block_size - DWORD(copied % block_size);
     }
     BYTE* block = context->abTransfer;
     if (block_size > COPY_LOCAL_BLOCK) block_size = COPY_LOCAL_BLOCK;
@@ -181,11 +188,13 @@ int WINAPI Dos_Passthru(OD* source, OD* destination, COPY_CONTEXT* context) {
             return FSERR_DISKFULL;
         }
         if (int reply = progress(written); reply < 0) return reply;
+        copied += written;
         if (read == block_size && large_block.empty()) {
             large_block.resize(pump_block_size);
             block = large_block.data();
-            block_size = pump_block_size;
         }
+        // Large blocks line up with the large pages as the system's own steps do.
+        if (!large_block.empty()) block_size = pump_block_size - DWORD(copied % pump_block_size);
     }
 }
 
