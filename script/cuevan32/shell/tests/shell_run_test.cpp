@@ -5,6 +5,7 @@
 #include "control_panel.h"
 #include "cuevan_ids.h"
 #include "cuevan_main.h"
+#include "log_windows.h"
 #include "processor_state.h"
 
 #include "testing/dialog_answer.h"
@@ -26,7 +27,10 @@ using kvt::testing::DialogAnswer;
 
 class ShellRun : public ::testing::Test {
   protected:
-    void SetUp() override { kvt::testing::set_unanswered_limit(10s); }
+    void SetUp() override {
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::set_unanswered_limit(10s);
+    }
 
     // Copies a fixture below C:\SCRIPTS and runs the program on it; its exit code.
     int run_fixture(const std::string& name) {
@@ -106,6 +110,300 @@ TEST_F(ShellRun, MessageAndInputDialogsGiveTheButtonAndTheText) {
                                         "Confirm:Keep pw ?:&Yes/&No"}));
     EXPECT_EQ(password_char, '*');
     for (const auto& shown : kvt::testing::shown_dialogs()) EXPECT_FALSE(shown.timed_out);
+}
+
+} // namespace
+
+namespace {
+
+// Runs `step` on a 20 ms thread timer while the program runs, until it returns true; after
+// ten seconds it gives up, notes it and cancels the script.
+class Driver {
+  public:
+    explicit Driver(std::function<bool()> step) : step_(std::move(step)) {
+        current() = this;
+        deadline_ = GetTickCount() + 10000;
+        timer_ = SetTimer(nullptr, 0, 20, &Driver::tick);
+    }
+    ~Driver() {
+        KillTimer(nullptr, timer_);
+        current() = nullptr;
+    }
+    bool finished() const { return finished_; }
+    bool gave_up() const { return gave_up_; }
+
+  private:
+    static Driver*& current() {
+        static Driver* driver = nullptr;
+        return driver;
+    }
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        Driver* d = current();
+        if (d == nullptr || d->finished_ || d->busy_) return;
+        d->busy_ = true; // a step that shows a box would run the timer again inside it
+        if (d->step_()) {
+            d->finished_ = true;
+        } else if (GetTickCount() > d->deadline_) {
+            d->gave_up_ = d->finished_ = true;
+            cuevan::StopScript();
+        }
+        d->busy_ = false;
+    }
+
+    std::function<bool()> step_;
+    DWORD deadline_ = 0;
+    UINT_PTR timer_ = 0;
+    bool finished_ = false;
+    bool gave_up_ = false;
+    bool busy_ = false;
+};
+
+void press(int id) {
+    SendMessageA(GetDlgItem(cuevan::processor().panel, id), BM_CLICK, 0, 0);
+}
+
+bool enabled(int id) {
+    return IsWindowEnabled(GetDlgItem(cuevan::processor().panel, id));
+}
+
+// Pause, Continue and Step as "PCS", a letter when enabled and "-" when not.
+std::string buttons() {
+    return std::string(enabled(IDC_PANEL_PAUSE) ? "P" : "-") +
+           (enabled(IDC_PANEL_CONTINUE) ? "C" : "-") + (enabled(IDC_PANEL_STEP) ? "S" : "-");
+}
+
+std::string window_text(HWND window) {
+    if (window == nullptr) return "(none)";
+    std::string text(size_t(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(size_t(GetWindowTextA(window, text.data(), int(text.size()))));
+    return text;
+}
+
+std::string status_text() {
+    return window_text(cuevan::LogEdit(cuevan::ScriptWindow::status));
+}
+
+TEST_F(ShellRun, StepRunsOneLinePerPressAndContinueRunsOn) {
+    bool done = false;
+    kvt::testing::answer_dialog("Done", [&](DialogAnswer& box) {
+        done = true;
+        box.press(IDOK);
+    });
+    // Each stage waits until the script holds at the next line, checks what ran, and presses.
+    const std::vector<std::string> expected = {"", "one\r\n", "one\r\ntwo\r\n"};
+    std::vector<std::string> seen, states;
+    int stage = 0, held_ticks = 0;
+    Driver driver([&] {
+        if (cuevan::PanelStatus() != "Press The Step Button") return false;
+        // Held for a few ticks in a row: the script really waits for the button.
+        if (status_text() != expected[size_t(stage)] || ++held_ticks < 3) return false;
+        held_ticks = 0;
+        seen.push_back(status_text());
+        states.push_back(buttons());
+        if (++stage < 3) {
+            press(IDC_PANEL_STEP);
+            return false;
+        }
+        press(IDC_PANEL_CONTINUE);
+        return true;
+    });
+    EXPECT_EQ(run_fixture("step.sqv"), 0);
+    EXPECT_FALSE(driver.gave_up()) << "stage " << stage << ", status " << status_text();
+    EXPECT_EQ(seen, expected);
+    // In step mode Pause is off and Continue and Step are on.
+    EXPECT_EQ(states, (std::vector<std::string>{"-CS", "-CS", "-CS"}));
+    EXPECT_TRUE(done) << "Continue ran the rest of the script";
+}
+
+TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
+    DWORD shown_at = 0;
+    kvt::testing::answer_dialog("Done", [&](DialogAnswer& box) {
+        shown_at = GetTickCount();
+        box.press(IDOK);
+    });
+    DWORD paused_at = 0;
+    std::string while_paused, buttons_paused, buttons_running;
+    Driver driver([&] {
+        if (paused_at == 0) {
+            if (cuevan::PanelStatus().substr(0, 11) != "Pausing for") return false;
+            buttons_running = buttons();
+            press(IDC_PANEL_PAUSE);
+            paused_at = GetTickCount();
+            buttons_paused = buttons();
+            return false;
+        }
+        // Held well past the one second of the PAUSE: the box must not come.
+        if (GetTickCount() - paused_at < 1500) return false;
+        while_paused = shown_at == 0 ? "held" : "ran";
+        press(IDC_PANEL_CONTINUE);
+        return true;
+    });
+    EXPECT_EQ(run_fixture("pause.sqv"), 0);
+    EXPECT_FALSE(driver.gave_up());
+    EXPECT_EQ(buttons_running, "P-S");
+    EXPECT_EQ(buttons_paused, "-CS");
+    EXPECT_EQ(while_paused, "held");
+    ASSERT_NE(shown_at, 0u) << "Continue resumed the countdown";
+    EXPECT_GE(shown_at - paused_at, 1500u);
+}
+
+TEST_F(ShellRun, CancelEndsEveryKindOfWait) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    struct Case {
+        const char* name;
+        std::string script;
+        bool pause_first;
+        bool by_escape_key;
+    } cases[] = {
+        {"endless loop", ":top:\nGOTO :top:\n", false, false},
+        {"long pause", "PAUSE 1000\n", false, true},
+        {"step wait", "STEP ON\nSTATUS ON\nSTATUS WRITE \"x\"\n", false, false},
+        {"paused", ":top:\nGOTO :top:\n", true, false},
+        // The minute never comes within the hour, so this waits until the hour turns.
+        {"suspend", "SUSPEND " + std::to_string(now.wHour) + " 60\n", false, false},
+    };
+    for (const Case& c : cases) {
+        kvt::testing::clear_dialog_answers();
+        write_script("cancel.sqv", c.script + "MESSAGE \"After\" \"not reached\" OK\n");
+        int ticks = 0;
+        Driver driver([&] {
+            if (++ticks == 5 && c.pause_first) press(IDC_PANEL_PAUSE);
+            if (ticks < 10) return false;
+            if (c.by_escape_key)
+                PostMessageA(cuevan::processor().frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            else
+                press(IDC_PANEL_CANCEL);
+            return true;
+        });
+        const DWORD started = GetTickCount();
+        EXPECT_EQ(run_path("C:\\SCRIPTS\\cancel.sqv"), 0) << c.name;
+        EXPECT_FALSE(driver.gave_up()) << c.name;
+        EXPECT_LT(GetTickCount() - started, 5000u) << c.name;
+        EXPECT_TRUE(boxes().empty()) << c.name << ": the line after the wait ran";
+    }
+}
+
+TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
+    std::vector<std::string> checks, values;
+    kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
+        const cuevan::ScriptProcessorState& p = cuevan::processor();
+        std::string trace = window_text(cuevan::LogEdit(cuevan::ScriptWindow::trace));
+        checks.push_back(box.shown().message + ": status=" + status_text() +
+                         " trace=" + (p.trace_open ? "open" : "closed"));
+        if (box.shown().message == "open") {
+            // Every line read so far, up to the MESSAGE itself, each ending in CR LF.
+            EXPECT_EQ(trace.substr(0, 21), "STATUS ON\r\nTRACE ON\r\n");
+            EXPECT_NE(trace.find("#q = MOVE QV 1 2 3 4\r\nMESSAGE \"Check\" \"open\" OK\r\n"),
+                      std::string::npos)
+                << trace;
+        }
+        box.press(IDOK);
+    });
+    kvt::testing::answer_dialog("Value", [&](DialogAnswer& box) {
+        values.push_back(box.shown().message);
+        box.press(IDOK);
+    });
+    EXPECT_EQ(run_fixture("windows.sqv"), 0);
+    EXPECT_EQ(checks, (std::vector<std::string>{"open: status=hello\r\n42\r\n trace=open",
+                                                "cleared: status=kept\r\n trace=closed"}));
+    // MOVE CUEVANE placed the frame; MOVE QV without a terminal handle gives -1.
+    EXPECT_EQ(values, (std::vector<std::string>{"10020", "500300", "-1"}));
+}
+
+TEST_F(ShellRun, ExecStartsAProgramWithoutAShellAndTheScriptWaitsForIt) {
+    const std::string dir = kvt::testing::root_dir() + "/c/SCRIPTS";
+    const std::string done = dir + "/done;echo";
+    write_script("exec.sqv", "DECLARE #r #i $text\n"
+                             "#r = EXEC \"/usr/bin/touch " +
+                                 done +
+                                 "\"\n"
+                                 "#i = INT2STR $text #r > 31\n"
+                                 "MESSAGE \"Value\" $text OK\n"
+                                 "#i = 0\n"
+                                 ":wait:\n"
+                                 "#i = #i + 1\n"
+                                 "#r = FILETYPE \"" +
+                                 done +
+                                 "\"\n"
+                                 "IF (#r == -1 & #i < 20) PAUSE 1\n"
+                                 "IF (#r == -1 & #i < 20) GOTO :wait:\n"
+                                 "#i = INT2STR $text #r\n"
+                                 "MESSAGE \"Value\" $text OK\n"
+                                 "#r = EXEC MINIMIZE \"C:\\\\NOWHERE\\\\NOTHING.EXE\"\n"
+                                 "#i = INT2STR $text #r < 32\n"
+                                 "MESSAGE \"Value\" $text OK\n");
+    std::vector<std::string> values;
+    kvt::testing::answer_dialog("Value", [&](DialogAnswer& box) {
+        values.push_back(box.shown().message);
+        box.press(IDOK);
+    });
+    EXPECT_EQ(run_path("C:\\SCRIPTS\\exec.sqv"), 0);
+    for (const auto& box : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(box.timed_out) << box.caption << ": " << box.message;
+    // Started (above 31); the file named with a ";" exists, so no shell split the command;
+    // a missing program gives a code below 32.
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "0", "1"}));
+}
+
+TEST_F(ShellRun, BadScriptsEndWithAClearBoxAndNeverHang) {
+    std::string nested = "DECLARE #r\n";
+    for (int i = 0; i < 10000; ++i) nested += "IF (1) ";
+    nested += "#r = 1\n";
+    const std::string binary("\x7f"
+                             "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\n",
+                             21);
+    struct Case {
+        const char* name;
+        std::string script; // empty: no file at all
+        const char* first_line;
+    } cases[] = {
+        {"missing file", "", "Error Reading File"},
+        {"binary", binary, "Invalid character in script"},
+        {"long line", std::string(100000, 'A') + "\n", "Invalid reserverd word, too long"},
+        {"nested", nested, "pcyacc internal stack overflow"},
+        {"unterminated string", "MESSAGE \"a\" \"b OK\n", "EOL before end of string constant"},
+        {"missing label", "GOTO :nowhere:\n", "Undefined Label - nowhere"},
+    };
+    for (const Case& c : cases) {
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::answer_with_button("Script Cuevane", IDOK);
+        const std::string name = std::string(c.script.empty() ? "absent" : "bad") + ".sqv";
+        if (!c.script.empty())
+            write_script(name, c.script + "MESSAGE \"After\" \"not reached\" OK\n");
+        EXPECT_EQ(run_path("C:\\SCRIPTS\\" + name), 0) << c.name;
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].substr(0, shown[0].find('\n')),
+                  std::string("Script Cuevane|") + c.first_line)
+            << c.name;
+    }
+}
+
+TEST_F(ShellRun, CommandLinesWithTwoOrThreeTextsShowWhatWasFound) {
+    std::vector<std::string> shown;
+    for (const char* key : {"Arg Count = 2", "7 x y.sqv 8 trmvue32", "x y.sqv", "trmvue32", ""})
+        kvt::testing::answer_with_button(key, IDOK);
+    kvt::testing::answer_with_button("Script", IDOK);
+    kvt::testing::answer_with_button("DDE Topic", IDOK);
+    kvt::testing::answer_with_button("TS Window Handle", IDOK);
+    EXPECT_EQ(
+        cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "7 x y.sqv 8 trmvue32", SW_SHOW), 0);
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"Script|Arg Count = 2", "Script|7 x y.sqv 8 trmvue32",
+                                        "Script File|x y.sqv", "Application Name|trmvue32",
+                                        "DDE Topic|", "TS Window Handle|"}));
+    for (const auto& box : kvt::testing::shown_dialogs()) EXPECT_FALSE(box.timed_out);
+}
+
+TEST_F(ShellRun, WithoutATerminalToConnectToTheScriptDoesNotRun) {
+    kvt::testing::answer_with_button("Connection failed", IDOK);
+    write_script("logon.sqv", "MESSAGE \"After\" \"not reached\" OK\n");
+    const std::string line = "19 C:\\SCRIPTS\\logon.sqv 8 trmvue32 7 nothere 4097";
+    EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW), 0);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Connection failed"), std::string::npos) << shown[0];
 }
 
 } // namespace
