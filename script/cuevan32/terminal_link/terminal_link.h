@@ -7,12 +7,14 @@
 //   execute_terminal -> execute        request_item -> request      session_open -> session_open
 //   wait_for_text    -> wait_for_text  get_session_char -> get_char  get_session_line -> get_line
 //   read_session     -> read_bytes     poke_session -> poke          set_passthru -> set_passthru
-//   set_session_out  -> set_display_item                             set_session_in -> set_poke_item
+//   set_session_out  -> set_display_item                             set_session_in ->
+//   set_poke_item
 // The waits take the ScriptHost itself for the message pump, the clock and the status line,
 // and the run's RunControl for Cancel and Pause.
 #pragma once
 
 #include "script_host.h"
+#include "stream_matcher.h"
 
 #include "win/dde.h"
 #include "win/user.h"
@@ -99,10 +101,13 @@ class TerminalLink {
     HDDEDATA on_advise_data(HSZ topic, HSZ item, HDDEDATA data);
     void on_disconnect();
     UINT report_dde_error(UINT error);
+    UINT last_error();
     void show_box(const char* text, const char* caption, UINT icon);
     HSZ string_handle(std::string_view text);
+    void stage(std::string_view bytes, bool& busy);
     void move_staged_data();
-    bool take_char(char& c);
+    void take_front(std::size_t count);
+    void wait_a_little(ScriptHost& host, DWORD milliseconds);
 
     HWND owner_ = nullptr;
     DWORD instance_ = 0;
@@ -119,6 +124,11 @@ class TerminalLink {
     bool data_pending_ = false;
     std::string receive_;
     std::string staging_;
+    // While a WAITFOR looks for its text, advised bytes go through the matcher instead of the
+    // buffers, and the bytes after a match go to the buffers.
+    StreamMatcher matcher_;
+    bool waiting_ = false;
+    bool matched_ = false;
 };
 
 } // namespace cuevan
