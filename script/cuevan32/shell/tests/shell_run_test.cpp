@@ -11,6 +11,7 @@
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
+#include "win/dlgs.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +405,67 @@ TEST_F(ShellRun, WithoutATerminalToConnectToTheScriptDoesNotRun) {
     const auto shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Connection failed"), std::string::npos) << shown[0];
+}
+
+} // namespace
+
+namespace {
+
+std::vector<UINT> system_menu_ids(HWND frame) {
+    std::vector<UINT> ids;
+    HMENU menu = GetSystemMenu(frame, FALSE);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (UINT id = GetMenuItemID(menu, i); id >= IDM_ABOUT && id <= IDM_VERTICAL_TILE)
+            ids.push_back(id);
+    return ids;
+}
+
+// Started without a command line the program waits; Open on the system menu exists only when
+// the settings allow it, starts in SQVDIR and runs the chosen script with no terminal.
+TEST_F(ShellRun, OpenFromTheSystemMenuRunsTheChosenScript) {
+    for (bool allowed : {false, true}) {
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file(
+            "c/WINDOWS/KVTPRO.INI",
+            std::string("[ScriptCuevane]\nSQVDIR=C:\\SCRIPTS ; the scripts\n") +
+                (allowed ? "AllowOpenFromSystem=1\n" : ""));
+        write_script("opened.sqv", "MESSAGE \"Opened\" \"ran\" OK\n");
+        std::string shown_dir;
+        bool ran = false;
+        kvt::testing::answer_dialog("Open", [&](DialogAnswer& dialog) {
+            shown_dir = dialog.text(stc1);
+            dialog.set_text(edt1, "opened.sqv");
+            dialog.press(IDOK);
+        });
+        kvt::testing::answer_dialog("Opened", [&](DialogAnswer& box) {
+            ran = true;
+            box.press(IDOK);
+        });
+        std::vector<UINT> menu;
+        int ticks = 0;
+        Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
+            if (++ticks == 1) {
+                menu = system_menu_ids(frame);
+                if (allowed) PostMessageA(frame, WM_SYSCOMMAND, IDM_OPEN, 0);
+                return false;
+            }
+            if (allowed && !ran) return false;
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
+        EXPECT_FALSE(driver.gave_up());
+        std::vector<UINT> expected = {IDM_CASCADE, IDM_TILE,        IDM_VERTICAL_TILE,
+                                      IDM_ARRANGE, IDM_NEXT_WINDOW, IDM_RESTORE_WINDOW,
+                                      IDM_ABOUT};
+        if (allowed) expected.insert(expected.begin(), IDM_OPEN);
+        EXPECT_EQ(menu, expected);
+        EXPECT_EQ(ran, allowed);
+        if (allowed) {
+            EXPECT_EQ(shown_dir, "C:\\SCRIPTS");
+        }
+    }
 }
 
 } // namespace
