@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,39 @@ class ScriptHost {
     virtual bool session_open() = 0;
     // WAITFOR: 0 found, -2 time-out.
     virtual int wait_for_text(std::string_view text, int seconds) = 0;
+
+    // The host stream after a WAITFOR or PASSTHRU OFF, and the keyboard pokes. A host without a
+    // terminal session takes nothing and pokes nothing.
+    // GETC SESSION: waits for a character; 0 with it in taken, -1 when a stop came first.
+    virtual int get_session_char(char& taken) {
+        (void)taken;
+        return -1;
+    }
+    // GETS SESSION: 0 when a CR ended the line or count characters were taken, -1 when the data
+    // ran out first; line receives what was taken, and is left alone when a stop came first.
+    virtual int get_session_line(std::string& line, std::int32_t count) {
+        (void)line;
+        (void)count;
+        return -1;
+    }
+    // READ SESSION: what has arrived, up to count (everything when count <= 0) and the span's
+    // size; the number of bytes stored.
+    virtual std::int32_t read_session(std::span<std::uint8_t> into, std::int32_t count) {
+        (void)into;
+        (void)count;
+        return 0;
+    }
+    // WRITE, PUTS and PUTC SESSION: the text as typed keys (or raw, after SESSION IN IS HOST).
+    virtual int poke_session(std::string_view text) {
+        (void)text;
+        return 0;
+    }
+    // PASSTHRU ON (the script stops seeing the host) and OFF.
+    virtual void set_passthru(bool on) { (void)on; }
+    // SESSION OUT IS HOST: the stream is what the host sends rather than what the terminal shows.
+    virtual void set_session_out(bool host) { (void)host; }
+    // SESSION IN IS HOST: pokes go to the host untranslated rather than as typed keys.
+    virtual void set_session_in(bool host) { (void)host; }
     // MESSAGE: the button code pressed, or -1.
     virtual int show_message(std::string_view caption, std::string_view text, int style) = 0;
     // MINIMIZE QV, TRACE ON, STATUS CLEAR and the like.

@@ -1,0 +1,159 @@
+// What the link's tests share: a profile and the terminal's configuration in the test's root,
+// the real telnet server with the prompting login, the terminal program in a child process,
+// and a ScriptHost whose pump dispatches the test process's messages and can run a hook.
+#pragma once
+
+#include "telnet_host.h"
+#include "terminal_link.h"
+
+#include "session_profile.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef PROMPTING_LOGIN_PATH
+#error "PROMPTING_LOGIN_PATH names the login program"
+#endif
+
+namespace cuevan::test {
+
+class PumpingHost : public ScriptHost {
+  public:
+    void show_error(std::string_view text) override { errors.emplace_back(text); }
+    void show_status(std::string_view text) override { statuses.emplace_back(text); }
+    void trace_line(std::string_view) override {}
+    void pump_messages() override {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (on_pump) on_pump();
+    }
+    std::uint32_t tick_count() override { return GetTickCount(); }
+    LocalTime local_time() override { return {}; }
+    TerminalReply execute_terminal(std::string_view) override { return {}; }
+    std::string request_item(std::string_view) override { return {}; }
+    bool session_open() override { return false; }
+    int wait_for_text(std::string_view, int) override { return -2; }
+    int show_message(std::string_view, std::string_view, int) override { return -1; }
+    void window_action(ScriptWindow, WindowAction) override {}
+    std::int32_t move_window(ScriptWindow, WindowRect) override { return -1; }
+    WindowRect window_rect(ScriptWindow) override { return {}; }
+    std::int32_t run_program(std::string_view, bool) override { return 0; }
+    InputAnswer ask_input(const InputRequest&) override { return {}; }
+    void append_status(std::string_view) override {}
+
+    std::function<void()> on_pump;
+    std::vector<std::string> errors, statuses;
+};
+
+// Pumps until done() or the limit; false on the limit.
+template <typename Done> bool pump_until(PumpingHost& host, Done done, DWORD limit_ms = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limit_ms) return false;
+        host.pump_messages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+inline constexpr const char* kSessionTopic = "loop";
+
+// Writes the terminal's configuration and a profile for session "loop" on 127.0.0.1; the
+// profile's DOS path.
+inline std::string write_terminal_files() {
+    kvt::testing::write_root_file(
+        "c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
+                                    "\nPROFILE=C:\\PROFILES\n");
+    kvt::testing::write_root_file("c/TEMP/.keep", "");
+    trmvue32::SessionProfile p{};
+    trmvue32::ProfileSetDefaults(p);
+    trmvue32::set_field_text(p.host_name, "127.0.0.1");
+    trmvue32::set_field_text(p.session_name, kSessionTopic);
+    trmvue32::set_field_text(p.transport_name, "tnprot");
+    trmvue32::set_field_text(p.keyboard_map, "US101.KQV");
+    p.lines = 24;
+    p.columns = 80;
+    p.buffer_lines = 100;
+    p.mode_word2 = 0x0000; // VT100
+    p.emulation = 1;
+    p.mode_word3 = 0x0020 | 0x0002;  // bell on, Break on
+    p.telnet_word = 0x0001 | 0x0010; // receive CR, send CR, remote echo
+    const auto image = trmvue32::profile_file_image(p);
+    kvt::testing::write_root_file("c/PROFILES/link.pqv", std::string(image.begin(), image.end()));
+    return "C:\\PROFILES\\link.pqv";
+}
+
+// The telnet server, the terminal child and a connected link, torn down in reverse.
+class LinkFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        kvt::testing::set_unanswered_limit(std::chrono::seconds(3));
+        kvt::testing::answer_with_button("Script Cuevane", IDOK);
+        kvt::testing::answer_with_button("ScriptCuevane", IDOK);
+        const std::string profile = write_terminal_files();
+        telnet = std::make_unique<trmvue32_test::TelnetHost>(PROMPTING_LOGIN_PATH);
+        terminal = kvt::testing::spawn_child("terminal", {profile, std::to_string(telnet->port())});
+        ASSERT_TRUE(link.initialize());
+        // The terminal registers its service some time after it starts: until then each try
+        // is a "Connection failed" box, answered above.
+        ASSERT_TRUE(pump_until(
+            host, [&] { return link.connect(kSessionTopic); }, 15000))
+            << "the terminal never offered its session topic";
+        ASSERT_TRUE(pump_until(host, [&] { return link.session_open(); }))
+            << "the terminal never advised its session as open";
+        connect_boxes = dde_boxes("Script Cuevane").size();
+        // The login's first prompt came before the link could see it: capture on, then an
+        // empty answer makes the login ask again.
+        link.set_passthru(false);
+        link.poke("\r");
+    }
+
+    void TearDown() override {
+        if (terminal > 0) {
+            if (link.connected()) {
+                link.set_poke_item(false);
+                link.poke("bye\r");
+            }
+            link.disconnect();
+            kvt::testing::wait_child(terminal, std::chrono::seconds(10));
+        }
+    }
+
+    // Ends the host's side and waits for the terminal to close its session and go.
+    void end_terminal() {
+        link.poke("bye\r");
+        const int code = kvt::testing::wait_child(terminal, std::chrono::seconds(10));
+        terminal = -1;
+        EXPECT_EQ(code, 0);
+    }
+
+    static std::vector<std::string> dde_boxes(const char* caption = "ScriptCuevane") {
+        std::vector<std::string> out;
+        for (const auto& shown : kvt::testing::shown_dialogs())
+            if (shown.message_box && shown.caption == caption) out.push_back(shown.message);
+        return out;
+    }
+
+    PumpingHost host;
+    RunControl control;
+    TerminalLink link;
+    std::unique_ptr<trmvue32_test::TelnetHost> telnet;
+    pid_t terminal = -1;
+    std::size_t connect_boxes = 0;
+};
+
+} // namespace cuevan::test

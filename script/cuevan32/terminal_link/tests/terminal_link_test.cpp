@@ -1,0 +1,200 @@
+// The terminal link against the real terminal program (a child process of the test) connected
+// to the real telnet server on loopback with the prompting login: execute commands and their
+// result codes, item requests, a logon answered through WAITFOR and keyboard pokes, GETS and
+// READ SESSION over the host stream, the time-out, Cancel and Pause of a wait, the staging
+// buffer's back-pressure, and a terminal that goes away.
+#include "link_fixture.h"
+
+#include <chrono>
+
+namespace cuevan::test {
+namespace {
+
+// The terminal's codes below are those its execute commands give for the profile written by
+// the fixture (bell on, telnet receive CR, 24 lines): BELL STATE gives 1 for on; a refused
+// argument leaves the code of the command before it; TELNET_MODE SET with a mode outside 1 to
+// 3 is accepted and answers the number given, which is how a code above 255 comes back.
+TEST_F(LinkFixture, ExecuteCommandsGiveTheTerminalsAnswerAndCode) {
+    struct Case {
+        const char* command;
+        bool accepted;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"[BELL(STATE)]", true, 1},
+        {"[BELL(LOUD)]", false, 1},
+        {"[DISPLAY_LINES(STATE)]", true, 24},
+        {"[TELNET_MODE(SET, 300)]", true, 300},
+        {"[KEYBOARD_ENTERKEY(LF)]", false, 300},
+        {"[NO_SUCH_COMMAND]", false, 300},
+    };
+    for (const Case& c : cases) {
+        const TerminalReply reply = link.execute(c.command);
+        EXPECT_EQ(reply.accepted, c.accepted) << c.command;
+        EXPECT_EQ(reply.result_code, c.code) << c.command;
+    }
+    EXPECT_EQ(link.request("SessionName"), "loop");
+    EXPECT_EQ(link.request("HostName"), "127.0.0.1");
+    // A refused command is a silent failure for the link; the terminal says why in its own box.
+    EXPECT_TRUE(dde_boxes().empty());
+}
+
+TEST_F(LinkFixture, LogonAnswersThePromptsWithKeyboardPokes) {
+    EXPECT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+    EXPECT_TRUE(link.poke("scripter\r"));
+    EXPECT_EQ(link.wait_for_text("Password: ", 10, host, control), 0);
+    EXPECT_TRUE(link.poke("secret\r"));
+    EXPECT_EQ(link.wait_for_text("Welcome scripter", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("$ ", 10, host, control), 0);
+    const std::string recorded = telnet->recorded();
+    EXPECT_NE(recorded.find("scripter\r"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("secret\r"), std::string::npos) << recorded;
+    EXPECT_TRUE(link.capture_on());
+}
+
+class LoggedIn : public LinkFixture {
+  protected:
+    // Whether the text has come in, taken or still staged.
+    bool arrived(std::string_view text) {
+        return (std::string(link.receive_buffer()) + std::string(link.staging_buffer()))
+                   .find(text) != std::string::npos;
+    }
+    void SetUp() override {
+        LinkFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+        link.poke("user\r");
+        ASSERT_EQ(link.wait_for_text("Password: ", 10, host, control), 0);
+        link.poke("pw\r");
+        ASSERT_EQ(link.wait_for_text("$ ", 10, host, control), 0);
+    }
+};
+
+// On the host stream (SESSION OUT IS HOST) the host's CR ends a GETS; on the display stream
+// only printed characters arrive, so a GETS there ends when the data runs out.
+TEST_F(LoggedIn, GetsTakesTheLinesAfterTheMatch) {
+    link.set_display_item(true);
+    link.poke("lines\r");
+    ASSERT_EQ(link.wait_for_text("alpha ", 10, host, control), 0);
+    ASSERT_TRUE(pump_until(host, [&] { return arrived("$ "); }));
+    std::string line = "unchanged";
+    EXPECT_EQ(link.get_line(line, 80, host, control), 0);
+    EXPECT_EQ(line, "beta");
+    // The LF after the CR is not stored; a count cuts the line.
+    EXPECT_EQ(link.get_line(line, 3, host, control), 0);
+    EXPECT_EQ(line, "gam");
+    EXPECT_EQ(link.get_line(line, 80, host, control), 0);
+    EXPECT_EQ(line, "ma");
+    // The prompt has no CR: the data runs out first, and the variable gets what was taken.
+    EXPECT_EQ(link.get_line(line, 80, host, control), -1);
+    EXPECT_EQ(line, "$ ");
+}
+
+TEST_F(LoggedIn, ReadSessionTakesWhatHasArrivedAndNeverWaits) {
+    link.set_display_item(true);
+    std::vector<std::uint8_t> bytes(64, 0xEE);
+    EXPECT_EQ(link.read_bytes(bytes, 0, host, control), 0);
+    link.poke("echo\r");
+    ASSERT_EQ(link.wait_for_text("you said", 10, host, control), 0);
+    ASSERT_TRUE(pump_until(host, [&] { return arrived("$ "); }));
+    // A count limits what is taken; the rest stays for the next read.
+    EXPECT_EQ(link.read_bytes(bytes, 3, host, control), 3);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), ": e");
+    EXPECT_EQ(bytes[3], 0xEE);
+    const std::int32_t n = link.read_bytes(std::span(bytes).first(5), 0, host, control);
+    EXPECT_EQ(n, 5); // the array's size, not everything there
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "cho\r\n");
+    EXPECT_EQ(link.read_bytes(bytes, 0, host, control), 2);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "$ ");
+}
+
+TEST_F(LoggedIn, WaitTimesOutCountingDownAndPutsBackTheStatus) {
+    control.status_text = "Running";
+    host.statuses.clear();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(link.wait_for_text("never said", 2, host, control), -2);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 1900u);
+    EXPECT_LT(took, 5000u);
+    const std::vector<std::string> expected = {"Waiting for 2 more seconds",
+                                               "Waiting for 1 more seconds",
+                                               "Waiting for 0 more seconds", "Running"};
+    EXPECT_EQ(host.statuses, expected);
+    // A text over 256 characters is refused at once.
+    EXPECT_EQ(link.wait_for_text(std::string(257, 'x'), 5, host, control), -3);
+}
+
+TEST_F(LoggedIn, CancelEndsEveryWaitAtOnce) {
+    const DWORD start = GetTickCount();
+    host.on_pump = [&] { control.stop_requested = GetTickCount() - start > 300; };
+    EXPECT_EQ(link.wait_for_text("never said", 60, host, control), -2);
+    EXPECT_FALSE(link.capture_on());
+    // With capture off nothing arrives: GETC waits until Cancel.
+    control.stop_requested = false;
+    const DWORD again = GetTickCount();
+    host.on_pump = [&] { control.stop_requested = GetTickCount() - again > 300; };
+    char c = 'z';
+    EXPECT_EQ(link.get_char(c, host, control), -1);
+    EXPECT_EQ(c, 'z');
+    EXPECT_LT(GetTickCount() - start, 5000u);
+}
+
+// A pause longer than the wait's time does not make it time out: the text the host sends
+// after the time is over is still found once the wait goes on.
+TEST_F(LoggedIn, PauseStopsTheCountdown) {
+    const DWORD start = GetTickCount();
+    bool poked = false;
+    host.on_pump = [&] {
+        const DWORD now = GetTickCount() - start;
+        control.paused = now > 200 && now < 2500;
+        if (now > 1800 && !poked) {
+            poked = true;
+            link.poke("late\r");
+        }
+    };
+    EXPECT_EQ(link.wait_for_text("you said: late", 1, host, control), 0);
+    EXPECT_GE(GetTickCount() - start, 1800u);
+}
+
+// The staging buffer takes 256 bytes; while nothing reads, the terminal is answered busy and
+// keeps the rest, and every byte still arrives in order.
+TEST_F(LoggedIn, BackPressureLosesNothing) {
+    link.set_display_item(true);
+    link.poke("flood 3000\r");
+    ASSERT_TRUE(pump_until(host, [&] { return link.staging_buffer().size() >= 256; }));
+    std::string stream;
+    ASSERT_TRUE(pump_until(host,
+                           [&] {
+                               std::vector<std::uint8_t> bytes(100);
+                               const std::int32_t n = link.read_bytes(bytes, 0, host, control);
+                               stream.append(bytes.begin(), bytes.begin() + n);
+                               return stream.find("FLOOD-END") != std::string::npos;
+                           }))
+        << stream.size() << " bytes: " << stream.substr(0, 200) << " ... "
+        << stream.substr(stream.size() > 200 ? stream.size() - 200 : 0);
+    const std::string filler =
+        "0123456789 the quick brown fox jumps over the lazy dog 0123456789 abcdefghijklmn\r\n";
+    std::string expected;
+    while (expected.size() < 3000) expected += filler;
+    expected.resize(3000);
+    EXPECT_EQ(stream.substr(0, expected.size() + 9), expected + "FLOOD-END");
+}
+
+TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {
+    EXPECT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+    end_terminal();
+    pump_until(host, [&] { return !link.connected(); });
+    EXPECT_FALSE(link.session_open());
+    const TerminalReply reply = link.execute("[BELL(STATE)]");
+    EXPECT_FALSE(reply.accepted);
+    EXPECT_TRUE(link.request("SessionName").empty());
+    const auto boxes = dde_boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const auto& text : boxes)
+        EXPECT_TRUE(text == "DDEML Error: No Conversation established" ||
+                    text == "DDEML Error: Invalid parameter")
+            << text;
+}
+
+} // namespace
+} // namespace cuevan::test
