@@ -107,6 +107,8 @@ class ScriptInterpreter {
     std::optional<std::int32_t> time_command(int keyword, bool need_value);
     std::optional<std::int32_t> terminal_command(int keyword, bool need_value);
     std::optional<std::int32_t> window_command(int keyword, bool need_value);
+    bool is_session_command(int keyword);
+    std::optional<std::int32_t> session_command(int keyword, bool need_value);
     std::int32_t setting_command(std::string_view name, std::span<const int> keywords);
     std::optional<std::int32_t> request_command(int keyword);
     std::int32_t input_command();

@@ -224,6 +224,7 @@ std::int32_t ScriptInterpreter::setting_command(std::string_view name,
 }
 
 std::optional<std::int32_t> ScriptInterpreter::terminal_command(int keyword, bool need_value) {
+    if (is_session_command(keyword)) return session_command(keyword, need_value);
     // Setting commands: match the words that name the setting one at a time.
     for (std::size_t i = 0; i < setting_commands.size(); ++i) {
         const SettingCommand& row = setting_commands[i];

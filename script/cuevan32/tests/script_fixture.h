@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,6 +69,44 @@ class RecordingHost : public ScriptHost {
         return 33;
     }
 
+    // The host stream: characters served in order; GETS takes a line up to a CR.
+    int get_session_char(char& taken) override {
+        session_calls.push_back("getc");
+        if (stream.empty()) return -1;
+        taken = stream.front();
+        stream.erase(0, 1);
+        return 0;
+    }
+    int get_session_line(std::string& line, std::int32_t count) override {
+        session_calls.push_back("gets " + std::to_string(count));
+        const std::size_t end = stream.find('\r');
+        line = stream.substr(0, end);
+        stream.erase(0, end == std::string::npos ? stream.size() : end + 1);
+        return end == std::string::npos ? -1 : 0;
+    }
+    std::int32_t read_session(std::span<std::uint8_t> into, std::int32_t count) override {
+        session_calls.push_back("read " + std::to_string(count) + " of " +
+                                std::to_string(into.size()));
+        std::size_t n = std::min(stream.size(), into.size());
+        if (count > 0) n = std::min(n, std::size_t(count));
+        std::copy_n(stream.begin(), n, into.begin());
+        stream.erase(0, n);
+        return std::int32_t(n);
+    }
+    int poke_session(std::string_view text) override {
+        session_calls.push_back("poke " + std::string(text));
+        return 0;
+    }
+    void set_passthru(bool on) override {
+        session_calls.push_back(on ? "passthru on" : "passthru off");
+    }
+    void set_session_out(bool host) override {
+        session_calls.push_back(host ? "out host" : "out pc");
+    }
+    void set_session_in(bool host) override { session_calls.push_back(host ? "in host" : "in pc"); }
+
+    std::string stream;
+    std::vector<std::string> session_calls;
     std::map<std::string, std::string> items;
     std::vector<std::string> requests;
     std::vector<std::string> errors, statuses, traced, commands, waits, messages, status_lines;
