@@ -213,6 +213,50 @@ TEST_F(FtpVsftpdCopy, DirectoryCommands) {
     EXPECT_FALSE(std::filesystem::exists(served("incoming/made")));
 }
 
+// The names and kinds of a listing of the current directory, read two entries a call; the
+// filter leaves out what the kinds say.
+std::vector<std::pair<std::string, int>> list_names(HGLOBAL fs, int filter, int& result) {
+    std::vector<std::pair<std::string, int>> names;
+    HGLOBAL od = nullptr;
+    HGLOBAL path = block("");
+    result = DirOpen(&od, path, fs);
+    GlobalFree(path);
+    if (result != 0) return names;
+    WIOCtl(od, FS_IOCTL_FILTER, filter);
+    DIR_ENTRY entries[2];
+    int n = 0;
+    while ((n = WRead(od, entries, 2)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            names.emplace_back(text_of(entries[i].hName), entries[i].bKind);
+            GlobalFree(entries[i].hName);
+            if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
+        }
+    }
+    if (n < 0) result = n;
+    WClose(od);
+    return names;
+}
+
+TEST_F(FtpVsftpdCopy, NameListingProbesEachName) {
+    // Without parsing of directory lists the volume lists with NLST and asks about each name.
+    HGLOBAL names_only = open_ftp(peer_.port(), FSOS_AUTODETECT, FTPOPT_SELECTPORT);
+    ASSERT_NE(names_only, nullptr);
+    opened_.push_back(names_only);
+    std::filesystem::create_directories(served("sub dir"));
+    serve("a file.txt", "x");
+    serve("b.bin", "y");
+    using Names = std::vector<std::pair<std::string, int>>;
+    int result = 1;
+    EXPECT_EQ(list_names(names_only, FSL_DIRS | FSL_FILES, result),
+              (Names{{"a file.txt", 2}, {"b.bin", 2}, {"incoming", 1}, {"sub dir", 1}}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(list_names(names_only, FSL_DIRS, result), (Names{{"incoming", 1}, {"sub dir", 1}}));
+    // Every probe came back to where the listing started.
+    std::string now;
+    EXPECT_EQ(ftp_pwd(names_only, now), 0);
+    EXPECT_EQ(now, "/");
+}
+
 std::string binary_contents(std::size_t size) {
     std::string out(size, '\0');
     for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 2654435761u) >> 13);
