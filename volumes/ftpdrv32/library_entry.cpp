@@ -25,12 +25,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH && library.attach_count++ == 0) {
         library.module = reinterpret_cast<HMODULE>(instance);
         library.resources = GetResourcesKVT("FTDTXT32.DLL", library.module);
+        ftpdrv::driver_state().module = library.module;
+        ftpdrv::driver_state().resources = library.resources;
         const int interval = GetIniIntKVT("FTP_Protocol", "PeekInterval", 8);
         ftpdrv::driver_state().peek_interval = interval > 0 && interval < 0x10000 ? interval : 8;
     } else if (reason == DLL_PROCESS_DETACH && library.attach_count > 0 &&
                --library.attach_count == 0) {
         FreeResourcesKVT(library.module, library.resources);
         library.resources = nullptr;
+        ftpdrv::driver_state().resources = nullptr;
     }
     return TRUE;
 }

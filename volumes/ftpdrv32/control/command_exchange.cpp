@@ -1,6 +1,7 @@
 // Sending commands on the control connection and logging every line both ways for the
 // protocol window, with passwords and accounts masked.
 #include "control/ftp_connection.h"
+#include "protocol/protocol_window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +37,7 @@ std::string protocol_line_for(Direction direction, std::string_view line) {
 
 void log_protocol(FtpConnection& connection, Direction direction, std::string_view line) {
     connection.protocol_line = protocol_line_for(direction, line);
+    add_protocol_line(connection, direction, connection.protocol_line);
 }
 
 int send_command(FtpConnection& connection, std::string_view line) {

@@ -10,6 +10,8 @@ struct DriverState {
     int peek_interval = 8;
     int pump_counter = 0;
     FS_CONNECT_CALLBACK connect_callback = nullptr;
+    HMODULE module = nullptr;    // the driver itself
+    HMODULE resources = nullptr; // the language library, else the driver
 };
 
 DriverState& driver_state();

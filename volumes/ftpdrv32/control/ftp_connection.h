@@ -78,6 +78,10 @@ inline constexpr std::uint8_t kFlags3PassiveInUse = 0x20;
 inline constexpr std::uint8_t kFlags3ServerPortSent = 0x40;
 inline constexpr std::uint8_t kFlags4Accepted = 0x20;
 
+// Option bits of the connection.
+inline constexpr std::uint32_t kOptionParseDirectories = 0x01;
+inline constexpr std::uint32_t kOptionTypeFixed = 0x02; // the user chose the type, no guessing
+
 // ---- Sockets -------------------------------------------------------------------------------
 
 // The last socket failure as the driver reports it: minus (Winsock error - 10000).

@@ -3,8 +3,8 @@
 // mode asks for, opens the data connection and sends RETR, STOR or APPE.
 #include "win/kernel.h"
 
-#include "data/ascii_decoding.h"
 #include "data/data_connection.h"
+#include "data/file_context.h"
 #include "session/session.h"
 
 #include "volsw32.h"
@@ -16,30 +16,6 @@
 namespace ftpdrv {
 
 namespace {
-
-constexpr std::size_t kRecordBlock = 2048;
-
-struct FileContext {
-    FtpConnection* connection = nullptr;
-    int os_type = FSOS_OTHER;
-    std::string name;
-    int mode = 0;
-    bool first_call = true;
-    SOCKET data = INVALID_SOCKET;
-    SOCKET listener = INVALID_SOCKET;
-    bool restore = false;
-    TypeRequest saved_type;
-    bool after_cr = false; // ASCII file structure, both directions
-    RecordDecoder records;
-    std::array<char, kRecordBlock> record_block{};
-    std::size_t bytes_left = 0;
-    std::size_t offset = 0;
-    bool end_of_file = false;
-};
-
-FileContext* context_of(OD* od) {
-    return od ? static_cast<FileContext*>(od->lpDriverState) : nullptr;
-}
 
 bool is_ascii_records(const FtpConnection& c) {
     return c.current_type == 1 && c.current_structure == 2;
@@ -64,7 +40,57 @@ int existence_test(FtpConnection& connection, std::string_view name) {
     return FSERR_EXIST;
 }
 
-int open_data(FileContext& file) {
+int send_transfer_command(FileContext& file) {
+    FtpConnection& connection = *file.connection;
+    const bool reading = file.mode & FS_OPEN_READ;
+    const char* verb = reading                                              ? "RETR"
+                       : (file.mode & (FS_OPEN_WRITE | FS_OPEN_CREATE_NEW)) ? "STOR"
+                       : (file.mode & FS_OPEN_APPEND)                       ? "APPE"
+                                                                            : nullptr;
+    file.first_call = false;
+    if (!verb) return FSERR_OPNOTSUPP;
+    bool passive = false;
+    if (connection.flags3 & kFlags3Passive) {
+        const int result = open_passive(connection, file.data);
+        if (result == 0)
+            passive = true;
+        else if (result == -2)
+            connection.flags3 &= ~kFlags3Passive; // the server knows no PASV
+        else
+            return FSERR_BADREPLY;
+    }
+    const int port = passive ? 0 : set_up_port(connection, file.listener);
+    if (port < 0) return port;
+    const int reply = exchange_command(connection, with_name(verb, file.name));
+    if (reply == kReplyPreliminary) {
+        if (passive) {
+            connection.flags4 |= kFlags4Accepted; // the final reply is read at the close
+            return 0;
+        }
+        const int accepted = accept_data(connection, file.listener, file.data);
+        close_socket(file.listener);
+        return accepted < 0 ? accepted : port;
+    }
+    close_socket(file.listener);
+    close_socket(file.data);
+    if (reply == kReplyLost) return FSERR_NOTCONN;
+    if (reading) return FSERR_SRCOPEN;
+    return connection.last_reply_code == 553   ? FSERR_DSTPERM
+           : connection.last_reply_code == 452 ? FSERR_NOSPC
+                                               : FSERR_DSTOPEN;
+}
+
+} // namespace
+
+FileContext* file_context_of(OD* od) {
+    return od ? static_cast<FileContext*>(od->lpDriverState) : nullptr;
+}
+
+int open_file_data_as_is(FileContext& file) {
+    return send_transfer_command(file);
+}
+
+int open_file_data(FileContext& file) {
     FtpConnection& connection = *file.connection;
     TypeRequest wanted;
     wanted.type = (file.mode & FS_OPEN_TEXT) ? 1 : 3;
@@ -76,29 +102,10 @@ int open_data(FileContext& file) {
         file.saved_type = previous;
         file.restore = true;
     }
-
-    const bool reading = file.mode & FS_OPEN_READ;
-    const char* verb = reading                                              ? "RETR"
-                       : (file.mode & (FS_OPEN_WRITE | FS_OPEN_CREATE_NEW)) ? "STOR"
-                       : (file.mode & FS_OPEN_APPEND)                       ? "APPE"
-                                                                            : nullptr;
-    file.first_call = false;
-    if (!verb) return FSERR_OPNOTSUPP;
-    const int port = set_up_port(connection, file.listener);
-    if (port < 0) return port;
-    const int reply = exchange_command(connection, with_name(verb, file.name));
-    if (reply == kReplyPreliminary) {
-        const int accepted = accept_data(connection, file.listener, file.data);
-        close_socket(file.listener);
-        return accepted < 0 ? accepted : port;
-    }
-    close_socket(file.listener);
-    if (reply == kReplyLost) return FSERR_NOTCONN;
-    if (reading) return FSERR_SRCOPEN;
-    return connection.last_reply_code == 553   ? FSERR_DSTPERM
-           : connection.last_reply_code == 452 ? FSERR_NOSPC
-                                               : FSERR_DSTOPEN;
+    return send_transfer_command(file);
 }
+
+namespace {
 
 int receive(SOCKET socket, char* out, int count) {
     const int n = recv(socket, out, count, 0);
@@ -135,10 +142,10 @@ int read_records(FileContext& file, char* out, int count) {
 }
 
 int read_stream(OD* od, LPVOID buffer, int count) {
-    FileContext* file = context_of(od);
+    FileContext* file = file_context_of(od);
     if (!file) return FSERR_BADF;
     if (file->first_call)
-        if (const int result = open_data(*file); result < 0) return result;
+        if (const int result = open_file_data(*file); result < 0) return result;
     if (file->data == INVALID_SOCKET || count <= 0 || file->end_of_file) return 0;
     char* out = static_cast<char*>(buffer);
     const FtpConnection& connection = *file->connection;
@@ -150,10 +157,10 @@ int read_stream(OD* od, LPVOID buffer, int count) {
 }
 
 int write_stream(OD* od, LPCVOID buffer, int count) {
-    FileContext* file = context_of(od);
+    FileContext* file = file_context_of(od);
     if (!file) return FSERR_BADF;
     if (file->first_call)
-        if (const int result = open_data(*file); result < 0) return result;
+        if (const int result = open_file_data(*file); result < 0) return result;
     if (file->data == INVALID_SOCKET) return FSERR_NOTCONN;
     const std::string_view data(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
     const FtpConnection& connection = *file->connection;
@@ -177,7 +184,7 @@ int write_stream(OD* od, LPCVOID buffer, int count) {
 }
 
 int close_stream(OD* od) {
-    std::unique_ptr<FileContext> file(context_of(od));
+    std::unique_ptr<FileContext> file(file_context_of(od));
     if (!file) return FSERR_BADF;
     od->lpDriverState = nullptr;
     FtpConnection& connection = *file->connection;

@@ -3,6 +3,7 @@
 // the UNIX links held back by the parser are resolved by asking the server after the last line.
 #include "win/kernel.h"
 
+#include "commands/name_probe.h"
 #include "data/data_connection.h"
 #include "listing/listing_line.h"
 #include "session/session.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ftpdrv {
 
@@ -33,7 +35,13 @@ struct ListingState {
     ListingContext context;
     bool type_switched = false;
     TypeRequest saved_type;
+    bool names_only = false;             // a name listing (NLST), read whole at open
+    std::vector<std::string> name_lines; // its lines, each one name
+    std::size_t next_name = 0;
 };
+
+// No name listing is this long; a server that sends more cannot take the process's memory.
+constexpr std::size_t kNameListingLimit = 64u * 1024 * 1024;
 
 ListingState* state_of(OD* od) {
     return od ? static_cast<ListingState*>(od->lpDriverState) : nullptr;
@@ -202,7 +210,7 @@ void free_entries(DIR_ENTRY* entries, int count) {
 }
 
 // The data connection and the LIST command; the data socket or a negative code (-2: 550).
-int start_list(ListingState& state, std::string_view argument) {
+int start_list(ListingState& state, std::string_view argument, const char* verb = "LIST") {
     FtpConnection& connection = *state.connection;
     SOCKET socket = INVALID_SOCKET;
     bool passive = false;
@@ -219,7 +227,7 @@ int start_list(ListingState& state, std::string_view argument) {
         const int result = set_up_port(connection, state.listener);
         if (result < 0) return result;
     }
-    std::string line = "LIST";
+    std::string line = verb;
     if (!argument.empty() && argument.find(' ') == std::string_view::npos) {
         line += ' ';
         line.append(argument);
@@ -238,6 +246,109 @@ int start_list(ListingState& state, std::string_view argument) {
     }
     state.data = socket;
     return 0;
+}
+
+// Reads the whole name listing and cuts it into lines at CR and LF (empty lines vanish).
+int read_name_listing(ListingState& state) {
+    std::string listing;
+    while (receive_more(state)) {
+        listing += state.pending;
+        state.pending.clear();
+        if (listing.size() > kNameListingLimit) {
+            end_data(state);
+            return FSERR_NOMEM;
+        }
+    }
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = listing.size();
+        if (end > start) state.name_lines.emplace_back(listing, start, end - start);
+        start = end + 1;
+    }
+    return 0;
+}
+
+bool probes_names(int os_type) {
+    switch (os_type) {
+    case FSOS_DOS:
+    case FSOS_KESTRIX:
+    case FSOS_OS2:
+    case FSOS_UNIX:
+    case FSOS_NT_DOS:
+    case FSOS_NT_UNIX:
+    case FSOS_WIN95:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool keeps_detail(int os_type) {
+    return os_type == FSOS_KESTRIX || os_type == FSOS_UNIX || os_type == FSOS_NT_UNIX;
+}
+
+// A VMS name whose extension begins with DIR names a directory.
+bool vms_directory_file(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    return extension.starts_with("DIR") || extension.starts_with("dir");
+}
+
+// The entries of a name listing: each name asked about where the system can tell a directory
+// by a change into it, else taken for a file.
+int read_names(ListingState& state, DIR_ENTRY* entries, int count) {
+    FtpConnection& connection = *state.connection;
+    int filled = 0;
+    while (filled < count && state.next_name < state.name_lines.size()) {
+        const std::string& line = state.name_lines[state.next_name++];
+        ParsedLine parsed;
+        parsed.name = line;
+        std::string_view detail;
+        if (probes_names(state.os_type) || state.os_type == FSOS_VMS) {
+            bool directory = false;
+            if (state.os_type == FSOS_VMS) {
+                if (line.find(' ') != std::string::npos) continue;
+                if (connection.vms_flavour == 0x01 && line.find('*') != std::string::npos &&
+                    line.substr(line.find('*')) == "*.*;")
+                    continue;
+                directory = vms_directory_file(line);
+                if (directory && !(connection.option_flags & kOptionParseDirectories)) {
+                    NameProbe probe;
+                    const int result =
+                        directory_probe(connection, state.os_type, line, probe, true);
+                    if (result < 0) {
+                        free_entries(entries, filled);
+                        return result;
+                    }
+                    directory = probe.mode & kModeDirectory;
+                }
+            } else {
+                NameProbe probe;
+                const int result = directory_probe(connection, state.os_type, line, probe, true);
+                if (result < 0) {
+                    free_entries(entries, filled);
+                    return result;
+                }
+                directory = probe.mode & kModeDirectory;
+            }
+            if (!(state.context.filter & (directory ? FSL_DIRS : FSL_FILES))) continue;
+            parsed.kind = directory ? kKindDirectory : kKindFile;
+            if (keeps_detail(state.os_type)) detail = line;
+        } else {
+            parsed.kind = kKindFile;
+            detail = line;
+        }
+        parsed.result = static_cast<int>(parsed.name.size());
+        if (const int result = fill_entry(entries[filled], parsed, detail); result < 0) {
+            free_entries(entries, filled);
+            return result;
+        }
+        ++filled;
+        pump_owner(connection);
+    }
+    return filled;
 }
 
 int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
@@ -262,9 +373,8 @@ int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
         argument.clear();
     const bool long_listing = (connection->option_flags & 0x01) &&
                               !(os_type == FSOS_VMS && connection->vms_flavour == 0x01);
-    if (!long_listing) return FSERR_OPNOTSUPP; // name listings are not built yet
-
     auto state = std::make_unique<ListingState>();
+    state->names_only = !long_listing;
     state->connection = connection;
     state->os_type = os_type;
     state->context.pattern = pattern;
@@ -273,7 +383,16 @@ int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
         if (switch_transfer_type(*connection, TypeRequest{}) != 0) return FSERR_BADREPLY;
         state->type_switched = true;
     }
-    const int result = start_list(*state, argument);
+    const int result = start_list(*state, argument, long_listing ? "LIST" : "NLST");
+    if (result == 0 && !long_listing) {
+        const int read = read_name_listing(*state);
+        if (state->type_switched) {
+            if (state->connection->control_socket != INVALID_SOCKET)
+                switch_transfer_type(*connection, state->saved_type);
+            state->type_switched = false;
+        }
+        if (read < 0) return read;
+    }
     if (result == -2) {
         state->data_ended = true; // 550: an empty or missing directory lists as empty
     } else if (result < 0) {
@@ -293,8 +412,9 @@ int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
 int read_listing(OD* od, LPVOID buffer, int count) {
     ListingState* state = state_of(od);
     if (!state || !buffer || count <= 0) return state ? 0 : FSERR_BADF;
-    if (!has_listing_parser(state->os_type)) return FSERR_BADLISTING;
+    if (!state->names_only && !has_listing_parser(state->os_type)) return FSERR_BADLISTING;
     auto* entries = static_cast<DIR_ENTRY*>(buffer);
+    if (state->names_only) return read_names(*state, entries, count);
     int filled = 0;
     std::string line;
     while (filled < count) {

@@ -3,6 +3,7 @@
 #include "win/user.h"
 
 #include "control/driver_state.h"
+#include "protocol/protocol_window.h"
 #include "session/session.h"
 #include "session/system_detection.h"
 
@@ -64,6 +65,8 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
     connection.same_type = 0;
     connection.reply_text.reserve(kReplyBlockStart);
     start_telnet_reader(connection.reader, control);
+    if (lpInfo->dwOptions & FTPOPT_PROTOCOLWND)
+        show_protocol_window(connection, true, text_or_empty(lpName));
 
     if (read_reply(connection) != kReplyCompletion) return FSERR_BADREPLY;
     connection.greeting = connection.reply_text;

@@ -51,13 +51,18 @@ bool accepts(std::uint16_t port) {
 
 } // namespace
 
-VsftpdPeer::VsftpdPeer(const std::string& directory) {
+void serve_file(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+    ::chmod(path.c_str(), 0644);
+}
+
+VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bool passive) {
     namespace fs = std::filesystem;
     if (::access(kServer, X_OK) != 0) {
         why_ = "vsftpd is not installed (Debian package vsftpd)";
         return;
     }
-    const fs::path base = fs::path(directory) / "vsftpd";
+    const fs::path base = fs::path(directory) / name;
     root_ = (base / "root").string();
     fs::create_directories(base / "empty");
     fs::create_directories(base / "root" / "incoming");
@@ -75,9 +80,11 @@ VsftpdPeer::VsftpdPeer(const std::string& directory) {
         // cannot, runs as the test's own user and sees the whole tree: tests use relative names.
         << (::geteuid() == 0 ? "" : "run_as_launching_user=YES\n")
         << "anonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root_ << "\n"
-        << "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+        << "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n"
+        << "anon_mkdir_write_enable=YES\nanon_umask=022\n"
         << "secure_chroot_dir=" << (base / "empty").string() << "\n"
-        << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+        << "pasv_enable=" << (passive ? "YES" : "NO")
+        << "\nport_enable=YES\nconnect_from_port_20=NO\n"
         << "xferlog_enable=NO\nsyslog_enable=NO\n"
         << "vsftpd_log_file=" << (base / "log").string() << "\n";
 

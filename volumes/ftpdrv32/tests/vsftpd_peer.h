@@ -11,10 +11,15 @@ namespace ftp_test {
 // A loopback port that nothing listens on (bound once to learn it, then released).
 std::uint16_t unused_port();
 
+// Writes a file the anonymous user may download (vsftpd serves only world-readable files).
+void serve_file(const std::string& path, const std::string& contents);
+
 class VsftpdPeer {
   public:
-    // Starts the server; available() says whether it runs (the binary may be missing).
-    explicit VsftpdPeer(const std::string& directory);
+    // Starts the server in its own folder below the directory; available() says whether it
+    // runs (the binary may be missing). Without passive it refuses PASV.
+    explicit VsftpdPeer(const std::string& directory, const std::string& name = "vsftpd",
+                        bool passive = true);
     ~VsftpdPeer();
     VsftpdPeer(const VsftpdPeer&) = delete;
     VsftpdPeer& operator=(const VsftpdPeer&) = delete;

@@ -1,0 +1,40 @@
+// The codings a copy applies to the bytes between the local file and the wire: the
+// text/binary guess, NVT text (CR NUL for a bare CR), record structure (FF 01 ends a record,
+// FF 02 the file) and the CR LF line ends of local text files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ftpdrv {
+
+// The first bytes of a local file that holds a record-structured image download.
+inline constexpr std::string_view kRecordFileTag{"\x78\x56\x34\x12\x21\x43\x65\x87", 8};
+
+// True when the block holds a byte of the binary set (0-8, 14-31, 127-144, 149, 152-159).
+bool has_binary_byte(std::string_view block);
+
+// The guess for a download's first block: 1 text, 3 binary, 0 when text without any line end
+// leaves the question to the user.
+int guess_file_type(std::string_view block);
+
+// Local text to NVT text: a bare CR goes out as CR NUL, a Ctrl-Z is dropped. after_cr carries
+// a CR at the end of one block into the next.
+void encode_nvt_text(std::string_view in, bool& after_cr, std::string& out);
+
+// Local text to ASCII records: CR LF becomes FF 01; a CR at the end of a block waits for the
+// next one in pending_cr. end_records drops a CR that ends the file and adds FF 02.
+void encode_records(std::string_view in, bool& pending_cr, std::string& out);
+void end_records(bool& pending_cr, std::string& out);
+
+// ASCII records to local text: FF 01 and FF 02 become CR LF; an FF at the end of a block waits
+// for the next in held_ff. end_record_download writes an FF still held.
+void decode_records_to_text(std::string_view in, bool& held_ff, std::string& out);
+void end_record_download(bool& held_ff, std::string& out);
+
+// Remote text with LF line ends to local text: an LF that does not follow a CR becomes CR LF.
+void lf_to_crlf(std::string_view in, bool& after_cr, std::string& out);
+
+} // namespace ftpdrv

@@ -1,0 +1,426 @@
+// The FTP volume's commands and copies through the switch: the directory commands against a
+// scripted server (what each reply must become) and against Debian's vsftpd; downloads,
+// uploads and server-to-server copies through the copy engine between vsftpd and the local
+// driver, checked against the bytes vsftpd stores and serves (it keeps ASCII uploads as they
+// arrive on the wire, so a stored file shows the wire form).
+#include "scripted_server.h"
+#include "vsftpd_peer.h"
+
+#include "control/ftp_connection.h"
+#include "volume_fixture.h"
+
+#include "testing/testing.h"
+#include "volsw32.h"
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace ftpdrv {
+namespace {
+
+using namespace std::string_literals;
+using ftp_test::hear;
+using ftp_test::say;
+using volume_test::block;
+using volume_test::on_c;
+using volume_test::text_of;
+
+HGLOBAL open_ftp(std::uint16_t port, BYTE os_type = FSOS_AUTODETECT,
+                 DWORD options = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS) {
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_FTP;
+    info.bOSType = os_type;
+    info.dwOptions = options;
+    info.wControlPort = port;
+    HGLOBAL fs = nullptr;
+    const int result = FSOpen(&fs, "127.0.0.1", "anonymous", "guest@", nullptr, &info);
+    EXPECT_EQ(result, 0);
+    if (result != 0 && fs) {
+        FSClose(fs);
+        fs = nullptr;
+    }
+    return fs;
+}
+
+FtpConnection& connection_of(HGLOBAL fs) {
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(fs));
+    auto& connection = *static_cast<FtpConnection*>(record->lpDriverState);
+    GlobalUnlock(fs);
+    return connection;
+}
+
+int ftp_pwd(HGLOBAL fs, std::string& out) {
+    HGLOBAL directory = nullptr;
+    const int result = PWD(fs, &directory);
+    if (directory) {
+        out = text_of(directory);
+        GlobalFree(directory);
+    }
+    return result;
+}
+
+template <typename Call> int by_name(Call call, const std::string& name, HGLOBAL fs) {
+    HGLOBAL text = block(name);
+    const int result = call(text, fs);
+    GlobalFree(text);
+    return result;
+}
+
+TEST(FtpCommands, RepliesOfAScriptedServer) {
+    ftp_test::ScriptedServer server({
+        say("220 ready\r\n"),
+        hear(),
+        say("331 pass\r\n"),
+        hear(),
+        say("230 in\r\n"),
+        hear(),
+        say("500 MKD not understood\r\n"),
+        hear(),
+        say("257 \"a\" created\r\n"),
+        hear(),
+        say("550 Permission denied\r\n"),
+        hear(),
+        say("257 \"/usr/home\" is current directory.\r\n"),
+        hear(),
+        say("250 CWD ok\r\n"),
+        hear(),
+        say("257 /tmp\r\n"),
+        hear(),
+        say("550 No such file or directory\r\n"),
+        hear(),
+        say("553 Not allowed\r\n"),
+        hear(),
+        say("350 ready for RNTO\r\n"),
+        hear(),
+        say("250 renamed\r\n"),
+        hear(),
+        say("502 RMD not implemented\r\n"),
+        hear(),
+        say("250 removed\r\n"),
+        hear(),
+        say("221 bye\r\n"),
+    });
+    HGLOBAL fs = open_ftp(server.port(), FSOS_UNIX);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(by_name(MkDir, "a", fs), 0);
+    EXPECT_EQ(by_name(MkDir, "b", fs), FSERR_INVAL); // 550: no second try
+    std::string directory;
+    EXPECT_EQ(ftp_pwd(fs, directory), 0);
+    EXPECT_EQ(directory, "/usr/home");
+    EXPECT_EQ(ftp_pwd(fs, directory), 0); // from the cache: nothing sent
+    EXPECT_EQ(directory, "/usr/home");
+    EXPECT_EQ(by_name(ChDir, "sub", fs), 2);
+    EXPECT_EQ(ftp_pwd(fs, directory), FSERR_OPNOTSUPP); // no quotes, no blank
+    EXPECT_EQ(by_name(Delete, "gone", fs), FSERR_ACCES);
+    EXPECT_EQ(by_name(Delete, "kept", fs), FSERR_NOENT);
+    HGLOBAL from = block("old"), to = block("new");
+    EXPECT_EQ(Rename(from, to, fs), 2);
+    GlobalFree(from);
+    GlobalFree(to);
+    EXPECT_EQ(by_name(RmDir, "a", fs), 2);
+    EXPECT_EQ(by_name(Delete, "two\r\nDELE lines", fs), FSERR_INVAL); // never sent
+    FSClose(fs);
+    EXPECT_EQ(server.received(),
+              (std::vector<std::string>{"USER anonymous\r\n", "PASS guest@\r\n", "MKD a\r\n",
+                                        "XMKD a\r\n", "MKD b\r\n", "PWD\r\n", "CWD sub\r\n",
+                                        "PWD\r\n", "DELE gone\r\n", "DELE kept\r\n", "RNFR old\r\n",
+                                        "RNTO new\r\n", "RMD a\r\n", "XRMD a\r\n", "QUIT\r\n"}));
+}
+
+// Compares contents without printing megabytes of bytes when they differ.
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first difference at " << at;
+}
+
+int WINAPI go_on(LPARAM, int, LPARAM, LPARAM) {
+    return 0;
+}
+
+class FtpVsftpdCopy : public volume_test::VolumeTest {
+  protected:
+    void SetUp() override {
+        if (!peer_.available()) GTEST_SKIP() << peer_.why_unavailable();
+        std::filesystem::create_directories(on_c("work"));
+        local_ = open_local("\\work");
+        ftp_ = open_ftp(peer_.port());
+        ASSERT_NE(ftp_, nullptr);
+        opened_.push_back(ftp_);
+    }
+
+    std::filesystem::path served(const std::string& name) const {
+        return std::filesystem::path(peer_.root()) / name;
+    }
+    void serve(const std::string& name, const std::string& contents) const {
+        ftp_test::serve_file(served(name), contents);
+    }
+
+    ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
+    HGLOBAL local_ = nullptr;
+    HGLOBAL ftp_ = nullptr;
+    volume_test::Recorder recorder_;
+};
+
+TEST_F(FtpVsftpdCopy, DirectoryCommands) {
+    std::string start;
+    ASSERT_EQ(ftp_pwd(ftp_, start), 0);
+    EXPECT_EQ(start, "/");
+    EXPECT_EQ(by_name(MkDir, "incoming/made", ftp_), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(served("incoming/made")));
+    EXPECT_EQ(by_name(MkDir, "incoming/made", ftp_), FSERR_INVAL); // 550 Create directory failed
+    EXPECT_EQ(by_name(ChDir, "incoming/made", ftp_), 2);
+    std::string now;
+    EXPECT_EQ(ftp_pwd(ftp_, now), 0);
+    EXPECT_EQ(now, "/incoming/made");
+    EXPECT_EQ(by_name(ChDir, "/nowhere", ftp_), FSERR_ACCES); // 550 Failed to change directory
+
+    serve("incoming/f.txt", "x");
+    EXPECT_EQ(by_name(ChDir, "/incoming", ftp_), 2);
+    HGLOBAL from = block("f.txt"), to = block("g.txt");
+    EXPECT_EQ(Rename(from, to, ftp_), 2);
+    EXPECT_EQ(Rename(from, to, ftp_), FSERR_ACCES); // RNFR of a missing name: 550
+    GlobalFree(from);
+    GlobalFree(to);
+    EXPECT_TRUE(std::filesystem::exists(served("incoming/g.txt")));
+
+    // Attributes: a directory is that only; a file is not one; the probe comes back.
+    HGLOBAL attributes = GlobalAlloc(GHND, sizeof(FS_ATTRIBUTES));
+    HGLOBAL name = block("made");
+    EXPECT_EQ(GetAttributes(name, ftp_, attributes), 0);
+    EXPECT_EQ(static_cast<FS_ATTRIBUTES*>(GlobalLock(attributes))->bFlags, FSA_DIRECTORY);
+    GlobalUnlock(attributes);
+    GlobalFree(name);
+    name = block("g.txt");
+    EXPECT_EQ(GetAttributes(name, ftp_, attributes), 0);
+    EXPECT_EQ(static_cast<FS_ATTRIBUTES*>(GlobalLock(attributes))->bFlags, 0);
+    GlobalUnlock(attributes);
+    GlobalFree(name);
+    GlobalFree(attributes);
+    EXPECT_EQ(ftp_pwd(ftp_, now), 0);
+    EXPECT_EQ(now, "/incoming");
+
+    EXPECT_EQ(by_name(Delete, "g.txt", ftp_), 0);
+    EXPECT_EQ(by_name(Delete, "g.txt", ftp_), FSERR_ACCES);
+    EXPECT_EQ(by_name(RmDir, "made", ftp_), 2);
+    EXPECT_FALSE(std::filesystem::exists(served("incoming/made")));
+}
+
+// The names and kinds of a listing of the current directory, read two entries a call; the
+// filter leaves out what the kinds say.
+std::vector<std::pair<std::string, int>> list_names(HGLOBAL fs, int filter, int& result) {
+    std::vector<std::pair<std::string, int>> names;
+    HGLOBAL od = nullptr;
+    HGLOBAL path = block("");
+    result = DirOpen(&od, path, fs);
+    GlobalFree(path);
+    if (result != 0) return names;
+    WIOCtl(od, FS_IOCTL_FILTER, filter);
+    DIR_ENTRY entries[2];
+    int n = 0;
+    while ((n = WRead(od, entries, 2)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            names.emplace_back(text_of(entries[i].hName), entries[i].bKind);
+            GlobalFree(entries[i].hName);
+            if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
+        }
+    }
+    if (n < 0) result = n;
+    WClose(od);
+    return names;
+}
+
+TEST_F(FtpVsftpdCopy, NameListingProbesEachName) {
+    // Without parsing of directory lists the volume lists with NLST and asks about each name.
+    HGLOBAL names_only = open_ftp(peer_.port(), FSOS_AUTODETECT, FTPOPT_SELECTPORT);
+    ASSERT_NE(names_only, nullptr);
+    opened_.push_back(names_only);
+    std::filesystem::create_directories(served("sub dir"));
+    serve("a file.txt", "x");
+    serve("b.bin", "y");
+    using Names = std::vector<std::pair<std::string, int>>;
+    int result = 1;
+    EXPECT_EQ(list_names(names_only, FSL_DIRS | FSL_FILES, result),
+              (Names{{"a file.txt", 2}, {"b.bin", 2}, {"incoming", 1}, {"sub dir", 1}}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(list_names(names_only, FSL_DIRS, result), (Names{{"incoming", 1}, {"sub dir", 1}}));
+    // Every probe came back to where the listing started.
+    std::string now;
+    EXPECT_EQ(ftp_pwd(names_only, now), 0);
+    EXPECT_EQ(now, "/");
+}
+
+std::string binary_contents(std::size_t size) {
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return out;
+}
+
+TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
+    struct Case {
+        const char* name;
+        std::string remote;
+        std::string local;
+    };
+    const std::string big = binary_contents(3 * 1024 * 1024 + 7);
+    const std::vector<Case> cases = {
+        {"image.bin", big, big},
+        {"unix.txt", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},
+        {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+        {"no-line-end.txt", "just words", "just words"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        serve(c.name, c.remote);
+        EXPECT_EQ(CopyOneFile(ftp_, local_, c.name, c.name, 0, recorder_.user(),
+                              volume_test::Recorder::callback),
+                  0)
+            << c.name;
+        EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/"s + c.name).string()), c.local))
+            << c.name;
+    }
+}
+
+TEST_F(FtpVsftpdCopy, UploadsByGuess) {
+    struct Case {
+        const char* name;
+        std::string local;
+        std::string stored;
+        int result;
+    };
+    const std::string big = binary_contents(2 * 1024 * 1024 + 3);
+    std::string text;
+    for (int i = 0; i < 5; ++i) text += "0123456789 abcdefghi\r\n"; // 110 printable bytes
+    const std::vector<Case> cases = {
+        {"image.bin", big, big, 0},
+        {"text.txt", text, text, 0},                 // TYPE A, bytes unchanged on the wire
+        {"bare-cr.txt", "a\rb\r", "a\r\0b\r\0"s, 0}, // a bare CR travels as CR NUL
+        {"empty", "", "", 0},
+        // The record tag asks for STRU R, which vsftpd refuses ("504 Bad STRU command").
+        {"tagged", "\x78\x56\x34\x12\x21\x43\x65\x87rest"s, "", FSERR_BADREPLY},
+    };
+    ASSERT_EQ(by_name(ChDir, "incoming", ftp_), 2);
+    for (const Case& c : cases) {
+        volume_test::write_file("work/"s + c.name, c.local);
+        const std::string target = "incoming/"s + c.name;
+        EXPECT_EQ(CopyOneFile(local_, ftp_, c.name, c.name, 0, recorder_.user(),
+                              volume_test::Recorder::callback),
+                  c.result)
+            << c.name;
+        if (c.result == 0) {
+            EXPECT_TRUE(same_bytes(kvt::testing::read_file(served(target).string()), c.stored))
+                << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(served(target))) << c.name;
+        }
+    }
+}
+
+TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
+    // A missing source: the local file the engine opened is gone again.
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "missing.bin", "missing.bin", 0, LPARAM(0), go_on),
+              FSERR_SRCOPEN);
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/missing.bin")));
+
+    // A download stopped by the caller part way (the engine reports a cancel as 0): the
+    // partial file is removed, and the session still answers afterwards.
+    serve("large.bin", binary_contents(8 * 1024 * 1024));
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        return code == FSCB_PROGRESS && b > 1024 * 1024 ? -1 : 0;
+    };
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "large.bin", "large.bin", 0, recorder_.user(),
+                          volume_test::Recorder::callback),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/large.bin")));
+    std::string now;
+    EXPECT_EQ(ftp_pwd(ftp_, now), 0);
+
+    // An upload into a directory the server will not write: nothing is left on either side.
+    volume_test::write_file("work/up.bin", binary_contents(1000));
+    EXPECT_EQ(CopyOneFile(local_, ftp_, "up.bin", "up.bin", 0, LPARAM(0), go_on), FSERR_DSTPERM);
+    EXPECT_FALSE(std::filesystem::exists(served("up.bin")));
+    EXPECT_TRUE(std::filesystem::exists(on_c("work/up.bin")));
+}
+
+// Two servers at once: the copy goes straight from server to server when one side is in
+// passive mode and takes PASV, else through this client.
+class FtpServerToServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!source_.available()) GTEST_SKIP() << source_.why_unavailable();
+        ASSERT_TRUE(destination_.available());
+        ASSERT_TRUE(refusing_.available());
+    }
+    void TearDown() override {
+        for (HGLOBAL fs : opened_) FSClose(fs);
+    }
+    HGLOBAL open(const ftp_test::VsftpdPeer& peer) {
+        HGLOBAL fs = open_ftp(peer.port());
+        if (fs) opened_.push_back(fs);
+        return fs;
+    }
+    // Copies the source's name into the destination's incoming directory; the progress
+    // reports the client saw (none when the data went from server to server).
+    int copy(HGLOBAL from, HGLOBAL to, const char* name, int& progress_reports) {
+        volume_test::Recorder recorder;
+        recorder.record_progress = true;
+        const int result =
+            CopyOneFile(from, to, name, name, 0, recorder.user(), volume_test::Recorder::callback);
+        progress_reports = 0;
+        for (const std::string& event : recorder.events)
+            if (event.starts_with("progress ") && event != "progress 0") ++progress_reports;
+        return result;
+    }
+
+    ftp_test::VsftpdPeer source_{kvt::testing::root_dir(), "source"};
+    ftp_test::VsftpdPeer destination_{kvt::testing::root_dir(), "destination"};
+    ftp_test::VsftpdPeer refusing_{kvt::testing::root_dir(), "refusing", false};
+    std::vector<HGLOBAL> opened_;
+};
+
+TEST_F(FtpServerToServer, RelayDirectAndRefusedPasv) {
+    const std::string data = binary_contents(1024 * 1024 + 11);
+    ftp_test::serve_file(std::filesystem::path(source_.root()) / "data.bin", data);
+    ftp_test::serve_file(std::filesystem::path(source_.root()) / "unix.txt", "a\nb\n");
+    HGLOBAL from = open(source_);
+    HGLOBAL to = open(destination_);
+    HGLOBAL refusing = open(refusing_);
+    ASSERT_TRUE(from && to && refusing);
+    ASSERT_EQ(by_name(ChDir, "incoming", to), 2);
+    ASSERT_EQ(by_name(ChDir, "incoming", refusing), 2);
+    const auto stored = [](const ftp_test::VsftpdPeer& peer, const std::string& name) {
+        return kvt::testing::read_file(
+            (std::filesystem::path(peer.root()) / "incoming" / name).string());
+    };
+
+    // Neither side passive: relayed, and text from a UNIX server goes out as CR LF text.
+    int reports = 0;
+    EXPECT_EQ(copy(from, to, "data.bin", reports), 0);
+    EXPECT_TRUE(same_bytes(stored(destination_, "data.bin"), data));
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(copy(from, to, "unix.txt", reports), 0);
+    EXPECT_TRUE(same_bytes(stored(destination_, "unix.txt"), "a\r\nb\r\n"));
+
+    // The destination passive: PASV to it, PORT to the source, the data never passes here.
+    std::filesystem::remove(std::filesystem::path(destination_.root()) / "incoming" / "data.bin");
+    connection_of(to).flags3 |= kFlags3Passive;
+    EXPECT_EQ(copy(from, to, "data.bin", reports), 0);
+    EXPECT_TRUE(same_bytes(stored(destination_, "data.bin"), data));
+    EXPECT_EQ(reports, 0);
+
+    // A destination that refuses PASV gets the relay, and the copy still succeeds.
+    connection_of(refusing).flags3 |= kFlags3Passive;
+    EXPECT_EQ(copy(from, refusing, "data.bin", reports), 0);
+    EXPECT_TRUE(same_bytes(stored(refusing_, "data.bin"), data));
+    EXPECT_GT(reports, 0);
+}
+
+} // namespace
+} // namespace ftpdrv

@@ -1,0 +1,188 @@
+// The protocol window and the remote-status dialog of an FTP volume opened through the switch
+// against a scripted server: what the log shows in each direction (a password never), the
+// buttons' states, a command typed by the user, and closing through the switch.
+#include "scripted_server.h"
+
+#include "control/ftp_connection.h"
+#include "protocol/protocol_ids.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+#include "volsw32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ftpdrv {
+namespace {
+
+using ftp_test::hear;
+using ftp_test::say;
+
+HGLOBAL open_ftp(std::uint16_t port, DWORD options) {
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_FTP;
+    info.bOSType = FSOS_OTHER;
+    // Fixed to ASCII and file structure, the state a session starts in: no TYPE or STRU is sent.
+    info.dwOptions = options | FTPOPT_NOTYPEGUESS | FTPOPT_ASCII | FTPOPT_FILESTRUCT;
+    info.wControlPort = port;
+    HGLOBAL fs = nullptr;
+    EXPECT_EQ(FSOpen(&fs, "127.0.0.1", "user", "s3cret", nullptr, &info), 0);
+    return fs;
+}
+
+HWND window_of(HGLOBAL fs) {
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(fs));
+    HWND window = static_cast<FtpConnection*>(record->lpDriverState)->protocol_window;
+    GlobalUnlock(fs);
+    return window;
+}
+
+std::vector<std::string> log_lines(HWND window) {
+    std::vector<std::string> lines;
+    const int count =
+        static_cast<int>(SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char line[300] = {};
+        SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_GETTEXT, i,
+                            reinterpret_cast<LPARAM>(line));
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+bool enabled(HWND window, int id) {
+    return IsWindowEnabled(GetDlgItem(window, id)) != FALSE;
+}
+
+int chdir(HGLOBAL fs, const char* path) {
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, std::strlen(path) + 1);
+    std::memcpy(GlobalLock(text), path, std::strlen(path) + 1);
+    GlobalUnlock(text);
+    const int result = ChDir(text, fs);
+    GlobalFree(text);
+    return result;
+}
+
+TEST(FtpProtocolWindow, LogsBothWaysWithoutThePassword) {
+    ftp_test::ScriptedServer server({
+        say("220-Welcome\r\n220-to the\r\n220 test server\r\n"),
+        hear(),
+        say("331 pass\r\n"),
+        hear(),
+        say("230 in\r\n"),
+        hear(),
+        say("250 one\r\n"), // CWD a: both directions logged
+        hear(),
+        say("250 two\r\n"), // CWD b: replies unchecked
+        hear(),
+        say("200 noop\r\n"), // typed by the user
+        hear(),
+        say("221 bye\r\n"),
+    });
+    HGLOBAL fs = open_ftp(server.port(), FTPOPT_PROTOCOLWND);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(IsFTPProtocolWnd(fs), 1);
+    EXPECT_EQ(ShowFTPProtocolWnd(1, fs), 0); // already there: nothing new
+    HWND window = window_of(fs);
+    ASSERT_NE(window, nullptr);
+    char caption[200] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "FTP Connection To: 127.0.0.1");
+
+    EXPECT_EQ(chdir(fs, "a"), 2);
+    CheckDlgButton(window, IDC_PROTOCOL_REPLIES, BST_UNCHECKED);
+    EXPECT_EQ(chdir(fs, "b"), 2);
+    EXPECT_EQ(log_lines(window),
+              (std::vector<std::string>{"<-- 220-Welcome", "<-- 220-to the", "<-- 220 test server",
+                                        "--> USER user", "<-- 331 pass", "--> PASS ********",
+                                        "<-- 230 in", "--> CWD a", "<-- 250 one", "--> CWD b"}));
+    for (const std::string& line : log_lines(window))
+        EXPECT_EQ(line.find("s3cret"), std::string::npos);
+    EXPECT_TRUE(enabled(window, IDC_PROTOCOL_CLEAR));
+    EXPECT_FALSE(enabled(window, IDC_PROTOCOL_COPY));
+
+    // Send is enabled exactly while the command line holds text; a sent command is logged.
+    EXPECT_FALSE(enabled(window, IDOK));
+    SetDlgItemTextA(window, IDC_PROTOCOL_COMMAND, "NOOP");
+    EXPECT_TRUE(enabled(window, IDOK));
+    SendMessageA(window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(log_lines(window).back(), "--> NOOP");
+
+    // Clear empties the log and disables itself.
+    SendMessageA(window, WM_COMMAND, IDC_PROTOCOL_CLEAR, 0);
+    EXPECT_TRUE(log_lines(window).empty());
+    EXPECT_FALSE(enabled(window, IDC_PROTOCOL_CLEAR));
+
+    // Closing through the switch takes effect once the close request has been handled.
+    EXPECT_EQ(ShowFTPProtocolWnd(0, fs), 1);
+    kvt::testing::pump_messages();
+    EXPECT_EQ(IsFTPProtocolWnd(fs), 0);
+    FSClose(fs);
+    EXPECT_EQ(server.received().back(), "QUIT\r\n");
+}
+
+TEST(FtpProtocolWindow, CopyPutsTheSelectedLinesOnTheClipboard) {
+    ftp_test::ScriptedServer server({say("220 ready\r\n"), hear(), say("331 pass\r\n"), hear(),
+                                     say("230 in\r\n"), hear(), say("221 bye\r\n")});
+    HGLOBAL fs = open_ftp(server.port(), 0);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(IsFTPProtocolWnd(fs), 0);
+    EXPECT_EQ(ShowFTPProtocolWnd(1, fs), 0);
+    HWND window = window_of(fs);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(log_lines(window).empty()); // the log starts with the window
+    for (const char* line : {"--> first", "<-- second", "--> third"})
+        SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(line));
+    SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_SETSEL, TRUE, 0);
+    SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_SETSEL, TRUE, 2);
+    SendMessageA(window, WM_COMMAND, IDC_PROTOCOL_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(data)), "--> first\r\n--> third\r\n");
+    GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(SendDlgItemMessageA(window, IDC_PROTOCOL_LOG, LB_GETSELCOUNT, 0, 0), 0);
+    FSClose(fs);
+}
+
+TEST(FtpStatusDialog, ShowsHostSystemGreetingAndDirectory) {
+    ftp_test::ScriptedServer server({say("220-First line\r\n220 second line\r\n"), hear(),
+                                     say("331 pass\r\n"), hear(), say("230 in\r\n"), hear(),
+                                     say("257 \"/home/user\" is current\r\n"), hear(),
+                                     say("221 bye\r\n")});
+    HGLOBAL fs = open_ftp(server.port(), 0);
+    ASSERT_NE(fs, nullptr);
+    std::string host, system, directory;
+    std::vector<std::string> greeting;
+    kvt::testing::answer_dialog("FTP_STATUS_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        host = dialog.text(IDC_STATUS_HOST);
+        system = dialog.text(IDC_STATUS_SYSTEM);
+        directory = dialog.text(IDC_STATUS_DIRECTORY);
+        HWND list = GetDlgItem(dialog.hwnd(), IDC_STATUS_GREETING);
+        const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char line[300] = {};
+            SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
+            greeting.emplace_back(line);
+        }
+        dialog.press(IDOK);
+    });
+    EXPECT_EQ(FSStatus(fs), 1);
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(system, "Other");
+    EXPECT_EQ(directory, "/home/user");
+    EXPECT_EQ(greeting, (std::vector<std::string>{"220-First line", "220 second line"}));
+    FSClose(fs);
+}
+
+} // namespace
+} // namespace ftpdrv
