@@ -5,6 +5,7 @@
 
 #include "volsw32.h"
 #include "win/types.h"
+#include "win/user.h"
 
 // Busy states of SetBusyState.
 #define BUSY_IDLE 1
