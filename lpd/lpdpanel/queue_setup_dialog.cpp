@@ -21,19 +21,24 @@
 namespace lpdpanel {
 namespace {
 
-// A PrinterPorts value split at ",", "=" and ":", empty pieces dropped.
+// A PrinterPorts value split at "," and "=", empty pieces dropped, each without the ":" that
+// ends a port name. The platform's port names hold colons of their own ("file:printed"), so a
+// colon inside a piece stays.
 std::vector<std::string> pieces(const std::string& value) {
     std::vector<std::string> out;
     std::string piece;
+    auto take = [&] {
+        while (!piece.empty() && (piece.back() == ':' || piece.back() == ' ')) piece.pop_back();
+        if (!piece.empty()) out.push_back(piece);
+        piece.clear();
+    };
     for (char c : value) {
-        if (c == ',' || c == '=' || c == ':') {
-            if (!piece.empty()) out.push_back(piece);
-            piece.clear();
-        } else {
+        if (c == ',' || c == '=')
+            take();
+        else
             piece += c;
-        }
     }
-    if (!piece.empty()) out.push_back(piece);
+    take();
     return out;
 }
 
@@ -62,7 +67,7 @@ std::vector<std::string> printer_entries() {
         if (parts.size() < 2) continue;
         entries.push_back(std::string(device) + "," + parts[0] + ", [" + parts[1] + ":]");
         // A second port follows the two time-outs.
-        if (parts.size() > 4)
+        if (parts.size() > 4 && parts[4].find_first_not_of("0123456789") != std::string::npos)
             entries.push_back(std::string(device) + "," + parts[0] + ", [" + parts[4] + ":]");
     }
     return entries;
