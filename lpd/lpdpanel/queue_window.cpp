@@ -147,6 +147,8 @@ QueueWindow* QueueWindow::open(afx::MdiFrame& frame, const std::string& queue, S
             if (i < GetMenuItemCount(system)) DeleteMenu(system, UINT(i), MF_BYPOSITION);
             break;
         }
+        SetWindowPos(window->hwnd(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     int state = GetProfileIntKVT(queue.c_str(), "WinState", 0, 0, 0);
     if (state == 1) ShowWindow(window->hwnd(), SW_MINIMIZE);

@@ -7,6 +7,7 @@
 #include "lpdcom32.h"
 #include "lpdpanel_ids.h"
 #include "panel_texts.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <array>
@@ -83,8 +84,11 @@ LogWindow* LogWindow::open(afx::MdiFrame& frame, ServerLog& log) {
     if (state == 1) ShowWindow(window->hwnd(), SW_MINIMIZE);
     if (state == 2) SendMessageA(frame.client(), WM_MDIMAXIMIZE, WPARAM(window->hwnd()), 0);
     // The log is the server's: it closes only with the panel or from Logging Setup.
-    if (HMENU system = GetSystemMenu(window->hwnd(), FALSE))
+    if (HMENU system = GetSystemMenu(window->hwnd(), FALSE)) {
         DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+        SetWindowPos(window->hwnd(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
     log.set_window(window);
     return window;
 }
@@ -97,7 +101,9 @@ bool LogWindow::create_parts(const CREATESTRUCTA&) {
                                 LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
                             0, 0, r.right, r.bottom, hwnd(), HMENU(UINT_PTR(IDC_LOG_LIST)),
                             GetModuleHandleA(nullptr), nullptr);
-    return list_ != nullptr;
+    if (!list_) return false;
+    SendMessageA(list_, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return true;
 }
 
 LRESULT LogWindow::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
