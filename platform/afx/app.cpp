@@ -10,8 +10,17 @@ namespace afx {
 namespace {
 
 App* the_app = nullptr;
+HINSTANCE resources = nullptr;
 
 } // namespace
+
+HINSTANCE resource_handle() {
+    return resources ? resources : GetModuleHandleA(nullptr);
+}
+
+void set_resource_handle(HINSTANCE module) {
+    resources = module;
+}
 
 App::App(std::string name) : name_(std::move(name)) {
     the_app = this;

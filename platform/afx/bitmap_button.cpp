@@ -36,7 +36,7 @@ bool BitmapButton::autoload(HWND dialog, int id) {
     GetDlgItemTextA(dialog, id, caption, int(sizeof caption));
     std::string base = caption;
     if (base.empty()) return false;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = resource_handle();
     auto load = [&](char suffix) {
         std::string name = base + suffix;
         return LoadBitmapA(instance, name.c_str());

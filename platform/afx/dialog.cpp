@@ -52,7 +52,7 @@ LRESULT Dialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 INT_PTR Dialog::do_modal() {
     modal_ = true;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = resource_handle();
     auto param = reinterpret_cast<LPARAM>(this);
     if (template_) return DialogBoxIndirectParamA(instance, template_, parent_, dialog_proc, param);
     return DialogBoxParamA(instance, MAKEINTRESOURCEA(template_id_), parent_, dialog_proc, param);
@@ -61,7 +61,7 @@ INT_PTR Dialog::do_modal() {
 bool Dialog::create_modeless(HWND parent) {
     modal_ = false;
     if (parent) parent_ = parent;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = resource_handle();
     auto param = reinterpret_cast<LPARAM>(this);
     HWND made = template_
                     ? CreateDialogIndirectParamA(instance, template_, parent_, dialog_proc, param)
@@ -109,7 +109,7 @@ void Dialog::post_nc_destroy() {
 bool FormView::create(HWND parent, UINT id) {
     modal_ = false;
     parent_ = parent;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = resource_handle();
     auto param = reinterpret_cast<LPARAM>(this);
     HWND made = template_
                     ? CreateDialogIndirectParamA(instance, template_, parent, dialog_proc, param)

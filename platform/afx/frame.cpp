@@ -15,7 +15,7 @@ constexpr const char* frame_class = "KvtAfxFrame";
 
 std::string load_string(UINT id) {
     char buffer[512] = {};
-    int n = LoadStringA(GetModuleHandleA(nullptr), id, buffer, int(sizeof buffer));
+    int n = LoadStringA(resource_handle(), id, buffer, int(sizeof buffer));
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
@@ -62,7 +62,7 @@ struct FrameCommands {
 } // namespace
 
 bool FrameWindow::load_frame(UINT resource_id, DWORD style, HWND parent) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = resource_handle();
     std::string title = load_string(resource_id);
     title = title.substr(0, title.find('\n'));
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(resource_id));

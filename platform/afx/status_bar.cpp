@@ -27,7 +27,7 @@ constexpr std::array<IndicatorName, 4> standard_names{{
 
 std::string indicator_name(UINT id) {
     char buffer[256] = {};
-    if (LoadStringA(GetModuleHandleA(nullptr), id, buffer, int(sizeof buffer)) > 0) return buffer;
+    if (LoadStringA(resource_handle(), id, buffer, int(sizeof buffer)) > 0) return buffer;
     for (const IndicatorName& n : standard_names)
         if (n.id == id) return n.name;
     return {};

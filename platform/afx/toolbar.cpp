@@ -61,7 +61,7 @@ bool ToolBar::set_buttons(std::span<const UINT> ids, UINT bitmap_id, HBITMAP bit
         if (bitmap) {
             add.nID = reinterpret_cast<UINT_PTR>(bitmap);
         } else {
-            add.hInst = GetModuleHandleA(nullptr);
+            add.hInst = resource_handle();
             add.nID = bitmap_id;
         }
         if (send(TB_ADDBITMAP, WPARAM(images), reinterpret_cast<LPARAM>(&add)) < 0) return false;

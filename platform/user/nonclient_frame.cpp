@@ -160,7 +160,8 @@ void on_left_button_down(HWND hwnd, WPARAM hit, POINT screen) {
         return;
     }
     case HTCLOSE:
-        if (pressed_and_released(hwnd, HTCLOSE)) send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (menus::system_menu_allows_close(hwnd) && pressed_and_released(hwnd, HTCLOSE))
+            send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     case HTMINBUTTON:
         if ((style & WS_MINIMIZEBOX) && pressed_and_released(hwnd, HTMINBUTTON))
@@ -345,7 +346,7 @@ void draw_frame(HWND hwnd, bool active) {
         draw_button(dc, l.minimize_button, Glyph::minimize, style & WS_MINIMIZEBOX);
         draw_button(dc, l.maximize_button, (style & WS_MAXIMIZE) ? Glyph::restore : Glyph::maximize,
                     style & WS_MAXIMIZEBOX);
-        draw_button(dc, l.close_button, Glyph::close, true);
+        draw_button(dc, l.close_button, Glyph::close, menus::system_menu_allows_close(hwnd));
     }
     if (!IsRectEmpty(&l.client_edge)) {
         RECT edge = l.client_edge;
@@ -388,7 +389,7 @@ bool default_nonclient_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         return true;
     case WM_NCLBUTTONDBLCLK: {
         DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
-        if (wparam == HTSYSMENU)
+        if (wparam == HTSYSMENU && menus::system_menu_allows_close(hwnd))
             send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         else if (wparam == HTCAPTION && (style & WS_MAXIMIZEBOX))
             send_message(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);

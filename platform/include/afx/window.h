@@ -6,6 +6,11 @@
 
 namespace afx {
 
+// The module whose dialogs, menus, strings and bitmaps the framework loads: the program's own
+// until a program hands over a language library (null goes back to the program's own).
+HINSTANCE resource_handle();
+void set_resource_handle(HINSTANCE module);
+
 class Window : public CmdTarget {
   public:
     Window() = default;

@@ -69,6 +69,9 @@ RECT menu_bar_rect(HWND hwnd);
 void draw_menu_bar(HWND hwnd);
 // The window's system menu copy, made on first use.
 HMENU system_menu_of(HWND hwnd);
+// Whether the window may be closed from its caption: false once its system menu's Close item
+// was removed or greyed (a window whose system menu was never touched keeps it).
+bool system_menu_allows_close(HWND hwnd);
 void forget_window_menus(HWND hwnd);
 // Marks the item of a command as the menu's default one (drawn and chosen as such).
 void mark_default_item(HMENU menu, UINT command);

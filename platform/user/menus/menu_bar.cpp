@@ -336,6 +336,18 @@ HMENU system_menu_of(HWND hwnd) {
     return menu;
 }
 
+bool system_menu_allows_close(HWND hwnd) {
+    HMENU copy = nullptr;
+    {
+        std::lock_guard lock(menu_lock());
+        auto it = system_menus().find(hwnd);
+        if (it == system_menus().end() || !find_menu(it->second)) return true;
+        copy = it->second;
+    }
+    UINT state = GetMenuState(copy, SC_CLOSE, MF_BYCOMMAND);
+    return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
 void forget_window_menus(HWND hwnd) {
     HMENU system = nullptr;
     {

@@ -190,6 +190,26 @@ TEST(NonClientMouse, CloseButtonSendsSysCommandClose) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// A window whose system menu lost its Close item cannot be closed from the caption: neither
+// by the close button nor by a double click on the system menu button.
+TEST(NonClientMouse, WithoutCloseInTheSystemMenuTheCaptionDoesNotClose) {
+    HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
+    ASSERT_TRUE(DeleteMenu(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND));
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    RECT w;
+    GetWindowRect(hwnd, &w);
+    POINT close{w.right - frame - 10, w.top + frame + 8};
+    ASSERT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(close.x, close.y)), HTCLOSE);
+    recorder().seen.clear();
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, close);
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, false, close);
+    kvt::testing::pump_messages();
+    SendMessageA(hwnd, WM_NCLBUTTONDBLCLK, HTSYSMENU, 0);
+    EXPECT_EQ(count_of(WM_SYSCOMMAND), 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    DestroyWindow(hwnd);
+}
+
 TEST(NonClientMouse, DraggingTheCaptionMovesTheWindow) {
     HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
     POINT grip = on_screen(hwnd, {120, GetSystemMetrics(SM_CXFRAME) + 8});

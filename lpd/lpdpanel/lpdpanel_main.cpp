@@ -1,0 +1,21 @@
+// LPDPANEL's program entry: the application object whose start is the panel's.
+#include "panel_start.h"
+
+namespace {
+
+class PanelApp : public afx::App {
+  public:
+    bool init_instance() override { return lpdpanel::start_panel(*this, show_command()); }
+    int exit_instance() override {
+        lpdpanel::end_panel();
+        return afx::App::exit_instance();
+    }
+};
+
+PanelApp the_app;
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
+    return afx::win_main(instance, command_line, show);
+}

@@ -1,0 +1,58 @@
+// The start-up steps of the panel, in their order.
+#include "panel_start.h"
+
+#include "kvtacc32.h"
+#include "kvtut32.h"
+#include "lpdcom32.h"
+#include "main_frame.h"
+
+#include <array>
+
+namespace lpdpanel {
+namespace {
+
+HMODULE language_library = nullptr;
+
+} // namespace
+
+bool start_panel(afx::App& app, int show_command) {
+    HMODULE own = GetModuleHandleA(nullptr);
+    language_library = GetResourcesKVT("LPDTXT32.DLL", own);
+    afx::set_resource_handle(language_library);
+    SetAccessContext("LPDAccessFile", "LPD.ACC");
+    if (HWND running = FindWindowA(nullptr, LPD_PANEL_TITLE)) {
+        SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        end_panel();
+        return false;
+    }
+    auto owned = std::make_unique<MainFrame>();
+    MainFrame* frame = owned.get();
+    app.set_main_frame(std::move(owned));
+    if (!frame->create()) {
+        app.set_main_frame(nullptr);
+        end_panel();
+        return false;
+    }
+    int state = GetProfileIntKVT(LPD_PANEL_SECTION, "WinState", 0, 0, 0);
+    ShowWindow(frame->hwnd(), state == 1   ? SW_SHOWMINIMIZED
+                              : state == 2 ? SW_SHOWMAXIMIZED
+                                           : show_command);
+    UpdateWindow(frame->hwnd());
+    std::array<char, MAX_PATH> help{};
+    if (GetHelpPathKVT("LPDPANEL32.HLP", help.data(), int(help.size())) > 0)
+        app.set_help_file(help.data());
+    frame->open_windows();
+    return true;
+}
+
+void end_panel() {
+    if (language_library) FreeResourcesKVT(GetModuleHandleA(nullptr), language_library);
+    language_library = nullptr;
+    afx::set_resource_handle(nullptr);
+}
+
+MainFrame* panel_frame(afx::App& app) {
+    return static_cast<MainFrame*>(app.main_frame());
+}
+
+} // namespace lpdpanel

@@ -1,0 +1,18 @@
+// The panel's start and end: resources, the access-list context, one panel per desktop, the
+// main frame, and the windows of the log and the queues.
+#pragma once
+
+#include "afx/app.h"
+
+namespace lpdpanel {
+
+class MainFrame;
+
+// False when the program should end at once (a panel already runs, or the command processor
+// could not be started).
+bool start_panel(afx::App& app, int show_command);
+void end_panel();
+
+MainFrame* panel_frame(afx::App& app);
+
+} // namespace lpdpanel

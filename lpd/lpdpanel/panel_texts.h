@@ -1,0 +1,31 @@
+// The panel's texts: strings of its resources (a language library's when one is loaded),
+// filled in as printf formats, the clock text of the log lines, and message boxes.
+#pragma once
+
+#include "win/user.h"
+
+#include <cstdio>
+#include <string>
+
+namespace lpdpanel {
+
+std::string text(UINT id);
+
+// A string resource used as a format.
+template <class... Args> std::string formatted(UINT id, Args... args) {
+    std::string format = text(id);
+    char line[512];
+    std::snprintf(line, sizeof line, format.c_str(), args...);
+    return line;
+}
+
+// "%I:%M%p %A, %B %d, %Y" of the present time.
+std::string clock_text();
+
+// A message box captioned with the panel's title.
+int show_message(HWND owner, const std::string& message, UINT type);
+
+// Centres a dialog over the main frame, kept on the screen.
+void centre_over_frame(HWND dialog);
+
+} // namespace lpdpanel

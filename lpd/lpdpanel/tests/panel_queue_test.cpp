@@ -1,0 +1,147 @@
+// The panel's queue windows with the real command processor and worker behind them: job lines
+// as jobs enter, print and leave; the queue and job commands and what the worker then does;
+// the log on screen and in its file; the command processor's failures.
+#include "panel_fixture.h"
+
+namespace paneltest {
+namespace {
+
+using lpdpanel::QueueWindow;
+
+// The line layout of a job, written out from the queue window's description: owner padded to
+// 10, a blank, job number padded to 3, two blanks, the file names, blanks up to column 61, then
+// the size and " bytes".
+TEST(JobLine, FollowsTheListingLayout) {
+    PRINT_CONTROL_BLOCK job{};
+    std::strcpy(job.owner, "bob");
+    job.server_job_number = 7;
+    std::strcpy(job.file_names, "report.txt");
+    job.total_bytes = 1234;
+    std::string expected = "bob" + std::string(7, ' ') + " " + "7  " + "  " + "report.txt";
+    expected += std::string(61 - expected.size(), ' ') + "1234 bytes";
+    EXPECT_EQ(lpdpanel::job_line_text(job), expected);
+}
+
+class PanelQueue : public Panel {};
+
+TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    command(IDM_STOP_PRINTING); // nothing prints while the lines are looked at
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
+    ASSERT_TRUE(submit("bob", "two.txt", "second job\n", 2));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    HWND list = lp->form()->list();
+    auto lines = list_lines(list);
+    EXPECT_EQ(lines[0].rfind("alice", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("one.txt"), std::string::npos);
+    EXPECT_NE(lines[1].find("11 bytes"), std::string::npos) << lines[1];
+    EXPECT_TRUE(contains(log_lines(), "job #")) << "the log hears each job";
+
+    // Hold the first; with a held and an unheld line selected both job commands are offered.
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    command(IDM_HOLD_JOBS);
+    EXPECT_NE(list_lines(list)[0].find("*PAUSED*"), std::string::npos);
+    EXPECT_EQ(lp->line_state(0), LPD_JOB_HELD);
+    SendMessageA(list, LB_SETSEL, TRUE, 1);
+    EXPECT_TRUE(frame()->command_enabled(IDM_CONTINUE_JOBS));
+    EXPECT_TRUE(frame()->command_enabled(IDM_HOLD_JOBS));
+    command(IDM_HOLD_JOBS); // holds only the second: the first stays marked once
+    lines = list_lines(list);
+    EXPECT_EQ(lines[0].find("*PAUSED*"), lines[0].rfind("*PAUSED*"));
+    EXPECT_EQ(lp->line_state(1), LPD_JOB_HELD);
+    command(IDM_CONTINUE_JOBS);
+    EXPECT_EQ(list_lines(list)[0].find('*'), std::string::npos);
+    EXPECT_EQ(lp->line_state(0), LPD_JOB_QUEUED);
+
+    // Deleting asks the worker; the lines go when the worker reports the removals.
+    command(IDM_DELETE_JOBS);
+    EXPECT_TRUE(wait_lines("lp", 0));
+    EXPECT_TRUE(lpdtest::files_in(kvt::testing::root_dir() + "/c/SPOOL/LP").empty());
+    EXPECT_NE(log_file().find("removed job #"), std::string::npos) << log_file();
+}
+
+TEST_F(PanelQueue, QueueCommandsToggleTheWorkerAndAreLogged) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    HWND worker = lp->worker();
+    ASSERT_NE(worker, nullptr);
+    auto state_label = [&] {
+        char text[64] = {};
+        GetDlgItemTextA(lp->form()->hwnd(), IDC_FORM_STATE, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(state_label(), "Ready");
+    EXPECT_FALSE(frame()->command_enabled(IDM_ACCEPT_JOBS));
+    EXPECT_TRUE(frame()->command_enabled(IDM_STOP_ACCEPTING));
+
+    command(IDM_STOP_ACCEPTING);
+    EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 0);
+    EXPECT_EQ(state_label(), "Stopped");
+    EXPECT_TRUE(frame()->command_enabled(IDM_ACCEPT_JOBS));
+    EXPECT_FALSE(submit("carol", "refused.txt", "x\n", 3));
+
+    command(IDM_STOP_PRINTING);
+    EXPECT_EQ(state_label(), "Stopped and Paused");
+    command(IDM_ACCEPT_JOBS);
+    EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
+    EXPECT_EQ(state_label(), "Paused");
+    command(IDM_PRINT_QUEUED);
+    EXPECT_EQ(state_label(), "Ready");
+
+    auto log = log_lines();
+    for (const char* what : {"stopped at", "paused at", "restarted at", "unpaused at"})
+        EXPECT_TRUE(contains(log, std::string("LPD Queue lp : ") + what)) << what;
+    EXPECT_NE(log_file().find("LPD Queue lp : unpaused at"), std::string::npos);
+    EXPECT_EQ(lp->flags(), 0u);
+}
+
+TEST_F(PanelQueue, ServerFailuresAreShownAndLoggedOnlyForKnownCodes) {
+    start();
+    kvt::testing::answer_with_button(
+        "Unable to create another listen session. No more clients accepted.", IDOK);
+    SendMessageA(frame()->hwnd(), LPD_SERVER_ERROR, 0, 9);
+    SendMessageA(frame()->hwnd(), LPD_SERVER_ERROR, 0, 12);
+    auto shown = kvt::testing::shown_dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].answered);
+    auto log = log_lines();
+    EXPECT_EQ(log.back(), "Unable to create another listen session. No more clients accepted.");
+}
+
+TEST_F(PanelQueue, DeleteQueueStopsItsWorkerAndForgetsItsSettings) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    command(IDM_STOP_PRINTING);
+    ASSERT_TRUE(submit("dave", "kept.txt", "kept\n", 4));
+    ASSERT_TRUE(wait_lines("lp", 1));
+    SendMessageA(lp->form()->list(), LB_SETSEL, TRUE, 0);
+    command(IDM_DELETE_QUEUE); // a selected job line: nothing happens
+    EXPECT_TRUE(kvt::testing::shown_dialogs().empty());
+    ASSERT_NE(queue("lp"), nullptr);
+
+    SendMessageA(lp->form()->list(), LB_SETSEL, FALSE, -1);
+    kvt::testing::answer_with_button("Delete LPD Queue lp?", IDOK);
+    command(IDM_DELETE_QUEUE);
+    EXPECT_EQ(queue("lp"), nullptr);
+    EXPECT_TRUE(lpdpanel::queue_names().empty());
+    EXPECT_EQ(lpdpanel::queue_setting("lp", "SpoolDirectory"), "");
+    pump_for(5000, [] { return !FindWindowA(LPD_WORKER_CLASS, "lp"); });
+    EXPECT_EQ(FindWindowA(LPD_WORKER_CLASS, "lp"), nullptr);
+    // The queue's spool files stay where they are.
+    EXPECT_FALSE(lpdtest::files_in(kvt::testing::root_dir() + "/c/SPOOL/LP").empty());
+    EXPECT_NE(log_file().find("LPD Queue lp : ended at"), std::string::npos);
+}
+
+TEST_F(PanelQueue, ASecondPanelBringsTheFirstForwardAndEnds) {
+    start();
+    afx::App second;
+    EXPECT_FALSE(lpdpanel::start_panel(second, SW_SHOW));
+    EXPECT_EQ(second.main_frame(), nullptr);
+}
+
+} // namespace
+} // namespace paneltest
