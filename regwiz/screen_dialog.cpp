@@ -2,6 +2,7 @@
 #include "screen_dialog.h"
 
 #include "field_values.h"
+#include "ftp_status.h"
 #include "input_rules.h"
 #include "path_macros.h"
 #include "screen_template.h"
@@ -92,6 +93,7 @@ struct DialogContext {
     const ScreenTemplate& screen_template;
     std::span<const std::string> stack;
     IniFile answers;
+    FtpStage ftp = FtpStage::none;
 };
 
 void report(HWND owner, const std::string& text, const char* caption) {
@@ -114,10 +116,24 @@ void init_dialog(HWND dialog, DialogContext& c) {
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
     apply_all_inclusions(c.screen, controls);
+    if (c.state.ftp_mode) {
+        c.state.ftp_mode = false;
+        c.ftp = FtpStage::pending;
+        set_ftp_status_window(dialog, nullptr, c.state.debug);
+        SetTimer(dialog, ftp_timer, 1000, nullptr);
+    }
     if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
 }
 
 void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
+    if (c.ftp == FtpStage::pending) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        KillTimer(dialog, ftp_timer);
+    }
     WindowControls controls(dialog, c.screen);
     if (id != 2 && id != back_button) {
         std::vector<std::string> notes;
@@ -136,6 +152,39 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     EndDialog(dialog, id);
 }
 
+// FTP registration: a second after the screen opens the answer file goes up; eight seconds
+// after that the screen moves on by itself unless a button did so first.
+void ftp_timer_tick(HWND dialog, DialogContext& c) {
+    KillTimer(dialog, ftp_timer);
+    if (c.ftp == FtpStage::pending) {
+        HWND list = nullptr;
+        for (const auto& field : c.screen.fields)
+            if (names_equal(field.type, "FTPSTAT")) list = GetDlgItem(dialog, field.id);
+        set_ftp_status_window(dialog, list, c.state.debug);
+        std::string server;
+        if (!c.state.comms_ini.empty())
+            server = IniFile(c.state.comms_ini).read("Register", "IP", 30);
+        if (server.empty()) server = default_registration_server;
+        int result = FtpRegisterUpload(server, "anonymous", c.state.login1, c.answers.path(),
+                                       ftp_status_line);
+        if (ftp_upload_succeeded(result)) {
+            IniFile(c.state.wizard_ini).write("Register", "Identity", "1");
+            c.answers.write("Defaults", "FTPREG", "SUCCESS");
+            ftp_status_line("#Internet Registration Successful");
+        } else {
+            c.answers.write("Defaults", "FTPREG", "FAIL");
+            c.answers.write("Defaults", "FTPREASON", std::string(ftp_reason_name(result)));
+            ftp_status_line("#Internet Registration Unsuccessful");
+        }
+        for (int id = 1; id <= 9; ++id) EnableWindow(GetDlgItem(dialog, id), TRUE);
+        c.ftp = FtpStage::done;
+        SetTimer(dialog, ftp_timer, 8000, nullptr);
+    } else if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        EndDialog(dialog, 1);
+    }
+}
+
 INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -143,7 +192,21 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return FALSE; // the focus is set
     }
     auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (c == nullptr || msg != WM_COMMAND) return FALSE;
+    if (c == nullptr) return FALSE;
+    if (msg == WM_TIMER && wParam == ftp_timer) {
+        ftp_timer_tick(dialog, *c);
+        return TRUE;
+    }
+    if (msg == WM_ADDSTATUSLINE) {
+        add_status_line(reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_DESTROY) {
+        if (c->ftp != FtpStage::none) KillTimer(dialog, ftp_timer);
+        clear_ftp_status_window(dialog);
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
     auto id = static_cast<std::uint16_t>(LOWORD(wParam));
     if (id >= 1 && id <= back_button) {
         navigate(dialog, *c, id);

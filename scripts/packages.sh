@@ -11,6 +11,7 @@ kvt_packages=(
   xdm
   tftp-hpa atftp tftpd-hpa finger fingerd
   vsftpd
+  libcurl4-openssl-dev libarchive-dev
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched
