@@ -6,6 +6,7 @@
 #include "input_rules.h"
 #include "path_macros.h"
 #include "screen_template.h"
+#include "spin_control.h"
 
 namespace regwiz {
 
@@ -69,10 +70,15 @@ class WindowControls : public ScreenControls {
     void select(std::uint16_t id, int index) override {
         send(id, list(id) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(index), 0);
     }
-    // The spinner control is not there yet: its value lives in its window text.
-    void set_spin_range(std::uint16_t, int, int) override {}
-    void set_spin_value(std::uint16_t id, int v) override { set_text(id, std::to_string(v)); }
-    int spin_value(std::uint16_t id) override { return std::atoi(text(id).c_str()); }
+    void set_spin_range(std::uint16_t id, int minimum, int maximum) override {
+        send(id, SPM_SETRANGE, 0, MAKELONG(minimum, maximum));
+    }
+    void set_spin_value(std::uint16_t id, int v) override {
+        send(id, SPM_SETVALUE, static_cast<WPARAM>(v), 0);
+    }
+    int spin_value(std::uint16_t id) override {
+        return static_cast<int>(send(id, SPM_GETVALUE, 0, 0));
+    }
 
   private:
     bool list(std::uint16_t id) const {
@@ -152,6 +158,13 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     EndDialog(dialog, id);
 }
 
+// The control that shows a spinner's value follows it.
+void UpdateSpinReference(HWND dialog, std::uint16_t id, const ProfileText& screen) {
+    auto value = SendDlgItemMessageA(dialog, id, SPM_GETVALUE, 0, 0);
+    int reference = screen.number("Spin Reference", std::to_string(id), 0);
+    if (reference != 0) SetDlgItemTextA(dialog, reference, std::to_string(value).c_str());
+}
+
 // FTP registration: a second after the screen opens the answer file goes up; eight seconds
 // after that the screen moves on by itself unless a button did so first.
 void ftp_timer_tick(HWND dialog, DialogContext& c) {
@@ -216,6 +229,9 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         WindowControls controls(dialog, c->screen);
         apply_inclusion(c->screen, id, controls);
     }
+    const FieldRecord* field = c->screen.field_by_id(id);
+    if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
+        UpdateSpinReference(dialog, id, c->screen.text);
     return FALSE;
 }
 
