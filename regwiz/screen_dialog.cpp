@@ -93,6 +93,8 @@ class WindowControls : public ScreenControls {
     const ScreenFile& screen_;
 };
 
+} // namespace
+
 struct DialogContext {
     SequenceState& state;
     const ScreenFile& screen;
@@ -100,7 +102,10 @@ struct DialogContext {
     std::span<const std::string> stack;
     IniFile answers;
     FtpStage ftp = FtpStage::none;
+    HWND tab_main = nullptr; // tabbed mode: the main window
 };
+
+namespace {
 
 void report(HWND owner, const std::string& text, const char* caption) {
     MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONSTOP);
@@ -154,6 +159,11 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     save_fields(c.screen, c.answers, controls);
     c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    if (c.tab_main) {
+        // The main window's closing destroys the tab screen, which saves and runs ONEXIT.
+        PostMessageA(c.tab_main, WM_CLOSE, 0, 0);
+        return;
+    }
     run_dialog_rules(dialog, c, RuleList::on_exit);
     EndDialog(dialog, id);
 }
@@ -215,6 +225,11 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
     }
     if (msg == WM_DESTROY) {
+        if (c->tab_main) {
+            WindowControls controls(dialog, c->screen);
+            save_fields(c->screen, c->answers, controls);
+            run_dialog_rules(dialog, *c, RuleList::on_exit);
+        }
         if (c->ftp != FtpStage::none) KillTimer(dialog, ftp_timer);
         clear_ftp_status_window(dialog);
         return FALSE;
@@ -266,6 +281,48 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
         GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
         owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
     return static_cast<std::int16_t>(result);
+}
+
+struct TabScreen::Parts {
+    ScreenFile screen;
+    ScreenTemplate screen_template;
+    std::unique_ptr<DialogContext> context;
+};
+
+std::unique_ptr<TabScreen> TabScreen::create(HWND main, const std::string& screen_path,
+                                             SequenceState& state, AutomaticIds& ids) {
+    auto text = ProfileText::load(screen_path);
+    if (!text) {
+        report(main, text.error().describe(), "Error");
+        return nullptr;
+    }
+    auto screen = read_screen_file(std::move(text.value()), ids);
+    if (!screen) {
+        report(main, screen.error().describe(), "Error");
+        return nullptr;
+    }
+    for (const auto& message : screen->integrity_messages)
+        report(main, message, "Integrity Failure");
+    std::unique_ptr<TabScreen> tab(new TabScreen);
+    tab->parts_ = std::make_unique<Parts>(Parts{std::move(screen.value()), {}, nullptr});
+    Parts& p = *tab->parts_;
+    p.screen_template = build_screen_template(p.screen, ScreenMode::tabbed,
+                                              [](const std::string&) { return false; });
+    for (const auto& message : p.screen_template.messages) report(main, message, "Error");
+    p.context.reset(new DialogContext{
+        state, p.screen, p.screen_template, {}, IniFile(state.directories.base + "MARLDLG.DAT")});
+    p.context->tab_main = main;
+    tab->dialog_ = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr),
+        reinterpret_cast<LPCDLGTEMPLATEA>(p.screen_template.bytes.data()), main, screen_dialog_proc,
+        reinterpret_cast<LPARAM>(p.context.get()));
+    if (!tab->dialog_) return nullptr;
+    ShowWindow(tab->dialog_, SW_SHOW);
+    return tab;
+}
+
+TabScreen::~TabScreen() {
+    if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
 }
 
 int DialogScreenHost::run_screen_dialog(const std::string& screen_path,
