@@ -2,9 +2,11 @@
 #include "screen_dialog.h"
 
 #include "field_values.h"
+#include "ftp_status.h"
 #include "input_rules.h"
 #include "path_macros.h"
 #include "screen_template.h"
+#include "spin_control.h"
 
 namespace regwiz {
 
@@ -68,10 +70,15 @@ class WindowControls : public ScreenControls {
     void select(std::uint16_t id, int index) override {
         send(id, list(id) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(index), 0);
     }
-    // The spinner control is not there yet: its value lives in its window text.
-    void set_spin_range(std::uint16_t, int, int) override {}
-    void set_spin_value(std::uint16_t id, int v) override { set_text(id, std::to_string(v)); }
-    int spin_value(std::uint16_t id) override { return std::atoi(text(id).c_str()); }
+    void set_spin_range(std::uint16_t id, int minimum, int maximum) override {
+        send(id, SPM_SETRANGE, 0, MAKELONG(minimum, maximum));
+    }
+    void set_spin_value(std::uint16_t id, int v) override {
+        send(id, SPM_SETVALUE, static_cast<WPARAM>(v), 0);
+    }
+    int spin_value(std::uint16_t id) override {
+        return static_cast<int>(send(id, SPM_GETVALUE, 0, 0));
+    }
 
   private:
     bool list(std::uint16_t id) const {
@@ -86,13 +93,19 @@ class WindowControls : public ScreenControls {
     const ScreenFile& screen_;
 };
 
+} // namespace
+
 struct DialogContext {
     SequenceState& state;
     const ScreenFile& screen;
     const ScreenTemplate& screen_template;
     std::span<const std::string> stack;
     IniFile answers;
+    FtpStage ftp = FtpStage::none;
+    HWND tab_main = nullptr; // tabbed mode: the main window
 };
+
+namespace {
 
 void report(HWND owner, const std::string& text, const char* caption) {
     MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONSTOP);
@@ -114,10 +127,24 @@ void init_dialog(HWND dialog, DialogContext& c) {
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
     apply_all_inclusions(c.screen, controls);
+    if (c.state.ftp_mode) {
+        c.state.ftp_mode = false;
+        c.ftp = FtpStage::pending;
+        set_ftp_status_window(dialog, nullptr, c.state.debug);
+        SetTimer(dialog, ftp_timer, 1000, nullptr);
+    }
     if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
 }
 
 void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
+    if (c.ftp == FtpStage::pending) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        KillTimer(dialog, ftp_timer);
+    }
     WindowControls controls(dialog, c.screen);
     if (id != 2 && id != back_button) {
         std::vector<std::string> notes;
@@ -132,8 +159,53 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     save_fields(c.screen, c.answers, controls);
     c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    if (c.tab_main) {
+        // The main window's closing destroys the tab screen, which saves and runs ONEXIT.
+        PostMessageA(c.tab_main, WM_CLOSE, 0, 0);
+        return;
+    }
     run_dialog_rules(dialog, c, RuleList::on_exit);
     EndDialog(dialog, id);
+}
+
+// The control that shows a spinner's value follows it.
+void UpdateSpinReference(HWND dialog, std::uint16_t id, const ProfileText& screen) {
+    auto value = SendDlgItemMessageA(dialog, id, SPM_GETVALUE, 0, 0);
+    int reference = screen.number("Spin Reference", std::to_string(id), 0);
+    if (reference != 0) SetDlgItemTextA(dialog, reference, std::to_string(value).c_str());
+}
+
+// FTP registration: a second after the screen opens the answer file goes up; eight seconds
+// after that the screen moves on by itself unless a button did so first.
+void ftp_timer_tick(HWND dialog, DialogContext& c) {
+    KillTimer(dialog, ftp_timer);
+    if (c.ftp == FtpStage::pending) {
+        HWND list = nullptr;
+        for (const auto& field : c.screen.fields)
+            if (names_equal(field.type, "FTPSTAT")) list = GetDlgItem(dialog, field.id);
+        set_ftp_status_window(dialog, list, c.state.debug);
+        std::string server;
+        if (!c.state.comms_ini.empty())
+            server = IniFile(c.state.comms_ini).read("Register", "IP", 30);
+        if (server.empty()) server = default_registration_server;
+        int result = FtpRegisterUpload(server, "anonymous", c.state.login1, c.answers.path(),
+                                       ftp_status_line);
+        if (ftp_upload_succeeded(result)) {
+            IniFile(c.state.wizard_ini).write("Register", "Identity", "1");
+            c.answers.write("Defaults", "FTPREG", "SUCCESS");
+            ftp_status_line("#Internet Registration Successful");
+        } else {
+            c.answers.write("Defaults", "FTPREG", "FAIL");
+            c.answers.write("Defaults", "FTPREASON", std::string(ftp_reason_name(result)));
+            ftp_status_line("#Internet Registration Unsuccessful");
+        }
+        for (int id = 1; id <= 9; ++id) EnableWindow(GetDlgItem(dialog, id), TRUE);
+        c.ftp = FtpStage::done;
+        SetTimer(dialog, ftp_timer, 8000, nullptr);
+    } else if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        EndDialog(dialog, 1);
+    }
 }
 
 INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -143,7 +215,26 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return FALSE; // the focus is set
     }
     auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (c == nullptr || msg != WM_COMMAND) return FALSE;
+    if (c == nullptr) return FALSE;
+    if (msg == WM_TIMER && wParam == ftp_timer) {
+        ftp_timer_tick(dialog, *c);
+        return TRUE;
+    }
+    if (msg == WM_ADDSTATUSLINE) {
+        add_status_line(reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_DESTROY) {
+        if (c->tab_main) {
+            WindowControls controls(dialog, c->screen);
+            save_fields(c->screen, c->answers, controls);
+            run_dialog_rules(dialog, *c, RuleList::on_exit);
+        }
+        if (c->ftp != FtpStage::none) KillTimer(dialog, ftp_timer);
+        clear_ftp_status_window(dialog);
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
     auto id = static_cast<std::uint16_t>(LOWORD(wParam));
     if (id >= 1 && id <= back_button) {
         navigate(dialog, *c, id);
@@ -153,6 +244,9 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         WindowControls controls(dialog, c->screen);
         apply_inclusion(c->screen, id, controls);
     }
+    const FieldRecord* field = c->screen.field_by_id(id);
+    if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
+        UpdateSpinReference(dialog, id, c->screen.text);
     return FALSE;
 }
 
@@ -187,6 +281,48 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
         GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
         owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
     return static_cast<std::int16_t>(result);
+}
+
+struct TabScreen::Parts {
+    ScreenFile screen;
+    ScreenTemplate screen_template;
+    std::unique_ptr<DialogContext> context;
+};
+
+std::unique_ptr<TabScreen> TabScreen::create(HWND main, const std::string& screen_path,
+                                             SequenceState& state, AutomaticIds& ids) {
+    auto text = ProfileText::load(screen_path);
+    if (!text) {
+        report(main, text.error().describe(), "Error");
+        return nullptr;
+    }
+    auto screen = read_screen_file(std::move(text.value()), ids);
+    if (!screen) {
+        report(main, screen.error().describe(), "Error");
+        return nullptr;
+    }
+    for (const auto& message : screen->integrity_messages)
+        report(main, message, "Integrity Failure");
+    std::unique_ptr<TabScreen> tab(new TabScreen);
+    tab->parts_ = std::make_unique<Parts>(Parts{std::move(screen.value()), {}, nullptr});
+    Parts& p = *tab->parts_;
+    p.screen_template = build_screen_template(p.screen, ScreenMode::tabbed,
+                                              [](const std::string&) { return false; });
+    for (const auto& message : p.screen_template.messages) report(main, message, "Error");
+    p.context.reset(new DialogContext{
+        state, p.screen, p.screen_template, {}, IniFile(state.directories.base + "MARLDLG.DAT")});
+    p.context->tab_main = main;
+    tab->dialog_ = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr),
+        reinterpret_cast<LPCDLGTEMPLATEA>(p.screen_template.bytes.data()), main, screen_dialog_proc,
+        reinterpret_cast<LPARAM>(p.context.get()));
+    if (!tab->dialog_) return nullptr;
+    ShowWindow(tab->dialog_, SW_SHOW);
+    return tab;
+}
+
+TabScreen::~TabScreen() {
+    if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
 }
 
 int DialogScreenHost::run_screen_dialog(const std::string& screen_path,

@@ -9,6 +9,7 @@
 
 #include "win/user.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -18,6 +19,27 @@ namespace regwiz {
 // (the fault is shown first).
 int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState& state,
                       AutomaticIds& ids, std::span<const std::string> screen_stack);
+
+struct DialogContext;
+
+// The screen of a tab in tabbed mode: a modeless child of the main window. Leaving it
+// (destroying it) saves its fields and runs its ONEXIT rules; a navigation button closes
+// the main window. None when the screen cannot be read or created (the fault is shown).
+class TabScreen {
+  public:
+    static std::unique_ptr<TabScreen> create(HWND main, const std::string& screen_path,
+                                             SequenceState& state, AutomaticIds& ids);
+    ~TabScreen();
+    TabScreen(const TabScreen&) = delete;
+    TabScreen& operator=(const TabScreen&) = delete;
+    HWND dialog() const { return dialog_; }
+
+  private:
+    TabScreen() = default;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    HWND dialog_ = nullptr;
+};
 
 // The window side of the screen loop: screen dialogs and message boxes.
 class DialogScreenHost : public ScreenLoopHost {

@@ -40,8 +40,11 @@ struct SequenceState {
     std::string wizard_ini;
     std::string ini_section = "Register";
     FlowState flow;
-    bool ftp_mode = false;
+    bool ftp_mode = false; // an FTPREG screen's dialog uploads the answer file
     bool modem_diagnostics = false;
+    std::string login1;    // the FTP upload's password
+    std::string comms_ini; // the communications library's INI file; empty: none
+    bool debug = false;    // every FTP status line is shown, not only "#" lines
 };
 
 struct ScreenLoopServices {

@@ -11,6 +11,8 @@ kvt_packages=(
   xdm
   tftp-hpa atftp tftpd-hpa finger fingerd
   vsftpd curl
+  vsftpd
+  libcurl4-openssl-dev libarchive-dev
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

@@ -2,6 +2,8 @@
 // linking, validation on Next, and saving with the Exitcode on the way out. Expected
 // answers are those the field and rule rules give for the small screen below.
 #include "screen_dialog.h"
+#include "spin_control.h"
+#include "static_text.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -86,4 +88,30 @@ TEST(ScreenDialog, BackSkipsValidation) {
     EXPECT_EQ(answers.read("Defaults", "Exitcode"), "10");
     EXPECT_EQ(answers.read("Defaults", "20"), "x");
     EXPECT_EQ(answers.read("Defaults", "Done"), "");
+}
+
+TEST(ScreenDialog, ASpinnerLoadsStepsShowsItsReferenceAndSaves) {
+    ASSERT_TRUE(RegisterSpinCtrlClass(nullptr));
+    ASSERT_TRUE(RegisterStaticTextClass(nullptr));
+    kvt::testing::write_root_file("c/D/COPIES.FRM",
+                                  "[Misc]\r\nTitle=Copies\r\nWidth=200\r\nHeight=80\r\n"
+                                  "[Field Profile]\r\n"
+                                  "Field1=Count,SPINBOX,40,5,5,30,12\r\n"
+                                  "Field2=Copies,SPIN,41,36,5,10,12\r\n"
+                                  "Field3=Next >,DEFPUSHBUTTON,1,140,60,50,14\r\n"
+                                  "[Spin Range]\r\n41=1,9\r\n[Spin Reference]\r\n41=40\r\n");
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n41=9\r\n");
+    std::string shown_after_step;
+    kvt::testing::answer_dialog("Copies", [&](DialogAnswer& a) {
+        HWND spin = GetDlgItem(a.hwnd(), 41);
+        SetFocus(spin);
+        SendMessageA(spin, WM_KEYDOWN, VK_DOWN, 0);
+        shown_after_step = a.text(40);
+        a.press(1);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\COPIES.FRM", state, ids, {}), 1);
+    EXPECT_EQ(shown_after_step, "8") << "the reference control follows the spinner";
+    EXPECT_EQ(IniFile("C:\\D\\MARLDLG.DAT").read("Defaults", "41"), "8");
 }
