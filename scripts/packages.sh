@@ -9,9 +9,7 @@ kvt_packages=(
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
   tftp-hpa atftp tftpd-hpa finger fingerd iproute2 rsh-server
   xdm
-  tftp-hpa atftp tftpd-hpa finger fingerd
   vsftpd curl
-  vsftpd
   libcurl4-openssl-dev libarchive-dev
 )
 
