@@ -1,6 +1,5 @@
-// The places where the DDE server, printing and capture join the program. Until those
-// components are built every hook does what the program would do without them: nothing, or
-// the answer "none".
+// The places where the DDE server, printing and capture join the program. A hook left unset
+// does what the program would do without its component: nothing, or the answer "none".
 #pragma once
 
 #include <functional>

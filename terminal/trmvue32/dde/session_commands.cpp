@@ -1,18 +1,22 @@
 // The execute commands that act on the session, the profile files, the screen and clipboard,
-// the transport and the keyboard map; and the print and capture commands, which answer "not
-// processed" until the program has printing and capture.
+// the transport and the keyboard map, printing and capture.
 #include "dde_commands.h"
 #include "dde_items.h"
 #include "dde_server.h"
 
 #include "app_state.h"
+#include "capture_control.h"
+#include "capture_ids.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
 #include "later_hooks.h"
+#include "print_settings.h"
 #include "profile_io.h"
 #include "session_control.h"
 #include "session_scripts.h"
 #include "term_session.h"
+
+#include "win/kernel.h"
 
 #include <array>
 #include <cstring>
@@ -35,9 +39,51 @@ std::int32_t& rc() {
     return ExecRetCode();
 }
 
-// The capture kinds a command names.
-bool capture_kind(std::string_view word) {
-    return same_word(word, "ALL") || same_word(word, "HOST") || same_word(word, "PC");
+constexpr std::size_t kCaptureFileField = 256;
+
+// The capture kind a command names (a Capture dialog id); 0 for none.
+int capture_kind(std::string_view word) {
+    if (same_word(word, "ALL")) return IDC_CAPTURE_ALL;
+    if (same_word(word, "HOST")) return IDC_CAPTURE_HOST;
+    if (same_word(word, "PC")) return IDC_CAPTURE_TRANSLATED;
+    return 0;
+}
+
+enum class FileCheck { usable, bad_name, declined };
+
+// A capture file named by a client: a name that does not fit the capture file field or
+// cannot be tested is bad; an existing file is overwritten only when the user says so.
+FileCheck check_capture_file(std::string_view file) {
+    if (file.empty() || file.size() >= kCaptureFileField) return FileCheck::bad_name;
+    const std::string path(file);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FileCheck::usable : FileCheck::bad_name;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileCheck::bad_name;
+    const std::string question = path + " " + ResString(1467) + "\n" + ResString(1496);
+    if (MessageBoxA(nullptr, question.c_str(), app().dde_caption.c_str(), MB_YESNO) != IDYES)
+        return FileCheck::declined;
+    return FileCheck::usable;
+}
+
+// The file check, then the capture opened without asking again.
+int start_capture(std::string_view file, int amount, int kind, int count, UINT bad_name) {
+    switch (check_capture_file(file)) {
+    case FileCheck::bad_name:
+        return bad_argument(bad_name);
+    case FileCheck::declined:
+        return kFailed;
+    case FileCheck::usable:
+        break;
+    }
+    return CaptureStart(std::string(file), amount, kind, count, kCaptureOverwrite) == kCaptureOpened
+               ? kDone
+               : kFailed;
+}
+
+int print_area(int area) {
+    trmvue32::PrintArea(area);
+    return kDone;
 }
 
 // The directories of the PROFILE list, as written in the settings.
@@ -142,57 +188,62 @@ int Apply(ArgCursor&) {
 int BypassPrinterDriver(ArgCursor& arguments) {
     const auto word = arguments.next(sep::B);
     if (!word || !(same_word(*word, "ON") || same_word(*word, "OFF"))) return bad_argument(1509);
-    app().bypass_printer = same_word(*word, "ON") ? 1 : 0;
+    SetBypassPrinter(same_word(*word, "ON"));
     return kDone;
 }
 
 int CaptureBuffer(ArgCursor& arguments) {
-    if (!arguments.next(sep::A)) return bad_argument(1410);
-    return kFailed;
+    const auto file = arguments.next(sep::A);
+    if (!file) return bad_argument(1410);
+    return start_capture(*file, IDC_CAPTURE_BUFFER, IDC_CAPTURE_TRANSLATED, 0, 1410);
 }
 
 int CaptureContinuous(ArgCursor& arguments) {
-    if (!arguments.next(sep::D)) return bad_argument(1412);
+    const auto file = arguments.next(sep::D);
+    if (!file) return bad_argument(1412);
     const auto kind = arguments.next(sep::C);
-    if (!kind || !capture_kind(*kind)) return bad_argument(1411);
-    return kFailed;
+    const int k = kind ? capture_kind(*kind) : 0;
+    if (k == 0) return bad_argument(1411);
+    return start_capture(*file, IDC_CAPTURE_CONTINUOUS, k, 0, 1412);
 }
 
 int CaptureFinal(ArgCursor& arguments) {
-    if (!arguments.next(sep::D)) return bad_argument(1423);
+    const auto file = arguments.next(sep::D);
+    if (!file) return bad_argument(1423);
     const auto kind = arguments.next(sep::D);
-    if (!kind || !capture_kind(*kind)) return bad_argument(1422);
+    const int k = kind ? capture_kind(*kind) : 0;
+    if (k == 0) return bad_argument(1422);
     const auto count = arguments.next(sep::C);
     rc() = 1;
+    // A count below 1 is refused before the file is looked at, so nothing is created for it.
     if (!count || read_number(*count) < 1) return bad_argument(1508);
-    return kFailed;
+    const int result = start_capture(*file, IDC_CAPTURE_FINAL, k, read_number(*count), 1423);
+    rc() = result == kDone ? 0 : 1;
+    return result;
 }
 
 int CaptureOff(ArgCursor&) {
-    call_hook(later_hooks().capture_stop);
+    CaptureStop();
     return kDone;
 }
 
 int CaptureScreen(ArgCursor& arguments) {
-    if (!arguments.next(sep::A)) return bad_argument(1437);
-    return kFailed;
+    const auto file = arguments.next(sep::A);
+    if (!file) return bad_argument(1437);
+    return start_capture(*file, IDC_CAPTURE_SCREEN, IDC_CAPTURE_TRANSLATED, 0, 1437);
 }
 
 int CaptureBufferPrinter(ArgCursor&) {
-    app().print_area = 0;
-    return kFailed;
+    return print_area(0);
 }
 int PrintArea(ArgCursor&) {
-    app().print_area = 2;
-    return kFailed;
+    return print_area(2);
 }
 int PrintBuffer(ArgCursor&) {
-    app().print_area = 0;
-    return kFailed;
+    return print_area(0);
 }
 int PrintScreen(ArgCursor&) {
-    app().print_area = 1;
-    return kFailed;
+    return print_area(1);
 }
 
 int CloseSession(ArgCursor&) {

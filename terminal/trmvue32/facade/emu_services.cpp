@@ -18,7 +18,7 @@ PrintCapture::Hooks EmuServices::print_capture_hooks() {
     hooks.end_print_modes = [this] {
         if (media_) media_->EndPrintModes();
     };
-    hooks.create_printer_dc = [this] { return printer_.create_printer_dc(false); };
+    hooks.printer = [this]() -> PrintHooks& { return printer(); };
     hooks.raw_print_done = [this] {
         if (media_) media_->clear_printer_controller();
         // The receive feed held back while the raw print ran goes on.
@@ -32,6 +32,12 @@ void EmuServices::Attach(TermView* view) {
     media_.reset();
     if (view == nullptr) return;
     media_ = std::make_unique<MediaCopy>(view->screen(), *this, sink_);
+    view->set_print_hooks(&printer());
+}
+
+void EmuServices::set_print_hooks(PrintHooks* hooks) {
+    print_override_ = hooks;
+    if (view_ != nullptr) view_->set_print_hooks(&printer());
 }
 
 void EmuServices::send_to_host(std::string_view bytes) {
@@ -73,7 +79,7 @@ CodeSetOutput EmuServices::convert_host_byte(unsigned char byte) {
 }
 
 bool EmuServices::default_printer_configured() const {
-    HDC information = printer_.create_printer_dc(true);
+    HDC information = printer().create_printer_dc(true);
     if (information == nullptr) return false;
     DeleteDC(information);
     return true;

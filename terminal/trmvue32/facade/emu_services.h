@@ -44,6 +44,10 @@ class EmuServices final : public ViewHooks, public MediaSite {
     CharsetTables& tables() { return tables_; }
     CodeSetLibrary& code_sets() { return code_sets_; }
     CaptureSink& capture() { return sink_; }
+    // The program's printer, abort dialog and messages in place of the default ones (kept for
+    // every view attached later); null restores the default.
+    void set_print_hooks(PrintHooks* hooks);
+    PrintHooks& printer() const { return print_override_ != nullptr ? *print_override_ : printer_; }
     PrintCapture& print_capture() { return print_capture_; }
     // Null while no view is attached.
     MediaCopy* media() { return media_.get(); }
@@ -92,6 +96,7 @@ class EmuServices final : public ViewHooks, public MediaSite {
     CodeSetLibrary code_sets_;
     CaptureSink sink_;
     mutable PrintHooks printer_;
+    PrintHooks* print_override_ = nullptr;
     PrintCapture print_capture_;
     std::unique_ptr<MediaCopy> media_;
     TermView* view_ = nullptr;

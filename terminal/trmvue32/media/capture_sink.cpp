@@ -3,6 +3,8 @@
 
 #include "win/kernel.h"
 
+#include <new>
+
 namespace trmvue32 {
 
 bool AppendToFile(const std::string& path, std::string_view bytes) {
@@ -20,10 +22,18 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
 bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind, int count) {
     if (active_) stop();
     if (amount == CaptureAmount::final_characters && count <= 0) return false;
+    // The count comes from a dialog or a DDE client: a ring that cannot be had refuses the
+    // capture instead of ending the program.
+    try {
+        ring_.assign(std::size_t(amount == CaptureAmount::continuous ? kContinuousChunk : count),
+                     0);
+    } catch (const std::bad_alloc&) {
+        ring_.clear();
+        return false;
+    }
     path_ = std::move(path);
     amount_ = amount;
     kind_ = kind;
-    ring_.assign(std::size_t(amount == CaptureAmount::continuous ? kContinuousChunk : count), 0);
     position_ = 0;
     wrapped_ = false;
     active_ = true;

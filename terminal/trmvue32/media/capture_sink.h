@@ -24,8 +24,8 @@ class CaptureSink {
     static constexpr int kContinuousChunk = 100;
 
     // Starts a ring for a capture into `path` (a DOS path). A final capture needs a count of at
-    // least 1; false when it has none. A capture already running is stopped first, so that its
-    // characters are written and the new one starts with an empty ring.
+    // least 1; false when it has none or its ring cannot be allocated. A capture already running is
+    // stopped first, so that its characters are written and the new one starts with an empty ring.
     bool start(std::string path, CaptureAmount amount, CaptureKind kind, int count = 0);
     // Writes what the ring holds (oldest first) and ends the capture.
     void stop();

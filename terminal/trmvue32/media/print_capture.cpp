@@ -20,6 +20,7 @@ void PrintCapture::start(CaptureKind kind) {
     if (!sink_.start(file, CaptureAmount::continuous, kind)) return;
     file_ = file;
     continuous_print_ = true;
+    if (hooks_.collecting_changed) hooks_.collecting_changed(true);
 }
 
 void PrintCapture::stop(bool raw) {
@@ -29,12 +30,15 @@ void PrintCapture::stop(bool raw) {
     continuous_print_ = false;
     const std::string file = std::move(file_);
     file_.clear();
-    HDC printer = hooks_.create_printer_dc ? hooks_.create_printer_dc() : nullptr;
+    if (hooks_.collecting_changed) hooks_.collecting_changed(false);
+    PrintHooks fallback;
+    PrintHooks& hooks = hooks_.printer ? hooks_.printer() : fallback;
+    HDC printer = hooks.create_printer_dc(false);
     if (raw && raw_) {
-        PrintRawFile(printer, file);
+        PrintRawFile(printer, file, hooks);
         if (hooks_.raw_print_done) hooks_.raw_print_done();
     } else {
-        PrintTextFile(printer, file, ConfiguredTextPage());
+        PrintTextFile(printer, file, ConfiguredTextPage(), hooks);
     }
     if (printer) DeleteDC(printer);
 }

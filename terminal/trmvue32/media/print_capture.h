@@ -18,20 +18,27 @@ class PrintCapture {
     struct Hooks {
         // EmuEndPrintModes: clears the printer-controller or the auto-print bit.
         std::function<void()> end_print_modes;
-        // The printer to print on; null when there is none.
-        std::function<HDC()> create_printer_dc;
+        // The printer to print on, with its abort dialog and messages.
+        std::function<PrintHooks&()> printer;
+        // Collecting has started (true) or ended (false): the menus follow.
+        std::function<void(bool collecting)> collecting_changed;
         // The raw print has ended: the printer-controller flag is cleared and the held-back
         // receive and send resume.
         std::function<void()> raw_print_done;
     };
 
     PrintCapture(CaptureSink& sink, Hooks hooks) : sink_(sink), hooks_(std::move(hooks)) {}
+    // The program's menus follow the collecting.
+    void set_collecting_changed(std::function<void(bool)> changed) {
+        hooks_.collecting_changed = std::move(changed);
+    }
 
     void set_bypass_printer(bool bypass) { bypass_printer_ = bypass; }
     bool bypass_printer() const { return bypass_printer_; }
     bool continuous_print() const { return continuous_print_; }
 
-    // Neither starts while a capture or a print capture is running.
+    // Neither starts while a capture or a print capture is running (nor when the temporary
+    // file cannot be made).
     void ContinuousPrintStart() { start(CaptureKind::pc); }
     void PrinterControllerStart() {
         start(bypass_printer_ ? CaptureKind::all : CaptureKind::pc);

@@ -10,6 +10,9 @@
 #include "win/spool.h"
 
 #include <array>
+#include <algorithm>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -21,18 +24,59 @@ constexpr char kDocumentName[] = "Telnet Termora Print";
 constexpr char kPrinterFace[] = "Host Termora";
 constexpr std::size_t kRawBlock = 256;
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    std::array<char, 4096> chunk;
-    DWORD got = 0;
-    while (ReadFile(file, chunk.data(), DWORD(chunk.size()), &got, nullptr) && got > 0)
-        bytes.append(chunk.data(), got);
-    CloseHandle(file);
-    return bytes;
-}
+// The collected file, read a block at a time.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path)
+        : file_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~FileBytes() {
+        if (open()) CloseHandle(file_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    bool open() const { return file_ != INVALID_HANDLE_VALUE; }
+    int next() {
+        if (at_ == held_ && !refill()) return -1;
+        return static_cast<unsigned char>(block_[at_++]);
+    }
+    // Up to `limit` bytes; 0 at the end.
+    std::size_t read(char* out, std::size_t limit) {
+        DWORD got = 0;
+        if (!ReadFile(file_, out, DWORD(limit), &got, nullptr)) return 0;
+        return got;
+    }
+    std::uint64_t size() const {
+        DWORD high = 0;
+        const DWORD low = GetFileSize(file_, &high);
+        return (std::uint64_t(high) << 32) | low;
+    }
+    // The last bytes of the file (fewer when it is shorter); the read position goes back to
+    // the start.
+    std::string tail(std::size_t count) {
+        const std::uint64_t length = size();
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(count, length));
+        std::string out(n, '\0');
+        const LONG back = -LONG(n);
+        SetFilePointer(file_, back, nullptr, FILE_END);
+        out.resize(read(out.data(), n));
+        SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
+        return out;
+    }
+
+  private:
+    bool refill() {
+        at_ = 0;
+        held_ = read(block_.data(), block_.size());
+        return held_ > 0;
+    }
+
+    HANDLE file_;
+    std::array<char, 4096> block_{};
+    std::size_t at_ = 0;
+    std::size_t held_ = 0;
+};
 
 HFONT make_font(int height, int width, int weight, bool underline) {
     return CreateFontA(height, width, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, 0, 0, 0,
@@ -128,11 +172,15 @@ TextPageSize ConfiguredTextPage() {
     return page;
 }
 
-bool PrintTextFile(HDC printer, const std::string& path, TextPageSize page) {
-    if (!printer) return false;
+bool PrintTextFile(HDC printer, const std::string& path, TextPageSize page, PrintHooks& hooks) {
+    if (!printer) {
+        hooks.report_cannot_print(hooks.owner(), hooks.title());
+        return false;
+    }
     FittedFont fitted = fit_font(printer, page);
     if (!fitted.font) {
         DeleteFileA(path.c_str());
+        hooks.report_page_unfit();
         return false;
     }
     std::array<HFONT, 5> fonts{};
@@ -147,55 +195,99 @@ bool PrintTextFile(HDC printer, const std::string& path, TextPageSize page) {
         fonts[kPrintBoldUnderline] =
             make_font(metrics.tmHeight, metrics.tmAveCharWidth, FW_BOLD, true);
     }
+    const auto delete_fonts = [&] {
+        for (HFONT font : fonts)
+            if (font) DeleteObject(font);
+    };
     const int left = (GetDeviceCaps(printer, HORZRES) - fitted.char_width * fitted.columns) / 2;
-    HGDIOBJ original = SelectObject(printer, fitted.font);
-    StartPrintKVT(printer, kDocumentName);
-    const std::optional<std::string> text = read_whole_file(path);
-    if (text) {
-        PrintPage grid(fitted.lines, fitted.columns);
-        std::size_t position = 0;
-        bool first = true;
-        for (;;) {
-            grid.clear();
-            if (!grid.read(*text, position)) break;
-            if (!first) {
-                EndPage(printer);
-                NewPageKVT(printer);
-            }
-            first = false;
-            print_page(printer, grid, fonts, fitted, left);
-        }
-    }
-    DeleteFileA(path.c_str());
-    EndPrintJobKVT(printer, 0);
-    SelectObject(printer, original);
-    for (HFONT font : fonts)
-        if (font) DeleteObject(font);
-    return text.has_value();
-}
-
-bool PrintRawFile(HDC printer, const std::string& path) {
-    if (!printer) return false;
-    const std::optional<std::string> bytes = read_whole_file(path);
-    if (!bytes) {
+    // A configured page too large to hold in memory prints nothing rather than failing later.
+    std::optional<PrintPage> grid;
+    try {
+        grid.emplace(fitted.lines, fitted.columns);
+    } catch (const std::bad_alloc&) {
         DeleteFileA(path.c_str());
+        delete_fonts();
         return false;
     }
-    std::string_view data = *bytes;
-    for (std::string_view tail : {std::string_view("\x1b[4i"), std::string_view("\x9b\x34i")}) {
-        if (data.ends_with(tail)) {
-            data.remove_suffix(tail.size());
-            break;
+    HGDIOBJ original = SelectObject(printer, fitted.font);
+    hooks.begin_abortable(hooks.owner(), printer);
+    StartPrintKVT(printer, kDocumentName);
+    bool printed = false;
+    {
+        FileBytes file(path);
+        if (!file.open()) {
+            hooks.report_file_unreadable();
+        } else {
+            printed = true;
+            bool first = true;
+            while (!hooks.aborted()) {
+                grid->clear();
+                if (!grid->read([&] { return file.next(); })) break;
+                // The next page is started only once there is something for it: a job ends
+                // on its last printed page, never on a blank one.
+                if (!first) {
+                    EndPage(printer);
+                    NewPageKVT(printer);
+                }
+                first = false;
+                print_page(printer, *grid, fonts, fitted, left);
+            }
         }
     }
+    DeleteFileA(path.c_str());
+    const bool aborted = hooks.aborted();
+    if (aborted)
+        AbortDoc(printer);
+    else
+        EndPrintJobKVT(printer, 0);
+    hooks.end_abortable(hooks.owner());
+    SelectObject(printer, original);
+    delete_fonts();
+    return printed && !aborted;
+}
+
+bool PrintRawFile(HDC printer, const std::string& path, PrintHooks& hooks) {
+    if (!printer) {
+        hooks.report_cannot_print(hooks.owner(), hooks.title());
+        return false;
+    }
+    hooks.begin_abortable(hooks.owner(), printer);
     StartPreFormatPrintJobKVT(printer, kDocumentName, 0);
-    for (std::size_t at = 0; at < data.size(); at += kRawBlock) {
-        const std::string_view block = data.substr(at, kRawBlock);
-        PrintPostScriptLineKVT(printer, block.data(), int(block.size()));
+    bool sent = false;
+    {
+        FileBytes file(path);
+        if (!file.open()) {
+            hooks.report_file_unreadable();
+        } else {
+            // The printer-controller-off sequence that ended the capture is the terminal's,
+            // not the printer's.
+            std::uint64_t length = file.size();
+            const std::string tail = file.tail(4);
+            for (std::string_view off :
+                 {std::string_view("\x1b[4i"), std::string_view("\x9b\x34i")})
+                if (std::string_view(tail).ends_with(off)) {
+                    length -= off.size();
+                    break;
+                }
+            std::array<char, kRawBlock> block{};
+            sent = true;
+            while (!hooks.aborted() && length > 0) {
+                const std::size_t n = file.read(
+                    block.data(), std::size_t(std::min<std::uint64_t>(length, kRawBlock)));
+                if (n == 0) break;
+                PrintPostScriptLineKVT(printer, block.data(), int(n));
+                length -= n;
+            }
+        }
     }
     DeleteFileA(path.c_str());
-    EndPreFormatPrintJobKVT(printer, FALSE);
-    return true;
+    const bool aborted = hooks.aborted();
+    if (aborted)
+        AbortDoc(printer);
+    else
+        EndPreFormatPrintJobKVT(printer, FALSE);
+    hooks.end_abortable(hooks.owner());
+    return sent && !aborted;
 }
 
 } // namespace trmvue32

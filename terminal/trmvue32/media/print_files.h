@@ -1,7 +1,10 @@
 // Printing a collected print file: as text, fitted to the configured page with bold and
-// underlined runs from overstrikes, or raw through the printer's pass-through escape. Both
-// delete the file when they have finished with it.
+// underlined runs from overstrikes, or raw through the printer's pass-through escape. Both run
+// under the abort dialog and procedure of the print hooks and delete the file when they have
+// finished with it.
 #pragma once
+
+#include "print_hooks.h"
 
 #include "win/types.h"
 
@@ -17,10 +20,10 @@ struct TextPageSize {
 // The page size the settings file configures.
 TextPageSize ConfiguredTextPage();
 
-// False when there is no printer device context (the file is then kept) or nothing could be
-// printed.
-bool PrintTextFile(HDC printer, const std::string& path, TextPageSize page);
+// Without a printer device context "Could not print" is shown and the file is kept. False
+// when nothing was printed or the print was cancelled.
+bool PrintTextFile(HDC printer, const std::string& path, TextPageSize page, PrintHooks& hooks);
 // Sends the file's bytes unchanged, less a printer-controller-off sequence at its end.
-bool PrintRawFile(HDC printer, const std::string& path);
+bool PrintRawFile(HDC printer, const std::string& path, PrintHooks& hooks);
 
 } // namespace trmvue32

@@ -15,11 +15,21 @@ void PrintPage::clear() {
 }
 
 bool PrintPage::read(std::string_view text, std::size_t& position) {
+    return read([&]() -> int {
+        return position < text.size() ? static_cast<unsigned char>(text[position++]) : -1;
+    });
+}
+
+bool PrintPage::read(const std::function<int()>& next_byte) {
     int row = 0;
     int column = 0;
     bool placed = false;
-    while (row < lines_ && position < text.size()) {
-        const char byte = text[position++];
+    while (row < lines_) {
+        const int next = next_byte();
+        if (next < 0) break;
+        const char byte = static_cast<char>(next);
+        // A form feed ends the page even where it is the page's first byte: the page is
+        // printed blank, and the job goes on with the next one instead of ending there.
         if (byte == '\f') {
             placed = true;
             break;

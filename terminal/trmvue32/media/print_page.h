@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ class PrintPage {
     // Reads one page from text starting at `position`, which is advanced past what was read.
     // True when anything was placed.
     bool read(std::string_view text, std::size_t& position);
+    // The same from a byte source that answers -1 at its end (a file read as it goes, so a
+    // long collected file never has to fit in memory at once).
+    bool read(const std::function<int()>& next_byte);
 
     int lines() const { return lines_; }
     int columns() const { return columns_; }

@@ -55,6 +55,16 @@ void PrintHooks::report_cannot_print(HWND owner, const std::string& title) {
     MessageBoxA(owner, "Could not print", title.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void PrintHooks::report_file_unreadable() {
+    MessageBoxA(owner(), "Could not open capture file", title().c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+void PrintHooks::report_page_unfit() {
+    MessageBoxA(owner(), "No printer font fits the configured page", title().c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
 void PrintHooks::begin_abortable(HWND, HDC dc) {
     abort_requested = false;
     SetAbortProc(dc, keep_printing);

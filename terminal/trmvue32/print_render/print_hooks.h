@@ -25,6 +25,12 @@ class PrintHooks {
     void set_print_mode(int mode) { print_mode_ = mode == kPrintModeText ? mode : 0; }
     // "Could not print", captioned with the application title.
     virtual void report_cannot_print(HWND owner, const std::string& title);
+    // The print of a collected file: the window that owns its messages and their caption, and
+    // the two failures it reports besides "Could not print".
+    virtual HWND owner() const { return nullptr; }
+    virtual std::string title() const { return "Telnet Termora"; }
+    virtual void report_file_unreadable();
+    virtual void report_page_unfit();
     // Around a job: the abort dialog and the abort procedure on the job's DC.
     virtual void begin_abortable(HWND owner, HDC dc);
     virtual void end_abortable(HWND owner);

@@ -2,12 +2,15 @@
 // the real telnet server on loopback with the scripted login, and DDE clients in child
 // processes drive it: every kind of execute command with good and bad arguments and the
 // ExecRetCode after each, the items read and poked, advise links streaming what the host sent,
-// two clients at once and a client that dies in the middle of its conversation.
+// two clients at once and a client that dies in the middle of its conversation; the print and
+// capture commands, with capture files of each kind compared byte for byte with what the host
+// sent and the host's printer-controller output arriving on the printer unchanged.
 #include "dde_client.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
 #include "dde_server.h"
+#include "print_settings.h"
 #include "session_profile.h"
 #include "terminal_main.h"
 
@@ -19,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -128,7 +134,10 @@ class DdeServerTest : public ::testing::Test {
         kvt::testing::write_root_file("c/PROFILES/.keep", "");
         kvt::testing::write_root_file("c/TEMP/.keep", "");
         kvt::testing::set_unanswered_limit(std::chrono::seconds(5));
-        kvt::testing::answer_with_button(kDdeCaption, IDOK);
+        // The overwrite question is declined; every other DDE message is acknowledged.
+        kvt::testing::answer_dialog(kDdeCaption, [](kvt::testing::DialogAnswer& d) {
+            d.press((d.shown().message_box_type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK);
+        });
         kvt::testing::answer_with_button("Host Termra - DDE", IDOK);
         kvt::testing::answer_with_button("Telnet Termora", IDOK);
         profile_ = write_profile();
@@ -179,6 +188,39 @@ class DdeServerTest : public ::testing::Test {
     Steps steps;
     std::string profile_;
 };
+
+// The print jobs on the default file printer.
+std::vector<std::string> printed_files() {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(kvt::testing::root_dir() + "/printed", ignored))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string pdf_text(const std::string& file) {
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext '" + file + "' - 2>&1").c_str(), "r")) {
+        std::array<char, 512> chunk;
+        while (std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
+            text.append(chunk.data(), n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// How many cursor position reports at column 1 the host has had: the data the host sends
+// ends with a request for one, so each report says the terminal has fed all of it.
+std::size_t reports(const TelnetHost& host) {
+    const std::string recorded = host.recorded();
+    std::size_t count = 0;
+    for (std::size_t at = recorded.find(";1R"); at != std::string::npos;
+         at = recorded.find(";1R", at + 1))
+        ++count;
+    return count;
+}
 
 // The session is up and the host's greeting fed: the terminal has answered its questions.
 bool host_answered(const TelnetHost& host) {
@@ -248,9 +290,36 @@ const std::vector<Case> kCases = {
     {"[PROFILE_OPEN(C:\\PROFILES\\saved.pqv)]", "ack 0", ""},
     {"[SCRIPT_ATTACH(10, C:\\PROFILES\\saved.pqv)]", "nack 1",
      "BAD_PARAMETER - ATTACH SCRIPT (key#)"},
-    {"[PRINT_SCREEN]", "nack 1", ""},
+    // Each print command is one job on the default (file) printer.
+    {"[PRINT_SCREEN]", "ack 1", ""},
+    {"[PRINT_BUFFER]", "ack 1", ""},
+    {"[PRINT_AREA]", "ack 1", ""}, // the block selected above
+    {"[CAPTURE_BUFFER_PRINTER]", "ack 1", ""},
     {"[CAPTURE_SCREEN]", "nack 1", "BAD_PARAMETER - CAPTURE_SCREEN (filename)"},
+    {"[CAPTURE_SCREEN(C:\\TEMP\\screen.cap)]", "ack 1", ""},
+    // An existing file is overwritten only on Yes (the box is answered with No here).
+    {"[CAPTURE_SCREEN(C:\\TEMP\\screen.cap)]", "nack 1",
+     "C:\\TEMP\\screen.cap already exists!\nOverWrite file ?"},
+    {"[CAPTURE_SCREEN(C:\\NOWHERE\\screen.cap)]", "nack 1",
+     "BAD_PARAMETER - CAPTURE_SCREEN (filename)"},
+    {"[CAPTURE_BUFFER]", "nack 1", "BAD_PARAMETER - CAPTURE_BUFFER (filename)"},
+    {"[CAPTURE_BUFFER(C:\\TEMP\\" + std::string(260, 'b') + ")]", "nack 1",
+     "BAD_PARAMETER - CAPTURE_BUFFER (filename)"},
+    {"[CAPTURE_BUFFER(C:\\TEMP\\buffer.cap)]", "ack 1", ""},
+    {"[CAPTURE_CONTINUOUS(C:\\TEMP\\cont.cap)]", "nack 1",
+     "BAD_PARAMETER - CAPTURE_CONTINUOUS (char type)"},
+    {"[CAPTURE_CONTINUOUS(C:\\TEMP\\cont.cap, SOME)]", "nack 1",
+     "BAD_PARAMETER - CAPTURE_CONTINUOUS (char type)"},
+    {"[CAPTURE_CONTINUOUS(C:\\TEMP\\cont.cap, HOST)]", "ack 1", ""},
+    {"[CAPTURE_OFF]", "ack 1", ""},
     {"[CAPTURE_FINAL(x.txt, PC, 0)]", "nack 1",
+     "INVALID_PARAMETER - CAPTURE_FINAL (number of characters)"},
+    {"[CAPTURE_FINAL(C:\\TEMP\\final.cap, PC, 5)]", "ack 0", ""},
+    {"[CAPTURE_FINAL(C:\\TEMP\\final.cap, BOGUS, 5)]", "nack 0",
+     "BAD_PARAMETER - CAPTURE_FINAL (char type)"},
+    {"[CAPTURE_OFF]", "ack 0", ""},
+    {"[CAPTURE_FINAL(C:\\TEMP\\final.cap)]", "nack 0", "BAD_PARAMETER - CAPTURE_FINAL (char type)"},
+    {"[CAPTURE_FINAL(C:\\TEMP\\final.cap, PC, -3)]", "nack 1",
      "INVALID_PARAMETER - CAPTURE_FINAL (number of characters)"},
     {"[BYPASS_PRINTER_DRIVER(MAYBE)]", "nack 1", "BAD_PARAMETER - Bypass Printer Driver"},
     {"[BYPASS_PRINTER_DRIVER(ON)]", "ack 1", ""},
@@ -314,6 +383,20 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
     EXPECT_TRUE(std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/saved.pqv") ||
                 std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/SAVED.PQV"));
     EXPECT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/TEMP/evil.pqv"));
+    // Four print jobs, each showing the host's first line; the screen capture is the 24 rows
+    // of 80 columns, the buffer capture at least those.
+    const auto jobs = printed_files();
+    EXPECT_EQ(jobs.size(), 4u);
+    for (const std::string& job : jobs) EXPECT_NE(pdf_text(job).find("eady"), std::string::npos);
+    const std::string screen =
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/screen.cap");
+    EXPECT_EQ(screen.size(), 24u * 82u);
+    EXPECT_EQ(screen.substr(1, 81), "eady" + std::string(75, ' ') + "\r\n") << escape(screen);
+    const std::string buffer =
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/buffer.cap");
+    EXPECT_GE(buffer.size(), screen.size());
+    EXPECT_EQ(buffer.size() % 82u, 0u);
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/final.cap"), "");
     EXPECT_EQ(host.recorded().find("bye\r") != std::string::npos, true) << escape(host.recorded());
 }
 
@@ -550,6 +633,139 @@ TEST_F(DdeServerTest, PcKeysAreTypedAndDisplayDataStreamsTheScreen) {
     const std::size_t answers_end = recorded.find("\x1b[2;1R");
     ASSERT_NE(answers_end, std::string::npos) << escape(recorded);
     EXPECT_EQ(recorded.substr(answers_end + 6, 3), "bye") << escape(recorded);
+}
+
+// Continuous captures of each kind and a final capture while the host sends the same bytes
+// again each time: all characters are the bytes as sent; the host form holds the printed
+// characters as received with CR, LF and HT, behind the character-set trace lines that go to
+// the file at once; the PC form holds them translated ("[" of the German set is "\xC4" in
+// Windows ANSI, as ISO 646-DE and Latin-1 give it). Then continuous printing, started as the
+// Print dialog's Continuous starts it, collects the same text until the menu turns it off.
+TEST_F(DdeServerTest, CaptureFilesAndContinuousPrintHoldWhatTheHostSent) {
+    const std::string sent = "plain\ttab\r\n\x1b[1mbold\x1b[0m\r\n\x1b(K[\x1b(B\r\n\x1b[6n";
+    const std::string data = kvt::testing::root_dir() + "/sent";
+    std::ofstream(data, std::ios::binary) << sent;
+    TelnetHost host(SCRIPTED_LOGIN_PATH, data);
+    const std::string dir = kvt::testing::root_dir() + "/kinds";
+    std::vector<std::vector<std::string>> script{{"connect", "loop"}};
+    const auto capture_round = [&](const std::string& start, int round) {
+        script.push_back({"exec", start});
+        script.push_back({"poke", "HostKeys", "again\r"});
+        script.push_back({"hold", dir + "/fed" + std::to_string(round)});
+        script.push_back({"exec", "[CAPTURE_OFF]"});
+    };
+    capture_round("[CAPTURE_CONTINUOUS(C:\\TEMP\\all.cap, ALL)]", 1);
+    capture_round("[CAPTURE_CONTINUOUS(C:\\TEMP\\host.cap, HOST)]", 2);
+    capture_round("[CAPTURE_CONTINUOUS(C:\\TEMP\\pc.cap, PC)]", 3);
+    capture_round("[CAPTURE_FINAL(C:\\TEMP\\final.cap, ALL, 10)]", 4);
+    const std::size_t lines_before_printing = script.size();
+    script.push_back({"hold", dir + "/printing"});
+    script.push_back({"poke", "HostKeys", "again\r"});
+    script.push_back({"hold", dir + "/fed5"});
+    script.push_back({"poke", "HostKeys", "bye\r"});
+    Client client("kinds", script);
+    std::size_t before = 0;
+    std::string menu_while_printing, menu_after_printing;
+    std::vector<std::string> jobs_while_printing;
+    const auto menu_text = [](UINT id) {
+        std::array<char, 64> text{};
+        GetMenuStringA(app().main_menu, id, text.data(), int(text.size()), MF_BYCOMMAND);
+        return std::string(text.data());
+    };
+    steps.add([&] {
+        // The data sent at the start and the greeting each asked for a report.
+        if (!app().session_open || reports(host) < 2) return false;
+        before = reports(host);
+        client.start();
+        return true;
+    });
+    for (int round = 1; round <= 4; ++round)
+        steps.add([&, round] {
+            if (reports(host) < before + std::size_t(round)) return false;
+            std::ofstream(dir + "/fed" + std::to_string(round)) << "go";
+            return true;
+        });
+    steps.add([&] {
+        if (client.lines().size() < lines_before_printing) return false;
+        trmvue32::PrintArea(3);
+        menu_while_printing = menu_text(609);
+        std::ofstream(dir + "/printing") << "go";
+        return true;
+    });
+    steps.add([&] {
+        if (reports(host) < before + 5) return false;
+        jobs_while_printing = printed_files();
+        SendMessageA(app().main_window, WM_COMMAND, 609, 0);
+        menu_after_printing = menu_text(605);
+        std::ofstream(dir + "/fed5") << "go";
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    const auto captured = [](const char* name) {
+        return kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/" + name);
+    };
+    EXPECT_EQ(escape(captured("all.cap")), escape(sent));
+    // The profile receives a line feed as a new line: the carriage return it also does is
+    // one more control function the two displayable kinds take.
+    EXPECT_EQ(escape(captured("host.cap")),
+              escape("\n[Loading G0 with K set]\n\n[Loading G0 with B set]\n"
+                     "plain\ttab\r\n\rbold\r\n\r[\r\n\r"));
+    EXPECT_EQ(escape(captured("pc.cap")), escape("plain\ttab\r\n\rbold\r\n\r\xC4\r\n\r"));
+    EXPECT_EQ(escape(captured("final.cap")), escape(sent.substr(sent.size() - 10)));
+    for (const std::string& line : client.lines())
+        EXPECT_TRUE(line.rfind("exec ack", 0) == 0 || line == "connect ok" || line == "poke ack" ||
+                    line == "held")
+            << line;
+
+    EXPECT_EQ(menu_while_printing, "&Continuous Print Off");
+    EXPECT_TRUE(jobs_while_printing.empty());
+    const auto jobs = printed_files();
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string text = pdf_text(jobs[0]);
+    EXPECT_NE(text.find("plain"), std::string::npos) << text;
+    EXPECT_NE(text.find("bold"), std::string::npos) << text;
+    EXPECT_EQ(menu_after_printing, "&Capture...");
+}
+
+// The host's printer controller: without the bypass flag its characters print as text on the
+// printer; with it they arrive on the printer byte for byte, less the sequence that ended it.
+TEST_F(DdeServerTest, PrinterControllerOutputReachesThePrinter) {
+    const std::string raw = "RAW \x01\x02 bytes\r\n\x1b[1m~\r\n";
+    const std::string sent = "\x1b[5i" + raw + "\x1b[4i\r\n\x1b[6n";
+    const std::string data = kvt::testing::root_dir() + "/sent";
+    std::ofstream(data, std::ios::binary) << sent;
+    TelnetHost host(SCRIPTED_LOGIN_PATH, data);
+    const std::string dir = kvt::testing::root_dir() + "/controller";
+    Client client("controller", {{"connect", "loop"},
+                                 {"exec", "[BYPASS_PRINTER_DRIVER(ON)]"},
+                                 {"poke", "HostKeys", "again\r"},
+                                 {"hold", dir + "/fed"},
+                                 {"poke", "HostKeys", "bye\r"}});
+    std::size_t before = 0;
+    std::vector<std::string> jobs;
+    steps.add([&] {
+        if (!app().session_open || reports(host) < 2) return false;
+        before = reports(host);
+        client.start();
+        return true;
+    });
+    steps.add([&] {
+        if (reports(host) < before + 1) return false;
+        jobs = printed_files();
+        std::ofstream(dir + "/fed") << "go";
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    ASSERT_EQ(jobs.size(), 2u);
+    const std::string first = kvt::testing::read_file(jobs[0]);
+    const std::string second = kvt::testing::read_file(jobs[1]);
+    // The file names sort by job; which one is the raw one is told by its bytes.
+    const std::string& text_job = first.rfind("%PDF", 0) == 0 ? jobs[0] : jobs[1];
+    const std::string& raw_job = first.rfind("%PDF", 0) == 0 ? second : first;
+    EXPECT_NE(pdf_text(text_job).find("RAW"), std::string::npos);
+    EXPECT_EQ(escape(raw_job), escape(raw));
 }
 
 } // namespace

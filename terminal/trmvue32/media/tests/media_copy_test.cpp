@@ -156,13 +156,16 @@ TEST_F(MediaFixture, RefusedControllerHidesTextUntilMc4) {
 TEST(PrintCaptureTest, ControllerOutputPrintsRawWithoutItsExitSequence) {
     CaptureSink sink;
     int mode_ends = 0, raw_done = 0;
-    PrintCapture capture(sink,
-                         {[&] { ++mode_ends; },
-                          [] { return CreateDCA("winspool", "Default Printer", nullptr, nullptr); },
-                          [&] { ++raw_done; }});
+    PrintHooks printer; // the default printer of the profile: the root's file printer
+    int collecting = 0;
+    PrintCapture capture(sink, {.end_print_modes = [&] { ++mode_ends; },
+                                .printer = [&]() -> PrintHooks& { return printer; },
+                                .collecting_changed = [&](bool on) { collecting += on ? 1 : -1; },
+                                .raw_print_done = [&] { ++raw_done; }});
     capture.set_bypass_printer(true);
     capture.PrinterControllerStart();
     ASSERT_TRUE(sink.active());
+    EXPECT_EQ(collecting, 1);
     EXPECT_EQ(sink.kind(), CaptureKind::all);
     const std::string temp = sink.path();
     for (char c : std::string("\x1b(0raw bytes\x1b[4i")) sink.put(static_cast<unsigned char>(c));
@@ -170,6 +173,7 @@ TEST(PrintCaptureTest, ControllerOutputPrintsRawWithoutItsExitSequence) {
     capture.PrinterControllerStop();
     EXPECT_EQ(mode_ends, 1);
     EXPECT_EQ(raw_done, 1);
+    EXPECT_EQ(collecting, 0);
     EXPECT_FALSE(sink.active());
     const std::filesystem::path printed = kvt::testing::root_dir() + "/printed";
     ASSERT_TRUE(std::filesystem::exists(printed));
@@ -183,9 +187,10 @@ TEST(PrintCaptureTest, ControllerOutputPrintsRawWithoutItsExitSequence) {
 
 TEST(PrintCaptureTest, AutoPrintPrintsTextOnADrawnPage) {
     CaptureSink sink;
-    PrintCapture capture(
-        sink,
-        {[] {}, [] { return CreateDCA("winspool", "Default Printer", nullptr, nullptr); }, [] {}});
+    PrintHooks printer;
+    PrintCapture::Hooks hooks;
+    hooks.printer = [&]() -> PrintHooks& { return printer; };
+    PrintCapture capture(sink, hooks);
     capture.ContinuousPrintStart();
     ASSERT_TRUE(capture.continuous_print());
     EXPECT_EQ(sink.kind(), CaptureKind::pc);

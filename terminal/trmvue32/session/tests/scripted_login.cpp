@@ -2,7 +2,8 @@
 // terminal in raw mode, says "ready" and asks the terminal for its device attributes, its
 // cursor position and its answerback, appends every byte it receives to the record file named
 // by its first argument, and on "bye" says goodbye and exits, which ends the session from the
-// host's side. With a second argument it first writes that file's bytes to the terminal.
+// host's side. With a second argument it first writes that file's bytes to the terminal, and
+// writes them again each time it receives "again".
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
         if (n <= 0) break;
         write_all(record, buffer, size_t(n));
         seen.append(buffer, size_t(n));
+        if (argc > 2 && seen.find("again") != std::string::npos) {
+            write_file(argv[2]);
+            seen.erase(0, seen.find("again") + 5);
+        }
         if (seen.find("bye") != std::string::npos) {
             static const char goodbye[] = "goodbye\r\n";
             write_all(1, goodbye, sizeof goodbye - 1);

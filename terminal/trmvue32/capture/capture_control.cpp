@@ -1,0 +1,125 @@
+// Opening and stopping a capture, and the menu item that follows it.
+#include "capture_control.h"
+
+#include "capture_ids.h"
+
+#include "app_state.h"
+#include "capture_sink.h"
+#include "emu_facade.h"
+#include "emu_services.h"
+#include "kvtut32.h"
+#include "print_ids.h"
+#include "resource_ids.h"
+#include "term_view.h"
+
+#include "win/kernel.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace trmvue32 {
+namespace {
+
+// The count text as a number: leading blanks, an optional sign, digits; no digits give 0.
+int count_of(const std::string& text) {
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return 0;
+    bool negative = false;
+    if (text[at] == '+' || text[at] == '-') negative = text[at++] == '-';
+    std::int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), INT_MAX);
+    return int(negative ? -value : value);
+}
+
+void set_capture_menu(bool running) {
+    HMENU menu = app().main_menu;
+    if (menu == nullptr) return;
+    if (running)
+        ModifyMenuA(menu, IDM_CAPTURE, MF_BYCOMMAND | MF_STRING, IDM_CAPTURE_OFF,
+                    ResString(IDS_CAPTURE_OFF).c_str());
+    else
+        ModifyMenuA(menu, IDM_CAPTURE_OFF, MF_BYCOMMAND | MF_STRING, IDM_CAPTURE,
+                    ResString(IDS_CAPTURE_MENU).c_str());
+    if (app().main_window != nullptr) DrawMenuBar(app().main_window);
+}
+
+CaptureKind kind_of(int kind) {
+    switch (kind) {
+    case IDC_CAPTURE_ALL:
+        return CaptureKind::all;
+    case IDC_CAPTURE_HOST:
+        return CaptureKind::host;
+    default:
+        return CaptureKind::pc;
+    }
+}
+
+} // namespace
+
+CaptureSettings& capture_settings() {
+    static CaptureSettings settings;
+    return settings;
+}
+
+int CaptureOpen(int open_mode) {
+    CaptureSettings& s = capture_settings();
+    EmuServices& services = EmuWiredServices();
+    if (services.print_capture().continuous_print()) return kCaptureRefused;
+    const bool exists = IsKVTFileExists(s.file.c_str()) != 0;
+    if (exists && open_mode == kCaptureAsk &&
+        AppMessage(ResString(IDS_OVERWRITE_CAPTURE), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return kCaptureRefused;
+    const bool keep = exists && open_mode == kCaptureAppend;
+    HANDLE file = CreateFileA(s.file.c_str(), GENERIC_WRITE, 0, nullptr,
+                              keep ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kCaptureCannotCreate;
+    CloseHandle(file);
+
+    if (s.amount == IDC_CAPTURE_FINAL || s.amount == IDC_CAPTURE_CONTINUOUS) {
+        const bool final = s.amount == IDC_CAPTURE_FINAL;
+        const int count = final ? count_of(s.count_text) : CaptureSink::kContinuousChunk;
+        if (count <= 0) {
+            AppMessage(ResString(IDS_CAPTURE_COUNT_INVALID), MB_OK, nullptr, nullptr);
+            return kCaptureRefused;
+        }
+        // A capture already running is stopped first, its characters written, so that the
+        // new one starts with an empty ring of its own size.
+        if (!services.capture().start(
+                s.file, final ? CaptureAmount::final_characters : CaptureAmount::continuous,
+                kind_of(s.kind), count))
+            return kCaptureRefused;
+        set_capture_menu(true);
+        return kCaptureOpened;
+    }
+    // The screen or the whole buffer goes to the file at once, appended to what it holds;
+    // nothing keeps running afterwards, so continuous printing may start right away.
+    if (TermView* view = EmuCurrentView())
+        view->SaveScreenToFile(s.file, s.amount == IDC_CAPTURE_BUFFER);
+    return kCaptureOpened;
+}
+
+int CaptureStart(const std::string& file, int amount, int kind, int count, int open_mode) {
+    CaptureSettings& s = capture_settings();
+    s.file = file;
+    s.amount = amount;
+    s.kind = kind;
+    s.count_text = std::to_string(count);
+    return CaptureOpen(open_mode);
+}
+
+int CaptureStop() {
+    EmuServices& services = EmuWiredServices();
+    // Continuous printing's collecting ends only with continuous printing.
+    if (services.print_capture().continuous_print()) return 0;
+    services.capture().stop();
+    set_capture_menu(false);
+    return 0;
+}
+
+bool Capturing() {
+    EmuServices& services = EmuWiredServices();
+    return services.capture().active() && !services.print_capture().continuous_print();
+}
+
+} // namespace trmvue32
