@@ -50,7 +50,7 @@ void BM_AssignCompareLoop(benchmark::State& state) {
     cuevan::RunControl control;
     cuevan::ScriptInterpreter interpreter(host, control);
     for (auto _ : state) {
-        if (interpreter.run_file(path.string()) != 0 || host.errors != 0)
+        if (interpreter.run_file("Z:" + path.string()) != 0 || host.errors != 0)
             state.SkipWithError("the script failed");
     }
     state.counters["statements_per_second"] =

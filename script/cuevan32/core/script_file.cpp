@@ -1,34 +1,30 @@
-// Block-buffered reading of the script file.
+// Block-buffered reading of the script file: shared for reading, so that an editor or a
+// second run may have it open too.
 #include "script_file.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace cuevan {
 
 bool ScriptFile::open(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     block_start_ = 0;
     length_ = next_ = 0;
-    return fd_ >= 0;
+    return is_open();
 }
 
 void ScriptFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (is_open()) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
 }
 
 bool ScriptFile::fill() {
-    if (fd_ < 0) return false;
+    if (!is_open()) return false;
     block_start_ += long(length_);
     length_ = next_ = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(fd_, block_.data(), block_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
+    DWORD got = 0;
+    if (!ReadFile(file_, block_.data(), DWORD(block_.size()), &got, nullptr) || got == 0)
+        return false;
     length_ = std::size_t(got);
     return true;
 }
@@ -38,7 +34,7 @@ void ScriptFile::seek(long offset) {
         next_ = std::size_t(offset - block_start_);
         return;
     }
-    if (fd_ >= 0) ::lseek(fd_, offset, SEEK_SET);
+    if (is_open()) SetFilePointer(file_, LONG(offset), nullptr, FILE_BEGIN);
     block_start_ = offset;
     length_ = next_ = 0;
 }

@@ -131,10 +131,11 @@ class CuevanScriptTest : public ::testing::Test {
   protected:
     CuevanScriptTest() { host.control = &control; }
 
-    // Writes the script below the test's root and runs it; the run's result.
+    // Writes the script below the test's root and runs it; the run's result. The script is
+    // named by a DOS path, as the program names it (Z: is the Linux root).
     int run(const std::string& text, const std::string& name = "test.sqv") {
         kvt::testing::write_root_file(name, text);
-        return interpreter.run_file(path(name));
+        return interpreter.run_file("Z:" + path(name));
     }
     std::string path(const std::string& name) const {
         return kvt::testing::root_dir() + "/" + name;

@@ -1,0 +1,61 @@
+// The frame on a private X server written to a PNG beside the tests: the control panel while a
+// PAUSE counts down, with the Trace and Status windows split across the client area. Looked at
+// by eye, not a pixel golden.
+#include "control_panel.h"
+#include "cuevan_ids.h"
+#include "cuevan_main.h"
+#include "processor_state.h"
+
+#include "testing/snapshot.h"
+#include "testing/testing.h"
+#include "testing/xvfb.h"
+
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
+    ::setenv("KVT_DISPLAY", "x11", 1);
+    kvt::testing::write_root_file("c/SCRIPTS/shot.sqv", "DECLARE #i\n"
+                                                        "TRACE ON\n"
+                                                        "STATUS ON\n"
+                                                        "MOVE CUEVANE 20 20 640 420\n"
+                                                        "STATUS WRITE \"Logging on to the host\"\n"
+                                                        "STATUS WRITE \"Login prompt answered\"\n"
+                                                        "#i = 3\n"
+                                                        "STATUS WRITE #i * 14\n"
+                                                        "PAUSE 30\n");
+    static std::string path;
+    static bool written;
+    static int settle;
+    path = std::string(CUEVAN32_OUTPUT_DIR) + "/cuevan32_frame.png";
+    written = false;
+    settle = 0;
+    std::filesystem::remove(path);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        const cuevan::ScriptProcessorState& p = cuevan::processor();
+        if (p.frame == nullptr || cuevan::PanelStatus().substr(0, 7) != "Pausing") return;
+        if (++settle == 2) SendMessageA(p.frame, WM_SYSCOMMAND, IDM_VERTICAL_TILE, 0);
+        if (settle < 8) return; // a few frames for everything to be painted
+        if (!written) written = kvt::testing::snapshot(p.frame, path);
+        cuevan::StopScript();
+    });
+    const std::string script = "C:\\SCRIPTS\\shot.sqv";
+    const std::string line = std::to_string(script.size()) + " " + script;
+    EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW), 0);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(written);
+    EXPECT_GT(std::filesystem::file_size(path), 2000u);
+}
+
+} // namespace
