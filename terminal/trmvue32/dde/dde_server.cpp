@@ -52,6 +52,10 @@ struct DdeServer {
     int host_links = 0;
     int conversations = 0;
     std::array<char, kDdeAdviseBufferSize> advise_buffer{};
+    // The characters of each stream gathered since its last advise: one advise a received
+    // block (or a full advise buffer) rather than one a character.
+    std::string host_pending;
+    std::string display_pending;
     BOOL last_post = TRUE;
     UINT link_format = 0;
     std::string profile_topic;
@@ -105,21 +109,44 @@ int message(UINT id, UINT icon) {
     return MessageBoxA(nullptr, ResString(id).c_str(), app().app_title.c_str(), MB_OK | icon);
 }
 
-// The character sinks post only while their item is advised; the receive path holds data back
-// for a running script only while neither stream is advised.
+void post_text(HSZ item, std::string_view text);
+
+void flush_stream(HSZ item, std::string& pending) {
+    if (pending.empty()) return;
+    const std::string text = std::move(pending);
+    pending.clear();
+    post_text(item, text);
+}
+
+void flush_streams() {
+    DdeServer& s = server();
+    flush_stream(s.host_data, s.host_pending);
+    flush_stream(s.display_data, s.display_pending);
+}
+
+// A character of a stream; a zero byte cannot travel in a text advise and is left out.
+void gather(HSZ item, std::string& pending, unsigned char byte) {
+    if (byte == 0) return;
+    pending += char(byte);
+    if (pending.size() >= kDdeAdviseBufferSize - 1) flush_stream(item, pending);
+}
+
+// The character sinks gather only while their item is advised, and the feed flushes them at
+// the end of each received block; the receive path holds data back for a running script only
+// while neither stream is advised.
 void links_changed() {
     DdeServer& s = server();
+    flush_streams();
     EmuServices::AdviseSinks sinks;
     if (s.host_links > 0)
         sinks.host_data = [](unsigned char byte) {
-            const char text[2] = {char(byte), '\0'};
-            DdePostItem(server().host_data, {text, 1});
+            gather(server().host_data, server().host_pending, byte);
         };
     if (s.display_links > 0)
         sinks.display_data = [](unsigned char byte) {
-            const char text[2] = {char(byte), '\0'};
-            DdePostItem(server().display_data, {text, 1});
+            gather(server().display_data, server().display_pending, byte);
         };
+    if (s.host_links > 0 || s.display_links > 0) sinks.flush = &flush_streams;
     EmuWiredServices().set_advise(std::move(sinks));
     AppState& a = app();
     if (a.link != nullptr) a.link->set_script(a.script_running, s.host_links, s.display_links);
@@ -345,6 +372,16 @@ std::string DdeTopicList() {
 
 void DdePostItem(HSZ item, std::string_view text) {
     DdeServer& s = server();
+    // What the stream gathered goes first, so that a poke's echo follows the host's text.
+    if (item != nullptr && item == s.host_data) flush_stream(s.host_data, s.host_pending);
+    if (item != nullptr && item == s.display_data) flush_stream(s.display_data, s.display_pending);
+    post_text(item, text);
+}
+
+namespace {
+
+void post_text(HSZ item, std::string_view text) {
+    DdeServer& s = server();
     if (!s.initialised || item == nullptr) return;
     const std::size_t n = std::min(text.size(), s.advise_buffer.size() - 1);
     std::memcpy(s.advise_buffer.data(), text.data(), n);
@@ -352,6 +389,8 @@ void DdePostItem(HSZ item, std::string_view text) {
     s.last_post = DdePostAdvise(s.instance, nullptr, item);
     if (!s.last_post) check_abandoned(item);
 }
+
+} // namespace
 
 void DdeCopyLink() {
     DdeServer& s = server();

@@ -140,6 +140,8 @@ void EmuSessionStart() {
 
 void EmuReceive(unsigned read_flags, int count, const unsigned char* buffer, int resume) {
     if (TermView* v = view()) v->FeedReceived(read_flags, count, buffer, resume != 0);
+    // The advise links get the block's characters together.
+    EmuWiredServices().flush_advise();
 }
 
 void EmuSend(int count, const char* bytes) {

@@ -38,8 +38,13 @@ class EmuServices final : public ViewHooks, public MediaSite {
     struct AdviseSinks {
         std::function<void(unsigned char)> host_data;
         std::function<void(unsigned char)> display_data;
+        // Sends what the two sinks gathered; called at the end of each received block.
+        std::function<void()> flush;
     };
     void set_advise(AdviseSinks sinks) { advise_ = std::move(sinks); }
+    void flush_advise() {
+        if (advise_.flush) advise_.flush();
+    }
 
     CharsetTables& tables() { return tables_; }
     CodeSetLibrary& code_sets() { return code_sets_; }

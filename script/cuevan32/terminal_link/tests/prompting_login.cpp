@@ -4,6 +4,8 @@
 // record file named by its argument.
 //   lines        -> "alpha beta\r\ngamma\r\n"
 //   flood N      -> N bytes of filler lines, then "FLOOD-END\r\n"
+//   timed N      -> the same, with a cursor-position request between the filler and the end
+//                   mark: the terminal's answer (recorded) shows it has taken in every byte
 //   anything     -> "you said: TEXT\r\n"
 // Each answer ends with the prompt "$ ".
 #include <fcntl.h>
@@ -51,7 +53,7 @@ bool read_line(std::string& line) {
     }
 }
 
-void flood(long count) {
+void flood(long count, bool synchronised) {
     const std::string filler =
         "0123456789 the quick brown fox jumps over the lazy dog 0123456789 abcdefghijklmn\r\n";
     std::string block;
@@ -60,6 +62,13 @@ void flood(long count) {
         const std::size_t n = std::size_t(std::min<long>(count, long(block.size())));
         write_all(block.substr(0, n));
         count -= long(n);
+    }
+    if (synchronised) {
+        write_all("\x1b[6n");
+        for (char c = 0; c != 'R';) {
+            if (::read(0, &c, 1) != 1) std::exit(0);
+            if (record >= 0) (void)!::write(record, &c, 1);
+        }
     }
     write_all("FLOOD-END\r\n");
 }
@@ -89,7 +98,9 @@ int main(int argc, char** argv) {
         else if (line == "lines")
             write_all("alpha beta\r\ngamma\r\n");
         else if (line.rfind("flood ", 0) == 0)
-            flood(std::atol(line.c_str() + 6));
+            flood(std::atol(line.c_str() + 6), false);
+        else if (line.rfind("timed ", 0) == 0)
+            flood(std::atol(line.c_str() + 6), true);
         else
             write_all("you said: " + line + "\r\n");
         write_all("$ ");
