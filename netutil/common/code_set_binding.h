@@ -77,8 +77,11 @@ class CodeSetBinding {
     // The text converted, or unchanged when conversion is off or the library declined.
     std::string to_host(std::string_view text) const { return convert(outgoing_, text); }
     std::string from_host(std::string_view text) const { return convert(incoming_, text); }
-    // A received block converted; none when the library failed on it.
+    // A block converted either way; none when the library failed on it.
     std::optional<std::string> block_from_host(std::string_view text) const;
+    std::optional<std::string> block_to_host(std::string_view text) const {
+        return convert_block(outgoing_, text);
+    }
     // One typed byte towards the host: the bytes to send, the byte itself when the library
     // produced nothing for it.
     std::string byte_to_host(unsigned char byte) const;

@@ -2,6 +2,7 @@
 // settings it reads once.
 #include "win/kernel.h"
 
+#include "control/code_sets.h"
 #include "control/driver_state.h"
 
 #include "kvtut32.h"
@@ -29,8 +30,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         ftpdrv::driver_state().resources = library.resources;
         const int interval = GetIniIntKVT("FTP_Protocol", "PeekInterval", 8);
         ftpdrv::driver_state().peek_interval = interval > 0 && interval < 0x10000 ? interval : 8;
+        ftpdrv::code_sets().load("DADU32.DLL", 1);
     } else if (reason == DLL_PROCESS_DETACH && library.attach_count > 0 &&
                --library.attach_count == 0) {
+        ftpdrv::code_sets().unload();
         FreeResourcesKVT(library.module, library.resources);
         library.resources = nullptr;
         ftpdrv::driver_state().resources = nullptr;

@@ -66,6 +66,8 @@ struct FtpConnection {
     int same_type = 0;
     int end_of_line = 3;
     int reply_timeout_ms = kDefaultReplyTimeoutMs;
+    int remote_code_set = 0;               // chosen at the open; 0 converts nothing
+    bool text_conversion_disabled = false; // the user turned text conversion off
 };
 
 // Flag bits of the connection.

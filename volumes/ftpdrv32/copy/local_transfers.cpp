@@ -6,11 +6,13 @@
 #include "win/kernel.h"
 
 #include "commands/name_probe.h"
+#include "control/code_sets.h"
 #include "copy/copy_paths.h"
 #include "copy/transfer_coding.h"
 #include "data/file_context.h"
 #include "data/transfer_pump.h"
 
+#include <optional>
 #include <vector>
 
 namespace ftpdrv {
@@ -67,8 +69,14 @@ int send_local_file(TransferPump& pump, HANDLE local, FileContext& remote) {
         const int n = read_local(local, block);
         if (n < 0) return n;
         if (n == 0) break;
-        const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+        std::string_view bytes(block.data(), static_cast<std::size_t>(n));
         std::string_view out = bytes;
+        std::optional<std::string> converted;
+        if (ascii && converts_text(connection)) {
+            converted = text_to_remote(connection, bytes);
+            if (!converted) return FSERR_NOBUFS;
+            bytes = *converted;
+        }
         if (ascii) {
             coded.clear();
             if (records)
@@ -114,8 +122,15 @@ int upload(OD& source, OD& destination, COPY_CONTEXT& context) {
 // The ways a download writes what it receives.
 enum class Coding { ascii, records, binary, text };
 
-int write_coded(TransferPump& pump, LOCAL_FILE_RECORD& local, Coding coding, std::string_view in,
-                bool& carry, std::string& scratch) {
+int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_RECORD& local,
+                Coding coding, std::string_view in, bool& carry, std::string& scratch) {
+    std::optional<std::string> converted;
+    if (coding != Coding::binary && converts_text(connection)) {
+        converted = text_from_remote(connection, in);
+        // Text the library cannot convert is kept as it came; coded data cannot be.
+        if (!converted && coding != Coding::text) return FSERR_NOBUFS;
+        if (converted) in = *converted;
+    }
     std::string_view out = in;
     if (coding == Coding::ascii) {
         scratch.assign(in);
@@ -147,7 +162,10 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
         if (fill < 0) return fill;
         if (fill == 0) break;
         const std::string_view bytes(block.data(), static_cast<std::size_t>(fill));
-        if (const int r = write_coded(pump, local, coding, bytes, carry, scratch); r < 0) return r;
+        if (const int r =
+                write_coded(pump, *remote.connection, local, coding, bytes, carry, scratch);
+            r < 0)
+            return r;
         if (const int stop = pump.after_block(); stop < 0) return stop;
         fill = -1;
     }

@@ -60,6 +60,7 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
     fs->lpDriverState = owned.release();
     connection.control_socket = control;
     connection.owner = lpInfo->hOwner;
+    connection.remote_code_set = lpInfo->wCharacterSet;
     connection.flags1 = kFlags1Open | kFlags1SendPort;
     connection.file_type_guess = 1;
     connection.same_type = 0;

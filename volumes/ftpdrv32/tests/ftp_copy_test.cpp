@@ -31,8 +31,9 @@ using volume_test::on_c;
 using volume_test::text_of;
 
 HGLOBAL open_ftp(std::uint16_t port, BYTE os_type = FSOS_AUTODETECT,
-                 DWORD options = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS) {
+                 DWORD options = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, WORD character_set = 0) {
     FS_OPEN_INFO info{};
+    info.wCharacterSet = character_set;
     info.bKind = FS_KIND_FTP;
     info.bOSType = os_type;
     info.dwOptions = options;
@@ -347,6 +348,47 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
     EXPECT_EQ(CopyOneFile(local_, ftp_, "up.bin", "up.bin", 0, LPARAM(0), go_on), FSERR_DSTPERM);
     EXPECT_FALSE(std::filesystem::exists(served("up.bin")));
     EXPECT_TRUE(std::filesystem::exists(on_c("work/up.bin")));
+}
+
+// With the code-set library (the suite's stand-in: its host code set 2 has capitals only),
+// text is converted on its way in and out; binary data is not.
+class FtpCodeSets : public volume_test::VolumeTest {
+  protected:
+    void SetUp() override {
+        if (!peer_.available()) GTEST_SKIP() << peer_.why_unavailable();
+        // Before the driver's first load: it binds the library when it is attached.
+        setenv("KVT_LIBPATH", NETUTIL_STAND_IN_DIR, 1);
+    }
+    void TearDown() override {
+        VolumeTest::TearDown();
+        unsetenv("KVT_LIBPATH");
+    }
+    ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
+};
+
+TEST_F(FtpCodeSets, TextIsConvertedBinaryIsNot) {
+    std::filesystem::create_directories(on_c("work"));
+    HGLOBAL local = open_local("\\work");
+    HGLOBAL ftp = open_ftp(peer_.port(), FSOS_AUTODETECT, FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, 2);
+    ASSERT_NE(ftp, nullptr);
+    opened_.push_back(ftp);
+    const std::filesystem::path root(peer_.root());
+    ftp_test::serve_file(root / "host.txt", "FROM THE HOST\n");
+    const std::string binary = binary_contents(5000);
+    ftp_test::serve_file(root / "data.bin", binary);
+    EXPECT_EQ(CopyOneFile(ftp, local, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\r\n");
+    EXPECT_EQ(CopyOneFile(ftp, local, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
+    EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/data.bin").string()), binary));
+
+    ASSERT_EQ(by_name(ChDir, "incoming", ftp), 2);
+    volume_test::write_file("work/local.txt", "Typed here\r\n");
+    EXPECT_EQ(CopyOneFile(local, ftp, "local.txt", "local.txt", 0, LPARAM(0), go_on), 0);
+    EXPECT_EQ(kvt::testing::read_file((root / "incoming" / "local.txt").string()),
+              "TYPED HERE\r\n");
+    EXPECT_EQ(CopyOneFile(local, ftp, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
+    EXPECT_TRUE(
+        same_bytes(kvt::testing::read_file((root / "incoming" / "data.bin").string()), binary));
 }
 
 // Two servers at once: the copy goes straight from server to server when one side is in

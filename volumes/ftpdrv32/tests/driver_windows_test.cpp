@@ -1,6 +1,7 @@
-// The protocol window and the remote-status dialog of an FTP volume opened through the switch
-// against a scripted server: what the log shows in each direction (a password never), the
-// buttons' states, a command typed by the user, and closing through the switch.
+// The protocol window and the dialogs of an FTP volume opened through the switch against a
+// scripted server: what the log shows in each direction (a password never), the buttons'
+// states, a command typed by the user, closing through the switch; the remote-status dialog;
+// the transfer options with the commands they send and the defaults they save.
 #include "scripted_server.h"
 
 #include "control/ftp_connection.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,23 +27,32 @@ namespace {
 using ftp_test::hear;
 using ftp_test::say;
 
-HGLOBAL open_ftp(std::uint16_t port, DWORD options) {
+HGLOBAL open_ftp(std::uint16_t port, DWORD options, WORD character_set = 0,
+                 BYTE os_type = FSOS_OTHER) {
     FS_OPEN_INFO info{};
+    info.wCharacterSet = character_set;
     info.bKind = FS_KIND_FTP;
-    info.bOSType = FSOS_OTHER;
-    // Fixed to ASCII and file structure, the state a session starts in: no TYPE or STRU is sent.
-    info.dwOptions = options | FTPOPT_NOTYPEGUESS | FTPOPT_ASCII | FTPOPT_FILESTRUCT;
+    info.bOSType = os_type;
+    // An FSOS_OTHER volume is fixed to a type: ASCII and file structure, the state a session
+    // starts in, so that no TYPE or STRU is sent.
+    info.dwOptions = options;
+    if (os_type == FSOS_OTHER)
+        info.dwOptions |= FTPOPT_NOTYPEGUESS | FTPOPT_ASCII | FTPOPT_FILESTRUCT;
     info.wControlPort = port;
     HGLOBAL fs = nullptr;
     EXPECT_EQ(FSOpen(&fs, "127.0.0.1", "user", "s3cret", nullptr, &info), 0);
     return fs;
 }
 
-HWND window_of(HGLOBAL fs) {
+FtpConnection& connection_of(HGLOBAL fs) {
     auto* record = static_cast<FS_RECORD*>(GlobalLock(fs));
-    HWND window = static_cast<FtpConnection*>(record->lpDriverState)->protocol_window;
+    auto& connection = *static_cast<FtpConnection*>(record->lpDriverState);
     GlobalUnlock(fs);
-    return window;
+    return connection;
+}
+
+HWND window_of(HGLOBAL fs) {
+    return connection_of(fs).protocol_window;
 }
 
 std::vector<std::string> log_lines(HWND window) {
@@ -182,6 +193,68 @@ TEST(FtpStatusDialog, ShowsHostSystemGreetingAndDirectory) {
     EXPECT_EQ(directory, "/home/user");
     EXPECT_EQ(greeting, (std::vector<std::string>{"220-First line", "220 second line"}));
     FSClose(fs);
+}
+
+TEST(FtpOptionsDialog, FixedTypeIsSentAndARefusalIsShown) {
+    ftp_test::ScriptedServer server({say("220 ready\r\n"), hear(), say("331 pass\r\n"), hear(),
+                                     say("230 in\r\n"), hear(), say("200 Type set to I\r\n"),
+                                     hear(), say("504 Bad STRU command\r\n"), hear(),
+                                     say("221 bye\r\n")});
+    HGLOBAL fs = open_ftp(server.port(), 0, 0, FSOS_UNIX);
+    ASSERT_NE(fs, nullptr);
+    // Left to the program at first: the type controls are off until that is unchecked.
+    bool type_controls_at_start = true;
+    kvt::testing::answer_dialog("FTP_OPTIONS_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        type_controls_at_start = enabled(dialog.hwnd(), IDC_OPTION_BINARY);
+        dialog.press(IDC_OPTION_DETERMINE);
+        dialog.press(IDC_OPTION_BINARY);
+        dialog.press(IDC_OPTION_RECORD);
+        dialog.press(IDOK);
+    });
+    kvt::testing::answer_with_button("The Remote Host Does Not Support Record Structure.", IDOK);
+    EXPECT_EQ(FSOption(fs), kReplyPermanent); // the class of the last command
+    EXPECT_FALSE(type_controls_at_start);
+    const FtpConnection& connection = connection_of(fs);
+    EXPECT_EQ(connection.current_type, 3);
+    EXPECT_EQ(connection.current_structure, 1); // the refusal left the structure as it was
+    EXPECT_TRUE(connection.option_flags & kOptionTypeFixed);
+    bool refusal_shown = false;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box) {
+            refusal_shown = true;
+            EXPECT_EQ(shown.caption, "FTP Protocol - Error Setting Option");
+        }
+    EXPECT_TRUE(refusal_shown);
+    FSClose(fs);
+    EXPECT_EQ(server.received(),
+              (std::vector<std::string>{"USER user\r\n", "PASS s3cret\r\n", "TYPE I\r\n",
+                                        "STRU R\r\n", "QUIT\r\n"}));
+}
+
+TEST(FtpOptionsDialog, CancelSendsNothingButKeepsTheConversionSwitch) {
+    ftp_test::ScriptedServer server({say("220 ready\r\n"), hear(), say("331 pass\r\n"), hear(),
+                                     say("230 in\r\n"), hear(), say("221 bye\r\n")});
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[FTP_Protocol]\r\n");
+    HGLOBAL fs = open_ftp(server.port(), 0, 2, FSOS_UNIX);
+    ASSERT_NE(fs, nullptr);
+    kvt::testing::answer_dialog("FTP_OPTIONS_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        dialog.press(IDC_OPTION_NO_CONVERSION);
+        dialog.press(IDC_OPTION_SAVE);
+        dialog.press(IDCANCEL);
+    });
+    EXPECT_EQ(FSOption(fs), 3);
+    EXPECT_TRUE(connection_of(fs).text_conversion_disabled);
+    // The defaults were saved as the dialog showed them: ASCII, file, type left to the program,
+    // no PORT (the volume was opened without FTPOPT_SELECTPORT) and no parsing.
+    const std::string settings = kvt::testing::read_file(
+        (std::filesystem::path(kvt::testing::root_dir()) / "c" / "WINDOWS" / "KVTPRO.INI")
+            .string());
+    for (const char* line : {"FileType=1", "FileStructure=1", "DetermineFileType=1",
+                             "SelectDataPort=0", "ParseDirectories=0", "LocalByte8=0"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in " << settings;
+    FSClose(fs);
+    EXPECT_EQ(server.received(),
+              (std::vector<std::string>{"USER user\r\n", "PASS s3cret\r\n", "QUIT\r\n"}));
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+// The code-set binding of the driver, shared in form with the suite's other programs.
+#include "control/code_sets.h"
+
+namespace ftpdrv {
+
+netutil::CodeSetBinding& code_sets() {
+    static netutil::CodeSetBinding binding;
+    return binding;
+}
+
+bool converts_text(const FtpConnection& connection) {
+    return connection.remote_code_set != 0 && !connection.text_conversion_disabled &&
+           code_sets().converting();
+}
+
+// The contexts are the driver's, not the connection's: each conversion aims them at the
+// connection's own code set, so that two volumes with different ones do not mix.
+std::optional<std::string> text_to_remote(const FtpConnection& connection, std::string_view text) {
+    code_sets().select_host_code_set(connection.remote_code_set);
+    return code_sets().block_to_host(text);
+}
+
+std::optional<std::string> text_from_remote(const FtpConnection& connection,
+                                            std::string_view text) {
+    code_sets().select_host_code_set(connection.remote_code_set);
+    return code_sets().block_from_host(text);
+}
+
+} // namespace ftpdrv
