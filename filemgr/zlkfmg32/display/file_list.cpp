@@ -448,10 +448,11 @@ void key_down(HWND list, WPARAM key) {
             InvalidateRect(list, nullptr, TRUE);
         }
         return;
-    case VK_F8:
-        if (shift) {
-            StateLock s(list);
-            if (!s) return;
+    case VK_F8: {
+        StateLock s(list);
+        if (!s) return;
+        // The list's own Shift flag: it follows the key as the list saw it.
+        if (shift || (s->wFlags & DSF_RANGECLICK)) {
             if (s->wFlags & DSF_ADDMODE) {
                 s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
                 KillTimer(list, add_mode_timer);
@@ -461,6 +462,7 @@ void key_down(HWND list, WPARAM key) {
             }
         }
         return;
+    }
     case VK_HOME:
         move_caret(list, 0, SB_TOP);
         return;

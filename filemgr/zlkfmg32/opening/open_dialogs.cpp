@@ -10,6 +10,7 @@
 #include "win/kernel.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
