@@ -3,6 +3,7 @@
 #include "afx/app.h"
 #include "afx/command_ids.h"
 #include "afx/frame.h"
+#include "win/kernel.h"
 
 #include <algorithm>
 
@@ -28,6 +29,13 @@ App::App(std::string name) : name_(std::move(name)) {
 
 App::~App() {
     main_frame_.reset();
+    if (ctl3d_) {
+        using Unregister = BOOL(WINAPI*)(HINSTANCE);
+        if (auto unregister =
+                reinterpret_cast<Unregister>(GetProcAddress(ctl3d_, "Ctl3dUnregister")))
+            unregister(instance_ ? instance_ : GetModuleHandleA(nullptr));
+        FreeLibrary(ctl3d_);
+    }
     if (the_app == this) the_app = nullptr;
 }
 
@@ -109,6 +117,23 @@ int App::run() {
             }
         } while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     }
+}
+
+bool App::enable_3d_controls() {
+    if (ctl3d_) return true;
+    HMODULE library = LoadLibraryA("CTL3D32.DLL");
+    if (!library) return false;
+    using Call = BOOL(WINAPI*)(HINSTANCE);
+    auto do_register = reinterpret_cast<Call>(GetProcAddress(library, "Ctl3dRegister"));
+    auto auto_subclass = reinterpret_cast<Call>(GetProcAddress(library, "Ctl3dAutoSubclass"));
+    HINSTANCE self = instance_ ? instance_ : GetModuleHandleA(nullptr);
+    if (!do_register || !auto_subclass || !do_register(self)) {
+        FreeLibrary(library);
+        return false;
+    }
+    auto_subclass(self);
+    ctl3d_ = library;
+    return true;
 }
 
 void App::add_modeless(HWND dialog) {

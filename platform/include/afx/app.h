@@ -52,6 +52,11 @@ class App : public CmdTarget {
     void set_help_file(std::string path) { help_file_ = std::move(path); }
     const std::string& help_file() const { return help_file_; }
 
+    // Dialogs and their controls drawn by the 3-D controls library from now on: it is loaded,
+    // the program registers with it and new dialogs are subclassed automatically. False when
+    // the library is missing; the application lets go of it when it ends.
+    bool enable_3d_controls();
+
     // Modeless dialogs whose keys the loop passes to IsDialogMessage.
     void add_modeless(HWND dialog);
     void remove_modeless(HWND dialog);
@@ -82,6 +87,7 @@ class App : public CmdTarget {
     std::string help_file_;
     std::vector<HWND> modeless_;
     POINT last_mouse_{-1, -1};
+    HMODULE ctl3d_ = nullptr;
 };
 
 // The program's WinMain hands over to this: init_instance, then run or exit_instance.
