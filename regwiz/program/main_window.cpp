@@ -217,6 +217,7 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int run_wizard(HINSTANCE instance, const std::string& command_line) {
     Wizard& w = wizard();
+    w = Wizard{};
     w.instance = instance;
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNWINDOW;

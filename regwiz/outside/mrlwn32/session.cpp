@@ -99,6 +99,18 @@ int exchange(ModemLine& line, const std::string& request) {
     }
 }
 
+// What was sent is done with: the answer file gives way to the section the wizard saved
+// in its backup before the session, or goes.
+void replace_answers(const std::string& answers) {
+    std::string backup = answers;
+    size_t dot = backup.rfind('.');
+    if (dot != std::string::npos && backup.find('\\', dot) == std::string::npos) backup.erase(dot);
+    backup += ".BKP";
+    DeleteFileA(answers.c_str());
+    if (GetFileAttributesA(backup.c_str()) != INVALID_FILE_ATTRIBUTES)
+        CopyFileA(backup.c_str(), answers.c_str(), FALSE);
+}
+
 int run_session(const std::string& request) {
     SessionState& s = session();
     s.abort = false;
@@ -117,6 +129,7 @@ int run_session(const std::string& request) {
     }
     line.close();
     s.result = result;
+    if (result == mrl_success || result == mrl_success_with_archive) replace_answers(s.answers);
     status(mrl_status_noui_finished);
     return result;
 }

@@ -1,0 +1,358 @@
+// REGWIZ run whole on the headless desktop, its screens answered as a user would: the
+// sample sequences with their answer files, a registration and feedback by modem through
+// the virtual modem to the answering side of this test (every byte it receives compared),
+// a printed mail form read back with pdftotext, tabbed mode, and the start-up failures.
+#include "wizard_app.h"
+
+#include "root.h"
+#include "virtual_modem.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+#include "win/kernel.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+using namespace regwiz;
+using kvt::testing::DialogAnswer;
+
+namespace {
+
+const char* const sample_files[] = {
+    "REGISTER.SEQ",  "WELCOME.FRM",  "USERINFO.FRM", "FINISH.FRM",   "MARLOWEN.INI", "MODEM.SEQ",
+    "DIALING.FRM",   "MODEMCHK.FRM", "COMMENTS.FRM", "FEEDBACK.FRM", "ACTIONS.SEQ",  "SHOWLOGO.FRM",
+    "PRINTMAIL.FRM", "LINKUP.FRM",   "MAILFORM.CTL", "TABBED.SEQ",   "LOGO.BMP"};
+
+std::string root(const std::string& relative) {
+    return kvt::testing::root_dir() + "/" + relative;
+}
+
+class WizardProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The suite's libraries (the sockets library among them) are one directory up.
+        auto suite = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        setenv("KVT_LIBPATH", suite.c_str(), 1);
+        for (const char* name : sample_files)
+            kvt::testing::write_root_file(
+                std::string("c/WIZ/") + name,
+                kvt::testing::read_file(std::string(REGWIZ_SAMPLES) + "/" + name));
+    }
+    static std::string answer(const char* section, const char* key) {
+        return IniFile("C:\\WIZ\\MARLDLG.DAT").read(section, key);
+    }
+    static std::string wizard_ini(const char* section, const char* key) {
+        return IniFile("C:\\WIZ\\MARLOWEN.INI").read(section, key);
+    }
+    // The details screen keeps one field off its template, and says so.
+    static constexpr const char* off_template_note = "Field: Reference\n\nNot found on template";
+    static std::vector<std::string> message_boxes() {
+        std::vector<std::string> texts;
+        for (const auto& shown : kvt::testing::shown_dialogs()) {
+            if (shown.timed_out) ADD_FAILURE() << "unanswered: " << shown.caption << shown.message;
+            if (shown.message_box) texts.push_back(shown.message);
+        }
+        return texts;
+    }
+    static void fill_details() {
+        kvt::testing::answer_with_button(off_template_note, IDOK);
+        kvt::testing::answer_dialog("Your details", [](DialogAnswer& a) {
+            a.set_text(20, "Alice Smith");
+            a.set_text(21, "555 0100");
+            a.set_text(22, "12345");
+            a.check(30, BST_CHECKED);
+            a.press(1);
+        });
+    }
+};
+
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string path = root("made.zip");
+    archive* zip = archive_write_new();
+    archive_write_set_format_zip(zip);
+    archive_write_open_filename(zip, path.c_str());
+    for (const auto& [name, bytes] : members) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_size(entry, la_int64_t(bytes.size()));
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_write_header(zip, entry);
+        archive_write_data(zip, bytes.data(), bytes.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(zip);
+    archive_write_free(zip);
+    return kvt::testing::read_file(path);
+}
+
+// The registration service at the other end of the line: it reads each request whole,
+// keeps its payload, and answers with the reply given for its kind.
+class AnsweringService {
+  public:
+    struct Request {
+        std::string header;
+        std::string payload;
+    };
+
+    AnsweringService(kvt::serial::VirtualModem& modem, std::string registration_reply,
+                     std::string feedback_reply)
+        : modem_(modem), replies_{std::move(registration_reply), std::move(feedback_reply)},
+          thread_([this] { serve(); }) {}
+    ~AnsweringService() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<Request> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::string everything() { return modem_.state().remote_received(); }
+
+  private:
+    void serve() {
+        size_t used = 0;
+        while (!stop_) {
+            std::string got = modem_.state().remote_received();
+            size_t end = got.find("\r\n", used);
+            if (end == std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            std::string header = got.substr(used, end - used);
+            if (header == "BYE") {
+                used = end + 2;
+                continue;
+            }
+            size_t blank = header.rfind(' ');
+            size_t size = blank == std::string::npos ? 0 : std::stoul(header.substr(blank + 1));
+            if (got.size() < end + 2 + size) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back({header, got.substr(end + 2, size)});
+            }
+            used = end + 2 + size;
+            modem_.send_remote(header.starts_with("REGISTER") ? replies_[0] : replies_[1]);
+        }
+    }
+
+    kvt::serial::VirtualModem& modem_;
+    std::array<std::string, 2> replies_;
+    std::mutex mutex_;
+    std::vector<Request> requests_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string pdf_text(const std::string& path) {
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char chunk[512];
+        while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (std::filesystem::exists(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path());
+    return names;
+}
+
+} // namespace
+
+TEST_F(WizardProgram, TheSampleSequenceRunsThroughItsScreens) {
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+    fill_details();
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ C:\\WIZ"), 0);
+    // Keys as the screens save them: the fields under the screen's section by id, the
+    // check box and radio buttons as Yes/No, the spinner's value, and the rules' keys.
+    EXPECT_EQ(answer("User", "20"), "Alice Smith");
+    EXPECT_EQ(answer("User", "21"), "555 0100");
+    EXPECT_EQ(answer("User", "22"), "12345");
+    EXPECT_EQ(answer("User", "30"), "Yes");
+    EXPECT_EQ(answer("User", "34"), "1");
+    EXPECT_EQ(answer("User", "Channel"), "MAIL");
+    EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
+    EXPECT_EQ(answer("Defaults", "FTPCHECK"), "SUCCESS") << "its FTP library lies beside it";
+    EXPECT_EQ(wizard_ini("PROGRAM", "Data Directory"), "C:\\WIZ");
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{off_template_note});
+}
+
+TEST_F(WizardProgram, RegistrationAndFeedbackReachTheServiceByModem) {
+    kvt::serial::ModemOptions options;
+    options.numbers["5551234"] = {kvt::serial::DialOutcome::Connect, std::chrono::milliseconds(0)};
+    auto modem = kvt::serial::VirtualModem::start(root("com1"), options);
+    ASSERT_TRUE(modem);
+    kvt::testing::write_root_file(
+        "platform.ini",
+        "[Drives]\r\nC=c\r\nZ=/\r\n\r\n[Devices]\r\nCOM1=" + modem->device_path() + "\r\n");
+    kvt::reload_platform_settings();
+    kvt::testing::write_root_file("c/WINDOWS/MRLWN32.INI",
+                                  "[Modem]\r\nPort=COM1\r\nPhone=555-1234\r\n");
+    const std::string answers = "[User]\r\n20=Alice Smith\r\n22=12345\r\n";
+    kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", answers);
+    const std::string thanks = "[Misc]\r\nTitle=Thank you\r\nWidth=120\r\nHeight=60\r\n"
+                               "[Field Profile]\r\nField1=OK,DEFPUSHBUTTON,1,35,30,50,14\r\n";
+    std::string archive = zip_of({{"pinid.txt", "PIN-4711\r\n"},
+                                  {"pcaid.txt", "PCA-77\r\n"},
+                                  {"ACTION.SEQ", "[Defaults]\r\nFirstScreen=THANKS\r\n"},
+                                  {"THANKS.FRM", thanks}});
+    AnsweringService service(
+        *modem, "ARCHIVE " + std::to_string(archive.size()) + "\r\n" + archive + "RESULT 264\r\n",
+        "RESULT 0\r\n");
+    kvt::testing::answer_dialog("Your comments", [](DialogAnswer& a) {
+        a.set_text(40, "Works well.");
+        a.press(1);
+    });
+    bool thanked = false;
+    kvt::testing::answer_dialog("Thank you", [&](DialogAnswer& a) {
+        thanked = true;
+        a.press(1);
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "MODEM.SEQ C:\\WIZ"), 0);
+
+    auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u) << service.everything();
+    EXPECT_EQ(requests[0].header, "REGISTER Registration " + std::to_string(answers.size()));
+    EXPECT_EQ(requests[0].payload, answers) << "the answer file, byte for byte";
+    EXPECT_EQ(requests[1].header.substr(0, 17), "FEEDBACK Default ");
+    // After the registration the saved section came back; the diagnostics and the
+    // comment were added to it before the feedback went.
+    const std::string& feedback = requests[1].payload;
+    EXPECT_EQ(feedback.find("[Defaults]"), std::string::npos) << "cleared before sending";
+    EXPECT_NE(feedback.find("20=Alice Smith\r\n"), std::string::npos) << feedback;
+    EXPECT_NE(feedback.find("40=Works well.\r\n"), std::string::npos) << feedback;
+    EXPECT_NE(feedback.find("Modem=checked\r\n"), std::string::npos) << feedback;
+    EXPECT_NE(feedback.find("[Modem Diagnostics]\r\nCOMM PORT=COM1\r\nModem Attached?=Yes\r\n"),
+              std::string::npos)
+        << feedback;
+    EXPECT_NE(feedback.find("Phone Line Attached?=Yes\r\n"), std::string::npos) << feedback;
+    // Each call ended with BYE, and the diagnostics' test call too.
+    std::string all = service.everything();
+    size_t byes = 0;
+    for (size_t at = all.find("BYE\r\n"); at != std::string::npos; at = all.find("BYE\r\n", at + 1))
+        ++byes;
+    EXPECT_EQ(byes, 3u);
+
+    EXPECT_EQ(answer("Defaults", "SENDFDBK"), "SUCCESS");
+    EXPECT_EQ(wizard_ini("Register", "Identity"), "1");
+    EXPECT_EQ(wizard_ini("Register", "PinId"), "PIN-4711");
+    EXPECT_EQ(wizard_ini("Defaults", "LastPCA"), "PCA-77");
+    EXPECT_EQ(wizard_ini("Defaults", "LastCall").size(), 6u);
+    EXPECT_TRUE(thanked) << "the archive's ACTION.SEQ ran after the sequence";
+    EXPECT_FALSE(std::filesystem::exists(root("c/WIZ/ACTION.PCA")));
+    EXPECT_FALSE(std::filesystem::exists(root("c/WIZ/MARLDLG.BKP")));
+}
+
+TEST_F(WizardProgram, AModemWithoutAPhoneLineAndAnUnansweredCall) {
+    kvt::serial::ModemOptions options;
+    options.numbers["5551234"] = {kvt::serial::DialOutcome::NoDialtone,
+                                  std::chrono::milliseconds(0)};
+    options.numbers["5559999"] = {kvt::serial::DialOutcome::Busy, std::chrono::milliseconds(0)};
+    auto modem = kvt::serial::VirtualModem::start(root("com1"), options);
+    ASSERT_TRUE(modem);
+    kvt::testing::write_root_file(
+        "platform.ini",
+        "[Drives]\r\nC=c\r\nZ=/\r\n\r\n[Devices]\r\nCOM1=" + modem->device_path() + "\r\n");
+    kvt::reload_platform_settings();
+    kvt::testing::write_root_file("c/WIZ/ONE.SEQ", "[Defaults]\r\nFirstScreen=DIALING\r\n");
+    kvt::testing::write_root_file("c/WIZ/DIALING.FRM", "[Misc]\r\ntoken=SENDREG\r\n");
+    for (auto [phone, word] : {std::pair{"5551234", "NOPHONE"}, std::pair{"5559999", "FAIL"}}) {
+        kvt::testing::write_root_file("c/WINDOWS/MRLWN32.INI",
+                                      std::string("[Modem]\r\nPort=COM1\r\nPhone=") + phone +
+                                          "\r\n");
+        EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "ONE.SEQ C:\\WIZ"), 0);
+        EXPECT_EQ(answer("Defaults", "SENDREG"), word) << phone;
+        EXPECT_EQ(wizard_ini("Register", "Identity"), "");
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+    }
+}
+
+TEST_F(WizardProgram, TheOtherActionsShowAGraphicAndPrintTheMailForm) {
+    kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT",
+                                  "[User]\r\n20=Alice Smith\r\n21=555 0100\r\n22=12345\r\n");
+    bool graphic_shown = false;
+    kvt::testing::answer_dialog("Registration", [&](DialogAnswer& a) {
+        graphic_shown = true;
+        a.press(IDOK);
+    });
+    kvt::testing::answer_dialog("Print", [](DialogAnswer& a) { a.press(IDOK); });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "ACTIONS.SEQ C:\\WIZ"), 0);
+    EXPECT_TRUE(graphic_shown);
+    EXPECT_EQ(answer("Defaults", "REGPRINT"), "SUCCESS");
+    EXPECT_EQ(answer("Defaults", "FTPCHECK"), "SUCCESS");
+    auto printed = files_in(root("printed"));
+    ASSERT_EQ(printed.size(), 1u);
+    // The layout's column spacing is approximate: runs of blanks count as one.
+    std::string text;
+    for (char c : pdf_text(printed[0]))
+        if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+    EXPECT_NE(text.find("PRODUCT REGISTRATION - BY MAIL\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Name: Alice Smith\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Phone: 555 0100\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Postcode: 12345\n"), std::string::npos) << text;
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WizardProgram, ACancelledPrintIsRecordedAsCancel) {
+    kvt::testing::write_root_file("c/WIZ/ONE.SEQ", "[Defaults]\r\nFirstScreen=PRINTMAIL\r\n");
+    kvt::testing::write_root_file("c/WIZ/PRINTMAIL.FRM",
+                                  "[Misc]\r\ntoken=REGPRINT\r\nWhichForm=fax\r\n");
+    kvt::testing::write_root_file("c/WIZ/REGPRINT.CTL", "FAX FORM\r\n");
+    kvt::testing::answer_dialog("Print", [](DialogAnswer& a) { a.press(IDCANCEL); });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "ONE.SEQ C:\\WIZ"), 0);
+    EXPECT_EQ(answer("Defaults", "REGPRINT"), "CANCEL");
+    EXPECT_TRUE(files_in(root("printed")).empty());
+}
+
+TEST_F(WizardProgram, TabbedModeShowsEachTabsScreenAndKeepsItsValues) {
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) {
+        // Choosing the second tab, as the tab row reports it.
+        PostMessageA(GetParent(a.hwnd()), WM_COMMAND, MAKEWPARAM(1001, 2), 0);
+    });
+    fill_details();
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "TABBED.SEQ C:\\WIZ"), 0);
+    EXPECT_EQ(answer("User", "20"), "Alice Smith");
+    EXPECT_EQ(answer("User", "Channel"), "MAIL") << "leaving the tab ran its ONEXIT rules";
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{off_template_note});
+}
+
+TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
+    struct Case {
+        const char* command_line;
+        int exit_code;
+        const char* message;
+    } cases[] = {
+        {"NOPE.SEQ C:\\WIZ", 1, "Cannot find sequence file: C:\\WIZ\\NOPE.SEQ"},
+        {"REGISTER.SEQ C:\\EMPTY", 0, "Error: .INI file not found"},
+        {"BADFIRST.SEQ C:\\WIZ", 0,
+         "C:\\WIZ\\BADFIRST.SEQ, line 1: Error: 'FirstScreen' not defined"},
+        {"NOSCREEN.SEQ C:\\WIZ", 0, "Cannot find screen file: GONE"},
+    };
+    kvt::testing::write_root_file("c/EMPTY/REGISTER.SEQ", "[Defaults]\r\nFirstScreen=WELCOME\r\n");
+    kvt::testing::write_root_file("c/WIZ/BADFIRST.SEQ", "[Defaults]\r\nIniFile=MARLOWEN.INI\r\n");
+    kvt::testing::write_root_file("c/WIZ/NOSCREEN.SEQ", "[Defaults]\r\nFirstScreen=GONE\r\n");
+    for (const auto& c : cases) {
+        kvt::testing::answer_with_button(c.message, IDOK);
+        EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), c.command_line), c.exit_code)
+            << c.command_line;
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+        auto shown = message_boxes();
+        EXPECT_FALSE(shown.empty() || shown.back().find(c.message) == std::string::npos)
+            << c.message;
+    }
+}
