@@ -1,0 +1,304 @@
+// The copy options, the engine callback with its name policy, COPYINFO and the rename
+// dialogs, and the copy runs.
+#include "copy_run.h"
+
+#include "../operation_ids.h"
+#include "message_texts.h"
+#include "progress.h"
+
+#include "kvtut32.h"
+#include "win/user.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace zlkfmg32 {
+
+namespace {
+
+constexpr const char* kSection = "Zelkor FTP";
+constexpr int kGenerateTries = 10;
+
+// State of the running copy.
+struct CopyRun {
+    CopyRunFlags flags;
+    DWORD expected_size = 0;
+    bool size_known = false;
+    DWORD bytes = 0;
+    int last_problem = 0;
+    HGLOBAL source = nullptr;
+} g_run;
+
+// What a rename dialog is asked about and answers with.
+struct RenameAsk {
+    const char* name;
+    int error;
+    std::string new_name;
+};
+
+// GenerateNewFileName tried while it answers 0; the name, or empty when it failed.
+std::string generated_name(const char* name, int error) {
+    char buffer[FS_NAME_PROBLEM_NAME_SIZE] = {};
+    for (int i = 0; i < kGenerateTries; ++i) {
+        const int result = GenerateNewFileName(name, FSOS_DOS, error, buffer, sizeof buffer);
+        if (result > 0) return buffer;
+        if (result < 0) break;
+    }
+    return {};
+}
+
+std::string dialog_text(HWND dialog, int id) {
+    char buffer[FS_NAME_PROBLEM_NAME_SIZE] = {};
+    GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
+    return buffer;
+}
+
+INT_PTR CALLBACK CopyRenameDP(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* ask = reinterpret_cast<RenameAsk*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        ask = reinterpret_cast<RenameAsk*>(lparam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        SetDlgItemTextA(dialog, IDC_OP_NAME, ask->name);
+        std::string proposal = generated_name(ask->name, ask->error);
+        SetDlgItemTextA(dialog, IDC_OP_NEW_NAME, proposal.empty() ? ask->name : proposal.c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDC_OP_YES:
+        case IDC_OP_ALL:
+            if (LOWORD(wparam) == IDC_OP_ALL) g_run.flags.rename_all = true;
+            ask->new_name = dialog_text(dialog, IDC_OP_NEW_NAME);
+            EndDialog(dialog, FSCB_RENAME);
+            return TRUE;
+        case IDC_OP_NO:
+            ask->new_name = dialog_text(dialog, IDC_OP_NEW_NAME);
+            EndDialog(dialog, ask->error == FSERR_BADNAME ? FSCB_SKIP : FSCB_OVERWRITE);
+            return TRUE;
+        case IDCANCEL: {
+            // The proposal consumed a number of the generator; give it back.
+            char buffer[FS_NAME_PROBLEM_NAME_SIZE] = {};
+            GenerateNewFileName(ask->name, FSOS_DOS, FSERR_NOEXPAND, buffer, sizeof buffer);
+            EndDialog(dialog, FSERR_CANCELLED);
+            return TRUE;
+        }
+        }
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK CopyInfoDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+        set_cancel(false);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDCANCEL) {
+            EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+            if (g_run.source) Abort(g_run.source);
+            set_cancel(true);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int put_new_name(LPARAM b, const std::string& name) {
+    auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
+    std::snprintf(problem->szNewName, sizeof problem->szNewName, "%s", name.c_str());
+    return FSCB_RENAME;
+}
+
+int name_problem(HWND dialog, LPARAM a, LPARAM b) {
+    const char* name = reinterpret_cast<const char*>(a);
+    auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
+    const int error = int(problem->lError);
+    SetDlgItemTextA(dialog, IDC_OP_FILE, name);
+    if (error == FSERR_NOSPC) {
+        show_error_text(operation_host().main_window,
+                        format_message(message_string(kMsgNoCopyFile), name), FSERR_NOSPC);
+        set_cancel(true);
+        return FSERR_CANCELLED;
+    }
+    if (error == FSERR_BADNAME || error == FSERR_EXIST) g_run.last_problem = error;
+    NameDecision decision = decide_name_problem(copy_options(), g_run.flags, error, name);
+    if (!decision.ask) {
+        if (decision.reply == FSCB_RENAME) return put_new_name(b, decision.new_name);
+        if (decision.reply == FSCB_OVERWRITE) put_new_name(b, name);
+        return decision.reply;
+    }
+    RenameAsk ask{name, error, {}};
+    const char* template_name = error == FSERR_BADNAME ? "COPYRENAME_ILLNAME" : "COPYRENAME_EXIST";
+    const int answer = int(ask_modal(template_name, CopyRenameDP, LPARAM(&ask)));
+    if (answer == FSCB_RENAME || answer == FSCB_OVERWRITE) {
+        put_new_name(b, ask.new_name);
+        return answer;
+    }
+    if (answer == FSCB_SKIP) return FSCB_SKIP;
+    return FSERR_CANCELLED;
+}
+
+void show_progress(HWND dialog) {
+    char text[64];
+    if (g_run.size_known && g_run.expected_size > 0)
+        std::snprintf(text, sizeof text, "%lu - %lu%%", (unsigned long)g_run.bytes,
+                      (unsigned long)(std::uint64_t(g_run.bytes) * 100 / g_run.expected_size));
+    else
+        std::snprintf(text, sizeof text, "%lu", (unsigned long)g_run.bytes);
+    SetDlgItemTextA(dialog, IDC_OP_BYTES, text);
+}
+
+void refresh_other() {
+    auto& host = operation_host();
+    if (!host.refresh_display) return;
+    const int result = host.refresh_display(DisplaySide::Other, RefreshMode::Copy);
+    if (result < 0) show_error(host.main_window, kMsgNoDestRefresh, result);
+}
+
+template <typename Engine> int copy_under_progress(HGLOBAL source, Engine&& engine) {
+    g_run = CopyRun{};
+    g_run.flags = run_flags_for(copy_options());
+    g_run.source = source;
+    int flags = copy_options().recursive ? RCOPY_RECURSIVE : 0;
+    if (g_run.flags.overwrite_all) flags |= RCOPY_OVERWRITE;
+    int result = 0;
+    {
+        ProgressRun run(create_progress_dialog("COPYINFO", CopyInfoDP));
+        result = engine(flags, LPARAM(run.dialog()));
+        if (result < 0) show_error(operation_host().main_window, kMsgNoCopy, result);
+    }
+    g_run.source = nullptr;
+    return result;
+}
+
+} // namespace
+
+CopyOptions& copy_options() {
+    static CopyOptions options;
+    return options;
+}
+
+void read_copy_options() {
+    CopyOptions& o = copy_options();
+    o.recursive = GetIniIntKVT(kSection, "RecursiveCopy", 0) != 0;
+    const int rename = GetIniIntKVT(kSection, "AutoRename", 0);
+    o.auto_rename = rename >= 0 && rename <= 2 ? IllegalNames(rename) : IllegalNames::Rename;
+    const int overwrite = GetIniIntKVT(kSection, "Overwrite", 1);
+    o.overwrite =
+        overwrite >= 0 && overwrite <= 3 ? ExistingNames(overwrite) : ExistingNames::Prompt;
+}
+
+void store_copy_options(const CopyOptions& options) {
+    CopyOptions& o = copy_options();
+    if (options.recursive != o.recursive)
+        WriteIniIntKVT(kSection, "RecursiveCopy", options.recursive ? 1 : 0);
+    if (options.auto_rename != o.auto_rename)
+        WriteIniIntKVT(kSection, "AutoRename", int(options.auto_rename));
+    if (options.overwrite != o.overwrite)
+        WriteIniIntKVT(kSection, "Overwrite", int(options.overwrite));
+    o = options;
+}
+
+CopyRunFlags run_flags_for(const CopyOptions& options) {
+    return {options.auto_rename == IllegalNames::Rename,
+            options.overwrite == ExistingNames::Overwrite};
+}
+
+NameDecision decide_name_problem(const CopyOptions& options, const CopyRunFlags& flags, int error,
+                                 const char* name) {
+    bool auto_rename = false;
+    NameDecision decision;
+    if (error == FSERR_BADNAME) {
+        switch (options.auto_rename) {
+        case IllegalNames::Rename:
+            auto_rename = true;
+            break;
+        case IllegalNames::Prompt:
+            auto_rename = flags.rename_all;
+            decision.ask = !flags.rename_all;
+            break;
+        case IllegalNames::Skip:
+            decision.reply = FSCB_SKIP;
+            break;
+        }
+    } else if (error == FSERR_EXIST) {
+        switch (options.overwrite) {
+        case ExistingNames::Rename:
+            auto_rename = true;
+            break;
+        case ExistingNames::Prompt:
+            if (flags.overwrite_all || flags.rename_all)
+                auto_rename = true;
+            else
+                decision.ask = true;
+            break;
+        case ExistingNames::Skip:
+            decision.reply = FSCB_SKIP;
+            break;
+        case ExistingNames::Overwrite:
+            decision.reply = FSCB_OVERWRITE;
+            decision.new_name = name;
+            break;
+        }
+    } else if (error == FSERR_ACCES) {
+        decision.reply = FSERR_ACCES;
+    }
+    if (auto_rename) {
+        decision.new_name = generated_name(name, error);
+        if (decision.new_name.empty())
+            decision.ask = true;
+        else
+            decision.reply = FSCB_RENAME;
+    }
+    return decision;
+}
+
+int WINAPI CopyCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
+    HWND dialog = reinterpret_cast<HWND>(user);
+    if (cancel_requested()) return FSERR_CANCELLED;
+    if (code == FSCB_NAME_PROBLEM) {
+        const int reply = name_problem(dialog, a, b);
+        return cancel_requested() ? FSERR_CANCELLED : reply;
+    }
+    switch (code) {
+    case FSCB_DIRECTORY:
+        SetDlgItemTextA(dialog, IDC_OP_DIRECTORY, reinterpret_cast<const char*>(a));
+        SetDlgItemTextA(dialog, IDC_OP_FILE, "");
+        break;
+    case FSCB_PROGRESS:
+        g_run.bytes = DWORD(b);
+        show_progress(dialog);
+        break;
+    case FSCB_TRANSFER_START:
+        g_run.expected_size = DWORD(b);
+        g_run.size_known = true;
+        g_run.bytes = 0;
+        break;
+    default:
+        break;
+    }
+    drain_queue();
+    return cancel_requested() ? FSERR_CANCELLED : 0;
+}
+
+int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
+    const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
+        return RCopy(names, source, destination, flags, dialog, CopyCallBack);
+    });
+    if (refresh) refresh_other();
+    return result;
+}
+
+int run_copy_one(HGLOBAL source, HGLOBAL destination, const char* from, const char* to) {
+    const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
+        return CopyOneFile(source, destination, from, to, flags, dialog, CopyCallBack);
+    });
+    refresh_other();
+    return result;
+}
+
+} // namespace zlkfmg32

@@ -1,0 +1,75 @@
+// The cancel flag, the progress window and the message draining of running operations.
+#include "progress.h"
+
+#include "win/user.h"
+
+namespace zlkfmg32 {
+
+namespace {
+bool g_cancel = false;
+HWND g_progress = nullptr;
+} // namespace
+
+OperationHost& operation_host() {
+    static OperationHost host;
+    return host;
+}
+
+bool cancel_requested() {
+    return g_cancel;
+}
+void set_cancel(bool cancelled) {
+    g_cancel = cancelled;
+}
+HWND progress_window() {
+    return g_progress;
+}
+
+void drain_queue() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return;
+        }
+        if (g_progress && IsWindow(g_progress) && IsDialogMessageA(g_progress, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+ProgressRun::ProgressRun(HWND dialog) : dialog_(dialog) {
+    g_progress = dialog;
+    auto& host = operation_host();
+    if (host.set_progress_window) host.set_progress_window(dialog);
+    if (host.set_busy_state) host.set_busy_state(3);
+}
+
+ProgressRun::~ProgressRun() {
+    auto& host = operation_host();
+    if (host.set_busy_state) host.set_busy_state(1);
+    if (host.set_progress_window) host.set_progress_window(nullptr);
+    g_progress = nullptr;
+    if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+HWND create_progress_dialog(const char* template_name, DLGPROC procedure, LPARAM parameter) {
+    auto& host = operation_host();
+    HWND dialog =
+        CreateDialogParamA(host.resources, template_name, host.main_window, procedure, parameter);
+    if (dialog) ShowWindow(dialog, SW_SHOW);
+    return dialog;
+}
+
+INT_PTR ask_modal(const char* template_name, DLGPROC procedure, LPARAM parameter) {
+    auto& host = operation_host();
+    HWND progress = g_progress && IsWindow(g_progress) ? g_progress : nullptr;
+    if (progress) EnableWindow(progress, FALSE);
+    INT_PTR answer =
+        DialogBoxParamA(host.resources, template_name, host.main_window, procedure, parameter);
+    if (progress) EnableWindow(progress, TRUE);
+    return answer;
+}
+
+} // namespace zlkfmg32

@@ -1,0 +1,42 @@
+// The conventions every long file operation shares: one program-wide cancel flag, one
+// modeless progress window that sees dialog messages first, the busy state while the
+// operation runs, and draining the message queue from the engines' callbacks.
+#pragma once
+
+#include "operation_host.h"
+
+#include "win/user.h"
+
+namespace zlkfmg32 {
+
+bool cancel_requested();
+void set_cancel(bool cancelled);
+
+// The progress window of the running operation (nullptr when none).
+HWND progress_window();
+
+// Hands every waiting message first to the progress window's dialog navigation and dispatches
+// the rest; returns when the queue is empty.
+void drain_queue();
+
+// While it lives: the dialog is the progress window and the busy state is 3. It destroys the
+// dialog, clears the progress window and sets the busy state back to 1 at its end.
+class ProgressRun {
+  public:
+    explicit ProgressRun(HWND dialog);
+    ~ProgressRun();
+    ProgressRun(const ProgressRun&) = delete;
+    ProgressRun& operator=(const ProgressRun&) = delete;
+    HWND dialog() const { return dialog_; }
+
+  private:
+    HWND dialog_;
+};
+
+// Creates a modeless dialog of the operations' resources with the given procedure.
+HWND create_progress_dialog(const char* template_name, DLGPROC procedure, LPARAM parameter = 0);
+
+// A modal dialog over the main window with the progress window disabled meanwhile.
+INT_PTR ask_modal(const char* template_name, DLGPROC procedure, LPARAM parameter);
+
+} // namespace zlkfmg32
