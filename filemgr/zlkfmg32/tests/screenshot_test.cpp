@@ -28,7 +28,8 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     for (const char* dir : {"docs", "src", "build"})
         std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/" + dir);
     for (int i = 0; i < 40; ++i)
-        kvt::testing::write_root_file("c/tree/file_" + std::to_string(i) + (i % 3 ? ".txt" : ".exe"),
+        kvt::testing::write_root_file("c/tree/file_" + std::to_string(i) +
+                                          (i % 3 ? ".txt" : ".exe"),
                                       std::string(static_cast<size_t>(i) * 10, 'x'));
     kvt::testing::write_root_file("c/tree/docs/a_rather_long_document_name.txt", "doc");
     kvt::testing::answer_dialog("OPENFS", [](kvt::testing::DialogAnswer& d) { d.press(IDCANCEL); });
