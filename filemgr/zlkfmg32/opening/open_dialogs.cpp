@@ -7,6 +7,7 @@
 #include "resource_ids.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <array>
