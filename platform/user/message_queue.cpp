@@ -59,7 +59,9 @@ DWORD current_thread_id() {
 }
 
 ThreadQueue& current_queue() {
-    return *current_queue_ptr();
+    // The thread's own queue lives as long as the thread: no counted reference is needed.
+    if (!owner.queue) current_queue_ptr();
+    return *owner.queue;
 }
 
 std::shared_ptr<ThreadQueue> current_queue_ptr() {

@@ -54,9 +54,14 @@ bool in_range(UINT message, UINT first, UINT last) {
 bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
     bool remove = flags & PM_REMOVE;
     queue.last_look_ms = now_ms();
-    serve_incoming_sends(queue);
     {
-        std::lock_guard lock(queue.mutex);
+        std::unique_lock lock(queue.mutex);
+        // Sent messages first; the queue's lock is taken once when none are waiting.
+        while (!queue.incoming.empty()) {
+            lock.unlock();
+            serve_incoming_sends(queue);
+            lock.lock();
+        }
         if (take_from(queue.posted, filter, first, last, remove, out)) return true;
         if (queue.quit_pending && (filter == nullptr || filter == reinterpret_cast<HWND>(-1)) &&
             in_range(WM_QUIT, first, last)) {
@@ -257,17 +262,18 @@ KVT_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPar
         for (auto& remote : remote_top_levels()) post_remote(remote, Msg, wParam, lParam);
         return TRUE;
     }
-    WindowPtr window = peek_window(hWnd);
+    DWORD thread = 0;
+    WindowPtr window = peek_window_entry(hWnd, nullptr, &thread);
     if (!window) {
         if (auto remote = find_remote_window(hWnd))
             return post_remote(*remote, Msg, wParam, lParam) ? TRUE : FALSE;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    DWORD thread;
-    {
-        std::lock_guard lock(window_lock());
-        thread = window->thread;
+    // A window's own thread posting to it, the common case, needs no look in the registry.
+    if (thread == current_thread_id()) {
+        post_to_queue(current_queue(), make_msg(hWnd, Msg, wParam, lParam));
+        return TRUE;
     }
     auto queue = find_queue(thread);
     if (!queue) {
@@ -386,14 +392,12 @@ KVT_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
         return 0;
     }
     if (!lpMsg->hwnd) return 0;
-    WindowPtr window = find_window(lpMsg->hwnd);
-    if (!window) return 0;
-    WNDPROC proc;
-    DWORD thread;
-    {
-        std::lock_guard lock(window_lock());
-        proc = window->proc;
-        thread = window->thread;
+    WNDPROC proc = nullptr;
+    DWORD thread = 0;
+    WindowPtr window = peek_window_entry(lpMsg->hwnd, &proc, &thread);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
     }
     if (thread != current_thread_id()) {
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);

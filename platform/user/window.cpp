@@ -40,6 +40,16 @@ WindowPtr peek_window(HWND hwnd) {
     return it->second;
 }
 
+WindowPtr peek_window_entry(HWND hwnd, WNDPROC* proc, DWORD* thread) {
+    std::lock_guard lock(window_lock());
+    auto it = table().windows.find(uint32_t(reinterpret_cast<uintptr_t>(hwnd)));
+    if (it == table().windows.end() || reinterpret_cast<uintptr_t>(hwnd) > 0xFFFFFFFFu)
+        return nullptr;
+    if (proc) *proc = it->second->proc;
+    if (thread) *thread = it->second->thread;
+    return it->second;
+}
+
 WindowPtr find_window(HWND hwnd) {
     WindowPtr window = peek_window(hwnd);
     if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);

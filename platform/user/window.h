@@ -74,6 +74,9 @@ std::recursive_mutex& window_lock();
 WindowPtr find_window(HWND hwnd);
 // As find_window, but sets no error.
 WindowPtr peek_window(HWND hwnd);
+// As peek_window, with the window's procedure and thread read under the same lock: posting and
+// dispatching need them for every message.
+WindowPtr peek_window_entry(HWND hwnd, WNDPROC* proc, DWORD* thread);
 
 // Enters a new window in the table under a desktop-unique handle.
 HWND insert_window(const WindowPtr& window);

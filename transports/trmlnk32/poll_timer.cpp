@@ -29,6 +29,8 @@ void unload_when_idle(ServiceRow& row) {
     stop_polling(row);
     FreeLibrary(row.module);
     row.module = nullptr;
+    row.read_entry = nullptr;
+    row.write_entry = nullptr;
 }
 
 } // namespace trmlnk32

@@ -42,6 +42,10 @@ struct ServiceRow {
     // handler may close the last session meanwhile: the unload then waits for the calls to end.
     int calls_running = 0;
     bool unload_wanted = false;
+    // The read and write entries of the loaded library, looked up on first use: every buffer a
+    // session moves goes through one of them. Forgotten with the library.
+    SERVICEREADPROC read_entry = nullptr;
+    SERVICEWRITEPROC write_entry = nullptr;
 };
 
 // A range of addresses a pointer check found accessible.

@@ -60,6 +60,19 @@ int forward_loaded(TermHandle handle, const char* name, Args... args) {
     return proc(session_number(handle), args...);
 }
 
+// As forward_loaded, for an entry kept in the row once it has been looked up.
+template <typename Proc, typename... Args>
+int forward_kept(TermHandle handle, Proc ServiceRow::*kept, const char* name, Args... args) {
+    ServiceRow* row = row_of(handle);
+    if (!row) return kInvalidServiceNumber;
+    if (!row->module) return kNotLoaded;
+    Proc& proc = row->*kept;
+    if (!proc) proc = entry<Proc>(row->module, name);
+    if (!proc) return kNoEntryPoint;
+    RunningCall call(*row);
+    return proc(session_number(handle), args...);
+}
+
 template <typename Proc, typename... Args>
 int forward_temporary(TermHandle handle, const char* name, int when_missing, Args... args) {
     ServiceRow* row = row_of(handle);
@@ -251,12 +264,13 @@ extern "C" int WINAPI TermClose(TermHandle session) {
 
 extern "C" int WINAPI TermRead(TermHandle session, int size, LPSTR buffer) {
     if (size < 0 || !writable(buffer, size_t(size))) return kBadPointer;
-    return forward_loaded<SERVICEREADPROC>(session, "ServiceRead", size, buffer);
+    return forward_kept(session, &ServiceRow::read_entry, "ServiceRead", size, buffer);
 }
 
 extern "C" int WINAPI TermWrite(TermHandle session, int length, LPCSTR bytes, BOOL end_of_record) {
     if (length < 0 || !readable(bytes, size_t(length))) return kBadPointer;
-    return forward_loaded<SERVICEWRITEPROC>(session, "ServiceWrite", length, bytes, end_of_record);
+    return forward_kept(session, &ServiceRow::write_entry, "ServiceWrite", length, bytes,
+                        end_of_record);
 }
 
 extern "C" int WINAPI TermSendCommand(TermHandle session, int command) {
