@@ -315,6 +315,7 @@ TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
 TEST_F(ShellRun, ExecStartsAProgramWithoutAShellAndTheScriptWaitsForIt) {
     const std::string dir = kvt::testing::root_dir() + "/c/SCRIPTS";
     const std::string done = dir + "/done;echo";
+    const std::string done_in_script = "C:\\\\SCRIPTS\\\\done;echo"; // escaped backslashes
     write_script("exec.sqv", "DECLARE #r #i $text\n"
                              "#r = EXEC \"/usr/bin/touch " +
                                  done +
