@@ -470,3 +470,27 @@ TEST_F(ShellRun, OpenFromTheSystemMenuRunsTheChosenScript) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellRun, StartSettingShowsTheFrameMinimizedOrMaximized) {
+    struct Case {
+        const char* start;
+        const char* shown;
+    } cases[] = {{"Minimized", "iconic"}, {"maxi", "zoomed"}, {"Normal", "normal"}};
+    for (const Case& c : cases) {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      std::string("[ScriptCuevane]\nStart=") + c.start + "\n");
+        std::string shown;
+        Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
+            shown = IsIconic(frame) ? "iconic" : IsZoomed(frame) ? "zoomed" : "normal";
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(shown, c.shown) << c.start;
+    }
+}
+
+} // namespace
