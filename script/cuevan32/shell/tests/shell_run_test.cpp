@@ -7,6 +7,7 @@
 #include "cuevan_main.h"
 #include "log_windows.h"
 #include "processor_state.h"
+#include "program_host.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -515,6 +516,74 @@ TEST_F(ShellRun, StartSettingShowsTheFrameMinimizedOrMaximized) {
         EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
         EXPECT_EQ(shown, c.shown) << c.start;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the terminal's main window in another process: it writes its handle to
+// "terminal.hwnd" and notes being minimized in "terminal.min", then waits to be closed.
+LRESULT CALLBACK stand_in_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SIZE && wparam == SIZE_MINIMIZED)
+        kvt::testing::write_root_file("terminal.min", "1");
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+KVT_CHILD_MAIN(terminal_window) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = stand_in_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "StandInTerminal";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("StandInTerminal", "Terminal", WS_OVERLAPPEDWINDOW, 50, 60, 320,
+                                240, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    kvt::testing::write_root_file("terminal.hwnd", std::to_string(static_cast<unsigned long>(
+                                                       reinterpret_cast<std::uintptr_t>(window))));
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+// The QV statements reach the terminal's window in its own process through the handle of the
+// command line.
+TEST_F(ShellRun, TerminalWindowStatementsActOnTheHandleOfTheCommandLine) {
+    const std::string root = kvt::testing::root_dir();
+    const pid_t child = kvt::testing::spawn_child("terminal_window");
+    HWND terminal = nullptr;
+    for (int i = 0; i < 250 && terminal == nullptr; ++i) {
+        const std::string text = kvt::testing::read_file(root + "/terminal.hwnd");
+        if (!text.empty()) terminal = reinterpret_cast<HWND>(std::uintptr_t(std::stoul(text)));
+        Sleep(20);
+    }
+    ASSERT_NE(terminal, nullptr) << "the stand-in never showed its window";
+
+    cuevan::ScriptProcessorState& p = cuevan::processor();
+    cuevan::ScriptHost& host = cuevan::program_host();
+    p.has_terminal_handle = false;
+    p.terminal_window = terminal;
+    EXPECT_EQ(host.move_window(cuevan::ScriptWindow::terminal, {1, 2, 3, 4}), -1)
+        << "without a handle on the command line the QV statements do nothing";
+    p.has_terminal_handle = true;
+    EXPECT_EQ(host.move_window(cuevan::ScriptWindow::terminal, {10, 20, 300, 200}), 0);
+    const cuevan::WindowRect rect = host.window_rect(cuevan::ScriptWindow::terminal);
+    EXPECT_EQ(rect.left * 1000 + rect.top, 10020);
+    EXPECT_EQ(rect.width * 1000 + rect.height, 300200);
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::hide);
+    EXPECT_FALSE(IsWindowVisible(terminal));
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::unhide);
+    EXPECT_TRUE(IsWindowVisible(terminal));
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::minimize);
+    std::string minimized;
+    for (int i = 0; i < 250 && minimized.empty(); ++i) {
+        minimized = kvt::testing::read_file(root + "/terminal.min");
+        Sleep(20);
+    }
+    EXPECT_EQ(minimized, "1");
+    PostMessageA(terminal, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kvt::testing::wait_child(child, std::chrono::seconds(10)), 0);
 }
 
 } // namespace
