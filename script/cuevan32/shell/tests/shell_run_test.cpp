@@ -587,3 +587,36 @@ TEST_F(ShellRun, TerminalWindowStatementsActOnTheHandleOfTheCommandLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A Status Window that fills its edit drops its oldest text and keeps taking the newest.
+TEST_F(ShellRun, FullStatusWindowDropsItsOldestText) {
+    write_script("flood.sqv", "DECLARE #i\n"
+                              "STATUS ON\n"
+                              ":top:\n"
+                              "#i = #i + 1\n"
+                              "STATUS WRITE \"twenty-four characters.\"\n"
+                              "STATUS WRITE #i\n"
+                              "IF (#i < 2000) GOTO :top:\n"
+                              "MESSAGE \"Check\" \"full\" OK\n");
+    std::string text;
+    std::size_t limit = 0;
+    kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
+        HWND edit = cuevan::LogEdit(cuevan::ScriptWindow::status);
+        limit = std::size_t(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0));
+        text = window_text(edit);
+        box.press(IDOK);
+    });
+    EXPECT_EQ(run_path("C:\\SCRIPTS\\flood.sqv"), 0);
+    // 2000 pairs of lines are about 62,000 characters, twice what the edit holds.
+    EXPECT_LE(text.size(), limit);
+    EXPECT_GT(text.size(), limit - 2048 - 32);
+    const std::string tail =
+        "twenty-four characters.\r\n1999\r\ntwenty-four characters.\r\n2000\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("\r\n1\r\n"), std::string::npos) << "the oldest lines went first";
+}
+
+} // namespace
