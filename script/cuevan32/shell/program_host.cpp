@@ -22,6 +22,9 @@ namespace {
 // countdown, long enough that a PAUSE costs no CPU.
 constexpr DWORD clock_poll_sleep_ms = 10;
 constexpr DWORD held_sleep_ms = 50;
+// A script that runs freely looks at its messages this often rather than at every line: the
+// panel still answers at once, and a tight loop is not spent polling an empty queue.
+constexpr DWORD free_run_pump_ms = 2;
 
 HWND target_of(ScriptWindow window) {
     const ScriptProcessorState& p = processor();
@@ -84,9 +87,12 @@ void ProgramHost::pump_messages() {
         control.paused || (control.step_mode && !control.step_pressed && !control.running_shown);
     const bool polling = clock_polled_;
     clock_polled_ = false;
+    const DWORD now = GetTickCount();
+    if (!held && !polling && now - last_pump_ < free_run_pump_ms) return;
+    last_pump_ = now;
     if ((held || polling) && !control.stop_requested) {
         MSG waiting{};
-        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))
+        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD))
             MsgWaitForMultipleObjects(0, nullptr, FALSE, held ? held_sleep_ms : clock_poll_sleep_ms,
                                       QS_ALLINPUT);
     }

@@ -5,6 +5,8 @@
 
 #include "script_host.h"
 
+#include "win/types.h"
+
 namespace cuevan {
 
 class TerminalLink;
@@ -44,6 +46,7 @@ class ProgramHost final : public ScriptHost {
     // Set when the clock was read since the last pump: the caller is counting down or polling
     // the time, so an empty queue may be waited on briefly instead of spun over.
     bool clock_polled_ = false;
+    DWORD last_pump_ = 0; // when messages were last dispatched
 };
 
 ProgramHost& program_host();

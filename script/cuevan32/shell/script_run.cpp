@@ -41,7 +41,9 @@ void DispatchProcessorMessage(MSG& message) {
 
 void PumpMessages() {
     MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // No yield: the line reader pumps between every two lines, and a script that does not
+    // wait must not be slowed to the idle pace; the waits sleep on their own.
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         if (message.message == WM_QUIT) {
             HWND frame = processor().frame;
             if (frame != nullptr && IsWindow(frame)) {

@@ -7,6 +7,7 @@
 #include "cuevan_main.h"
 #include "log_windows.h"
 #include "processor_state.h"
+#include "program_host.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -248,6 +249,8 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
     EXPECT_GE(shown_at - paused_at, 1500u);
 }
 
+enum class Ending { cancel_button, escape_key, close_frame, quit_message };
+
 TEST_F(ShellRun, CancelEndsEveryKindOfWait) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -255,26 +258,41 @@ TEST_F(ShellRun, CancelEndsEveryKindOfWait) {
         const char* name;
         std::string script;
         bool pause_first;
-        bool by_escape_key;
+        Ending ending;
     } cases[] = {
-        {"endless loop", ":top:\nGOTO :top:\n", false, false},
-        {"long pause", "PAUSE 1000\n", false, true},
-        {"step wait", "STEP ON\nSTATUS ON\nSTATUS WRITE \"x\"\n", false, false},
-        {"paused", ":top:\nGOTO :top:\n", true, false},
+        {"endless loop", ":top:\nGOTO :top:\n", false, Ending::cancel_button},
+        {"long pause", "PAUSE 1000\n", false, Ending::escape_key},
+        {"step wait", "STEP ON\nSTATUS ON\nSTATUS WRITE \"x\"\n", false, Ending::cancel_button},
+        {"paused", ":top:\nGOTO :top:\n", true, Ending::cancel_button},
         // The minute never comes within the hour, so this waits until the hour turns.
-        {"suspend", "SUSPEND " + std::to_string(now.wHour) + " 60\n", false, false},
+        {"suspend", "SUSPEND " + std::to_string(now.wHour) + " 60\n", false, Ending::cancel_button},
+        // The frame closed, or the program told to quit, while the script runs.
+        {"closed", "PAUSE 1000\n", false, Ending::close_frame},
+        {"quit", ":top:\nGOTO :top:\n", false, Ending::quit_message},
+        {"quit while paused", "PAUSE 1000\n", true, Ending::quit_message},
     };
     for (const Case& c : cases) {
         kvt::testing::clear_dialog_answers();
         write_script("cancel.sqv", c.script + "MESSAGE \"After\" \"not reached\" OK\n");
         int ticks = 0;
         Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
             if (++ticks == 5 && c.pause_first) press(IDC_PANEL_PAUSE);
             if (ticks < 10) return false;
-            if (c.by_escape_key)
-                PostMessageA(cuevan::processor().frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            else
+            switch (c.ending) {
+            case Ending::cancel_button:
                 press(IDC_PANEL_CANCEL);
+                break;
+            case Ending::escape_key:
+                PostMessageA(frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                break;
+            case Ending::close_frame:
+                PostMessageA(frame, WM_CLOSE, 0, 0);
+                break;
+            case Ending::quit_message:
+                PostQuitMessage(3);
+                break;
+            }
             return true;
         });
         const DWORD started = GetTickCount();
@@ -290,6 +308,13 @@ TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
     kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
         const cuevan::ScriptProcessorState& p = cuevan::processor();
         std::string trace = window_text(cuevan::LogEdit(cuevan::ScriptWindow::trace));
+        // The user can scroll and copy but not edit: typed keys, Backspace and paste are
+        // swallowed by the edit's subclass.
+        if (HWND edit = cuevan::LogEdit(cuevan::ScriptWindow::status); edit != nullptr) {
+            SendMessageA(edit, WM_KEYDOWN, VK_BACK, 0);
+            SendMessageA(edit, WM_CHAR, 'x', 0);
+            SendMessageA(edit, WM_PASTE, 0, 0);
+        }
         checks.push_back(box.shown().message + ": status=" + status_text() +
                          " trace=" + (p.trace_open ? "open" : "closed"));
         if (box.shown().message == "open") {
@@ -315,6 +340,7 @@ TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
 TEST_F(ShellRun, ExecStartsAProgramWithoutAShellAndTheScriptWaitsForIt) {
     const std::string dir = kvt::testing::root_dir() + "/c/SCRIPTS";
     const std::string done = dir + "/done;echo";
+    const std::string done_in_script = "C:\\\\SCRIPTS\\\\done;echo"; // escaped backslashes
     write_script("exec.sqv", "DECLARE #r #i $text\n"
                              "#r = EXEC \"/usr/bin/touch " +
                                  done +
@@ -466,6 +492,131 @@ TEST_F(ShellRun, OpenFromTheSystemMenuRunsTheChosenScript) {
             EXPECT_EQ(shown_dir, "C:\\SCRIPTS");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellRun, StartSettingShowsTheFrameMinimizedOrMaximized) {
+    struct Case {
+        const char* start;
+        const char* shown;
+    } cases[] = {{"Minimized", "iconic"}, {"maxi", "zoomed"}, {"Normal", "normal"}};
+    for (const Case& c : cases) {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      std::string("[ScriptCuevane]\nStart=") + c.start + "\n");
+        std::string shown;
+        Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
+            shown = IsIconic(frame) ? "iconic" : IsZoomed(frame) ? "zoomed" : "normal";
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(shown, c.shown) << c.start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the terminal's main window in another process: it writes its handle to
+// "terminal.hwnd" and notes being minimized in "terminal.min", then waits to be closed.
+LRESULT CALLBACK stand_in_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SIZE && wparam == SIZE_MINIMIZED)
+        kvt::testing::write_root_file("terminal.min", "1");
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+KVT_CHILD_MAIN(terminal_window) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = stand_in_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "StandInTerminal";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("StandInTerminal", "Terminal", WS_OVERLAPPEDWINDOW, 50, 60, 320,
+                                240, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    kvt::testing::write_root_file("terminal.hwnd", std::to_string(static_cast<unsigned long>(
+                                                       reinterpret_cast<std::uintptr_t>(window))));
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+// The QV statements reach the terminal's window in its own process through the handle of the
+// command line.
+TEST_F(ShellRun, TerminalWindowStatementsActOnTheHandleOfTheCommandLine) {
+    const std::string root = kvt::testing::root_dir();
+    const pid_t child = kvt::testing::spawn_child("terminal_window");
+    HWND terminal = nullptr;
+    for (int i = 0; i < 250 && terminal == nullptr; ++i) {
+        const std::string text = kvt::testing::read_file(root + "/terminal.hwnd");
+        if (!text.empty()) terminal = reinterpret_cast<HWND>(std::uintptr_t(std::stoul(text)));
+        Sleep(20);
+    }
+    ASSERT_NE(terminal, nullptr) << "the stand-in never showed its window";
+
+    cuevan::ScriptProcessorState& p = cuevan::processor();
+    cuevan::ScriptHost& host = cuevan::program_host();
+    p.has_terminal_handle = false;
+    p.terminal_window = terminal;
+    EXPECT_EQ(host.move_window(cuevan::ScriptWindow::terminal, {1, 2, 3, 4}), -1)
+        << "without a handle on the command line the QV statements do nothing";
+    p.has_terminal_handle = true;
+    EXPECT_EQ(host.move_window(cuevan::ScriptWindow::terminal, {10, 20, 300, 200}), 0);
+    const cuevan::WindowRect rect = host.window_rect(cuevan::ScriptWindow::terminal);
+    EXPECT_EQ(rect.left * 1000 + rect.top, 10020);
+    EXPECT_EQ(rect.width * 1000 + rect.height, 300200);
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::hide);
+    EXPECT_FALSE(IsWindowVisible(terminal));
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::unhide);
+    EXPECT_TRUE(IsWindowVisible(terminal));
+    host.window_action(cuevan::ScriptWindow::terminal, cuevan::WindowAction::minimize);
+    std::string minimized;
+    for (int i = 0; i < 250 && minimized.empty(); ++i) {
+        minimized = kvt::testing::read_file(root + "/terminal.min");
+        Sleep(20);
+    }
+    EXPECT_EQ(minimized, "1");
+    PostMessageA(terminal, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kvt::testing::wait_child(child, std::chrono::seconds(10)), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A Status Window that fills its edit drops its oldest text and keeps taking the newest.
+TEST_F(ShellRun, FullStatusWindowDropsItsOldestText) {
+    write_script("flood.sqv", "DECLARE #i\n"
+                              "STATUS ON\n"
+                              ":top:\n"
+                              "#i = #i + 1\n"
+                              "STATUS WRITE \"twenty-four characters.\"\n"
+                              "STATUS WRITE #i\n"
+                              "IF (#i < 2000) GOTO :top:\n"
+                              "MESSAGE \"Check\" \"full\" OK\n");
+    std::string text;
+    std::size_t limit = 0;
+    kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
+        HWND edit = cuevan::LogEdit(cuevan::ScriptWindow::status);
+        limit = std::size_t(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0));
+        text = window_text(edit);
+        box.press(IDOK);
+    });
+    EXPECT_EQ(run_path("C:\\SCRIPTS\\flood.sqv"), 0);
+    // 2000 pairs of lines are about 62,000 characters, twice what the edit holds.
+    EXPECT_LE(text.size(), limit);
+    EXPECT_GT(text.size(), limit - 2048 - 32);
+    const std::string tail =
+        "twenty-four characters.\r\n1999\r\ntwenty-four characters.\r\n2000\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("\r\n1\r\n"), std::string::npos) << "the oldest lines went first";
 }
 
 } // namespace
