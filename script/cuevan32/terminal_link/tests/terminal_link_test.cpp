@@ -5,7 +5,9 @@
 // buffer's back-pressure, and a terminal that goes away.
 #include "link_fixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace cuevan::test {
 namespace {
@@ -116,12 +118,33 @@ TEST_F(LoggedIn, WaitTimesOutCountingDownAndPutsBackTheStatus) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 1900u);
     EXPECT_LT(took, 5000u);
-    const std::vector<std::string> expected = {"Waiting for 2 more seconds",
-                                               "Waiting for 1 more seconds",
-                                               "Waiting for 0 more seconds", "Running"};
-    EXPECT_EQ(host.statuses, expected);
+    // The countdown shows each second once, from the whole time down to 0 (a second may pass
+    // unseen on a loaded machine), then puts back what the status line said before.
+    ASSERT_GE(host.statuses.size(), 3u);
+    EXPECT_EQ(host.statuses.front(), "Waiting for 2 more seconds");
+    EXPECT_EQ(host.statuses[host.statuses.size() - 2], "Waiting for 0 more seconds");
+    EXPECT_EQ(host.statuses.back(), "Running");
+    EXPECT_TRUE(std::is_sorted(host.statuses.begin(), host.statuses.end() - 1,
+                               std::greater<std::string>()));
+    EXPECT_EQ(std::adjacent_find(host.statuses.begin(), host.statuses.end()), host.statuses.end());
     // A text over 256 characters is refused at once.
     EXPECT_EQ(link.wait_for_text(std::string(257, 'x'), 5, host, control), -3);
+}
+
+// With capture off (PASSTHRU ON) what the host sends is dropped, never seen by a later wait;
+// a wait of 0 seconds looks at what is in hand and gives up at once.
+TEST_F(LoggedIn, CaptureOffDropsTheHostsText) {
+    link.set_passthru(true);
+    link.poke("unseen\r");
+    const DWORD start = GetTickCount();
+    pump_until(host, [&] { return GetTickCount() - start > 700; });
+    link.set_passthru(false);
+    EXPECT_EQ(link.wait_for_text("you said: unseen", 0, host, control), -2);
+    EXPECT_LT(GetTickCount() - start, 1500u);
+    EXPECT_EQ(link.wait_for_text("you said: unseen", 1, host, control), -2);
+    // Capture is on again: the next answer is seen.
+    link.poke("seen\r");
+    EXPECT_EQ(link.wait_for_text("you said: seen", 10, host, control), 0);
 }
 
 TEST_F(LoggedIn, CancelEndsEveryWaitAtOnce) {
