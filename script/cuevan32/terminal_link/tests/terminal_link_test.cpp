@@ -129,6 +129,10 @@ TEST_F(LoggedIn, WaitTimesOutCountingDownAndPutsBackTheStatus) {
     EXPECT_EQ(std::adjacent_find(host.statuses.begin(), host.statuses.end()), host.statuses.end());
     // A text over 256 characters is refused at once.
     EXPECT_EQ(link.wait_for_text(std::string(257, 'x'), 5, host, control), -3);
+    // An empty text is found at once and takes nothing of what is in hand.
+    const std::string in_hand(link.receive_buffer());
+    EXPECT_EQ(link.wait_for_text("", 5, host, control), 0);
+    EXPECT_EQ(link.receive_buffer(), in_hand);
 }
 
 // With capture off (PASSTHRU ON) what the host sends is dropped, never seen by a later wait;
