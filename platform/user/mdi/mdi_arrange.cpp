@@ -45,8 +45,12 @@ RECT work_area(HWND parent, const RECT* given) {
 }
 
 void restore_maximized(std::span<const HWND> windows) {
-    for (HWND w : windows)
-        if (IsZoomed(w)) ShowWindow(w, SW_SHOWNOACTIVATE);
+    for (HWND w : windows) {
+        if (!IsZoomed(w)) continue;
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+        // The frame's caption named the maximized child: it goes back to the frame's own.
+        if (HWND parent = GetParent(w); is_client(parent)) update_frame_title(parent);
+    }
 }
 
 void place(HWND w, int x, int y, int cx, int cy) {

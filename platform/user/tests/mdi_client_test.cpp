@@ -231,6 +231,8 @@ TEST_F(Mdi, TilingCoversTheClientWithoutOverlap) {
         for (int i = 0; i < c.count; ++i) children.push_back(create("T"));
         SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]), 0);
         EXPECT_TRUE(SendMessageA(client_, WM_MDITILE, c.how, 0));
+        EXPECT_EQ(text_of(frame_), "Frame")
+            << "the caption still names a child no longer maximized";
         RECT area;
         GetClientRect(client_, &area);
         long covered = 0;

@@ -1,9 +1,7 @@
 // DIR's listing lines and the pattern matching that DIR and DELETE share.
 #include "dir_listing.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
+#include "win/kernel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +20,7 @@ void pad_to(std::string& line, std::size_t column) {
 } // namespace
 
 std::string format_dir_line(const DirEntry& entry) {
-    std::string line = entry.name;
+    std::string line = entry.short_name.empty() ? entry.name : entry.short_name;
     pad_to(line, 14);
     if (entry.is_directory) {
         line += "<DIR>";
@@ -44,26 +42,35 @@ std::string format_dir_line(const DirEntry& entry) {
 }
 
 std::string directory_part(std::string_view pattern) {
-    std::size_t at = pattern.find_last_of("\\/");
+    std::size_t at = pattern.find_last_of("\\/:");
     return at == std::string_view::npos ? std::string() : std::string(pattern.substr(0, at + 1));
 }
 
 std::vector<DirEntry> list_matching_entries(std::string_view pattern) {
-    std::string directory = directory_part(pattern);
-    std::string name_pattern(pattern.substr(directory.size()));
-    if (name_pattern == "*.*") name_pattern = "*";
+    const std::string wanted = pattern.empty() ? std::string("*.*") : std::string(pattern);
     std::vector<DirEntry> entries;
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return entries;
-    while (dirent* found = readdir(dir)) {
-        if (fnmatch(name_pattern.c_str(), found->d_name, 0) != 0) continue;
-        struct stat info {};
-        if (stat((directory + found->d_name).c_str(), &info) != 0) continue;
-        DirEntry entry{found->d_name, S_ISDIR(info.st_mode), std::uint64_t(info.st_size), {}};
-        localtime_r(&info.st_mtime, &entry.modified);
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(wanted.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+        DirEntry entry;
+        entry.name = found.cFileName;
+        entry.short_name = found.cAlternateFileName;
+        entry.is_directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.size = (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        FILETIME local{};
+        SYSTEMTIME t{};
+        if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
+            FileTimeToSystemTime(&local, &t)) {
+            entry.modified.tm_year = t.wYear - 1900;
+            entry.modified.tm_mon = t.wMonth - 1;
+            entry.modified.tm_mday = t.wDay;
+            entry.modified.tm_hour = t.wHour;
+            entry.modified.tm_min = t.wMinute;
+        }
         entries.push_back(std::move(entry));
-    }
-    closedir(dir);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;

@@ -121,7 +121,7 @@ class ScriptInterpreter {
                                 std::int32_t start);
 
     // Data files.
-    int* file_slot(std::int32_t number);
+    HANDLE* file_slot(std::int32_t number);
     void close_all_data_files();
     void pause_seconds(std::int32_t seconds);
     void suspend_until(std::int32_t hour, std::int32_t minute);
@@ -141,7 +141,7 @@ class ScriptInterpreter {
     bool declaring_ = false;
     std::vector<std::pair<std::string, ScriptVariable>> pending_;
     std::vector<LabelRecord> labels_;
-    std::array<int, data_file_slots> data_files_;
+    std::array<HANDLE, data_file_slots> data_files_{}; // null: the row is free
 };
 
 } // namespace cuevan

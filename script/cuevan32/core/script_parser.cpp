@@ -66,9 +66,7 @@ class DepthGuard {
 } // namespace
 
 ScriptInterpreter::ScriptInterpreter(ScriptHost& host, RunControl& control)
-    : host_(host), control_(control) {
-    data_files_.fill(-1);
-}
+    : host_(host), control_(control) {}
 
 ScriptInterpreter::~ScriptInterpreter() {
     close_all_data_files();

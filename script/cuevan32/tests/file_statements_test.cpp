@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 TEST_F(CuevanScriptTest, FileTableHoldsTwentyFilesAndReusesTheLowestRow) {
     std::string script = "DECLARE #f #r #five\n";
     for (int i = 0; i < 20; ++i)
-        script += "#f = OPEN FILE \"" + path("f" + std::to_string(i)) + "\"\n";
-    script += "#r = OPEN FILE \"" + path("extra") +
+        script += "#f = OPEN FILE \"" + dos("f" + std::to_string(i)) + "\"\n";
+    script += "#r = OPEN FILE \"" + dos("extra") +
               "\"\n"
               "#five = 5\n"
               "#five = CLOSE #five\n"
               "#f = OPEN FILE \"" +
-              path("again") + "\" WRITE\n";
+              dos("again") + "\" WRITE\n";
     ASSERT_EQ(run(script), 0) << only_error();
     EXPECT_EQ(integer("#r"), -1);
     EXPECT_EQ(integer("#five"), 0);
@@ -32,7 +32,7 @@ TEST_F(CuevanScriptTest, WritesAndReadsLinesBytesAndCharacters) {
     kvt::testing::write_root_file("in.txt", "first\r\nsecond line\r\n\r\nlast");
     ASSERT_EQ(run("DECLARE #f #o #n1 #n2 #n3 #n4 #c #c1 #w #p $a $b $c $d %buf[4]\n"
                   "#f = OPEN FILE \"" +
-                  path("in.txt") +
+                  dos("in.txt") +
                   "\" READ\n"
                   "#n1 = GETS #f $a 100\n"
                   "#n2 = GETS #f $b 3\n"
@@ -41,7 +41,7 @@ TEST_F(CuevanScriptTest, WritesAndReadsLinesBytesAndCharacters) {
                   "#c = CLOSE #f\n"
                   "#c = CLOSE #f\n"
                   "#o = OPEN FILE \"" +
-                  path("out.bin") +
+                  dos("out.bin") +
                   "\"\n"
                   "%buf[0] = 'h'\n%buf[1] = 'i'\n"
                   "#w = WRITE #o %buf 2\n"
@@ -70,7 +70,7 @@ TEST_F(CuevanScriptTest, ReadAndGetcStopAtTheEndOfTheFile) {
                   "$s = \"..\"\n"
                   "#bad = 7\n"
                   "#f = OPEN FILE \"" +
-                  path("three") +
+                  dos("three") +
                   "\" READ\n"
                   "#n = READ #f %a 100\n"
                   "#g1 = GETC #f $s[0]\n"
@@ -85,37 +85,40 @@ TEST_F(CuevanScriptTest, ReadAndGetcStopAtTheEndOfTheFile) {
 
 TEST_F(CuevanScriptTest, DirectoryStatements) {
     const std::string root = kvt::testing::root_dir();
+    const std::string dos_root = "Z:" + root;
     fs::create_directories(root + "/d/only.log"); // a directory that matches the pattern
     kvt::testing::write_root_file("d/a.tmp", "a");
     kvt::testing::write_root_file("d/b.tmp", "b");
     kvt::testing::write_root_file("d/keep.txt", "k");
-    ASSERT_EQ(run("DECLARE #del #dirs #t1 #t2 #t3 #mk #ren #rm #cd\n"
+    ASSERT_EQ(run("DECLARE #del #dirs #t1 #t2 #t3 #mk #ren #rm #cd #rel\n"
                   "#del = DELETE \"" +
-                  root +
+                  dos_root +
                   "/d/*.tmp\"\n"
                   "#dirs = DELETE \"" +
-                  root +
+                  dos_root +
                   "/d/*.log\"\n"
                   "#t1 = FILETYPE \"" +
-                  root +
+                  dos_root +
                   "/d\"\n"
                   "#t2 = FILETYPE \"" +
-                  root +
+                  dos_root +
                   "/d/keep.txt\"\n"
                   "#t3 = FILETYPE \"" +
-                  root +
+                  dos_root +
                   "/d/nothing\"\n"
                   "#mk = MKDIR \"" +
-                  root +
+                  dos_root +
                   "/new\"\n"
                   "#ren = RENAME \"" +
-                  root + "/d/keep.txt\" \"" + root +
+                  dos_root + "/d/keep.txt\" \"" + dos_root +
                   "/new/kept.txt\"\n"
                   "#rm = RMDIR \"" +
-                  root +
+                  dos_root +
                   "/new\"\n"
                   "#cd = CHDIR \"" +
-                  root + "/new\"\n"),
+                  dos_root +
+                  "/new\"\n"
+                  "#rel = FILETYPE \"kept.txt\"\n"),
               0)
         << only_error();
     EXPECT_EQ(integer("#del"), 0);
@@ -131,7 +134,7 @@ TEST_F(CuevanScriptTest, DirectoryStatements) {
     EXPECT_TRUE(fs::exists(root + "/new/kept.txt"));
     EXPECT_EQ(integer("#rm"), -1) << "the directory is not empty";
     EXPECT_EQ(integer("#cd"), 0);
-    EXPECT_EQ(fs::current_path(), fs::path(root + "/new"));
+    EXPECT_EQ(integer("#rel"), 0) << "relative names start in the new current directory";
 }
 
 std::tm local(int year, int month, int day, int hour, int minute) {
@@ -150,34 +153,37 @@ TEST(CuevanDirListing, LinesHaveTheirColumns) {
         DirEntry entry;
         const char* line;
     } cases[] = {
-        {{"a.txt", false, 1234, local(1996, 3, 7, 9, 5)},
+        {{"a.txt", false, 1234, local(1996, 3, 7, 9, 5), ""},
          "a.txt               1234 03-07-1996  09:05am"},
-        {{"SUB", true, 4096, local(2026, 12, 18, 0, 30)},
+        {{"SUB", true, 4096, local(2026, 12, 18, 0, 30), ""},
          "SUB           <DIR>      12-18-2026  00:30am"},
-        {{"noon", false, 0, local(2000, 1, 1, 12, 0)},
+        {{"noon", false, 0, local(2000, 1, 1, 12, 0), ""},
          "noon                   0 01-01-2000  12:00pm"},
-        {{"late", false, 5000000000ull, local(2000, 10, 31, 13, 15)},
+        {{"late", false, 5000000000ull, local(2000, 10, 31, 13, 15), ""},
          "late           705032704 10-31-2000  01:15pm"},
-        {{"big", false, 3000000000ull, local(2000, 10, 31, 23, 59)},
+        {{"big", false, 3000000000ull, local(2000, 10, 31, 23, 59), ""},
          "big           3000000000 10-31-2000  11:59pm"},
+        // A name with a separate 8.3 form is listed by that form.
+        {{"Long File Name.txt", false, 7, local(2000, 1, 1, 1, 0), "LONGFI~1.TXT"},
+         "LONGFI~1.TXT           7 01-01-2000  01:00am"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_dir_line(c.entry), c.line);
 }
 
 TEST_F(CuevanScriptTest, DirListsMatchesIntoTheStatusWindow) {
-    const std::string root = kvt::testing::root_dir();
+    const std::string dos_root = "Z:" + kvt::testing::root_dir();
     kvt::testing::write_root_file("list/b.sqv", "12345");
     kvt::testing::write_root_file("list/a.sqv", "1");
     kvt::testing::write_root_file("list/noext", "1");
     ASSERT_EQ(run("DECLARE #some #none #all\n"
                   "#some = DIR \"" +
-                  root +
+                  dos_root +
                   "/list/*.sqv\"\n"
                   "#none = DIR \"" +
-                  root +
+                  dos_root +
                   "/list/*.zzz\"\n"
                   "CHDIR \"" +
-                  root +
+                  dos_root +
                   "/list\"\n"
                   "#all = DIR\n"),
               0)
@@ -194,8 +200,8 @@ TEST_F(CuevanScriptTest, DirListsMatchesIntoTheStatusWindow) {
 }
 
 TEST_F(CuevanScriptTest, FilesLeftOpenAreClosedAtTheEndOfTheRun) {
-    ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + path("left") + "\"\n"), 0);
-    ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + path("left") + "\"\n"), 0);
+    ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + dos("left") + "\"\n"), 0);
+    ASSERT_EQ(run("DECLARE #f\n#f = OPEN FILE \"" + dos("left") + "\"\n"), 0);
     EXPECT_EQ(integer("#f"), 0) << "each run starts with an empty table";
 }
 

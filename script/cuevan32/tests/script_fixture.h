@@ -140,6 +140,8 @@ class CuevanScriptTest : public ::testing::Test {
     std::string path(const std::string& name) const {
         return kvt::testing::root_dir() + "/" + name;
     }
+    // The same file as a script names it: a DOS path (Z: is the Linux root).
+    std::string dos(const std::string& name) const { return "Z:" + path(name); }
 
     std::int32_t integer(std::string_view name) const {
         const ScriptVariable* v = interpreter.find_variable(name);

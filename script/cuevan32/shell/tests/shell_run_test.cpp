@@ -248,6 +248,8 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
     EXPECT_GE(shown_at - paused_at, 1500u);
 }
 
+enum class Ending { cancel_button, escape_key, close_frame, quit_message };
+
 TEST_F(ShellRun, CancelEndsEveryKindOfWait) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -255,26 +257,41 @@ TEST_F(ShellRun, CancelEndsEveryKindOfWait) {
         const char* name;
         std::string script;
         bool pause_first;
-        bool by_escape_key;
+        Ending ending;
     } cases[] = {
-        {"endless loop", ":top:\nGOTO :top:\n", false, false},
-        {"long pause", "PAUSE 1000\n", false, true},
-        {"step wait", "STEP ON\nSTATUS ON\nSTATUS WRITE \"x\"\n", false, false},
-        {"paused", ":top:\nGOTO :top:\n", true, false},
+        {"endless loop", ":top:\nGOTO :top:\n", false, Ending::cancel_button},
+        {"long pause", "PAUSE 1000\n", false, Ending::escape_key},
+        {"step wait", "STEP ON\nSTATUS ON\nSTATUS WRITE \"x\"\n", false, Ending::cancel_button},
+        {"paused", ":top:\nGOTO :top:\n", true, Ending::cancel_button},
         // The minute never comes within the hour, so this waits until the hour turns.
-        {"suspend", "SUSPEND " + std::to_string(now.wHour) + " 60\n", false, false},
+        {"suspend", "SUSPEND " + std::to_string(now.wHour) + " 60\n", false, Ending::cancel_button},
+        // The frame closed, or the program told to quit, while the script runs.
+        {"closed", "PAUSE 1000\n", false, Ending::close_frame},
+        {"quit", ":top:\nGOTO :top:\n", false, Ending::quit_message},
+        {"quit while paused", "PAUSE 1000\n", true, Ending::quit_message},
     };
     for (const Case& c : cases) {
         kvt::testing::clear_dialog_answers();
         write_script("cancel.sqv", c.script + "MESSAGE \"After\" \"not reached\" OK\n");
         int ticks = 0;
         Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
             if (++ticks == 5 && c.pause_first) press(IDC_PANEL_PAUSE);
             if (ticks < 10) return false;
-            if (c.by_escape_key)
-                PostMessageA(cuevan::processor().frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            else
+            switch (c.ending) {
+            case Ending::cancel_button:
                 press(IDC_PANEL_CANCEL);
+                break;
+            case Ending::escape_key:
+                PostMessageA(frame, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                break;
+            case Ending::close_frame:
+                PostMessageA(frame, WM_CLOSE, 0, 0);
+                break;
+            case Ending::quit_message:
+                PostQuitMessage(3);
+                break;
+            }
             return true;
         });
         const DWORD started = GetTickCount();
@@ -290,6 +307,13 @@ TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
     kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
         const cuevan::ScriptProcessorState& p = cuevan::processor();
         std::string trace = window_text(cuevan::LogEdit(cuevan::ScriptWindow::trace));
+        // The user can scroll and copy but not edit: typed keys, Backspace and paste are
+        // swallowed by the edit's subclass.
+        if (HWND edit = cuevan::LogEdit(cuevan::ScriptWindow::status); edit != nullptr) {
+            SendMessageA(edit, WM_KEYDOWN, VK_BACK, 0);
+            SendMessageA(edit, WM_CHAR, 'x', 0);
+            SendMessageA(edit, WM_PASTE, 0, 0);
+        }
         checks.push_back(box.shown().message + ": status=" + status_text() +
                          " trace=" + (p.trace_open ? "open" : "closed"));
         if (box.shown().message == "open") {
@@ -315,6 +339,7 @@ TEST_F(ShellRun, WindowCommandsActOnTheFrameAndItsChildren) {
 TEST_F(ShellRun, ExecStartsAProgramWithoutAShellAndTheScriptWaitsForIt) {
     const std::string dir = kvt::testing::root_dir() + "/c/SCRIPTS";
     const std::string done = dir + "/done;echo";
+    const std::string done_in_script = "C:\\\\SCRIPTS\\\\done;echo"; // escaped backslashes
     write_script("exec.sqv", "DECLARE #r #i $text\n"
                              "#r = EXEC \"/usr/bin/touch " +
                                  done +
@@ -465,6 +490,30 @@ TEST_F(ShellRun, OpenFromTheSystemMenuRunsTheChosenScript) {
         if (allowed) {
             EXPECT_EQ(shown_dir, "C:\\SCRIPTS");
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellRun, StartSettingShowsTheFrameMinimizedOrMaximized) {
+    struct Case {
+        const char* start;
+        const char* shown;
+    } cases[] = {{"Minimized", "iconic"}, {"maxi", "zoomed"}, {"Normal", "normal"}};
+    for (const Case& c : cases) {
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      std::string("[ScriptCuevane]\nStart=") + c.start + "\n");
+        std::string shown;
+        Driver driver([&] {
+            HWND frame = cuevan::processor().frame;
+            shown = IsIconic(frame) ? "iconic" : IsZoomed(frame) ? "zoomed" : "normal";
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(shown, c.shown) << c.start;
     }
 }
 
