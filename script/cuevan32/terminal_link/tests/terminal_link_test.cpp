@@ -183,28 +183,43 @@ TEST_F(LoggedIn, PauseStopsTheCountdown) {
     EXPECT_GE(GetTickCount() - start, 1800u);
 }
 
-// The staging buffer takes 256 bytes; while nothing reads, the terminal is answered busy and
-// keeps the rest, and every byte still arrives in order.
+// The staging buffer takes 256 bytes (or one larger advise when empty); while nothing reads,
+// the terminal is answered busy and keeps the rest, and every byte still arrives in order: on the
+// host stream as the login wrote it, on the display stream as the characters put on the screen (the
+// 80-character lines fill the screen's last column) after the echo of the poked command.
 TEST_F(LoggedIn, BackPressureLosesNothing) {
-    link.set_display_item(true);
-    link.poke("flood 3000\r");
-    ASSERT_TRUE(pump_until(host, [&] { return link.staging_buffer().size() >= 256; }));
-    std::string stream;
-    ASSERT_TRUE(pump_until(host,
-                           [&] {
-                               std::vector<std::uint8_t> bytes(100);
-                               const std::int32_t n = link.read_bytes(bytes, 0, host, control);
-                               stream.append(bytes.begin(), bytes.begin() + n);
-                               return stream.find("FLOOD-END") != std::string::npos;
-                           }))
-        << stream.size() << " bytes: " << stream.substr(0, 200) << " ... "
-        << stream.substr(stream.size() > 200 ? stream.size() - 200 : 0);
     const std::string filler =
         "0123456789 the quick brown fox jumps over the lazy dog 0123456789 abcdefghijklmn\r\n";
-    std::string expected;
-    while (expected.size() < 3000) expected += filler;
-    expected.resize(3000);
-    EXPECT_EQ(stream.substr(0, expected.size() + 9), expected + "FLOOD-END");
+    std::string sent;
+    while (sent.size() < 3000) sent += filler;
+    sent.resize(3000);
+    // What the screen is given: a CR only moves the cursor, while in this profile's line mode
+    // an LF goes through the print path (and so to the display advise) before its new line.
+    std::string printed;
+    for (char c : sent)
+        if (c != '\r') printed += c;
+    struct Case {
+        bool host_stream;
+        std::string expected;
+    };
+    const Case cases[] = {{true, sent + "FLOOD-END\r\n$ "},
+                          {false, "flood 3000\r" + printed + "FLOOD-END\n$ "}};
+    for (const Case& c : cases) {
+        link.set_display_item(c.host_stream);
+        link.poke("flood 3000\r");
+        // Nothing reads for a while: the terminal's offers beyond what is staged are refused.
+        const DWORD start = GetTickCount();
+        pump_until(host, [&] { return GetTickCount() - start > 300; });
+        ASSERT_FALSE(link.staging_buffer().empty());
+        std::string stream;
+        pump_until(host, [&] {
+            std::vector<std::uint8_t> bytes(100);
+            const std::int32_t n = link.read_bytes(bytes, 0, host, control);
+            stream.append(bytes.begin(), bytes.begin() + n);
+            return stream.size() >= c.expected.size();
+        });
+        EXPECT_EQ(stream, c.expected) << (c.host_stream ? "host" : "display");
+    }
 }
 
 TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {
