@@ -68,6 +68,8 @@ int TerminalLink::wait_for_text(std::string_view text, int seconds, ScriptHost& 
                                 RunControl& control) {
     capture_on_ = true;
     if (text.size() > max_wait_text) return -3;
+    // An empty text is found at once, before anything, and takes nothing.
+    if (text.empty()) return 0;
     const std::string saved_status = control.status_text;
 
     // What was already taken in is searched first: the receive buffer, then what is staged.

@@ -46,10 +46,14 @@ class EngineSite {
     virtual void capture_translated(unsigned char byte) { (void)byte; }
     virtual void capture_control(unsigned char byte) { (void)byte; }
     virtual void advise_display(unsigned char byte) { (void)byte; }
+    // A run of printed characters written whole, as the display advise takes them.
+    virtual void advise_display_run(std::span<const unsigned char> bytes) {
+        for (const unsigned char byte : bytes) advise_display(byte);
+    }
     // A character-set trace line; written only while untranslated capture is on.
     virtual void charset_trace(std::string_view line) { (void)line; }
-    // True while the three capture calls and advise_display above do nothing: runs of printed
-    // characters are then written to the screen whole.
+    // True while the three capture calls above do nothing: runs of printed characters are then
+    // written to the screen whole (and given to the display advise as runs).
     virtual bool plain_print_allowed() const { return false; }
 
     // Profile fields the family and column switches write back (mode words go through the

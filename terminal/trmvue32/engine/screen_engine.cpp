@@ -278,6 +278,7 @@ std::size_t ScreenEngine::PrintRun(std::span<const unsigned char> bytes) {
         const std::span<const unsigned char> run = bytes.subspan(done, take);
         const RunMapping mapping = MapRun(run, mapped.data());
         if (mapping == RunMapping::Refused) break;
+        site_.advise_display_run(run);
         const unsigned char* shown = mapping == RunMapping::Unchanged ? run.data() : mapped.data();
         if (column < last) {
             screen_.write_cells({shown, take});

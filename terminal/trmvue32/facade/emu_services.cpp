@@ -96,8 +96,9 @@ bool EmuServices::feed_hooks_idle() const {
 }
 
 bool EmuServices::print_hooks_idle() const {
-    // The host and PC kinds of capture and the display advise take printed characters.
-    return (!sink_.active() || sink_.kind() == CaptureKind::all) && !advise_.display_data;
+    // The host and PC kinds of capture take printed characters one by one; the display advise
+    // takes the runs too.
+    return !sink_.active() || sink_.kind() == CaptureKind::all;
 }
 
 bool EmuServices::printer_controller_takes(unsigned char byte) {

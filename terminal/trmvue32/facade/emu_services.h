@@ -82,6 +82,10 @@ class EmuServices final : public ViewHooks, public MediaSite {
     void advise_display(unsigned char byte) override {
         if (advise_.display_data) advise_.display_data(byte);
     }
+    void advise_display_run(std::span<const unsigned char> bytes) override {
+        if (!advise_.display_data) return;
+        for (const unsigned char byte : bytes) advise_.display_data(byte);
+    }
     bool feed_hooks_idle() const override;
     bool print_hooks_idle() const override;
 

@@ -136,6 +136,9 @@ void TermView::capture_control(unsigned char byte) {
 void TermView::advise_display(unsigned char byte) {
     hooks_->advise_display(byte);
 }
+void TermView::advise_display_run(std::span<const unsigned char> bytes) {
+    hooks_->advise_display_run(bytes);
+}
 void TermView::charset_trace(std::string_view line) {
     hooks_->charset_trace(line);
 }

@@ -299,6 +299,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void capture_translated(unsigned char byte) override;
     void capture_control(unsigned char byte) override;
     void advise_display(unsigned char byte) override;
+    void advise_display_run(std::span<const unsigned char> bytes) override;
     void charset_trace(std::string_view line) override;
     void store_profile_emulation(int emulation) override;
     void store_profile_columns(int columns) override;

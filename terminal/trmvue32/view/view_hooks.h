@@ -73,13 +73,16 @@ class ViewHooks {
     // The capture is set to the whole buffer (saving then writes the scroll-back too).
     virtual bool capture_whole_buffer() const { return false; }
     virtual void advise_display(unsigned char byte) { (void)byte; }
+    virtual void advise_display_run(std::span<const unsigned char> bytes) {
+        for (const unsigned char byte : bytes) advise_display(byte);
+    }
     virtual void advise_host_data(unsigned char byte) { (void)byte; }
 
     // True while printer_controller_takes, capture_all, advise_host_data and convert_host_byte
     // do nothing: the feed may then take received bytes in runs.
     virtual bool feed_hooks_idle() const { return false; }
-    // True while capture_untranslated, capture_translated, capture_control and advise_display
-    // do nothing: printed characters may then go to the screen in runs.
+    // True while capture_untranslated, capture_translated and capture_control do nothing:
+    // printed characters may then go to the screen in runs (the display advise takes runs).
     virtual bool print_hooks_idle() const { return false; }
 };
 

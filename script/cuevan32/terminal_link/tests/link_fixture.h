@@ -1,12 +1,11 @@
-// What the link's tests share: a profile and the terminal's configuration in the test's root,
-// the real telnet server with the prompting login, the terminal program in a child process,
+// What the link's tests share: the real telnet server with the prompting login, the terminal
+// program in a child process,
 // and a ScriptHost whose pump dispatches the test process's messages and can run a hook.
 #pragma once
 
 #include "telnet_host.h"
+#include "terminal_files.h"
 #include "terminal_link.h"
-
-#include "session_profile.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -67,33 +66,6 @@ template <typename Done> bool pump_until(PumpingHost& host, Done done, DWORD lim
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     return true;
-}
-
-inline constexpr const char* kSessionTopic = "loop";
-
-// Writes the terminal's configuration and a profile for session "loop" on 127.0.0.1; the
-// profile's DOS path.
-inline std::string write_terminal_files() {
-    kvt::testing::write_root_file(
-        "c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
-                                    "\nPROFILE=C:\\PROFILES\n");
-    kvt::testing::write_root_file("c/TEMP/.keep", "");
-    trmvue32::SessionProfile p{};
-    trmvue32::ProfileSetDefaults(p);
-    trmvue32::set_field_text(p.host_name, "127.0.0.1");
-    trmvue32::set_field_text(p.session_name, kSessionTopic);
-    trmvue32::set_field_text(p.transport_name, "tnprot");
-    trmvue32::set_field_text(p.keyboard_map, "US101.KQV");
-    p.lines = 24;
-    p.columns = 80;
-    p.buffer_lines = 100;
-    p.mode_word2 = 0x0000; // VT100
-    p.emulation = 1;
-    p.mode_word3 = 0x0020 | 0x0002;  // bell on, Break on
-    p.telnet_word = 0x0001 | 0x0010; // receive CR, send CR, remote echo
-    const auto image = trmvue32::profile_file_image(p);
-    kvt::testing::write_root_file("c/PROFILES/link.pqv", std::string(image.begin(), image.end()));
-    return "C:\\PROFILES\\link.pqv";
 }
 
 // The telnet server, the terminal child and a connected link, torn down in reverse.

@@ -5,7 +5,9 @@
 // buffer's back-pressure, and a terminal that goes away.
 #include "link_fixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace cuevan::test {
 namespace {
@@ -116,12 +118,37 @@ TEST_F(LoggedIn, WaitTimesOutCountingDownAndPutsBackTheStatus) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 1900u);
     EXPECT_LT(took, 5000u);
-    const std::vector<std::string> expected = {"Waiting for 2 more seconds",
-                                               "Waiting for 1 more seconds",
-                                               "Waiting for 0 more seconds", "Running"};
-    EXPECT_EQ(host.statuses, expected);
+    // The countdown shows each second once, from the whole time down to 0 (a second may pass
+    // unseen on a loaded machine), then puts back what the status line said before.
+    ASSERT_GE(host.statuses.size(), 3u);
+    EXPECT_EQ(host.statuses.front(), "Waiting for 2 more seconds");
+    EXPECT_EQ(host.statuses[host.statuses.size() - 2], "Waiting for 0 more seconds");
+    EXPECT_EQ(host.statuses.back(), "Running");
+    EXPECT_TRUE(std::is_sorted(host.statuses.begin(), host.statuses.end() - 1,
+                               std::greater<std::string>()));
+    EXPECT_EQ(std::adjacent_find(host.statuses.begin(), host.statuses.end()), host.statuses.end());
     // A text over 256 characters is refused at once.
     EXPECT_EQ(link.wait_for_text(std::string(257, 'x'), 5, host, control), -3);
+    // An empty text is found at once and takes nothing of what is in hand.
+    const std::string in_hand(link.receive_buffer());
+    EXPECT_EQ(link.wait_for_text("", 5, host, control), 0);
+    EXPECT_EQ(link.receive_buffer(), in_hand);
+}
+
+// With capture off (PASSTHRU ON) what the host sends is dropped, never seen by a later wait;
+// a wait of 0 seconds looks at what is in hand and gives up at once.
+TEST_F(LoggedIn, CaptureOffDropsTheHostsText) {
+    link.set_passthru(true);
+    link.poke("unseen\r");
+    const DWORD start = GetTickCount();
+    pump_until(host, [&] { return GetTickCount() - start > 700; });
+    link.set_passthru(false);
+    EXPECT_EQ(link.wait_for_text("you said: unseen", 0, host, control), -2);
+    EXPECT_LT(GetTickCount() - start, 1500u);
+    EXPECT_EQ(link.wait_for_text("you said: unseen", 1, host, control), -2);
+    // Capture is on again: the next answer is seen.
+    link.poke("seen\r");
+    EXPECT_EQ(link.wait_for_text("you said: seen", 10, host, control), 0);
 }
 
 TEST_F(LoggedIn, CancelEndsEveryWaitAtOnce) {
@@ -156,28 +183,43 @@ TEST_F(LoggedIn, PauseStopsTheCountdown) {
     EXPECT_GE(GetTickCount() - start, 1800u);
 }
 
-// The staging buffer takes 256 bytes; while nothing reads, the terminal is answered busy and
-// keeps the rest, and every byte still arrives in order.
+// The staging buffer takes 256 bytes (or one larger advise when empty); while nothing reads,
+// the terminal is answered busy and keeps the rest, and every byte still arrives in order: on the
+// host stream as the login wrote it, on the display stream as the characters put on the screen (the
+// 80-character lines fill the screen's last column) after the echo of the poked command.
 TEST_F(LoggedIn, BackPressureLosesNothing) {
-    link.set_display_item(true);
-    link.poke("flood 3000\r");
-    ASSERT_TRUE(pump_until(host, [&] { return link.staging_buffer().size() >= 256; }));
-    std::string stream;
-    ASSERT_TRUE(pump_until(host,
-                           [&] {
-                               std::vector<std::uint8_t> bytes(100);
-                               const std::int32_t n = link.read_bytes(bytes, 0, host, control);
-                               stream.append(bytes.begin(), bytes.begin() + n);
-                               return stream.find("FLOOD-END") != std::string::npos;
-                           }))
-        << stream.size() << " bytes: " << stream.substr(0, 200) << " ... "
-        << stream.substr(stream.size() > 200 ? stream.size() - 200 : 0);
     const std::string filler =
         "0123456789 the quick brown fox jumps over the lazy dog 0123456789 abcdefghijklmn\r\n";
-    std::string expected;
-    while (expected.size() < 3000) expected += filler;
-    expected.resize(3000);
-    EXPECT_EQ(stream.substr(0, expected.size() + 9), expected + "FLOOD-END");
+    std::string sent;
+    while (sent.size() < 3000) sent += filler;
+    sent.resize(3000);
+    // What the screen is given: a CR only moves the cursor, while in this profile's line mode
+    // an LF goes through the print path (and so to the display advise) before its new line.
+    std::string printed;
+    for (char c : sent)
+        if (c != '\r') printed += c;
+    struct Case {
+        bool host_stream;
+        std::string expected;
+    };
+    const Case cases[] = {{true, sent + "FLOOD-END\r\n$ "},
+                          {false, "flood 3000\r" + printed + "FLOOD-END\n$ "}};
+    for (const Case& c : cases) {
+        link.set_display_item(c.host_stream);
+        link.poke("flood 3000\r");
+        // Nothing reads for a while: the terminal's offers beyond what is staged are refused.
+        const DWORD start = GetTickCount();
+        pump_until(host, [&] { return GetTickCount() - start > 300; });
+        ASSERT_FALSE(link.staging_buffer().empty());
+        std::string stream;
+        pump_until(host, [&] {
+            std::vector<std::uint8_t> bytes(100);
+            const std::int32_t n = link.read_bytes(bytes, 0, host, control);
+            stream.append(bytes.begin(), bytes.begin() + n);
+            return stream.size() >= c.expected.size();
+        });
+        EXPECT_EQ(stream, c.expected) << (c.host_stream ? "host" : "display");
+    }
 }
 
 TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {

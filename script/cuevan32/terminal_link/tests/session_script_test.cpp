@@ -1,0 +1,136 @@
+// Scripts run end to end by the script processor program (inside the test process, its boxes
+// answered) against the terminal program (a process of its own) connected to the real telnet
+// server on loopback with the prompting login: a logon that waits for the prompts and answers
+// them, then GETS, READ SESSION and a time-out; settings changed through the terminal's
+// commands and read back; and a range error and a syntax error that end the run with their
+// box while the terminal goes on. The expected texts are the login's own output, the profile
+// the terminal was started on, and the statements' result rules.
+#include "cuevan_main.h"
+#include "terminal_files.h"
+#include "terminal_link.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef PROMPTING_LOGIN_PATH
+#error "PROMPTING_LOGIN_PATH names the login program"
+#endif
+
+namespace cuevan::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionScript : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        kvt::testing::set_unanswered_limit(10s);
+        const std::string profile = write_terminal_files();
+        telnet = std::make_unique<trmvue32_test::TelnetHost>(PROMPTING_LOGIN_PATH);
+        terminal = std::make_unique<TerminalProcess>(profile, telnet->port());
+        ASSERT_TRUE(terminal->started());
+        ASSERT_TRUE(wait_for_topic(kSessionTopic)) << "the terminal never offered its topic";
+    }
+
+    void TearDown() override {
+        if (terminal && !ended) {
+            // The script left the session open: end it from the host's side.
+            TerminalLink link;
+            if (link.initialize() && link.connect(kSessionTopic)) {
+                link.set_poke_item(true);
+                link.poke("bye\r");
+            }
+        }
+        if (terminal) terminal->wait(10s);
+    }
+
+    // Runs the fixture script with the command line the terminal writes: the script's path,
+    // the service and the topic, each led by its length, then the terminal's window handle.
+    int run_script(const std::string& name) {
+        kvt::testing::write_root_file(
+            "c/SCRIPTS/" + name,
+            kvt::testing::read_file(std::string(CUEVAN32_LINK_SCRIPTS_DIR) + "/" + name));
+        const std::string path = "C:\\SCRIPTS\\" + name;
+        const std::string line = std::to_string(path.size()) + " " + path + " 8 trmvue32 " +
+                                 std::to_string(std::string(kSessionTopic).size()) + " " +
+                                 kSessionTopic + " 0";
+        return CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW);
+    }
+
+    // Answers the MESSAGE boxes of these captions with OK.
+    static void answer(std::initializer_list<const char*> captions) {
+        for (const char* caption : captions) kvt::testing::answer_with_button(caption, IDOK);
+    }
+
+    // The boxes shown, as "caption|text".
+    static std::vector<std::string> boxes() {
+        std::vector<std::string> out;
+        for (const auto& shown : kvt::testing::shown_dialogs())
+            if (shown.message_box) out.push_back(shown.caption + "|" + shown.message);
+        return out;
+    }
+
+    std::unique_ptr<trmvue32_test::TelnetHost> telnet;
+    std::unique_ptr<TerminalProcess> terminal;
+    bool ended = false;
+};
+
+TEST_F(SessionScript, LogonScriptAnswersThePromptsAndReadsTheHost) {
+    answer({"Logged on", "First line", "Bytes read", "Time-out", "Failed"});
+    EXPECT_EQ(run_script("logon.sqv"), 0);
+    const std::vector<std::string> expected = {"Logged on|scripter", "First line|beta",
+                                               "Bytes read|2", "Time-out|-2"};
+    EXPECT_EQ(boxes(), expected);
+    // The script's "bye" ended the session, and with it the terminal started on a profile (by
+    // itself, not killed; its exit code is the leak checker's in a sanitized build).
+    EXPECT_NE(terminal->wait(10s), -1);
+    ended = true;
+    const std::string recorded = telnet->recorded();
+    for (const char* typed : {"scripter\r", "secret\r", "lines\r", "bye\r"})
+        EXPECT_NE(recorded.find(typed), std::string::npos) << typed << " in " << recorded;
+}
+
+// Bell on in the profile (the terminal's BELL state 1), off once applied (2); 24 lines; the
+// names the profile gives; an open session refuses a second OPEN SESSION without asking.
+TEST_F(SessionScript, SettingsChangedThroughCommandsReadBack) {
+    answer({"Bell before", "Bell after", "Lines", "Session", "Host", "Open", "Second open"});
+    EXPECT_EQ(run_script("settings.sqv"), 0);
+    const std::vector<std::string> expected = {"Bell before|1", "Bell after|2",   "Lines|24",
+                                               "Session|loop",  "Host|127.0.0.1", "Open|1",
+                                               "Second open|-1"};
+    EXPECT_EQ(boxes(), expected);
+    EXPECT_NE(terminal->wait(10s), -1);
+    ended = true;
+    EXPECT_EQ(telnet->recorded().find("OPEN_SESSION"), std::string::npos);
+}
+
+TEST_F(SessionScript, ErrorsEndTheRunWithTheirBoxAndLeaveTheTerminal) {
+    struct Case {
+        const char* script;
+        const char* box;
+    } cases[] = {
+        {"range_error.sqv",
+         "Script Cuevane|Out of range index or value\nLine Number = 8\n%a[#i] = 1"},
+        {"syntax_error.sqv", "Script Cuevane|syntax error\nLine Number = 6\n#r = (1 + 2"},
+    };
+    answer({"Script Cuevane", "After"});
+    for (const Case& c : cases) {
+        const std::size_t before = boxes().size();
+        EXPECT_EQ(run_script(c.script), 0) << c.script;
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), before + 1) << c.script;
+        EXPECT_EQ(shown.back().substr(0, std::string(c.box).size()), c.box) << c.script;
+        // The conversation ended with the run; the terminal is still there for the next one.
+        EXPECT_TRUE(wait_for_topic(kSessionTopic, 2000)) << c.script;
+    }
+}
+
+} // namespace
+} // namespace cuevan::test
