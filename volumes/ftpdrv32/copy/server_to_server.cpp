@@ -10,6 +10,7 @@
 #include "data/data_connection.h"
 #include "data/file_context.h"
 #include "data/transfer_pump.h"
+#include "protocol/file_type_dialog.h"
 
 #include <cstdio>
 #include <string>
@@ -136,10 +137,17 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
         if (!from.same_type) {
             const int type =
                 guess_file_type(std::string_view(block.data(), static_cast<std::size_t>(fill)));
-            from.file_type_guess = type == 0 ? 3 : type;
+            from.file_type_guess = type == 0 ? 1 : type;
+            if (type == 0 && fill > 0)
+                if (const int answer = ask_file_type(*context.lpSource, from, source.name);
+                    answer < 0) {
+                    abort_data(source.data);
+                    return answer;
+                }
         }
         // An empty source is relayed raw, so that the destination is made empty.
-        coding = fill > 0 && from.file_type_guess == 1 ? Relay::text : Relay::raw;
+        const int g = from.file_type_guess;
+        coding = fill > 0 && (g == 1 || g == 6 || g == 7) ? Relay::text : Relay::raw;
         const TypeRequest wanted{coding == Relay::text ? 1 : 3, from.current_structure, 8};
         if (const int r = switch_transfer_type(to, wanted); r < 0) {
             abort_data(source.data);

@@ -7,8 +7,10 @@
 #include "vsftpd_peer.h"
 
 #include "control/ftp_connection.h"
+#include "protocol/protocol_ids.h"
 #include "volume_fixture.h"
 
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"
@@ -275,9 +277,12 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
         {"image.bin", big, big},
         {"unix.txt", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},
         {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
-        {"no-line-end.txt", "just words", "just words"},
+        {"no-line-end.txt", "just words", "just words"}, // asked, and taken as text
         {"empty", "", ""},
     };
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [](kvt::testing::DialogAnswer& dialog) {
+        dialog.press(IDC_FILETYPE_TRANSFER);
+    });
     for (const Case& c : cases) {
         serve(c.name, c.remote);
         EXPECT_EQ(CopyOneFile(ftp_, local_, c.name, c.name, 0, recorder_.user(),
@@ -287,6 +292,53 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
         EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/"s + c.name).string()), c.local))
             << c.name;
     }
+}
+
+// Text without a line end is left to the user: transferred as chosen, skipped, or the copy
+// cancelled, and the choice kept for the remaining files when asked to.
+TEST_F(FtpVsftpdCopy, FileTypeQuestion) {
+    serve("plain", "no line end at all");
+    serve("more", "line\n");
+    std::string name, system;
+    int answer = IDC_FILETYPE_TRANSFER;
+    bool same_type = false;
+    int asked = 0;
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        ++asked;
+        name = dialog.text(IDC_FILETYPE_NAME);
+        system = dialog.text(IDC_STATUS_SYSTEM);
+        dialog.press(IDC_OPTION_BINARY);
+        if (same_type) dialog.press(IDC_FILETYPE_SAME);
+        dialog.press(answer);
+    });
+    const auto copy = [&](const char* file) {
+        std::filesystem::remove(on_c("work/"s + file));
+        return CopyOneFile(ftp_, local_, file, file, 0, LPARAM(0), go_on);
+    };
+    EXPECT_EQ(copy("plain"), 0);
+    EXPECT_EQ(name, "plain");
+    EXPECT_EQ(system, "UNIX");
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/plain").string()), "no line end at all");
+
+    answer = IDC_FILETYPE_SKIP;
+    EXPECT_EQ(copy("plain"), FSERR_SKIPPED);
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/plain")));
+    answer = IDCANCEL;
+    EXPECT_EQ(copy("plain"), 0); // the engine reports a cancel as 0
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/plain")));
+    EXPECT_EQ(asked, 3);
+
+    // Binary for the rest of the copy: the next file, with a line end, is neither asked about
+    // nor converted.
+    answer = IDC_FILETYPE_TRANSFER;
+    same_type = true;
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "plain", FSNAME_FILE);
+    AddNameToList(&names, "more", FSNAME_FILE);
+    EXPECT_EQ(RCopy(names, ftp_, local_, 0, LPARAM(0), go_on), 0);
+    DeleteNameList(names);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/more").string()), "line\n");
 }
 
 TEST_F(FtpVsftpdCopy, UploadsByGuess) {
