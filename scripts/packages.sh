@@ -10,7 +10,7 @@ kvt_packages=(
   tftp-hpa atftp tftpd-hpa finger fingerd iproute2 rsh-server
   xdm
   tftp-hpa atftp tftpd-hpa finger fingerd
-  vsftpd curl
+  vsftpd python3-pyftpdlib curl
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

@@ -38,7 +38,8 @@ std::string with_name(const char* verb, std::string_view name) {
     return line;
 }
 
-// 1 when the listening side refused PASV (the caller relays instead), 0 when both servers
+// 1 when the listening side refused PASV or the other one PORT (the caller relays instead),
+// 0 when both servers
 // started the transfer, a negative code otherwise.
 int direct_transfer(FileContext& source, FileContext& destination, FileContext& listening,
                     FileContext& connecting) {
@@ -75,7 +76,11 @@ int direct_transfer(FileContext& source, FileContext& destination, FileContext& 
     std::snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u\r\n", (host >> 24) & 255,
                   (host >> 16) & 255, (host >> 8) & 255, host & 255,
                   static_cast<unsigned>(address->port) >> 8, address->port & 255u);
-    if (exchange_command(other, line) == kReplyLost) return FSERR_NOTCONN;
+    const int port_reply = exchange_command(other, line);
+    if (port_reply == kReplyLost) return FSERR_NOTCONN;
+    // A server that will not connect out (many refuse PORT to a third host) still serves the
+    // copy through this client.
+    if (port_reply == kReplyPermanent) return 1;
     if (other.last_reply_code != 200) return -1;
 
     source.first_call = false;
