@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -258,6 +259,33 @@ TEST_F(FtpVsftpdCopy, NameListingProbesEachName) {
     std::string now;
     EXPECT_EQ(ftp_pwd(names_only, now), 0);
     EXPECT_EQ(now, "/");
+}
+
+TEST_F(FtpVsftpdCopy, FileInfoPassesEveryLine) {
+    serve("b.bin", "12345");
+    serve("c.txt", "x");
+    struct Lines {
+        static int WINAPI callback(LPCSTR line, int length, LONG_PTR user) {
+            auto& lines = *reinterpret_cast<std::vector<std::string>*>(user);
+            EXPECT_EQ(static_cast<int>(std::strlen(line)), length);
+            lines.emplace_back(line, static_cast<std::size_t>(length));
+            return 0;
+        }
+    };
+    std::vector<std::string> lines;
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(ftp_));
+    record->lAppWord2 = reinterpret_cast<LONG_PTR>(&lines);
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "b.bin", FSNAME_FILE);
+    AddNameToList(&names, "c.txt", FSNAME_FILE);
+    EXPECT_EQ(GetFileInfo(names, record, Lines::callback), 0);
+    DeleteNameList(names);
+    GlobalUnlock(ftp_);
+    ASSERT_EQ(lines.size(), 2u);
+    // vsftpd's long listing line of each file: mode first, name last, size before the date.
+    EXPECT_TRUE(lines[0].starts_with("-rw-r--r--") && lines[0].ends_with(" b.bin")) << lines[0];
+    EXPECT_NE(lines[0].find(" 5 "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" c.txt")) << lines[1];
 }
 
 std::string binary_contents(std::size_t size) {
