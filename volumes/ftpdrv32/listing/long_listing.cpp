@@ -4,6 +4,7 @@
 #include "win/kernel.h"
 
 #include "commands/name_probe.h"
+#include "control/code_sets.h"
 #include "data/data_connection.h"
 #include "listing/listing_line.h"
 #include "session/session.h"
@@ -71,7 +72,17 @@ bool receive_more(ListingState& state) {
     while (true) {
         const int n = recv(state.data, block, sizeof block, 0);
         if (n > 0) {
-            state.pending.append(block, static_cast<std::size_t>(n));
+            const std::string_view received(block, static_cast<std::size_t>(n));
+            if (!converts_text(*state.connection)) {
+                state.pending.append(received);
+                return true;
+            }
+            const auto converted = text_from_remote(*state.connection, received);
+            if (!converted) { // a listing the library cannot read ends here
+                end_data(state);
+                return false;
+            }
+            state.pending.append(*converted);
             return true;
         }
         if (n == SOCKET_ERROR && last_socket_error() == -35 &&

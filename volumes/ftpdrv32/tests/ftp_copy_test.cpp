@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ftpdrv {
@@ -431,7 +433,8 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
 }
 
 // With the code-set library (the suite's stand-in: its host code set 2 has capitals only),
-// text is converted on its way in and out; binary data is not.
+// text, commands, replies and listings are converted on their way in and out; binary data is
+// not.
 class FtpCodeSets : public volume_test::VolumeTest {
   protected:
     void SetUp() override {
@@ -446,29 +449,38 @@ class FtpCodeSets : public volume_test::VolumeTest {
     ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
 };
 
-TEST_F(FtpCodeSets, TextIsConvertedBinaryIsNot) {
+TEST_F(FtpCodeSets, TextAndNamesAreConvertedBinaryIsNot) {
     std::filesystem::create_directories(on_c("work"));
     HGLOBAL local = open_local("\\work");
-    HGLOBAL ftp = open_ftp(peer_.port(), FSOS_AUTODETECT, FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, 2);
+    // The system is named: the stand-in's small letters would hide vsftpd's SYST answer.
+    HGLOBAL ftp = open_ftp(peer_.port(), FSOS_UNIX, FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, 2);
     ASSERT_NE(ftp, nullptr);
     opened_.push_back(ftp);
+    // The host's names are in capitals; the local side knows them in small letters.
     const std::filesystem::path root(peer_.root());
-    ftp_test::serve_file(root / "host.txt", "FROM THE HOST\n");
+    ftp_test::serve_file(root / "HOST.TXT", "FROM THE HOST\n");
     const std::string binary = binary_contents(5000);
-    ftp_test::serve_file(root / "data.bin", binary);
+    ftp_test::serve_file(root / "DATA.BIN", binary);
+    int result = 1;
+    EXPECT_EQ(list_names(ftp, FSL_FILES, result),
+              (std::vector<std::pair<std::string, int>>{{"data.bin", 2}, {"host.txt", 2}}));
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(CopyOneFile(ftp, local, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
     EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\r\n");
     EXPECT_EQ(CopyOneFile(ftp, local, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
     EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/data.bin").string()), binary));
 
-    ASSERT_EQ(by_name(ChDir, "incoming", ftp), 2);
+    std::filesystem::create_directories(root / "UP");
+    ::chmod((root / "UP").c_str(), 0777);
+    ASSERT_EQ(by_name(ChDir, "up", ftp), 2);
+    std::string directory;
+    EXPECT_EQ(ftp_pwd(ftp, directory), 0);
+    EXPECT_EQ(directory, "/up");
     volume_test::write_file("work/local.txt", "Typed here\r\n");
     EXPECT_EQ(CopyOneFile(local, ftp, "local.txt", "local.txt", 0, LPARAM(0), go_on), 0);
-    EXPECT_EQ(kvt::testing::read_file((root / "incoming" / "local.txt").string()),
-              "TYPED HERE\r\n");
+    EXPECT_EQ(kvt::testing::read_file((root / "UP" / "LOCAL.TXT").string()), "TYPED HERE\r\n");
     EXPECT_EQ(CopyOneFile(local, ftp, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
-    EXPECT_TRUE(
-        same_bytes(kvt::testing::read_file((root / "incoming" / "data.bin").string()), binary));
+    EXPECT_TRUE(same_bytes(kvt::testing::read_file((root / "UP" / "DATA.BIN").string()), binary));
 }
 
 // Two servers at once: the copy goes straight from server to server when one side is in
