@@ -162,5 +162,53 @@ TEST(FtpOtherSystems, ServerThatRefusesPortIsRelayed) {
     EXPECT_TRUE(kvt::testing::read_file(destination.root() + "/incoming/data.bin") == data);
 }
 
+// Names are data: a listing that names files with a path, a drive or ".." makes nothing outside
+// the directory the copy writes into.
+TEST(FtpOtherSystems, ListedNamesNeverLeaveTheDestination) {
+    ftp_test::PyftpdlibSetup setup;
+    setup.listing = "drwxr-xr-x   2 ftp  ftp      4096 Dec 18 10:00 sub\r\n"
+                    "-rw-r--r--   1 ftp  ftp         5 Dec 18 10:00 ../up.txt\r\n"
+                    "-rw-r--r--   1 ftp  ftp         5 Dec 18 10:00 ..\\back.txt\r\n"
+                    "-rw-r--r--   1 ftp  ftp         5 Dec 18 10:00 C:drive.txt\r\n"
+                    "-rw-r--r--   1 ftp  ftp         5 Dec 18 10:00 /etc/abs.txt\r\n";
+    ftp_test::PyftpdlibPeer peer(kvt::testing::root_dir(), "names", setup);
+    if (!peer.available()) GTEST_SKIP() << peer.why_unavailable();
+    std::filesystem::create_directories(peer.root() + "/sub");
+    const std::filesystem::path drive_c = std::filesystem::path(kvt::testing::root_dir()) / "c";
+    std::filesystem::create_directories(drive_c / "in" / "out");
+
+    Opened ftp;
+    ASSERT_EQ(open_ftp(ftp, peer.port()), 0);
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    Opened local;
+    ASSERT_GE(FSOpen(&local.fs, "local", "", "", "C:\\", &info), 0);
+    HGLOBAL out = text_block("\\in\\out");
+    ASSERT_GE(ChDir(out, local.fs), 0);
+    GlobalFree(out);
+
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "sub", FSNAME_DIRECTORY);
+    // A name the engine finds unfit is skipped; every other one is copied.
+    struct Skip {
+        static int WINAPI callback(LPARAM, int code, LPARAM, LPARAM b) {
+            if (code != FSCB_NAME_PROBLEM) return FSCB_GO;
+            return reinterpret_cast<FS_NAME_PROBLEM*>(b)->lError == 0 ? FSCB_GO : FSCB_SKIP;
+        }
+    };
+    RCopy(names, ftp.fs, local.fs, RCOPY_RECURSIVE, 0, Skip::callback);
+    DeleteNameList(names);
+    // Whatever the copy made, it is below the destination.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive_c)) {
+        const std::string path = entry.path().string();
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(path.rfind((drive_c / "in" / "out").string(), 0), 0u) << path;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(drive_c / "in" / "up.txt"));
+    EXPECT_FALSE(std::filesystem::exists(drive_c / "drive.txt"));
+}
+
 } // namespace
 } // namespace ftpdrv
