@@ -11,6 +11,8 @@ kvt_packages=(
   xdm
   vsftpd curl
   libcurl4-openssl-dev libarchive-dev
+  tftp-hpa atftp tftpd-hpa finger fingerd
+  vsftpd python3-pyftpdlib curl
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

@@ -1,13 +1,23 @@
-// Lines per second of the UNIX listing parser over a 100,000-line listing of the shape Debian's
-// server sends (a time or a year, names with and without blanks, a total line).
+// Lines per second of a 100,000-line UNIX listing of the shape Debian's server sends (a time or
+// a year, names with and without blanks, a total line): through the parser alone, and through
+// the whole long-listing reader (DirOpen, WRead, WClose) from pyftpdlib serving that listing on
+// loopback.
+#include "../tests/pyftpdlib_peer.h"
+
 #include "listing/listing_line.h"
 
 #include "volsw32.h"
+#include "win/kernel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,6 +60,70 @@ void UnixListingParse(benchmark::State& state) {
 }
 BENCHMARK(UnixListingParse)->Unit(benchmark::kMillisecond);
 
+std::unique_ptr<ftp_test::PyftpdlibPeer> server;
+
+void UnixListingThroughReader(benchmark::State& state) {
+    if (!server || !server->available()) {
+        state.SkipWithError("pyftpdlib is not available");
+        return;
+    }
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_FTP;
+    info.bOSType = FSOS_UNIX;
+    info.dwOptions = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
+    info.wControlPort = server->port();
+    HGLOBAL fs = nullptr;
+    if (FSOpen(&fs, "127.0.0.1", "anonymous", "bench@", nullptr, &info) != 0) {
+        state.SkipWithError("the volume did not open");
+        return;
+    }
+    HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
+    std::vector<DIR_ENTRY> entries(64);
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        HGLOBAL od = nullptr;
+        if (DirOpen(&od, path, fs) != 0) {
+            state.SkipWithError("DirOpen failed");
+            break;
+        }
+        int n = 0;
+        while ((n = WRead(od, entries.data(), static_cast<int>(entries.size()))) > 0) {
+            lines += n;
+            for (int i = 0; i < n; ++i) {
+                GlobalFree(entries[i].hName);
+                GlobalFree(entries[i].hDetail);
+            }
+        }
+        WClose(od);
+    }
+    GlobalFree(path);
+    FSClose(fs);
+    state.counters["entries/s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(UnixListingThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("FTPDRV32_BENCH_DIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/ftpdrv32-listing-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    const std::string dir = pattern;
+    fs::create_directories(dir + "/root/c");
+    fs::create_directories(dir + "/desktop");
+    ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
+    ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+    ::setenv("KVT_DISPLAY", "headless", 1);
+    ftp_test::PyftpdlibSetup setup;
+    for (const std::string& line : make_listing(100000)) setup.listing += line + "\r\n";
+    server = std::make_unique<ftp_test::PyftpdlibPeer>(dir, "server", setup);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    server.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return 0;
+}

@@ -1,6 +1,7 @@
 // A 1 GiB binary file downloaded from and uploaded to Debian's vsftpd on loopback through the
-// FTP driver and the copy engine, against curl on the same server in the same run. The data
-// lives in a temporary root of the benchmark's own and goes with it.
+// FTP driver and the copy engine, against curl on the same server in the same run, both in
+// active mode (the driver sends PORT; curl -P -). The data lives in a temporary root of the
+// benchmark's own and goes with it.
 #include "../tests/vsftpd_peer.h"
 
 #include "volsw32.h"
@@ -130,8 +131,9 @@ void compare(benchmark::State& state, bool download) {
         auto start = std::chrono::steady_clock::now();
         const bool curl_ok =
             download
-                ? run({"curl", "-s", "-o", drive_c + "/out/curl.bin", url("large.bin")})
-                : run({"curl", "-s", "-T", drive_c + "/big/large.bin", url("incoming/curl.bin")});
+                ? run({"curl", "-s", "-P", "-", "-o", drive_c + "/out/curl.bin", url("large.bin")})
+                : run({"curl", "-s", "-P", "-", "-T", drive_c + "/big/large.bin",
+                       url("incoming/curl.bin")});
         curl_time += seconds_since(start);
         if (!curl_ok) {
             state.SkipWithError("curl failed");

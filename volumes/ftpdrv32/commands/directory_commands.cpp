@@ -6,6 +6,7 @@
 #include "commands/directory_commands.h"
 #include "commands/reply_errors.h"
 #include "listing/listing_line.h"
+#include "protocol/prompt_dialogs.h"
 
 #include "volsw32.h"
 
@@ -112,7 +113,16 @@ int current_directory_of(FtpConnection& connection, std::string& out, std::size_
 
 int change_directory_to(FtpConnection& connection, std::string_view path, int os_type) {
     const std::string target = os_type == FSOS_VMS ? vms_directory_name(path) : std::string(path);
-    const int reply = exchange_command(connection, command_line("CWD", target));
+    int reply = exchange_command(connection, command_line("CWD", target));
+    if (reply == kReplyIntermediate) {
+        // The directory wants an account. A cancelled prompt ends the change rather than
+        // sending an account nobody typed.
+        std::string account;
+        if (!ask_user(connection.owner, Prompt::account_password, account) ||
+            account.find_first_of("\r\n") != std::string::npos)
+            return reply_error(connection, reply);
+        reply = exchange_command(connection, command_line("ACCT", account));
+    }
     if (reply != kReplyCompletion) return reply_error(connection, reply);
     connection.flags2 &= ~kFlags2DirectoryCached;
     return 2;

@@ -1,10 +1,15 @@
 // Sending commands on the control connection and logging every line both ways for the
 // protocol window, with passwords and accounts masked.
+#include "control/code_sets.h"
 #include "control/ftp_connection.h"
 #include "protocol/protocol_window.h"
 
+#include "volsw32.h"
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 
 namespace ftpdrv {
 
@@ -40,8 +45,20 @@ void log_protocol(FtpConnection& connection, Direction direction, std::string_vi
     add_protocol_line(connection, direction, connection.protocol_line);
 }
 
+namespace {
+
+// The line as the server's code set has it; none when the library fails on it.
+std::optional<std::string> outgoing(const FtpConnection& connection, std::string_view line) {
+    if (!converts_text(connection)) return std::string(line);
+    return text_to_remote(connection, line);
+}
+
+} // namespace
+
 int send_command(FtpConnection& connection, std::string_view line) {
-    const int sent = send_all(connection.control_socket, line);
+    const auto converted = outgoing(connection, line);
+    if (!converted) return FSERR_NOBUFS;
+    const int sent = send_all(connection.control_socket, *converted);
     if (sent < 0) return sent;
     log_protocol(connection, Direction::sent, line);
     return 1;
@@ -49,8 +66,10 @@ int send_command(FtpConnection& connection, std::string_view line) {
 
 int exchange_command(FtpConnection& connection, std::string_view line, std::span<char> text) {
     if (connection.control_socket == INVALID_SOCKET) return -9;
+    const auto converted = outgoing(connection, line);
+    if (!converted) return FSERR_NOBUFS;
     // A lost connection shows itself in the reply read that follows.
-    if (send_all(connection.control_socket, line) >= 0)
+    if (send_all(connection.control_socket, *converted) >= 0)
         log_protocol(connection, Direction::sent, line);
     if (connection.reply_text.capacity() > kReplyBlockStart) {
         connection.reply_text.clear();

@@ -30,9 +30,12 @@ inline constexpr std::size_t kReplyTextLimit = 64 * 1024;
 inline constexpr std::size_t kReplyCopyLimit = 255;
 inline constexpr int kDefaultReplyTimeoutMs = 120'000;
 
+struct FtpConnection;
+
 // The Telnet (NVT) reader of the control connection.
 struct TelnetReader {
     SOCKET socket = INVALID_SOCKET;
+    const FtpConnection* converting_for = nullptr; // replies converted by its code set
     int state = 0; // 0 data, 1 after IAC, 2-5 after WILL/WONT/DO/DONT, 6 after CR
     int buffered = 0;
     std::array<char, kTelnetBufferSize> buffer{};

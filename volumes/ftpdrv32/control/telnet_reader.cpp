@@ -1,6 +1,9 @@
 // The NVT reader of the control connection (RFC 854): IAC sequences are taken out of the data
 // and every option the server offers or asks for is refused; CR LF is read as LF and CR NUL as
 // CR.
+#include "control/code_sets.h"
+
+#include "volsw32.h"
 #include "control/ftp_connection.h"
 
 #include <algorithm>
@@ -21,11 +24,22 @@ constexpr unsigned char kLf = 10;
 int next_byte(TelnetReader& reader, unsigned char& byte) {
     if (reader.buffered == 0) {
         if (reader.socket == INVALID_SOCKET) return -9;
-        const int n =
-            recv(reader.socket, reader.buffer.data(), static_cast<int>(reader.buffer.size()), 0);
+        const bool convert = reader.converting_for && converts_text(*reader.converting_for);
+        // Converted text may grow: a smaller piece is taken so that it fits the buffer.
+        const int room = static_cast<int>(reader.buffer.size()) / (convert ? 4 : 1);
+        const int n = recv(reader.socket, reader.buffer.data(), room, 0);
         if (n == SOCKET_ERROR) return last_socket_error();
         if (n == 0) return 0;
         reader.buffered = n;
+        if (convert) {
+            const auto converted = text_from_remote(
+                *reader.converting_for,
+                std::string_view(reader.buffer.data(), static_cast<std::size_t>(n)));
+            if (!converted || converted->empty() || converted->size() > reader.buffer.size())
+                return FSERR_NOBUFS;
+            std::copy(converted->begin(), converted->end(), reader.buffer.begin());
+            reader.buffered = static_cast<int>(converted->size());
+        }
         reader.cursor = reader.buffer.data();
     }
     byte = static_cast<unsigned char>(*reader.cursor++);

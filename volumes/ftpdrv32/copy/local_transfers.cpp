@@ -11,6 +11,7 @@
 #include "copy/transfer_coding.h"
 #include "data/file_context.h"
 #include "data/transfer_pump.h"
+#include "protocol/file_type_dialog.h"
 
 #include <optional>
 #include <vector>
@@ -178,6 +179,11 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
     return 0;
 }
 
+// Guesses 6 and 7 (text in VMS line-end forms) go as text as well.
+bool is_text_guess(int guess) {
+    return guess == 1 || guess == 6 || guess == 7;
+}
+
 Coding coding_of_type(const FtpConnection& connection) {
     if (connection.current_type == 1)
         return connection.current_structure == 2 ? Coding::records : Coding::ascii;
@@ -226,11 +232,16 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
         if (decision == Decision::guess) {
             const int guess =
                 guess_file_type(std::string_view(block.data(), static_cast<std::size_t>(first)));
-            // Text without a single line end could be either: taken byte for byte, the
-            // local copy is exact whichever it was.
-            connection.file_type_guess = guess == 0 ? 3 : guess;
+            connection.file_type_guess = guess == 0 ? 1 : guess;
+            // Text without a single line end could be either: the user says which.
+            if (guess == 0 && first > 0)
+                if (const int answer = ask_file_type(*context.lpSource, connection, remote->name);
+                    answer < 0) {
+                    abort_data(remote->data);
+                    return answer;
+                }
         }
-        coding = connection.file_type_guess == 1 ? Coding::text : Coding::binary;
+        coding = is_text_guess(connection.file_type_guess) ? Coding::text : Coding::binary;
     }
     const int result = receive_to_local(pump, *remote, *local, coding, block, first);
     if (result < 0) abort_data(remote->data);

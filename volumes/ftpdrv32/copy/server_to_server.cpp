@@ -10,6 +10,7 @@
 #include "data/data_connection.h"
 #include "data/file_context.h"
 #include "data/transfer_pump.h"
+#include "protocol/file_type_dialog.h"
 
 #include <cstdio>
 #include <string>
@@ -37,7 +38,8 @@ std::string with_name(const char* verb, std::string_view name) {
     return line;
 }
 
-// 1 when the listening side refused PASV (the caller relays instead), 0 when both servers
+// 1 when the listening side refused PASV or the other one PORT (the caller relays instead),
+// 0 when both servers
 // started the transfer, a negative code otherwise.
 int direct_transfer(FileContext& source, FileContext& destination, FileContext& listening,
                     FileContext& connecting) {
@@ -74,7 +76,11 @@ int direct_transfer(FileContext& source, FileContext& destination, FileContext& 
     std::snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u\r\n", (host >> 24) & 255,
                   (host >> 16) & 255, (host >> 8) & 255, host & 255,
                   static_cast<unsigned>(address->port) >> 8, address->port & 255u);
-    if (exchange_command(other, line) == kReplyLost) return FSERR_NOTCONN;
+    const int port_reply = exchange_command(other, line);
+    if (port_reply == kReplyLost) return FSERR_NOTCONN;
+    // A server that will not connect out (many refuse PORT to a third host) still serves the
+    // copy through this client.
+    if (port_reply == kReplyPermanent) return 1;
     if (other.last_reply_code != 200) return -1;
 
     source.first_call = false;
@@ -136,10 +142,17 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
         if (!from.same_type) {
             const int type =
                 guess_file_type(std::string_view(block.data(), static_cast<std::size_t>(fill)));
-            from.file_type_guess = type == 0 ? 3 : type;
+            from.file_type_guess = type == 0 ? 1 : type;
+            if (type == 0 && fill > 0)
+                if (const int answer = ask_file_type(*context.lpSource, from, source.name);
+                    answer < 0) {
+                    abort_data(source.data);
+                    return answer;
+                }
         }
         // An empty source is relayed raw, so that the destination is made empty.
-        coding = fill > 0 && from.file_type_guess == 1 ? Relay::text : Relay::raw;
+        const int g = from.file_type_guess;
+        coding = fill > 0 && (g == 1 || g == 6 || g == 7) ? Relay::text : Relay::raw;
         const TypeRequest wanted{coding == Relay::text ? 1 : 3, from.current_structure, 8};
         if (const int r = switch_transfer_type(to, wanted); r < 0) {
             abort_data(source.data);

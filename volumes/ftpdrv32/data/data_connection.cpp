@@ -145,6 +145,12 @@ int accept_data(FtpConnection& connection, SOCKET& listener, SOCKET& out) {
                 close_socket(listener);
                 return FSERR_TIMEDOUT;
             }
+            // A reply while we wait is the server giving up on the data connection (425):
+            // waiting on would only end in the time-out.
+            if (wait_for_socket(connection.control_socket, false, 0) == 1) {
+                close_socket(listener);
+                return read_reply(connection) == kReplyLost ? FSERR_NOTCONN : FSERR_BADREPLY;
+            }
             pump_owner(connection);
             wait_for_socket(listener, false, 20);
             continue;

@@ -25,7 +25,8 @@ struct FileContext {
     SOCKET listener = INVALID_SOCKET;
     bool restore = false;
     TypeRequest saved_type;
-    bool after_cr = false; // ASCII file structure, both directions
+    bool after_cr = false;  // ASCII file structure, both directions
+    bool record_cr = false; // ASCII records written: a CR waiting for its LF
     RecordDecoder records;
     std::array<char, kRecordBlock> record_block{};
     std::size_t bytes_left = 0;

@@ -4,6 +4,7 @@
 #include "win/kernel.h"
 
 #include "data/data_connection.h"
+#include "copy/transfer_coding.h"
 #include "data/file_context.h"
 #include "session/session.h"
 
@@ -164,9 +165,13 @@ int write_stream(OD* od, LPCVOID buffer, int count) {
     if (file->data == INVALID_SOCKET) return FSERR_NOTCONN;
     const std::string_view data(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
     const FtpConnection& connection = *file->connection;
-    // The record encoder (CR LF as FF 01) is not built: refuse rather than send a file whose
-    // records the server would not see.
-    if (is_ascii_records(connection)) return FSERR_OPNOTSUPP;
+    if (is_ascii_records(connection)) {
+        // Records: each CR LF ends one (FF 01); the end of the file is sent at the close.
+        std::string coded;
+        encode_records(data, file->record_cr, coded);
+        const int sent = send_all(file->data, coded);
+        return sent < 0 ? sent : count;
+    }
     if (connection.current_type != 1) {
         const int sent = send_all(file->data, data);
         return sent < 0 ? sent : count;
@@ -188,9 +193,14 @@ int close_stream(OD* od) {
     if (!file) return FSERR_BADF;
     od->lpDriverState = nullptr;
     FtpConnection& connection = *file->connection;
-    if (file->data != INVALID_SOCKET && file->after_cr && connection.current_type == 1 &&
-        !is_ascii_records(connection) && !(file->mode & FS_OPEN_READ))
+    const bool writing = file->data != INVALID_SOCKET && !(file->mode & FS_OPEN_READ);
+    if (writing && file->after_cr && connection.current_type == 1 && !is_ascii_records(connection))
         send_all(file->data, std::string_view("\0", 1)); // a CR that ended the file
+    if (writing && is_ascii_records(connection)) {
+        std::string end;
+        end_records(file->record_cr, end);
+        send_all(file->data, end);
+    }
     close_socket(file->data);
     close_socket(file->listener);
 

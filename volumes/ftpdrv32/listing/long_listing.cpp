@@ -4,6 +4,7 @@
 #include "win/kernel.h"
 
 #include "commands/name_probe.h"
+#include "control/code_sets.h"
 #include "data/data_connection.h"
 #include "listing/listing_line.h"
 #include "session/session.h"
@@ -71,7 +72,17 @@ bool receive_more(ListingState& state) {
     while (true) {
         const int n = recv(state.data, block, sizeof block, 0);
         if (n > 0) {
-            state.pending.append(block, static_cast<std::size_t>(n));
+            const std::string_view received(block, static_cast<std::size_t>(n));
+            if (!converts_text(*state.connection)) {
+                state.pending.append(received);
+                return true;
+            }
+            const auto converted = text_from_remote(*state.connection, received);
+            if (!converted) { // a listing the library cannot read ends here
+                end_data(state);
+                return false;
+            }
+            state.pending.append(*converted);
             return true;
         }
         if (n == SOCKET_ERROR && last_socket_error() == -35 &&
@@ -351,6 +362,52 @@ int read_names(ListingState& state, DIR_ENTRY* entries, int count) {
     return filled;
 }
 
+// The long listing of each name of a list, every line passed to the caller's callback.
+int file_info(HGLOBAL hList, FS_RECORD* fs, FS_LINE_CALLBACK callback) {
+    auto* connection = fs ? static_cast<FtpConnection*>(fs->lpDriverState) : nullptr;
+    if (!connection) return FSERR_NOTCONN;
+    if (!callback) return FSERR_INVAL;
+    std::vector<std::string> names;
+    if (auto* list = static_cast<NAME_LIST*>(GlobalLock(hList))) {
+        if (const char* pool = static_cast<const char*>(GlobalLock(list->hPool))) {
+            for (int i = 0; i < list->wCount; ++i)
+                names.emplace_back(pool + list->aEntries[i].wOffset);
+            GlobalUnlock(list->hPool);
+        }
+        GlobalUnlock(hList);
+    } else {
+        return FSERR_INVAL;
+    }
+    for (const std::string& name : names) {
+        // A name is data: it may not end the command line and start another.
+        if (has_line_break(name)) return FSERR_INVAL;
+        ListingState state;
+        state.connection = connection;
+        if (const int started = start_list(state, name); started < 0) return started;
+        std::string listing;
+        while (receive_more(state)) {
+            listing += state.pending;
+            state.pending.clear();
+            if (listing.size() > kNameListingLimit) {
+                end_data(state);
+                break;
+            }
+        }
+        std::size_t start = 0;
+        while (start < listing.size()) {
+            std::size_t end = listing.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = listing.size();
+            if (end > start) {
+                const std::string line(listing, start, end - start);
+                callback(line.c_str(), static_cast<int>(line.size()), fs->lAppWord2);
+            }
+            start = end + 1;
+        }
+    }
+    connection->flags4 &= ~kFlags4Accepted;
+    return 0;
+}
+
 int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool pattern) {
     auto* fs = static_cast<FS_RECORD*>(GlobalLock(hFS));
     if (!fs) return FSERR_NXIO;
@@ -491,6 +548,12 @@ int WINAPI FTP_Dir_Ioctl(LPOD od, int code, LPARAM value) {
 }
 int WINAPI FTP_Dir_Close(LPOD od) {
     return ftpdrv::close_listing(od);
+}
+int WINAPI FTP_Get_File_Info(HGLOBAL hList, LPFS_RECORD fs, FS_LINE_CALLBACK callback) {
+    return ftpdrv::file_info(hList, fs, callback);
+}
+int WINAPI FTP_Glob_Write(LPOD, LPCVOID, int) {
+    return 0;
 }
 
 } // extern "C"

@@ -66,6 +66,7 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
     connection.same_type = 0;
     connection.reply_text.reserve(kReplyBlockStart);
     start_telnet_reader(connection.reader, control);
+    connection.reader.converting_for = &connection;
     if (lpInfo->dwOptions & FTPOPT_PROTOCOLWND)
         show_protocol_window(connection, true, text_or_empty(lpName));
 

@@ -1,5 +1,5 @@
-// Logging in with USER, PASS and ACCT. The dialogs that ask again when the server refuses are
-// answered as cancelled until they exist, which gives the same codes as a user's Cancel.
+// Logging in with USER, PASS and ACCT, asking the user again for what the server refuses.
+#include "protocol/prompt_dialogs.h"
 #include "session/session.h"
 
 #include <string>
@@ -40,22 +40,44 @@ int log_in(FtpConnection& connection, const Credentials& credentials, int os_typ
     if (!is_single_line(credentials.user) || !is_single_line(credentials.password) ||
         !is_single_line(credentials.account))
         return FSERR_INVAL;
+    std::string user(credentials.user);
+    std::string password(credentials.password);
+    std::string account(credentials.account);
+    // What the user types may not add a command either.
+    const auto ask = [&](Prompt prompt, std::string& text) {
+        return ask_user(connection.owner, prompt, text) && is_single_line(text);
+    };
 
-    const int user_class = exchange_command(connection, command_line("USER", credentials.user));
-    if (user_class == kReplyCompletion) return 0;
-    if (user_class == kReplyLost) return FSERR_TIMEDOUT;
-    if (user_class != kReplyIntermediate) return FSERR_NOUSER; // the user-name dialog, cancelled
-
-    int last = exchange_command(connection, command_line("PASS", credentials.password));
-    if (last == kReplyPermanent) return FSERR_BADPASSWORD; // the password dialog, cancelled
-    if (last == kReplyIntermediate) {
-        last = exchange_command(connection, command_line("ACCT", credentials.account));
-        return login_result(last); // a refusal: the account dialog, cancelled
+    while (true) {
+        const int user_class = exchange_command(connection, command_line("USER", user));
+        if (user_class == kReplyCompletion) return 0;
+        if (user_class == kReplyLost) return FSERR_TIMEDOUT;
+        if (user_class != kReplyIntermediate) {
+            if (!ask(Prompt::user_name, user)) return FSERR_NOUSER;
+            continue;
+        }
+        int last = exchange_command(connection, command_line("PASS", password));
+        if (last == kReplyPermanent) {
+            if (!ask(Prompt::user_password, password)) return FSERR_BADPASSWORD;
+            continue;
+        }
+        if (last == kReplyIntermediate) {
+            last = exchange_command(connection, command_line("ACCT", account));
+            if (last == kReplyCompletion || last == kReplyLost) return login_result(last);
+            // A refused account: asked for once more, then USER and PASS again before it.
+            if (!ask(Prompt::account_password, account)) return login_result(last);
+            if (exchange_command(connection, command_line("USER", user)) == kReplyLost)
+                return FSERR_TIMEDOUT;
+            last = exchange_command(connection, command_line("PASS", password));
+            if (last == kReplyLost) return FSERR_TIMEDOUT;
+            if (last == kReplyCompletion) return 0;
+            return login_result(exchange_command(connection, command_line("ACCT", account)));
+        }
+        if (last == kReplyCompletion && !account.empty() &&
+            (os_type == FSOS_VM || os_type == FSOS_AUTODETECT))
+            exchange_command(connection, command_line("ACCT", account));
+        return login_result(last);
     }
-    if (last == kReplyCompletion && !credentials.account.empty() &&
-        (os_type == FSOS_VM || os_type == FSOS_AUTODETECT))
-        exchange_command(connection, command_line("ACCT", credentials.account));
-    return login_result(last);
 }
 
 } // namespace ftpdrv

@@ -7,17 +7,22 @@
 #include "vsftpd_peer.h"
 
 #include "control/ftp_connection.h"
+#include "protocol/protocol_ids.h"
 #include "volume_fixture.h"
 
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ftpdrv {
@@ -258,6 +263,33 @@ TEST_F(FtpVsftpdCopy, NameListingProbesEachName) {
     EXPECT_EQ(now, "/");
 }
 
+TEST_F(FtpVsftpdCopy, FileInfoPassesEveryLine) {
+    serve("b.bin", "12345");
+    serve("c.txt", "x");
+    struct Lines {
+        static int WINAPI callback(LPCSTR line, int length, LONG_PTR user) {
+            auto& lines = *reinterpret_cast<std::vector<std::string>*>(user);
+            EXPECT_EQ(static_cast<int>(std::strlen(line)), length);
+            lines.emplace_back(line, static_cast<std::size_t>(length));
+            return 0;
+        }
+    };
+    std::vector<std::string> lines;
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(ftp_));
+    record->lAppWord2 = reinterpret_cast<LONG_PTR>(&lines);
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "b.bin", FSNAME_FILE);
+    AddNameToList(&names, "c.txt", FSNAME_FILE);
+    EXPECT_EQ(GetFileInfo(names, record, Lines::callback), 0);
+    DeleteNameList(names);
+    GlobalUnlock(ftp_);
+    ASSERT_EQ(lines.size(), 2u);
+    // vsftpd's long listing line of each file: mode first, name last, size before the date.
+    EXPECT_TRUE(lines[0].starts_with("-rw-r--r--") && lines[0].ends_with(" b.bin")) << lines[0];
+    EXPECT_NE(lines[0].find(" 5 "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" c.txt")) << lines[1];
+}
+
 std::string binary_contents(std::size_t size) {
     std::string out(size, '\0');
     for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -275,9 +307,12 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
         {"image.bin", big, big},
         {"unix.txt", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},
         {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
-        {"no-line-end.txt", "just words", "just words"},
+        {"no-line-end.txt", "just words", "just words"}, // asked, and taken as text
         {"empty", "", ""},
     };
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [](kvt::testing::DialogAnswer& dialog) {
+        dialog.press(IDC_FILETYPE_TRANSFER);
+    });
     for (const Case& c : cases) {
         serve(c.name, c.remote);
         EXPECT_EQ(CopyOneFile(ftp_, local_, c.name, c.name, 0, recorder_.user(),
@@ -287,6 +322,53 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
         EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/"s + c.name).string()), c.local))
             << c.name;
     }
+}
+
+// Text without a line end is left to the user: transferred as chosen, skipped, or the copy
+// cancelled, and the choice kept for the remaining files when asked to.
+TEST_F(FtpVsftpdCopy, FileTypeQuestion) {
+    serve("plain", "no line end at all");
+    serve("more", "line\n");
+    std::string name, system;
+    int answer = IDC_FILETYPE_TRANSFER;
+    bool same_type = false;
+    int asked = 0;
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        ++asked;
+        name = dialog.text(IDC_FILETYPE_NAME);
+        system = dialog.text(IDC_STATUS_SYSTEM);
+        dialog.press(IDC_OPTION_BINARY);
+        if (same_type) dialog.press(IDC_FILETYPE_SAME);
+        dialog.press(answer);
+    });
+    const auto copy = [&](const char* file) {
+        std::filesystem::remove(on_c("work/"s + file));
+        return CopyOneFile(ftp_, local_, file, file, 0, LPARAM(0), go_on);
+    };
+    EXPECT_EQ(copy("plain"), 0);
+    EXPECT_EQ(name, "plain");
+    EXPECT_EQ(system, "UNIX");
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/plain").string()), "no line end at all");
+
+    answer = IDC_FILETYPE_SKIP;
+    EXPECT_EQ(copy("plain"), FSERR_SKIPPED);
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/plain")));
+    answer = IDCANCEL;
+    EXPECT_EQ(copy("plain"), 0); // the engine reports a cancel as 0
+    EXPECT_FALSE(std::filesystem::exists(on_c("work/plain")));
+    EXPECT_EQ(asked, 3);
+
+    // Binary for the rest of the copy: the next file, with a line end, is neither asked about
+    // nor converted.
+    answer = IDC_FILETYPE_TRANSFER;
+    same_type = true;
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "plain", FSNAME_FILE);
+    AddNameToList(&names, "more", FSNAME_FILE);
+    EXPECT_EQ(RCopy(names, ftp_, local_, 0, LPARAM(0), go_on), 0);
+    DeleteNameList(names);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/more").string()), "line\n");
 }
 
 TEST_F(FtpVsftpdCopy, UploadsByGuess) {
@@ -351,7 +433,8 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
 }
 
 // With the code-set library (the suite's stand-in: its host code set 2 has capitals only),
-// text is converted on its way in and out; binary data is not.
+// text, commands, replies and listings are converted on their way in and out; binary data is
+// not.
 class FtpCodeSets : public volume_test::VolumeTest {
   protected:
     void SetUp() override {
@@ -366,29 +449,38 @@ class FtpCodeSets : public volume_test::VolumeTest {
     ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
 };
 
-TEST_F(FtpCodeSets, TextIsConvertedBinaryIsNot) {
+TEST_F(FtpCodeSets, TextAndNamesAreConvertedBinaryIsNot) {
     std::filesystem::create_directories(on_c("work"));
     HGLOBAL local = open_local("\\work");
-    HGLOBAL ftp = open_ftp(peer_.port(), FSOS_AUTODETECT, FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, 2);
+    // The system is named: the stand-in's small letters would hide vsftpd's SYST answer.
+    HGLOBAL ftp = open_ftp(peer_.port(), FSOS_UNIX, FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS, 2);
     ASSERT_NE(ftp, nullptr);
     opened_.push_back(ftp);
+    // The host's names are in capitals; the local side knows them in small letters.
     const std::filesystem::path root(peer_.root());
-    ftp_test::serve_file(root / "host.txt", "FROM THE HOST\n");
+    ftp_test::serve_file(root / "HOST.TXT", "FROM THE HOST\n");
     const std::string binary = binary_contents(5000);
-    ftp_test::serve_file(root / "data.bin", binary);
+    ftp_test::serve_file(root / "DATA.BIN", binary);
+    int result = 1;
+    EXPECT_EQ(list_names(ftp, FSL_FILES, result),
+              (std::vector<std::pair<std::string, int>>{{"data.bin", 2}, {"host.txt", 2}}));
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(CopyOneFile(ftp, local, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
     EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\r\n");
     EXPECT_EQ(CopyOneFile(ftp, local, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
     EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/data.bin").string()), binary));
 
-    ASSERT_EQ(by_name(ChDir, "incoming", ftp), 2);
+    std::filesystem::create_directories(root / "UP");
+    ::chmod((root / "UP").c_str(), 0777);
+    ASSERT_EQ(by_name(ChDir, "up", ftp), 2);
+    std::string directory;
+    EXPECT_EQ(ftp_pwd(ftp, directory), 0);
+    EXPECT_EQ(directory, "/up");
     volume_test::write_file("work/local.txt", "Typed here\r\n");
     EXPECT_EQ(CopyOneFile(local, ftp, "local.txt", "local.txt", 0, LPARAM(0), go_on), 0);
-    EXPECT_EQ(kvt::testing::read_file((root / "incoming" / "local.txt").string()),
-              "TYPED HERE\r\n");
+    EXPECT_EQ(kvt::testing::read_file((root / "UP" / "LOCAL.TXT").string()), "TYPED HERE\r\n");
     EXPECT_EQ(CopyOneFile(local, ftp, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
-    EXPECT_TRUE(
-        same_bytes(kvt::testing::read_file((root / "incoming" / "data.bin").string()), binary));
+    EXPECT_TRUE(same_bytes(kvt::testing::read_file((root / "UP" / "DATA.BIN").string()), binary));
 }
 
 // Two servers at once: the copy goes straight from server to server when one side is in

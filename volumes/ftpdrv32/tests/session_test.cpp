@@ -6,6 +6,7 @@
 
 #include "session/system_detection.h"
 
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"
@@ -159,7 +160,14 @@ TEST_F(FtpVsftpdSession, SettingsChoosePassiveModeAndTheSystem) {
     GlobalUnlock(opened.fs);
 }
 
+// The prompts a refusal brings up, answered with Cancel.
+void cancel_prompts() {
+    for (const char* prompt : {"USER_PASSWORD", "FTP_CD_DLG", "FTP_UN_DLG"})
+        kvt::testing::answer_with_button(prompt, IDCANCEL);
+}
+
 TEST_F(FtpVsftpdSession, RefusalsOfTheRealServer) {
+    cancel_prompts();
     {
         // An anonymous-only server refuses every other user name at USER.
         Opened opened;
@@ -223,6 +231,12 @@ TEST(FtpSession, LoginSequencesOfAScriptedServer) {
          nullptr,
          FSERR_TIMEDOUT,
          {"USER u\r\n", "PASS p\r\n"}},
+        {"user refused, the prompt cancelled",
+         {say("220 ready\r\n"), hear(), say("530 This FTP server is anonymous only.\r\n")},
+         "p",
+         nullptr,
+         FSERR_NOUSER,
+         {"USER u\r\n"}},
         {"a password that would add a command is not sent",
          {say("220 ready\r\n"), hear()},
          "p\r\nDELE x",
@@ -230,6 +244,7 @@ TEST(FtpSession, LoginSequencesOfAScriptedServer) {
          FSERR_INVAL,
          {"QUIT\r\n"}}, // nothing before the close's QUIT
     };
+    cancel_prompts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedServer server(c.script);
@@ -244,6 +259,50 @@ TEST(FtpSession, LoginSequencesOfAScriptedServer) {
         if (sent.size() > c.sent.size()) sent.resize(c.sent.size());
         EXPECT_EQ(sent, c.sent);
     }
+}
+
+// What the user types into a prompt is sent in place of what the server refused; a cancelled
+// account prompt of a change of directory sends no account.
+TEST(FtpSession, PromptsAskAgainForWhatWasRefused) {
+    using ftp_test::hear;
+    using ftp_test::say;
+    ScriptedServer server({say("220 ready\r\n"), hear(), say("530 unknown user\r\n"), hear(),
+                           say("331 pass\r\n"), hear(), say("530 Login incorrect\r\n"), hear(),
+                           say("331 pass\r\n"), hear(), say("230 in\r\n"), hear(),
+                           say("332 account for that\r\n"), hear(), say("250 ok\r\n"), hear(),
+                           say("332 account for that\r\n"), hear(), say("221 bye\r\n")});
+    kvt::testing::answer_dialog("FTP_UN_DLG", [](kvt::testing::DialogAnswer& dialog) {
+        dialog.set_text(501, "ann");
+        dialog.press(IDOK);
+    });
+    kvt::testing::answer_dialog("USER_PASSWORD", [](kvt::testing::DialogAnswer& dialog) {
+        dialog.set_text(500, "right");
+        dialog.press(IDOK);
+    });
+    int account_prompts = 0;
+    kvt::testing::answer_dialog("FTP_CD_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        if (account_prompts++ == 0) {
+            dialog.set_text(500, "acct");
+            dialog.press(IDOK);
+        } else {
+            dialog.press(IDCANCEL);
+        }
+    });
+    Opened opened;
+    open_ftp(opened, "127.0.0.1", server.port(), "bob", "wrong", 0, FSOS_UNIX);
+    ASSERT_EQ(opened.result, 0);
+    HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE, 8);
+    std::memcpy(GlobalLock(path), "secret", 7);
+    GlobalUnlock(path);
+    EXPECT_EQ(ChDir(path, opened.fs), 2);
+    EXPECT_EQ(ChDir(path, opened.fs), FSERR_NOENT); // 332, the prompt cancelled
+    GlobalFree(path);
+    FSClose(opened.fs);
+    opened.fs = nullptr;
+    EXPECT_EQ(server.received(),
+              (std::vector<std::string>{"USER bob\r\n", "USER ann\r\n", "PASS wrong\r\n",
+                                        "USER ann\r\n", "PASS right\r\n", "CWD secret\r\n",
+                                        "ACCT acct\r\n", "CWD secret\r\n", "QUIT\r\n"}));
 }
 
 TEST(FtpSession, AccountSentForVmAfterThePassword) {
