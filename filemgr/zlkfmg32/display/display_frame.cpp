@@ -1,0 +1,564 @@
+// The display frame and display window, binding a file system to a display and emptying it,
+// the accessors every command uses and the main window title.
+#include "display.h"
+#include "list_fonts.h"
+#include "list_window.h"
+#include "operations_api.h"
+#include "path_bar.h"
+#include "program_state.h"
+#include "resource_ids.h"
+#include "splitter.h"
+
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/shellapi.h"
+#include "win/user.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+LONG_PTR display_value(HWND display, int value) {
+    return GetWindowLongPtrA(display, value * static_cast<int>(sizeof(LONG_PTR)));
+}
+
+void set_display_value(HWND display, int value, LONG_PTR v) {
+    SetWindowLongPtrA(display, value * static_cast<int>(sizeof(LONG_PTR)), v);
+}
+
+int slot_of_frame(HWND frame) {
+    FILEMGR_STATE& p = Program();
+    for (int i = 0; i < 2; ++i)
+        if (p.slots[i].hFrame == frame) return i;
+    return -1;
+}
+
+std::string text_of(HGLOBAL h) {
+    if (!h) return {};
+    auto* p = static_cast<LPCSTR>(GlobalLock(h));
+    std::string out = p ? p : "";
+    GlobalUnlock(h);
+    return out;
+}
+
+HGLOBAL text_block(const std::string& text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!h) return nullptr;
+    std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    return h;
+}
+
+int selected_of(HWND display) {
+    int selected = 0;
+    if (LPDISPLAY_STATE state = display ? LockDisplayState(display) : nullptr) {
+        selected = state->wSelected;
+        UnlockDisplayState(display);
+    }
+    return selected;
+}
+
+// Counted close: the program never closes more file systems than it opened.
+void counted_close(HGLOBAL hFS) {
+    FILEMGR_STATE& p = Program();
+    if (p.nOpenFileSystems > 0) {
+        FSClose(hFS);
+        --p.nOpenFileSystems;
+    }
+}
+
+void size_display_children(HWND display) {
+    FILEMGR_STATE& p = Program();
+    if (!p.bSizingEnabled) return;
+    LPDISPLAY_STATE state = LockDisplayState(display);
+    if (!state) return;
+    RECT client;
+    GetClientRect(display, &client);
+    MoveWindow(DisplayPathWindow(display), state->lPathX, state->lPathY,
+               client.right - state->lPathX - p.fonts.nItalicCharWidth, p.fonts.nPathBarHeight,
+               TRUE);
+    MoveWindow(DisplayListWindow(display), state->lListX, state->lListY, client.right,
+               client.bottom - state->lListY, TRUE);
+    UnlockDisplayState(display);
+}
+
+LRESULT CALLBACK DisplayWindowWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hWnd, &ps);
+        if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
+            const std::string title = text_of(state->hTitle);
+            if (!title.empty()) {
+                HGDIOBJ old = SelectObject(dc, Program().fonts.hList);
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                TextOutA(dc, state->lTitleX, state->lTitleY, title.c_str(),
+                         static_cast<int>(title.size()));
+                SelectObject(dc, old);
+            }
+            UnlockDisplayState(hWnd);
+        }
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+        if (HWND child = reinterpret_cast<HWND>(display_value(hWnd, DWV_FOCUSCHILD)))
+            return SendMessageA(child, uMsg, wParam, lParam);
+        return 0;
+    case WM_SIZE:
+        size_display_children(hWnd);
+        return 0;
+    case WM_DESTROY: {
+        HGLOBAL hState = reinterpret_cast<HGLOBAL>(display_value(hWnd, DWV_STATE));
+        if (HGLOBAL hFS = reinterpret_cast<HGLOBAL>(display_value(hWnd, DWV_HFS))) {
+            if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
+                FreeDisplayEntries(state);
+                UnlockDisplayState(hWnd);
+            }
+            ClearPathBar(DisplayPathWindow(hWnd));
+            counted_close(hFS);
+            set_display_value(hWnd, DWV_HFS, 0);
+        }
+        if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
+            if (state->hTitle) GlobalFree(state->hTitle);
+            if (state->hPattern) GlobalFree(state->hPattern);
+            UnlockDisplayState(hWnd);
+        }
+        set_display_value(hWnd, DWV_STATE, 0);
+        if (hState) GlobalFree(hState);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+}
+
+bool create_frame_children(HWND frame) {
+    FILEMGR_STATE& p = Program();
+    HGLOBAL hState = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DISPLAY_STATE));
+    if (!hState) return false;
+    const int frame_id = GetDlgCtrlID(frame);
+    HWND display = CreateWindowExA(
+        0, "FX_DISPLAYWINDOW", "", WS_CHILD | WS_BORDER, 0, 0, 10, 10, frame,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(frame_id + 1)), p.hInstance, nullptr);
+    if (!display) {
+        GlobalFree(hState);
+        return false;
+    }
+    SetWindowLongPtrA(frame, 0, reinterpret_cast<LONG_PTR>(display));
+    set_display_value(display, DWV_STATE, reinterpret_cast<LONG_PTR>(hState));
+    set_display_value(display, DWV_HFS, 0);
+    const bool second = p.slots[0].hFrame && p.slots[0].hFrame != frame;
+    if (LPDISPLAY_STATE state = LockDisplayState(display)) {
+        state->wNameWidth = static_cast<WORD>(p.settings.nNameLength[second ? 1 : 0]);
+        state->wFlags = DSF_BYNAME;
+        UnlockDisplayState(display);
+    }
+    ApplyBriefLayout(display, p.settings.nNameLength[second ? 1 : 0], true);
+    HWND list = CreateWindowExA(
+        0, "FX_DWFILELIST", "", WS_CHILD | WS_HSCROLL | WS_VSCROLL, 0, 0, 10, 10, display,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(frame_id + 1 + 14)), p.hInstance, nullptr);
+    HWND path = CreateWindowExA(
+        0, "FX_DWPATH", "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 10, 10, display,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(frame_id + 1 + 15)), p.hInstance, nullptr);
+    if (!list || !path) return false;
+    set_display_value(display, DWV_LIST, reinterpret_cast<LONG_PTR>(list));
+    set_display_value(display, DWV_PATH, reinterpret_cast<LONG_PTR>(path));
+    set_display_value(display, DWV_FOCUSCHILD, reinterpret_cast<LONG_PTR>(list));
+    CreatePathArrows(path);
+    return true;
+}
+
+void activate_frame(HWND frame) {
+    FILEMGR_STATE& p = Program();
+    if (p.hSplitter) SetFocus(p.hSplitter);
+    const int slot = slot_of_frame(frame);
+    if (p.hActiveFrame != frame && slot >= 0 && p.slots[slot].bInUse) {
+        HWND previous = p.hActiveFrame;
+        p.hActiveFrame = frame;
+        for (HWND f : {previous, frame}) {
+            if (!f) continue;
+            InvalidateRect(f, nullptr, TRUE);
+            HWND display = DisplayWindowOf(f);
+            if (display && IsWindowVisible(display)) {
+                InvalidateRect(DisplayPathWindow(display), nullptr, TRUE);
+                RepaintListSelection(DisplayListWindow(display));
+            }
+        }
+    }
+    UpdateButtonStates(
+        p.nOpenFileSystems > 0 ? selected_of(ActiveDisplay(nullptr, nullptr, nullptr)) : 0);
+}
+
+LRESULT CALLBACK DisplayFrameWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    FILEMGR_STATE& p = Program();
+    switch (uMsg) {
+    case WM_CREATE:
+        if (!create_frame_children(hWnd)) {
+            ErrorBox(p.hMain, IDS_DISPLAYFAILED, 0);
+            PostMessageA(hWnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_SIZE:
+        if (p.bSizingEnabled) {
+            const int bx = GetSystemMetrics(SM_CXBORDER) * 3;
+            const int by = GetSystemMetrics(SM_CYBORDER) * 3;
+            MoveWindow(DisplayWindowOf(hWnd), bx, by, LOWORD(lParam) - 2 * bx,
+                       HIWORD(lParam) - 2 * by, TRUE);
+        }
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hWnd, &r);
+        HBRUSH brush = CreateSolidBrush(
+            GetSysColor(p.hActiveFrame == hWnd ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+    case WM_MOUSEACTIVATE:
+        activate_frame(hWnd);
+        return MA_ACTIVATE;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+        return SendMessageA(DisplayWindowOf(hWnd), uMsg, wParam, lParam);
+    default:
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+bool RegisterDisplayClasses(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpfnWndProc = DisplayFrameWP;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.lpszClassName = "FX_DISPLAYFRAME";
+    if (!RegisterClassA(&wc)) return false;
+    wc.lpfnWndProc = DisplayWindowWP;
+    wc.cbWndExtra = 5 * sizeof(LONG_PTR);
+    wc.lpszClassName = "FX_DISPLAYWINDOW";
+    if (!RegisterClassA(&wc)) return false;
+    wc.cbWndExtra = 0;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = PathWP;
+    wc.hCursor =
+        Program().hPathArrowCursor ? Program().hPathArrowCursor : LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "FX_DWPATH";
+    if (!RegisterClassA(&wc)) return false;
+    wc.lpfnWndProc = FileListWP;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "FX_DWFILELIST";
+    return RegisterClassA(&wc) != 0;
+}
+
+bool CreateDisplayFrames(void) {
+    FILEMGR_STATE& p = Program();
+    for (int i = 0; i < 2; ++i) {
+        p.slots[i].hFrame = CreateSplitterPane(p.hSplitter, "FX_DISPLAYFRAME", i == 0);
+        if (!p.slots[i].hFrame || !DisplayWindowOf(p.slots[i].hFrame)) return false;
+    }
+    return true;
+}
+
+LPDISPLAY_STATE LockDisplayState(HWND hDisplay) {
+    HWND display = DisplayWindowOf(hDisplay);
+    if (!display) return nullptr;
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(display_value(display, DWV_STATE));
+    return h ? static_cast<LPDISPLAY_STATE>(GlobalLock(h)) : nullptr;
+}
+
+void UnlockDisplayState(HWND hDisplay) {
+    HWND display = DisplayWindowOf(hDisplay);
+    if (!display) return;
+    if (HGLOBAL h = reinterpret_cast<HGLOBAL>(display_value(display, DWV_STATE))) GlobalUnlock(h);
+}
+
+HWND DisplayWindowOf(HWND hWnd) {
+    for (HWND w = hWnd; w; w = GetParent(w)) {
+        char name[32] = {};
+        GetClassNameA(w, name, sizeof name);
+        if (lstrcmpiA(name, "FX_DISPLAYWINDOW") == 0) return w;
+        if (lstrcmpiA(name, "FX_DISPLAYFRAME") == 0)
+            return reinterpret_cast<HWND>(GetWindowLongPtrA(w, 0));
+    }
+    return nullptr;
+}
+
+HWND DisplayListWindow(HWND hDisplay) {
+    HWND d = DisplayWindowOf(hDisplay);
+    return d ? reinterpret_cast<HWND>(display_value(d, DWV_LIST)) : nullptr;
+}
+
+HWND DisplayPathWindow(HWND hDisplay) {
+    HWND d = DisplayWindowOf(hDisplay);
+    return d ? reinterpret_cast<HWND>(display_value(d, DWV_PATH)) : nullptr;
+}
+
+HGLOBAL DisplayFileSystem(HWND hDisplay) {
+    HWND d = DisplayWindowOf(hDisplay);
+    return d ? reinterpret_cast<HGLOBAL>(display_value(d, DWV_HFS)) : nullptr;
+}
+
+HWND ActiveDisplay(HWND* lphList, HWND* lphPath, HGLOBAL* lphFS) {
+    HWND display = DisplayWindowOf(Program().hActiveFrame);
+    if (lphList) *lphList = display ? DisplayListWindow(display) : nullptr;
+    if (lphPath) *lphPath = display ? DisplayPathWindow(display) : nullptr;
+    if (lphFS) *lphFS = display ? DisplayFileSystem(display) : nullptr;
+    return display;
+}
+
+HWND OtherDisplay(HGLOBAL* lphFS) {
+    FILEMGR_STATE& p = Program();
+    if (lphFS) *lphFS = nullptr;
+    for (const DISPLAY_SLOT& slot : p.slots) {
+        if (!slot.bInUse || slot.hFrame == p.hActiveFrame) continue;
+        HWND display = DisplayWindowOf(slot.hFrame);
+        if (lphFS) *lphFS = DisplayFileSystem(display);
+        return display;
+    }
+    return nullptr;
+}
+
+int FileSystemKind(HGLOBAL hFS) {
+    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
+    if (!fs) return 0;
+    const int kind = fs->bKind;
+    GlobalUnlock(hFS);
+    return kind;
+}
+
+int FileSystemOSType(HGLOBAL hFS) {
+    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
+    if (!fs) return FSOS_OTHER;
+    const int type = fs->bOSType;
+    GlobalUnlock(hFS);
+    return type;
+}
+
+int WindowOSType(HWND hChild) {
+    return FileSystemOSType(DisplayFileSystem(hChild));
+}
+
+void SetFileSystemOSType(HGLOBAL hFS, int nType) {
+    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
+    if (!fs) return;
+    fs->bOSType = static_cast<BYTE>(nType);
+    GlobalUnlock(hFS);
+}
+
+int FileSystemName(HGLOBAL hFS, LPSTR lpOut, int nSize) {
+    lpOut[0] = 0;
+    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
+    if (!fs) return 0;
+    lstrcpynA(lpOut, text_of(fs->hName).c_str(), nSize);
+    GlobalUnlock(hFS);
+    return lstrlenA(lpOut);
+}
+
+int DisplayCurrentPath(HWND hDisplay, LPSTR lpOut, int nSize) {
+    lpOut[0] = 0;
+    if (LPDISPLAY_STATE state = LockDisplayState(hDisplay)) {
+        lstrcpynA(lpOut, text_of(state->path.hPath).c_str(), nSize);
+        UnlockDisplayState(hDisplay);
+    }
+    return lstrlenA(lpOut);
+}
+
+void UpdateMainTitle(void) {
+    FILEMGR_STATE& p = Program();
+    char title[300];
+    LoadProgramString(IDS_MAINTITLE, title, sizeof title);
+    std::string text = title;
+    for (int i = 0; i < 2; ++i) {
+        text += i == 0 ? "(" : ")(";
+        std::string part = "-";
+        if (p.slots[i].bInUse) {
+            HWND display = DisplayWindowOf(p.slots[i].hFrame);
+            if (LPDISPLAY_STATE state = LockDisplayState(display)) {
+                part = text_of(state->hTitle);
+                if (part.empty()) {
+                    const std::string path = text_of(state->path.hPath);
+                    const size_t colon = path.find(':');
+                    part = colon == std::string::npos ? "-" : path.substr(0, colon + 1);
+                }
+                UnlockDisplayState(display);
+            }
+        }
+        text += part;
+    }
+    text += ")";
+    SetWindowTextA(p.hMain, text.c_str());
+}
+
+void PlaceDisplayTitle(HWND hDisplay) {
+    FILEMGR_STATE& p = Program();
+    HGLOBAL hFS = DisplayFileSystem(hDisplay);
+    char name[256];
+    FileSystemName(hFS, name, sizeof name);
+    LPDISPLAY_STATE state = LockDisplayState(hDisplay);
+    if (!state) return;
+    HDC dc = GetDC(hDisplay);
+    HGDIOBJ old = SelectObject(dc, p.fonts.hList);
+    SIZE name_size{}, colon{};
+    if (name[0]) {
+        GetTextExtentPoint32A(dc, name, lstrlenA(name), &name_size);
+        GetTextExtentPoint32A(dc, ":", 1, &colon);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hDisplay, dc);
+    state->lTitleX = name[0] ? p.fonts.nItalicCharWidth : 0;
+    state->lTitleY = name[0] ? p.fonts.nPathTextY + p.fonts.nItalicCharHeight / 2 : 0;
+    state->lPathX = state->lTitleX + name_size.cx + colon.cx;
+    state->lPathY = p.fonts.nItalicCharHeight / 2;
+    state->lListX = 0;
+    state->lListY = state->lPathY + p.fonts.nPathBarHeight;
+    UnlockDisplayState(hDisplay);
+}
+
+int OpenDisplay(HGLOBAL hFS, int bListNow) {
+    FILEMGR_STATE& p = Program();
+    int slot = -1;
+    for (int i = 0; i < 2 && slot < 0; ++i)
+        if (!p.slots[i].bInUse) slot = i;
+    if (slot < 0) return -1;
+    HWND frame = p.slots[slot].hFrame;
+    HWND display = DisplayWindowOf(frame);
+    HWND list = DisplayListWindow(display);
+    HWND path = DisplayPathWindow(display);
+    p.slots[slot].bInUse = 1;
+    set_display_value(display, DWV_HFS, reinterpret_cast<LONG_PTR>(hFS));
+    DragAcceptFiles(list, TRUE);
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    RegisterDropTarget(list);
+#endif
+    set_display_value(display, DWV_FOCUSCHILD, reinterpret_cast<LONG_PTR>(list));
+
+    char name[256];
+    FileSystemName(hFS, name, sizeof name);
+    if (LPDISPLAY_STATE state = LockDisplayState(display)) {
+        if (state->hTitle) GlobalFree(state->hTitle);
+        state->hTitle = name[0] ? text_block(std::string(name) + ":") : nullptr;
+        UnlockDisplayState(display);
+    }
+    PlaceDisplayTitle(display);
+
+    int result = 0;
+    if (bListNow) {
+        HGLOBAL hDir = nullptr;
+        result = PWD(hFS, &hDir);
+        if (result == FSERR_OPNOTSUPP) {
+            if (FileSystemOSType(hFS) != FSOS_OTHER) {
+                char first[256], second[256];
+                LoadProgramString(IDS_NOPWD1, first, sizeof first);
+                LoadProgramString(IDS_NOPWD2, second, sizeof second);
+                InfoBox(p.hMain, (std::string(first) + second).c_str());
+            }
+            if (hDir) GlobalFree(hDir);
+            hDir = text_block("");
+            result = hDir ? 0 : FSERR_NOMEM;
+            SetFileSystemOSType(hFS, FSOS_OTHER);
+        }
+        if (result >= 0 && hDir) result = SetPathBarPath(display, hDir);
+        if (result >= 0) result = RefreshDisplay(display, REFRESH_REPAINT_NONE);
+        if (result < 0) {
+            CloseDisplay(frame);
+            return result;
+        }
+    }
+    if (!p.fonts.bFontRead) {
+        p.fonts.bFontRead = true;
+        ChooseListFont(1);
+    }
+    LayoutDisplay(display, 0);
+    RECT client;
+    GetClientRect(display, &client);
+    SendMessageA(display, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    UpdateMainTitle();
+    if (bListNow) {
+        SetupListScrollRanges(list);
+        ShowWindow(list, SW_SHOWNA);
+        ShowWindow(path, SW_SHOWNA);
+    } else {
+        ShowWindow(list, SW_HIDE);
+        ShowWindow(path, SW_HIDE);
+    }
+    ShowWindow(display, SW_SHOWNA);
+    GetClientRect(frame, &client);
+    SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    return result;
+}
+
+void CloseDisplay(HWND hFrame) {
+    FILEMGR_STATE& p = Program();
+    HWND display = DisplayWindowOf(hFrame);
+    const int slot = slot_of_frame(hFrame);
+    if (!display || slot < 0) return;
+    HGLOBAL hFS = DisplayFileSystem(display);
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    if (hFS) CloseInfoWindow(hFS);
+#endif
+    HWND list = DisplayListWindow(display);
+    ClearPathBar(DisplayPathWindow(display));
+    if (LPDISPLAY_STATE state = LockDisplayState(display)) {
+        FreeDisplayEntries(state);
+        UnlockDisplayState(display);
+    }
+    DragAcceptFiles(list, FALSE);
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    UnregisterDropTarget(list);
+#endif
+    if (hFS) counted_close(hFS);
+    set_display_value(display, DWV_HFS, 0);
+    p.slots[slot].bInUse = 0;
+    const int other = 1 - slot;
+    if (p.hActiveFrame == hFrame) p.hActiveFrame = nullptr;
+    if (p.slots[other].bInUse) {
+        SendMessageA(p.slots[other].hFrame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
+                     MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    } else {
+        p.hActiveFrame = nullptr;
+        InvalidateRect(hFrame, nullptr, TRUE);
+        if (p.hSplitter) SetFocus(p.hSplitter);
+    }
+    InvalidateRect(hFrame, nullptr, TRUE);
+    ShowWindow(display, SW_HIDE);
+    UpdateMainTitle();
+}
+
+int RefreshDisplay(HWND hDisplay, int nMode) {
+    HWND display = DisplayWindowOf(hDisplay);
+    HGLOBAL hFS = DisplayFileSystem(display);
+    LPDISPLAY_STATE state = LockDisplayState(display);
+    if (!state) return -1;
+    HCURSOR previous = SetCursor(Program().hWaitCursor);
+    const int result = RefreshEntries(hFS, state, nullptr);
+    const int selected = state->wSelected;
+    const bool detailed = (state->wFlags & DSF_DETAILED) != 0;
+    if (result < 0) FreeDisplayEntries(state);
+    UnlockDisplayState(display);
+    UpdateButtonStates(result < 0 ? 0 : selected);
+    HWND list = DisplayListWindow(display);
+    if (result >= 0 && IsWindowVisible(list)) {
+        if (detailed)
+            SetDetailedView(display, false);
+        else
+            SetupListScrollRanges(list);
+    }
+    if (nMode != REFRESH_REPAINT_NONE) InvalidateRect(list, nullptr, TRUE);
+    SetCursor(previous);
+    return result;
+}

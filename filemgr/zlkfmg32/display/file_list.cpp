@@ -1,0 +1,742 @@
+// The file list window: brief and detailed layout of the display's entries, painting with the
+// file-type bitmaps, selection by mouse and keyboard, scrolling, and the views and orders of
+// the View menu.
+#include "display.h"
+#include "list_order.h"
+#include "list_window.h"
+#include "operations_api.h"
+#include "path_bar.h"
+#include "path_texts.h"
+#include "program_state.h"
+#include "resource_ids.h"
+
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr UINT add_mode_timer = 2;
+
+// The display's state, locked for one use.
+class StateLock {
+  public:
+    explicit StateLock(HWND w) : display_(DisplayWindowOf(w)), s_(LockDisplayState(display_)) {}
+    ~StateLock() {
+        if (s_) UnlockDisplayState(display_);
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    LPDISPLAY_STATE operator->() const { return s_; }
+    explicit operator bool() const { return s_ != nullptr; }
+    LPDISPLAY_STATE get() const { return s_; }
+    HWND display() const { return display_; }
+
+  private:
+    HWND display_;
+    LPDISPLAY_STATE s_;
+};
+
+int entry_count(LPDISPLAY_STATE s) {
+    return s->hEntryIndex ? EntryArrayCount(s->hEntries) : 0;
+}
+
+bool detailed(LPDISPLAY_STATE s) {
+    return (s->wFlags & DSF_DETAILED) != 0;
+}
+
+RECT entry_rect(LPDISPLAY_STATE s, int i) {
+    const LIST_FONTS& f = Program().fonts;
+    RECT r{};
+    const int rows = std::max<int>(1, s->wRowsPerPage);
+    if (detailed(s)) {
+        r.left = f.nItalicCharWidth - s->lFirstChar * f.nFixedCharWidth;
+        r.top = (i - s->lFirstRow) * s->lRowHeight;
+    } else {
+        r.left = (i / rows - s->lFirstColumn) * s->lColumnPitch + f.nItalicCharWidth;
+        r.top = (i % rows) * s->lRowHeight;
+    }
+    r.right = r.left + s->lCellWidth;
+    r.bottom = r.top + s->lRowHeight;
+    return r;
+}
+
+int hit_test(LPDISPLAY_STATE s, int x, int y) {
+    if (x < 0 || y < 0 || s->lRowHeight <= 0) return ENTRY_NONE;
+    long index;
+    if (detailed(s)) {
+        index = s->lFirstRow + y / s->lRowHeight;
+    } else {
+        if (s->lColumnPitch <= 0) return ENTRY_NONE;
+        index = static_cast<long>(std::max<int>(1, s->wRowsPerPage)) *
+                    (x / s->lColumnPitch + s->lFirstColumn) +
+                y / s->lRowHeight;
+    }
+    return index < entry_count(s) ? static_cast<int>(index) : ENTRY_NONE;
+}
+
+bool list_is_live(HWND list) {
+    HWND display = DisplayWindowOf(list);
+    HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
+    return display && display == active &&
+           reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) ==
+               list;
+}
+
+std::string handle_text(HGLOBAL h) {
+    if (!h) return {};
+    auto* p = static_cast<LPCSTR>(GlobalLock(h));
+    std::string out = p ? p : "";
+    GlobalUnlock(h);
+    return out;
+}
+
+void invalidate_cell(HWND list, LPDISPLAY_STATE s, int i) {
+    if (i < 0 || i >= entry_count(s)) return;
+    RECT r = entry_rect(s, i);
+    InvalidateRect(list, &r, TRUE);
+}
+
+void report_selection(LPDISPLAY_STATE s) {
+    UpdateButtonStates(s->wSelected);
+}
+
+// Sets or clears entry i's selected bit, inverting its cell when it changes.
+void set_selected(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index, int i, bool on) {
+    const bool was = (index[i].bFlags & EIF_SELECTED) != 0;
+    if (was == on) return;
+    if (on) {
+        index[i].bFlags |= EIF_SELECTED;
+        ++s->wSelected;
+    } else {
+        index[i].bFlags &= static_cast<BYTE>(~EIF_SELECTED);
+        --s->wSelected;
+    }
+    if (list_is_live(list)) invalidate_cell(list, s, i);
+}
+
+void clear_selection(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index) {
+    const int count = entry_count(s);
+    for (int i = 0; i < count; ++i) set_selected(list, s, index, i, false);
+    s->wSelected = 0;
+    s->wFlags &= static_cast<WORD>(~DSF_ALLSELECTED);
+}
+
+void press_rule(HWND list, LPDISPLAY_STATE s, int i) {
+    if (!s->hEntryIndex) {
+        UpdateButtonStates(0);
+        return;
+    }
+    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+    const int count = entry_count(s);
+    if (!(s->wFlags & (DSF_TOGGLECLICK | DSF_RANGECLICK))) {
+        if (!(index[i].bFlags & EIF_SELECTED)) {
+            clear_selection(list, s, index);
+            s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+            set_selected(list, s, index, i, true);
+        }
+    } else if (!(s->wFlags & DSF_RANGECLICK)) {
+        s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+        set_selected(list, s, index, i, !(index[i].bFlags & EIF_SELECTED));
+    } else {
+        const int anchor = std::min<int>(s->wAnchor, count - 1);
+        const int range_end = std::min<int>(s->wRangeEnd, count - 1);
+        const int lo = std::min(i, anchor), hi = std::max(i, anchor);
+        const int from = std::min({i, range_end, anchor});
+        const int to = std::max({i, range_end, anchor});
+        for (int k = from; k <= to; ++k) set_selected(list, s, index, k, k >= lo && k <= hi);
+        s->wRangeEnd = static_cast<WORD>(i);
+    }
+    GlobalUnlock(s->hEntryIndex);
+    report_selection(s);
+}
+
+void release_rule(HWND list, LPDISPLAY_STATE s, int i) {
+    if (!s->hEntryIndex) return;
+    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+    if (!(s->wFlags & (DSF_TOGGLECLICK | DSF_RANGECLICK)) && (index[i].bFlags & EIF_SELECTED)) {
+        clear_selection(list, s, index);
+        set_selected(list, s, index, i, true);
+        s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+    }
+    GlobalUnlock(s->hEntryIndex);
+    invalidate_cell(list, s, s->wCaret);
+    report_selection(s);
+}
+
+void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_INDEX& rec, int i,
+                 bool live, bool caret) {
+    FILEMGR_STATE& p = Program();
+    const LIST_FONTS& f = p.fonts;
+    const RECT r = entry_rect(s, i);
+    const DIR_ENTRY* e = EntryOfIndex(array, rec);
+    int text_x = r.left + 1;
+    const int text_offset =
+        s->lRowHeight > f.nBitmapHeight ? (s->lRowHeight - f.nBitmapHeight) / 2 : 0;
+    if (p.settings.nShowFileTypes == 1 && f.nBitmapColumn > 0 && p.hTypeBitmaps[rec.bFileType]) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, p.hTypeBitmaps[rec.bFileType]);
+        BITMAP bm{};
+        GetObjectA(p.hTypeBitmaps[rec.bFileType], sizeof bm, &bm);
+        BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, bm.bmHeight, memory, 0, 0,
+               SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        text_x += f.nBitmapColumn;
+    } else if (!detailed(s)) {
+        text_x += f.nBitmapColumn;
+    }
+    if (detailed(s)) {
+        std::string line = handle_text(e->hDetail);
+        if (line.empty()) line = handle_text(e->hName);
+        HGDIOBJ old = SelectObject(dc, f.hFixed);
+        TextOutA(dc, text_x, r.top + 1, line.c_str(), static_cast<int>(line.size()));
+        SelectObject(dc, old);
+    } else {
+        std::string name = handle_text(e->hName);
+        HGDIOBJ old = SelectObject(dc, EntryIsDirectory(*e) ? f.hItalic : f.hList);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
+        if (size.cx > s->wTextWidth) {
+            // The longest beginning that leaves room for "...", on a character boundary.
+            int fit = 0;
+            for (LPCSTR c = name.c_str(); *c;) {
+                LPCSTR next = CharNextA(c);
+                const int length = static_cast<int>(next - name.c_str());
+                GetTextExtentPoint32A(dc, name.c_str(), length, &size);
+                if (size.cx > s->wClippedTextWidth) break;
+                fit = length;
+                c = next;
+            }
+            name.resize(static_cast<size_t>(fit));
+            name += "...";
+        }
+        TextOutA(dc, text_x, r.top + 1, name.c_str(), static_cast<int>(name.size()));
+        SelectObject(dc, old);
+    }
+    if (!live) return;
+    if (rec.bFlags & EIF_SELECTED) {
+        RECT cell = r;
+        InvertRect(dc, &cell);
+    }
+    if (caret) {
+        RECT cell = r;
+        if (detailed(s))
+            FrameRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        else
+            DrawFocusRect(dc, &cell);
+    }
+}
+
+void paint_list(HWND list) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(list, &ps);
+    StateLock s(list);
+    if (s && s->hEntries && s->hEntryIndex) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetBkMode(dc, OPAQUE);
+        const bool live = list_is_live(list);
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
+        const int count = array->wCount;
+        auto draw = [&](int i) {
+            if (i >= 0 && i < count)
+                paint_entry(dc, s.get(), array, index[i], i, live, i == s->wCaret);
+        };
+        const RECT& pr = ps.rcPaint;
+        if (detailed(s.get())) {
+            const int first = std::max(
+                0, static_cast<int>(s->lFirstRow + pr.top / std::max<LONG>(1, s->lRowHeight)));
+            const int last =
+                std::min(count - 1, static_cast<int>(s->lFirstRow +
+                                                     pr.bottom / std::max<LONG>(1, s->lRowHeight)));
+            for (int i = first; i <= last; ++i) draw(i);
+        } else {
+            const int rows = std::max<int>(1, s->wRowsPerPage);
+            const long pitch = std::max<LONG>(1, s->lColumnPitch);
+            const int first_column =
+                static_cast<int>(std::max<LONG>(0, pr.left / pitch + s->lFirstColumn));
+            const int last_column = static_cast<int>(pr.right / pitch + s->lFirstColumn);
+            const int first_row =
+                std::max(0, static_cast<int>(pr.top / std::max<LONG>(1, s->lRowHeight)));
+            const int last_row =
+                std::min(rows - 1, static_cast<int>(pr.bottom / std::max<LONG>(1, s->lRowHeight)));
+            for (int c = first_column; c <= last_column; ++c)
+                for (int r = first_row; r <= last_row; ++r) draw(c * rows + r);
+        }
+        GlobalUnlock(s->hEntries);
+        GlobalUnlock(s->hEntryIndex);
+    }
+    EndPaint(list, &ps);
+}
+
+int scroll_page(LPDISPLAY_STATE s, bool vertical) {
+    if (vertical) return s->wRowsPerPage;
+    return detailed(s) ? s->wCharsPerPage : std::max<int>(1, s->wColumnsPerPage);
+}
+
+void scroll_list(HWND list, int bar, int code, int thumb) {
+    StateLock s(list);
+    if (!s) return;
+    const bool vertical = bar == SB_VERT;
+    LONG* position =
+        vertical ? &s->lFirstRow : (detailed(s.get()) ? &s->lFirstChar : &s->lFirstColumn);
+    int lo = 0, hi = 0;
+    GetScrollRange(list, bar, &lo, &hi);
+    const int page = scroll_page(s.get(), vertical);
+    long next = *position;
+    switch (code) {
+    case SB_LINEUP:
+        --next;
+        break;
+    case SB_LINEDOWN:
+        ++next;
+        break;
+    case SB_PAGEUP:
+        next -= std::min<long>(*position, page);
+        break;
+    case SB_PAGEDOWN:
+        next += std::min<long>(hi - *position, page);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        next = thumb;
+        break;
+    case SB_TOP:
+        next = lo;
+        break;
+    case SB_BOTTOM:
+        next = hi;
+        break;
+    default:
+        return;
+    }
+    next = std::clamp<long>(next, lo, hi);
+    if (next == *position) return;
+    const long delta = *position - next;
+    *position = next;
+    SetScrollPos(list, bar, static_cast<int>(next), TRUE);
+    const LIST_FONTS& f = Program().fonts;
+    if (vertical)
+        ScrollWindow(list, 0, static_cast<int>(delta * s->lRowHeight), nullptr, nullptr);
+    else
+        ScrollWindow(
+            list,
+            static_cast<int>(delta * (detailed(s.get()) ? f.nFixedCharWidth : s->lColumnPitch)), 0,
+            nullptr, nullptr);
+    UpdateWindow(list);
+}
+
+void open_caret_entry(HWND list) {
+    HWND display = DisplayWindowOf(list);
+    std::string name;
+    bool directory = false;
+    std::string path;
+    {
+        StateLock s(list);
+        if (!s || !s->hEntryIndex || s->wCaret >= entry_count(s.get())) return;
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
+        const DIR_ENTRY* e = EntryOfIndex(array, index[s->wCaret]);
+        name = handle_text(e->hName);
+        directory = EntryIsDirectory(*e);
+        GlobalUnlock(s->hEntries);
+        GlobalUnlock(s->hEntryIndex);
+        path = handle_text(s->path.hPath);
+    }
+    if (!directory) {
+        PostMessageA(Program().hMain, WM_COMMAND, IDB_VIEW, 0);
+        return;
+    }
+    HGLOBAL joined =
+        JoinPath(WindowOSType(list), path.empty() ? nullptr : path.c_str(), name.c_str());
+    if (!joined) {
+        ErrorBox(Program().hMain, IDS_CHDIRFAILED, FSERR_NOMEM);
+        return;
+    }
+    ChangeDisplayDirectory(display, Program().hMain, joined);
+}
+
+// Moves the caret to i and applies the selection rules; posts the scroll that reveals it.
+void move_caret(HWND list, int i, int scroll_code) {
+    StateLock s(list);
+    if (!s) return;
+    const int count = entry_count(s.get());
+    if (i < 0 || i >= count) return;
+    invalidate_cell(list, s.get(), s->wCaret);
+    s->wCaret = static_cast<WORD>(i);
+    invalidate_cell(list, s.get(), i);
+    const bool add_mode = (s->wFlags & DSF_ADDMODE) != 0;
+    if (!(add_mode && !(s->wFlags & DSF_RANGECLICK))) press_rule(list, s.get(), i);
+    release_rule(list, s.get(), i);
+    RECT client, r = entry_rect(s.get(), i);
+    GetClientRect(list, &client);
+    if (detailed(s.get())) {
+        if (r.top < 0 || r.bottom > client.bottom) PostMessageA(list, WM_VSCROLL, scroll_code, 0);
+    } else {
+        auto inside = [&](LONG x, LONG y) {
+            return x >= 0 && x <= client.right && y >= 0 && y <= client.bottom;
+        };
+        if (!inside(r.left, r.top) || !inside(r.right, r.bottom))
+            PostMessageA(list, WM_HSCROLL, scroll_code, 0);
+    }
+}
+
+bool backspace_running = false;
+
+void key_down(HWND list, WPARAM key) {
+    int caret = 0, count = 0, rows = 1;
+    bool is_detailed = false;
+    {
+        StateLock s(list);
+        if (!s) return;
+        caret = s->wCaret;
+        count = entry_count(s.get());
+        rows = std::max<int>(1, s->wRowsPerPage);
+        is_detailed = detailed(s.get());
+        switch (key) {
+        case VK_SHIFT:
+            s->wFlags |= DSF_RANGECLICK;
+            return;
+        case VK_CONTROL:
+            s->wFlags |= DSF_TOGGLECLICK;
+            return;
+        default:
+            break;
+        }
+    }
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (key) {
+    case VK_BACK:
+        if (backspace_running) return;
+        backspace_running = true;
+        PathBarGoToParent(DisplayPathWindow(list));
+        backspace_running = false;
+        return;
+    case VK_RETURN:
+        open_caret_entry(list);
+        return;
+    case VK_SPACE: {
+        StateLock s(list);
+        if (s && caret < count) {
+            press_rule(list, s.get(), caret);
+            release_rule(list, s.get(), caret);
+        }
+        return;
+    }
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (is_detailed)
+            SendMessageA(list, ctrl ? WM_HSCROLL : WM_VSCROLL,
+                         key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+        else if (ctrl)
+            SendMessageA(list, WM_HSCROLL, key == VK_PRIOR ? SB_LINEUP : SB_LINEDOWN, 0);
+        return;
+    case VK_F6:
+        if (!ctrl) {
+            HWND display = DisplayWindowOf(list);
+            HWND path = DisplayPathWindow(display);
+            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
+                              reinterpret_cast<LONG_PTR>(path));
+            InvalidateRect(path, nullptr, TRUE);
+            RepaintListSelection(list);
+            InvalidateRect(list, nullptr, TRUE);
+        }
+        return;
+    case VK_F8:
+        if (shift) {
+            StateLock s(list);
+            if (!s) return;
+            if (s->wFlags & DSF_ADDMODE) {
+                s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
+                KillTimer(list, add_mode_timer);
+            } else {
+                s->wFlags |= DSF_ADDMODE | DSF_TOGGLECLICK;
+                SetTimer(list, add_mode_timer, 500, nullptr);
+            }
+        }
+        return;
+    case VK_HOME:
+        move_caret(list, 0, SB_TOP);
+        return;
+    case VK_END:
+        move_caret(list, count - 1, SB_BOTTOM);
+        return;
+    case VK_UP:
+        move_caret(list, caret - 1, SB_LINEUP);
+        return;
+    case VK_DOWN:
+        move_caret(list, caret + 1, SB_LINEDOWN);
+        return;
+    case VK_LEFT:
+        if (!is_detailed) move_caret(list, caret - rows, SB_LINEUP);
+        return;
+    case VK_RIGHT:
+        if (!is_detailed) move_caret(list, caret + rows, SB_LINEDOWN);
+        return;
+    default:
+        return;
+    }
+}
+
+void button_down(HWND list, LPARAM lParam) {
+    POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    int caret;
+    {
+        StateLock s(list);
+        if (!s) return;
+        if (s->wFlags & DSF_ADDMODE) KillTimer(list, add_mode_timer);
+        s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
+        if (GetKeyState(VK_CONTROL) < 0) s->wFlags |= DSF_TOGGLECLICK;
+        if (GetKeyState(VK_SHIFT) < 0)
+            s->wFlags |= DSF_RANGECLICK;
+        else
+            s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
+        if (!s->hEntryIndex) {
+            UpdateButtonStates(0);
+            return;
+        }
+        const int hit = hit_test(s.get(), pt.x, pt.y);
+        if (hit != ENTRY_NONE) {
+            invalidate_cell(list, s.get(), s->wCaret);
+            s->wCaret = static_cast<WORD>(hit);
+            invalidate_cell(list, s.get(), hit);
+        }
+        caret = s->wCaret;
+        press_rule(list, s.get(), caret);
+    }
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    POINT screen = pt;
+    ClientToScreen(list, &screen);
+    if (TrackDragFromList(list, screen)) return;
+#endif
+    StateLock s(list);
+    if (s && s->hEntryIndex) release_rule(list, s.get(), caret);
+}
+
+} // namespace
+
+int ApplyBriefLayout(HWND hDisplay, int nWidth, bool bForce) {
+    StateLock s(hDisplay);
+    if (!s) return -1;
+    if (!bForce && s->wAppliedWidth == nWidth) return -1;
+    const LIST_FONTS& f = Program().fonts;
+    s->lCellWidth = f.nItalicCharWidth * nWidth + f.nItalicOverhang + 2;
+    s->lRowHeight = f.nItalicCharHeight + 2;
+    s->lColumnPitch = s->lCellWidth + f.nItalicCharWidth;
+    s->wAppliedWidth = static_cast<WORD>(nWidth);
+    s->wTextWidth = static_cast<WORD>(std::max<LONG>(0, s->lCellWidth - 2 - f.nBitmapColumn));
+    s->wClippedTextWidth = static_cast<WORD>(std::max(0, s->wTextWidth - f.nDotsWidth));
+    return 0;
+}
+
+int ApplyDetailedLayout(HWND hDisplay, int nWidth, bool bForce) {
+    StateLock s(hDisplay);
+    if (!s) return -1;
+    if (!bForce && s->wAppliedWidth == nWidth) return -1;
+    const LIST_FONTS& f = Program().fonts;
+    s->lCellWidth = f.nFixedCharWidth * nWidth + f.nBitmapColumn + 2;
+    s->lRowHeight = f.nFixedCharHeight + 2;
+    s->lColumnPitch = s->lCellWidth + f.nFixedCharWidth;
+    s->wAppliedWidth = static_cast<WORD>(nWidth);
+    s->wTextWidth = static_cast<WORD>(std::max<LONG>(0, s->lCellWidth - 2 - f.nBitmapColumn));
+    return 0;
+}
+
+void ResizeList(HWND hList) {
+    if (!Program().bSizingEnabled || !hList) return;
+    {
+        StateLock s(hList);
+        if (!s) return;
+        RECT client;
+        GetClientRect(hList, &client);
+        const LIST_FONTS& f = Program().fonts;
+        s->wColumnsPerPage =
+            static_cast<WORD>(s->lColumnPitch > 0 ? client.right / s->lColumnPitch : 0);
+        s->wRowsPerPage = static_cast<WORD>(
+            std::max<LONG>(1, s->lRowHeight > 0 ? client.bottom / s->lRowHeight : 1));
+        s->lListHeight = client.bottom;
+        s->wCharsPerPage = static_cast<WORD>(std::max<LONG>(
+            0, f.nFixedCharWidth > 0
+                   ? (client.right - f.nItalicCharWidth - f.nBitmapColumn) / f.nFixedCharWidth
+                   : 0));
+    }
+    SetupListScrollRanges(hList);
+}
+
+void SetupListScrollRanges(HWND hList) {
+    StateLock s(hList);
+    if (!s) return;
+    const int count = entry_count(s.get());
+    int horizontal, vertical;
+    if (detailed(s.get())) {
+        horizontal = std::max(0, s->wDetailWidth - s->wCharsPerPage);
+        vertical = std::max(0, count - s->wRowsPerPage);
+        s->lFirstChar = std::min<LONG>(s->lFirstChar, horizontal);
+        s->lFirstRow = std::min<LONG>(s->lFirstRow, vertical);
+        SetScrollRange(hList, SB_HORZ, 0, horizontal, FALSE);
+        SetScrollPos(hList, SB_HORZ, s->lFirstChar, FALSE);
+    } else {
+        const int rows = std::max<int>(1, s->wRowsPerPage);
+        horizontal = std::max(0, (count + rows - 1) / rows - s->wColumnsPerPage);
+        vertical = 0;
+        s->lFirstColumn = std::min<LONG>(s->lFirstColumn, horizontal);
+        SetScrollRange(hList, SB_HORZ, 0, horizontal, FALSE);
+        SetScrollPos(hList, SB_HORZ, s->lFirstColumn, FALSE);
+    }
+    SetScrollRange(hList, SB_VERT, 0, vertical, FALSE);
+    SetScrollPos(hList, SB_VERT, detailed(s.get()) ? s->lFirstRow : 0, FALSE);
+}
+
+void RepaintListSelection(HWND hList) {
+    if (hList) InvalidateRect(hList, nullptr, TRUE);
+}
+
+void SetBriefView(HWND hDisplay) {
+    int width;
+    {
+        StateLock s(hDisplay);
+        if (!s) return;
+        s->wFlags &= static_cast<WORD>(~DSF_DETAILED);
+        width = s->wNameWidth;
+    }
+    ApplyBriefLayout(hDisplay, width, true);
+    HWND list = DisplayListWindow(hDisplay);
+    ResizeList(list);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+void SetDetailedView(HWND hDisplay, bool bRepaint) {
+    int width;
+    {
+        StateLock s(hDisplay);
+        if (!s) return;
+        s->wFlags |= DSF_DETAILED;
+        s->wDetailWidth = static_cast<WORD>(LongestDetailLine(s->hEntries));
+        width = s->wDetailWidth;
+    }
+    ApplyDetailedLayout(hDisplay, width, true);
+    HWND list = DisplayListWindow(hDisplay);
+    ResizeList(list);
+    if (bRepaint) InvalidateRect(list, nullptr, TRUE);
+}
+
+void SetSortOrder(HWND hDisplay, bool bByName) {
+    HWND list = DisplayListWindow(hDisplay);
+    {
+        StateLock s(hDisplay);
+        if (!s) return;
+        if (bByName)
+            s->wFlags |= DSF_BYNAME;
+        else
+            s->wFlags &= static_cast<WORD>(~DSF_BYNAME);
+        SortEntries(s.get());
+    }
+    SendMessageA(list, WM_KEYDOWN, VK_HOME, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+void SelectAndRevealEntry(HWND hList, int nIndex) {
+    {
+        StateLock s(hList);
+        if (!s || !s->hEntryIndex || nIndex < 0 || nIndex >= entry_count(s.get())) return;
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+        clear_selection(hList, s.get(), index);
+        set_selected(hList, s.get(), index, nIndex, true);
+        GlobalUnlock(s->hEntryIndex);
+        s->wSelected = 1;
+        s->wCaret = s->wAnchor = s->wRangeEnd = static_cast<WORD>(nIndex);
+    }
+    RECT client;
+    GetClientRect(hList, &client);
+    for (;;) {
+        bool is_detailed, more;
+        LONG before;
+        {
+            StateLock s(hList);
+            const RECT r = entry_rect(s.get(), nIndex);
+            is_detailed = detailed(s.get());
+            more =
+                is_detailed ? r.bottom >= client.bottom : (r.right > client.right && r.left >= 0);
+            before = is_detailed ? s->lFirstRow : s->lFirstColumn;
+        }
+        if (!more) break;
+        SendMessageA(hList, is_detailed ? WM_VSCROLL : WM_HSCROLL,
+                     is_detailed ? SB_PAGEDOWN : SB_LINEDOWN, 0);
+        StateLock s(hList);
+        if ((is_detailed ? s->lFirstRow : s->lFirstColumn) == before) break;
+    }
+    InvalidateRect(hList, nullptr, TRUE);
+    StateLock s(hList);
+    if (s) UpdateButtonStates(s->wSelected);
+}
+
+LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_PAINT:
+        paint_list(hWnd);
+        return 0;
+    case WM_SIZE:
+        ResizeList(hWnd);
+        return 0;
+    case WM_LBUTTONDOWN:
+        button_down(hWnd, lParam);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        open_caret_entry(hWnd);
+        return 0;
+    case WM_MOUSEACTIVATE: {
+        HWND display = DisplayWindowOf(hWnd);
+        if (reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) !=
+            hWnd) {
+            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
+                              reinterpret_cast<LONG_PTR>(hWnd));
+            InvalidateRect(DisplayPathWindow(display), nullptr, TRUE);
+            InvalidateRect(hWnd, nullptr, TRUE);
+        }
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+    case WM_KEYDOWN:
+        key_down(hWnd, wParam);
+        return 0;
+    case WM_KEYUP: {
+        StateLock s(hWnd);
+        if (s && wParam == VK_SHIFT) s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
+        if (s && wParam == VK_CONTROL && !(s->wFlags & DSF_ADDMODE))
+            s->wFlags &= static_cast<WORD>(~DSF_TOGGLECLICK);
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == add_mode_timer) {
+            StateLock s(hWnd);
+            if (s && s->hEntryIndex) {
+                RECT r = entry_rect(s.get(), s->wCaret);
+                HDC dc = GetDC(hWnd);
+                DrawFocusRect(dc, &r);
+                ReleaseDC(hWnd, dc);
+            }
+        }
+        return 0;
+    case WM_HSCROLL:
+        scroll_list(hWnd, SB_HORZ, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+    case WM_VSCROLL:
+        scroll_list(hWnd, SB_VERT, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    case WM_DROPFILES:
+        DropFilesOnList(hWnd, wParam);
+        return 0;
+    case FXWM_DROPNAMES:
+        DropNamesOnList(hWnd, lParam);
+        return 0;
+#endif
+    default:
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+}

@@ -1,0 +1,123 @@
+// Command, control and string ids of the file manager's resources.
+#pragma once
+
+// Display buttons (control ids and commands) and the splitter.
+#define IDB_VIEW 0
+#define IDB_INFO 1
+#define IDB_PRINT 2
+#define IDB_RENAME 3
+#define IDB_COPY 4
+#define IDB_DELETE 5
+#define IDB_CLOSE 6
+#define IDC_SPLITTER 7
+
+// Menu "ZelkorFiler".
+#define IDM_OPENREMOTE 1100
+#define IDM_OPENLOCAL 1101
+#define IDM_CLOSEFS 1102
+#define IDM_STATUS 1103
+#define IDM_COPY 1104
+#define IDM_COPYNEWNAME 1105
+#define IDM_DELETE 1106
+#define IDM_GETINFO 1107
+#define IDM_PRINT 1108
+#define IDM_PRINTSETUP 1109
+#define IDM_RENAME 1110
+#define IDM_SEARCH 1111
+#define IDM_CHDIR 1112
+#define IDM_MKDIR 1113
+#define IDM_EXIT 1117
+#define IDM_BYPASSPRINT 1118
+#define IDM_VIEW 1119
+#define IDM_COPYNAMES 1120
+#define IDM_COPYNAMESFILE 1121
+#define IDM_SELECTALL 1122
+#define IDM_BRIEF 1130
+#define IDM_DETAILED 1131
+#define IDM_SORTNAME 1132
+#define IDM_SORTTYPE 1133
+#define IDM_VIEWALL 1134
+#define IDM_VIEWPARTIAL 1135
+#define IDM_REFRESH 1136
+#define IDM_UPDATEDIR 1137
+#define IDM_PROTOCOLWND 1138
+#define IDM_COPYOPTIONS 1141
+#define IDM_DISPLAYOPTIONS 1142
+#define IDM_DELETEOPTIONS 1143
+#define IDM_FONT 1146
+#define IDM_TRANSFEROPTIONS 1150
+#define IDM_FTPPROFILE 1160
+#define IDM_LOCALPROFILE 1161
+#define IDM_HELPCONTENTS 1171
+#define IDM_USINGHELP 1176
+#define IDM_ABOUT 1177
+
+// The program's own drop message: lParam is the drag record.
+#define FXWM_DROPNAMES 1135
+
+// Strings.
+#define IDS_BUTTON_FIRST 0 // 0-6: the button labels
+#define IDS_TYPE_FIRST 7   // 7-13: file-type keys and bitmap names
+// Setting keys of [Zelkor FTP] (420-430) and [FTP_Protocol] (440-448); the string
+// ids 150-393 hold the error texts.
+#define IDS_NAMELENGTH1 420
+#define IDS_NAMELENGTH2 421
+#define IDS_SHOWFILETYPES 422
+#define IDS_AUTORENAME 423
+#define IDS_OVERWRITE 424
+#define IDS_RECURSIVECOPY 425
+#define IDS_SAVELASTUSEDPASSWORD 426
+#define IDS_RECURSIVEDELETE 427
+#define IDS_CONFIRMFILEDELETE 428
+#define IDS_CONFIRMDIRDELETE 429
+#define IDS_ALLOWPROFILEPASSWORD 430
+#define IDS_DETERMINEFILETYPE 440
+#define IDS_LOCALBYTE8 441
+#define IDS_PARSEDIRECTORIES 442
+#define IDS_SELECTDATAPORT 443
+#define IDS_FILETYPE 444
+#define IDS_FILESTRUCTURE 445
+#define IDS_USEDEFAULTPORT 446
+#define IDS_REMOTECHARSET 447
+#define IDS_CONNPORT 448
+#define IDS_OS_FIRST 43 // 43-55: the remote-OS list
+#define IDS_MAINTITLE 62
+#define IDS_CAPTION_FORMAT 68
+#define IDS_COPYTOFILE 77
+#define IDS_OPENINGCONNECTION 83
+#define IDS_NOMATCH 95
+#define IDS_NOPWD1 97
+#define IDS_NOPWD2 98
+#define IDS_TEXTFILTER 104
+#define IDS_ALLFILTER 105
+#define IDS_BROWSE 106
+#define IDS_INITFAILED 110
+#define IDS_NONAMELIST 111
+#define IDS_OPENFSFAILED 112
+#define IDS_OPENDOSFAILED 113
+#define IDS_UPDATELISTFAILED 115
+#define IDS_DISPLAYFAILED 116
+#define IDS_INVALIDPATH 117
+#define IDS_CHDIRFAILED 118
+#define IDS_PATHDISPLAYFAILED 119
+#define IDS_NOTPROFILE 121
+#define IDS_SAVEFAILED 122
+#define IDS_CLIPFAILED 123
+#define IDS_FILECOPYFAILED 124
+#define IDS_SELECTALLFAILED 125
+#define IDS_NOCURDIR 130
+#define IDS_EXPANDFAILED 132
+#define IDS_NODIRSPEC 139
+#define IDS_DELETEFAILED 142
+#define IDS_OUTOFRESOURCES 143
+#define IDS_CANNOTACCESS 145
+#define IDS_REINSTALL 147
+#define IDS_UNKNOWNERROR 148
+#define IDS_ERROR_BASE 149 // string 149 - code: the text of error code
+
+// Help contexts.
+#define HELP_OPENFS 0xD001
+#define HELP_OPENLOCAL 0xD005
+#define HELP_DOSPROFILE 0xD012
+#define HELP_DISPLAYOPTIONS 53269
+#define HELP_PARTIAL 53278
