@@ -114,11 +114,10 @@ int print_through_driver(HDC dc, HGLOBAL fs, const std::string& name, const Prin
         result = next_block(reader, block);
         if (result <= 0) break;
         for (const PrintPiece& piece : split_print_block(block)) {
+            // A form feed's own line is not drawn, but it takes the new page's first line.
             if (piece.page_break) {
                 if (!end_page()) return -1;
-                continue;
-            }
-            if (!piece.text.empty()) {
+            } else if (!piece.text.empty()) {
                 RECT r{page.nLeft, page.nLineHeight * line, page.nPageWidth,
                        page.nLineHeight * (line + 1)};
                 DrawTextA(dc, piece.text.c_str(), int(piece.text.size()), &r,
