@@ -270,20 +270,6 @@ void DropFilesOnList(HWND hList, WPARAM hDrop) {
     DeleteNameList(names);
 }
 
-void DropNamesOnList(HWND, LPARAM) {}
-
-void RegisterDropTarget(HWND hList) {
-    DragAcceptFiles(hList, TRUE);
-}
-
-void UnregisterDropTarget(HWND hList) {
-    DragAcceptFiles(hList, FALSE);
-}
-
-int TrackDragFromList(HWND, POINT) {
-    return 0;
-}
-
 void DeleteViewTemporaries(void) {
     remove_view_temporaries();
 }
