@@ -35,7 +35,8 @@ HGLOBAL text_block(const std::string& text) {
 void make_files(const fs::path& dir, int count) {
     fs::create_directories(dir);
     for (int i = 0; i < count; ++i)
-        std::ofstream(dir / ("file" + std::to_string(i * 7919 % count) + (i % 3 ? ".txt" : ".dat")));
+        std::ofstream(dir /
+                      ("file" + std::to_string(i * 7919 % count) + (i % 3 ? ".txt" : ".dat")));
 }
 
 void refresh_once(benchmark::State& state, HGLOBAL hFS, const std::string& path) {
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     Program().hResources = GetModuleHandleA(nullptr);
     Program().nBusyState = BUSY_IDLE;
     // The bound's message is part of every read of a directory this large.
-    kvt::testing::answer_with_button("Windows out of resources. Could not display all files.", IDOK);
+    kvt::testing::answer_with_button("Windows out of resources. Could not display all files.",
+                                     IDOK);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
