@@ -156,7 +156,6 @@ bool create_frame_children(HWND frame) {
     const bool second = p.slots[0].hFrame && p.slots[0].hFrame != frame;
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
         state->wNameWidth = static_cast<WORD>(p.settings.nNameLength[second ? 1 : 0]);
-        state->wFlags = DSF_BYNAME;
         UnlockDisplayState(display);
     }
     ApplyBriefLayout(display, p.settings.nNameLength[second ? 1 : 0], true);

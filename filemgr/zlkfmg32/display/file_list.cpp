@@ -181,8 +181,9 @@ void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_IND
         HGDIOBJ old = SelectObject(memory, p.hTypeBitmaps[rec.bFileType]);
         BITMAP bm{};
         GetObjectA(p.hTypeBitmaps[rec.bFileType], sizeof bm, &bm);
-        BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, bm.bmHeight, memory, 0, 0,
-               SRCCOPY);
+        // A row lower than the bitmap shows its top part: it never draws over the next row.
+        const int height = std::min<int>(bm.bmHeight, std::max<LONG>(0, s->lRowHeight - 1));
+        BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
         text_x += f.nBitmapColumn;
@@ -448,10 +449,11 @@ void key_down(HWND list, WPARAM key) {
             InvalidateRect(list, nullptr, TRUE);
         }
         return;
-    case VK_F8:
-        if (shift) {
-            StateLock s(list);
-            if (!s) return;
+    case VK_F8: {
+        StateLock s(list);
+        if (!s) return;
+        // The list's own Shift flag: it follows the key as the list saw it.
+        if (shift || (s->wFlags & DSF_RANGECLICK)) {
             if (s->wFlags & DSF_ADDMODE) {
                 s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
                 KillTimer(list, add_mode_timer);
@@ -461,6 +463,7 @@ void key_down(HWND list, WPARAM key) {
             }
         }
         return;
+    }
     case VK_HOME:
         move_caret(list, 0, SB_TOP);
         return;

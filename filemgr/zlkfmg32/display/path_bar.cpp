@@ -402,7 +402,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 #ifdef ZLKFMG32_HAVE_OPERATIONS
             if (target) {
                 auto* text = static_cast<LPCSTR>(GlobalLock(target));
-                ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(text));
+                ChangeDirectoryDialog(Program().hMain, text);
                 GlobalUnlock(target);
             }
 #endif

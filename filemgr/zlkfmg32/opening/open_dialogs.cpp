@@ -7,10 +7,12 @@
 #include "resource_ids.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/gdi.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 

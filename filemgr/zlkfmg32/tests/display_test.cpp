@@ -1,0 +1,316 @@
+// The whole program on a local tree, driven through its windows: start-up, reading and sorting
+// a directory, the listing bound, changing directory with the keyboard and the path bar, the
+// View and Edit commands, the partial view, display options, the splitter and menu enabling.
+#include "file_manager_fixture.h"
+
+#include "resource_ids.h"
+#include "splitter.h"
+
+#include "win/kernel.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace fm_test;
+using kvt::testing::shown_dialogs;
+
+namespace {
+
+void make_file(const std::string& relative, const std::string& contents = "x") {
+    kvt::testing::write_root_file("c/tree/" + relative, contents);
+}
+
+void make_dir(const std::string& relative) {
+    std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/" + relative);
+}
+
+bool message_shown(const std::string& text) {
+    for (const auto& d : shown_dialogs())
+        if (d.message_box && d.message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int dialogs_named(const std::string& name) {
+    int n = 0;
+    for (const auto& d : shown_dialogs()) n += d.template_name == name;
+    return n;
+}
+
+class FmLocal : public FileManagerTest {
+  protected:
+    // A small tree; the program starts on it with OPENFS cancelled.
+    void start_on_tree(const std::string& settings = "Executable=exe bat\nText=txt\n") {
+        prepare(settings);
+        make_dir("sub");
+        make_dir("Alpha");
+        make_file("zeta.txt");
+        make_file("beta.txt");
+        make_file("run.exe");
+        make_file("README");
+        kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+        start();
+        display_ = slot_display(0);
+        list_ = DisplayListWindow(display_);
+        path_ = DisplayPathWindow(display_);
+    }
+    HWND display_ = nullptr, list_ = nullptr, path_ = nullptr;
+};
+
+TEST_F(FmLocal, MissingSettingsFileEndsTheProgramWithMessage147) {
+    kvt::testing::answer_with_button(
+        "You might have accidentaly deleted KVTPRO.INI, Please reinstall the application.", IDOK);
+    EXPECT_FALSE(FileManagerStart(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL));
+    EXPECT_TRUE(message_shown("Please reinstall the application."));
+    EXPECT_EQ(Program().hMain, nullptr);
+}
+
+TEST_F(FmLocal, StartUpOpensTheCurrentDirectoryInTypeOrderWithTheFirstEntrySelected) {
+    start_on_tree();
+    EXPECT_EQ(dialogs_named("OPENFS"), 1);
+    EXPECT_EQ(Program().nOpenFileSystems, 1);
+    EXPECT_EQ(display_path(display_), "C:\\tree");
+    // Directories, executables, texts, then binaries, each group in name order ("A" < "s").
+    EXPECT_EQ(
+        display_names(display_, true),
+        (std::vector<std::string>{"*Alpha", "sub", "run.exe", "beta.txt", "zeta.txt", "README"}));
+    EXPECT_EQ(main_title(), "Zelkor FTP - (C:)(-)");
+    EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_VIEW]));
+    EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_COPY])); // one display only
+}
+
+TEST_F(FmLocal, SortCommandsReorderAndPutTheCaretFirst) {
+    start_on_tree();
+    command(IDM_SORTNAME);
+    // lstrcmpA's order: letters before case, as the Windows comparison orders words.
+    EXPECT_EQ(display_names(display_), (std::vector<std::string>{"Alpha", "beta.txt", "README",
+                                                                 "run.exe", "sub", "zeta.txt"}));
+    command(IDM_SORTTYPE);
+    EXPECT_EQ(display_names(display_).front(), "Alpha");
+    LPDISPLAY_STATE s = LockDisplayState(display_);
+    EXPECT_EQ(s->wCaret, 0);
+    EXPECT_EQ(s->wFlags & DSF_BYNAME, 0);
+    UnlockDisplayState(display_);
+}
+
+TEST_F(FmLocal, ListingBoundKeeps2300EntriesAndSaysSoOnlyWhenOneWasDropped) {
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        prepare();
+        const std::string dir = kvt::testing::root_dir() + "/c/tree/many";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (int i = 0; i < 2300 + extra; ++i) std::ofstream(dir + "/f" + std::to_string(i));
+        kvt::testing::clear_dialog_answers();
+        const std::string text = "Windows out of resources. Could not display all files.";
+        kvt::testing::answer_with_button(text, IDOK);
+        HGLOBAL hFS = nullptr;
+        FS_OPEN_INFO info{};
+        info.bKind = FS_KIND_LOCAL;
+        info.bOSType = FSOS_WIN95;
+        ASSERT_GE(FSOpen(&hFS, "", "", "", "C:\\tree\\many", &info), 0);
+        HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE, 32);
+        lstrcpyA(static_cast<LPSTR>(GlobalLock(path)), "C:\\tree\\many");
+        GlobalUnlock(path);
+        HGLOBAL array = nullptr;
+        const size_t shown_before = shown_dialogs().size();
+        EXPECT_EQ(ReadDirectory(hFS, path, &array, 15, 0), 2300);
+        EXPECT_EQ(EntryArrayCount(array), 2300);
+        const auto shown = shown_dialogs();
+        const bool said = std::any_of(shown.begin() + static_cast<long>(shown_before), shown.end(),
+                                      [&](const auto& d) { return d.message == text; });
+        EXPECT_EQ(said, extra == 1);
+        FreeEntryArray(array);
+        GlobalFree(path);
+        FSClose(hFS);
+    }
+}
+
+TEST_F(FmLocal, EnterOpensADirectoryAndBackspaceGoesBackUp) {
+    start_on_tree();
+    make_file("sub/inner.txt");
+    key(list_, VK_DOWN); // "sub"
+    key(list_, VK_RETURN);
+    EXPECT_EQ(display_path(display_), "C:\\tree\\sub");
+    EXPECT_EQ(display_names(display_, true), (std::vector<std::string>{"*inner.txt"}));
+    key(list_, VK_BACK);
+    EXPECT_EQ(display_path(display_), "C:\\tree");
+    EXPECT_EQ(display_names(display_).size(), 6u);
+}
+
+TEST_F(FmLocal, PathBarKeysChooseAComponentToChangeTo) {
+    start_on_tree();
+    key(list_, VK_DOWN);
+    key(list_, VK_RETURN); // C:\tree\sub
+    key(list_, VK_F6);     // the path bar takes the keys
+    EXPECT_EQ(
+        reinterpret_cast<HWND>(GetWindowLongPtrA(display_, DWV_FOCUSCHILD * sizeof(LONG_PTR))),
+        path_);
+    key(path_, VK_END);
+    key(path_, VK_RETURN); // re-reads the current directory
+    EXPECT_EQ(display_path(display_), "C:\\tree\\sub");
+    key(path_, VK_HOME);
+    key(path_, VK_RETURN);
+    EXPECT_EQ(display_path(display_), "C:\\");
+    key(path_, VK_BACK); // one component: nothing to go up to
+    EXPECT_EQ(display_path(display_), "C:\\");
+}
+
+TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
+    start_on_tree();
+    SendMessageA(list_, WM_KEYDOWN, VK_SHIFT, 0);
+    key(list_, VK_DOWN);
+    key(list_, VK_DOWN);
+    SendMessageA(list_, WM_KEYUP, VK_SHIFT, 0);
+    EXPECT_EQ(
+        display_names(display_, true),
+        (std::vector<std::string>{"*Alpha", "*sub", "*run.exe", "beta.txt", "zeta.txt", "README"}));
+    // Add mode: the caret moves without selecting, Space toggles.
+    SendMessageA(list_, WM_KEYDOWN, VK_SHIFT, 0);
+    SendMessageA(list_, WM_KEYDOWN, VK_F8, 0);
+    SendMessageA(list_, WM_KEYUP, VK_SHIFT, 0);
+    pump();
+    key(list_, VK_DOWN);
+    key(list_, VK_DOWN);
+    key(list_, VK_SPACE);
+    EXPECT_EQ(display_names(display_, true),
+              (std::vector<std::string>{"*Alpha", "*sub", "*run.exe", "beta.txt", "*zeta.txt",
+                                        "README"}));
+    LPDISPLAY_STATE s = LockDisplayState(display_);
+    EXPECT_EQ(s->wSelected, 4);
+    UnlockDisplayState(display_);
+}
+
+TEST_F(FmLocal, CopyFileNamesPutsTheSelectedNamesOrDetailLinesOnTheClipboard) {
+    start_on_tree();
+    command(IDM_SELECTALL);
+    command(IDM_COPYNAMES);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(static_cast<LPCSTR>(GlobalLock(text)),
+                 "Alpha\r\nsub\r\nrun.exe\r\nbeta.txt\r\nzeta.txt\r\nREADME\r\n");
+    GlobalUnlock(text);
+    CloseClipboard();
+    command(IDM_DETAILED);
+    command(IDM_COPYNAMES);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    std::string lines = static_cast<LPCSTR>(GlobalLock(GetClipboardData(CF_TEXT)));
+    GlobalUnlock(GetClipboardData(CF_TEXT));
+    CloseClipboard();
+    // Detail lines carry more than the name, in display order.
+    EXPECT_NE(lines.find("zeta.txt"), std::string::npos);
+    EXPECT_GT(lines.size(), 60u);
+    EXPECT_LT(lines.find("Alpha"), lines.find("README"));
+}
+
+TEST_F(FmLocal, PartialViewListsMatchesAndRefusesSeparators) {
+    start_on_tree();
+    kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(275, "*.txt");
+        d.press(IDOK);
+    });
+    command(IDM_VIEWPARTIAL);
+    EXPECT_EQ(display_names(display_), (std::vector<std::string>{"beta.txt", "zeta.txt"}));
+    kvt::testing::answer_with_button("No directory specification allowed.", IDOK);
+    kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(275, "sub\\*.txt");
+        d.press(IDOK);
+        d.press(IDCANCEL); // the dialog stays after the refusal
+    });
+    command(IDM_VIEWPARTIAL);
+    EXPECT_TRUE(message_shown("No directory specification allowed."));
+    command(IDM_VIEWALL);
+    EXPECT_EQ(display_names(display_).size(), 6u);
+}
+
+TEST_F(FmLocal, DisplayOptionsClampTheNameWidthAndStoreIt) {
+    start_on_tree();
+    struct Case {
+        const char* typed;
+        int width;
+    } cases[] = {{"5", 10}, {"300", 255}, {"abc", 255}, {"40", 40}};
+    for (const Case& c : cases) {
+        kvt::testing::answer_dialog("DISPLAYOPTIONS", [&](kvt::testing::DialogAnswer& d) {
+            d.set_text(351, c.typed);
+            d.press(IDOK);
+        });
+        command(IDM_DISPLAYOPTIONS);
+        LPDISPLAY_STATE s = LockDisplayState(display_);
+        EXPECT_EQ(s->wNameWidth, c.width) << c.typed;
+        EXPECT_EQ(s->wAppliedWidth, c.width) << c.typed;
+        UnlockDisplayState(display_);
+    }
+    char stored[16];
+    GetPrivateProfileStringA("Zelkor FTP", "NameLength:1", "", stored, sizeof stored,
+                             Program().szLocalSettings);
+    EXPECT_STREQ(stored, "40");
+}
+
+TEST_F(FmLocal, SplitterMovesByBarHeightsWithF2AndTheArrowKeys) {
+    start_on_tree();
+    HWND splitter = Program().hSplitter;
+    const int start = SplitterBarPosition(splitter);
+    key(splitter, VK_F2);
+    key(splitter, VK_F2);
+    EXPECT_EQ(SplitterBarPosition(splitter), start);
+    const int bar = std::max(8, GetSystemMetrics(SM_CYVTHUMB)) / 2;
+    key(splitter, VK_F2);
+    key(splitter, VK_DOWN);
+    key(splitter, VK_DOWN);
+    key(splitter, VK_F2);
+    EXPECT_EQ(SplitterBarPosition(splitter), start + 2 * bar);
+    // A resize puts the bar back in the middle.
+    RECT r;
+    GetWindowRect(Program().hMain, &r);
+    MoveWindow(Program().hMain, r.left, r.top, r.right - r.left, r.bottom - r.top + 40, TRUE);
+    pump();
+    EXPECT_NE(SplitterBarPosition(splitter), start + 2 * bar);
+}
+
+TEST_F(FmLocal, FileMenuFollowsTheOpenFileSystemsAndTheSelection) {
+    start_on_tree();
+    HMENU file = GetSubMenu(Program().hMenu, 0);
+    SendMessageA(Program().hMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    auto enabled = [&](UINT id) { return !(GetMenuState(file, id, MF_BYCOMMAND) & MF_GRAYED); };
+    EXPECT_TRUE(enabled(IDM_OPENREMOTE));
+    EXPECT_TRUE(enabled(IDM_OPENLOCAL));
+    EXPECT_TRUE(enabled(IDM_DELETE));
+    EXPECT_FALSE(enabled(IDM_COPY));
+    command(IDM_CLOSEFS);
+    SendMessageA(Program().hMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_FALSE(enabled(IDM_CHDIR));
+    EXPECT_EQ(main_title(), "Zelkor FTP - (-)(-)");
+    EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_CLOSE]));
+}
+
+TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
+    start_on_tree();
+    make_dir("sub/deeper");
+    kvt::testing::answer_dialog("OPENLOCAL", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(254, "C:\\tree\\sub");
+        d.press(IDOK);
+    });
+    command(IDM_OPENLOCAL);
+    ASSERT_EQ(Program().nOpenFileSystems, 2);
+    HWND second = slot_display(1);
+    EXPECT_EQ(display_names(second), (std::vector<std::string>{"deeper"}));
+    EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), second);
+    EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_COPY]));
+    // Ctrl+F6 on the splitter activates the other display.
+    SendMessageA(Program().hSplitter, WM_KEYDOWN, VK_CONTROL, 0);
+    kvt::testing::inject_key(kvt::testing::x_key_left_ctrl, true);
+    pump();
+    key(Program().hSplitter, VK_F6);
+    kvt::testing::inject_key(kvt::testing::x_key_left_ctrl, false);
+    pump();
+    EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), display_);
+    // Tab from Close goes to the splitter, the next one to View.
+    SetFocus(Program().hButtons[IDB_CLOSE]);
+    key(Program().hButtons[IDB_CLOSE], VK_TAB);
+    EXPECT_EQ(GetFocus(), Program().hSplitter);
+    key(Program().hSplitter, VK_TAB);
+    EXPECT_EQ(GetFocus(), Program().hButtons[IDB_VIEW]);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Both panes drawn on a private X server and written to a PNG beside the tests: a smoke test of
+// the buttons, the splitter, the titles, path bars and lists drawn together, not a pixel golden.
+#include "file_manager_fixture.h"
+
+#include "resource_ids.h"
+
+#include "testing/snapshot.h"
+#include "testing/xvfb.h"
+
+#include "win/kernel.h"
+
+#include <filesystem>
+
+using namespace fm_test;
+
+namespace {
+
+class FmScreenshot : public FileManagerTest {};
+
+TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
+    ::setenv("KVT_DISPLAY", "x11", 1);
+    prepare("Executable=exe\nText=txt\nShowFileTypes=1\n");
+    for (const char* dir : {"docs", "src", "build"})
+        std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/" + dir);
+    for (int i = 0; i < 40; ++i)
+        kvt::testing::write_root_file("c/tree/file_" + std::to_string(i) +
+                                          (i % 3 ? ".txt" : ".exe"),
+                                      std::string(static_cast<size_t>(i) * 10, 'x'));
+    kvt::testing::write_root_file("c/tree/docs/a_rather_long_document_name.txt", "doc");
+    kvt::testing::answer_dialog("OPENFS", [](kvt::testing::DialogAnswer& d) { d.press(IDCANCEL); });
+    start();
+    kvt::testing::answer_dialog("OPENLOCAL", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(254, "C:\\tree\\docs");
+        d.press(IDOK);
+    });
+    command(IDM_OPENLOCAL);
+    command(IDM_DETAILED);
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    const std::string png = std::string(ZLKFMG32_OUTPUT_DIR) + "/file_manager_local.png";
+    std::filesystem::remove(png);
+    EXPECT_TRUE(kvt::testing::snapshot(Program().hMain, png)) << GetLastError();
+    EXPECT_GT(std::filesystem::file_size(png), 2000u);
+    DestroyWindow(Program().hMain);
+    pump();
+    FileManagerFinish();
+    started_ = false;
+    xvfb.stop();
+}
+
+} // namespace
