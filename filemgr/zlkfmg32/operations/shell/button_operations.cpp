@@ -274,15 +274,6 @@ void DeleteViewTemporaries(void) {
     remove_view_temporaries();
 }
 
-void PrintSetupDialog(HWND hOwner) {
-    print_setup(hOwner);
-}
-
-int TogglePrintBypass(void) {
-    set_print_bypass(!print_bypass());
-    return print_bypass() ? 1 : 0;
-}
-
 bool CharSetLibraryAvailable(void) {
     return query_host_code_sets().bound;
 }

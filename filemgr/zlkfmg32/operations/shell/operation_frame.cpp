@@ -13,6 +13,7 @@
 #include "view_files.h"
 
 #include "display.h"
+#include "operation_dialogs.h"
 #include "operations_api.h"
 #include "program_state.h"
 

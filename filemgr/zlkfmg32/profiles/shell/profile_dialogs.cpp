@@ -5,6 +5,7 @@
 #include "host_code_sets.h"
 #include "message_texts.h"
 
+#include "../../operations/shell/operation_dialogs.h"
 #include "display.h"
 #include "program_state.h"
 
