@@ -144,4 +144,26 @@ TEST_F(FmOperationDialogs, SearchAndGoTo) {
     EXPECT_FALSE(IsWindow(results));
 }
 
+TEST_F(FmOperationDialogs, GetInfoShowsTheDetailLinesInTheirWindow) {
+    prepare();
+    kvt::testing::write_root_file("c/tree/info.txt", "twelve bytes");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    key(DisplayListWindow(slot_display(0)), VK_HOME);
+    kvt::testing::answer_dialog("FTINFO", [](DialogAnswer& d) { d.press(1); });
+    command(IDM_GETINFO);
+    pump();
+    HWND window = FindWindowA("DOSFileInfoWindow", nullptr);
+    ASSERT_NE(window, nullptr) << shown_summary();
+    HWND list = GetDlgItem(window, 1);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    char line[300] = {};
+    SendMessageA(list, LB_GETTEXT, 0, LPARAM(line));
+    EXPECT_NE(std::string(line).find("info.txt"), std::string::npos) << line;
+    // Info stays disabled while the window is open, and comes back when it closes.
+    EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_INFO]));
+    DestroyWindow(window);
+    EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_INFO]));
+}
+
 } // namespace
