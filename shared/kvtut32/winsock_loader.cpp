@@ -103,6 +103,9 @@ extern "C" int WINAPI WinSockStartup(void) {
 
 extern "C" void WINAPI FreeResourcesAndWinsockKVT(HMODULE hFallback, HMODULE hModule) {
     FreeResourcesKVT(hFallback, hModule);
+    // Nothing to clean up unless this library started Winsock: loading it only to be told it
+    // was never started would load and unload the library for nothing.
+    if (started_references == 0) return;
     LoadedWinsock winsock;
     if (!winsock) return;
     table.cleanup();

@@ -181,8 +181,9 @@ void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_IND
         HGDIOBJ old = SelectObject(memory, p.hTypeBitmaps[rec.bFileType]);
         BITMAP bm{};
         GetObjectA(p.hTypeBitmaps[rec.bFileType], sizeof bm, &bm);
-        BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, bm.bmHeight, memory, 0, 0,
-               SRCCOPY);
+        // A row lower than the bitmap shows its top part: it never draws over the next row.
+        const int height = std::min<int>(bm.bmHeight, std::max<LONG>(0, s->lRowHeight - 1));
+        BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
         text_x += f.nBitmapColumn;

@@ -9,6 +9,7 @@
 #include "kvtut32.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
+#include "win/gdi.h"
 
 #include <array>
 #include <cstdio>

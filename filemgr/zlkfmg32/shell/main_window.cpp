@@ -218,9 +218,31 @@ void on_command(HWND hWnd, UINT id) {
     run_command(hWnd, id);
 }
 
+// A current directory on a removable drive or a CD-ROM would keep that drive busy after the
+// program ends: the first other drive becomes current.
+void leave_removable_drive() {
+    char current[MAX_PATH] = {};
+    if (GetCurrentDirectoryA(sizeof current, current) == 0 || current[1] != ':') return;
+    const char root[4] = {current[0], ':', '\\', 0};
+    const UINT type = GetDriveTypeA(root);
+    if (type != DRIVE_REMOVABLE && type != DRIVE_CDROM) return;
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        const char candidate[4] = {letter, ':', '\\', 0};
+        const UINT t = GetDriveTypeA(candidate);
+        if (t == DRIVE_REMOVABLE || t == DRIVE_CDROM) continue;
+        const char drive[3] = {letter, ':', 0};
+        SetCurrentDirectoryA(drive);
+        return;
+    }
+}
+
 void on_destroy(HWND hWnd) {
     FILEMGR_STATE& p = Program();
+    SetMenu(hWnd, nullptr);
+    DestroyMenu(p.hMenu);
+    p.hMenu = nullptr;
     if (!IsIconic(hWnd) && !IsZoomed(hWnd)) {
+        leave_removable_drive();
         RECT r;
         GetWindowRect(hWnd, &r);
         LwritewindowsizeKVT(FILEMGR_CAPTION, r.left, r.top, r.right, r.bottom, 0);

@@ -24,7 +24,7 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     ASSERT_TRUE(xvfb.start(&why)) << why;
     ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
     ::setenv("KVT_DISPLAY", "x11", 1);
-    prepare("Executable=exe\nText=txt\n");
+    prepare("Executable=exe\nText=txt\nShowFileTypes=1\n");
     for (const char* dir : {"docs", "src", "build"})
         std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/" + dir);
     for (int i = 0; i < 40; ++i)

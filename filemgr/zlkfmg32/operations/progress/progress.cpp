@@ -38,7 +38,8 @@ void drain_queue() {
     }
 }
 
-ProgressRun::ProgressRun(HWND dialog) : dialog_(dialog) {
+ProgressRun::ProgressRun(HWND dialog, bool destroy_at_end)
+    : dialog_(dialog), destroy_(destroy_at_end) {
     g_progress = dialog;
     auto& host = operation_host();
     if (host.set_progress_window) host.set_progress_window(dialog);
@@ -50,7 +51,7 @@ ProgressRun::~ProgressRun() {
     if (host.set_busy_state) host.set_busy_state(1);
     if (host.set_progress_window) host.set_progress_window(nullptr);
     g_progress = nullptr;
-    if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
+    if (destroy_ && dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
 

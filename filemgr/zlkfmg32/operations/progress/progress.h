@@ -23,7 +23,7 @@ void drain_queue();
 // dialog, clears the progress window and sets the busy state back to 1 at its end.
 class ProgressRun {
   public:
-    explicit ProgressRun(HWND dialog);
+    explicit ProgressRun(HWND dialog, bool destroy_at_end = true);
     ~ProgressRun();
     ProgressRun(const ProgressRun&) = delete;
     ProgressRun& operator=(const ProgressRun&) = delete;
@@ -31,6 +31,7 @@ class ProgressRun {
 
   private:
     HWND dialog_;
+    bool destroy_;
 };
 
 // Creates a modeless dialog of the operations' resources with the given procedure.

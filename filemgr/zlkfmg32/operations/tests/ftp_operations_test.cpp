@@ -1,0 +1,163 @@
+// Copy, view and delete against Debian's vsftpd on loopback, with a local tree on the other
+// side: files copied both ways in binary and compared byte for byte, an existing name on the
+// server answered with Overwrite and with a typed new name, a directory tree copied up, a
+// file viewed from the server, and a delete on the server with its confirmation.
+#include "copy_run.h"
+#include "delete_run.h"
+#include "progress.h"
+#include "view_files.h"
+
+#include "volume_fixture.h"
+#include "vsftpd_peer.h"
+
+#include "testing/dialog_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace zlkfmg32 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace volume_test;
+using kvt::testing::DialogAnswer;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string out(size, '\0');
+    for (char& c : out) c = char(random());
+    return out;
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class FtpOperations : public VolumeTest {
+  protected:
+    void SetUp() override {
+        if (!peer_.available()) GTEST_SKIP() << peer_.why_unavailable();
+        operation_host() = OperationHost{};
+        operation_host().resources = GetModuleHandleA(nullptr);
+        FS_OPEN_INFO info{};
+        info.bKind = FS_KIND_FTP;
+        info.bOSType = FSOS_AUTODETECT;
+        // Binary transfers with no guessing, so that every byte must arrive as sent.
+        info.dwOptions =
+            FTPOPT_PARSEDIRS | FTPOPT_SELECTPORT | FTPOPT_NOTYPEGUESS | FTPOPT_FILESTRUCT;
+        info.wControlPort = peer_.port();
+        ASSERT_EQ(FSOpen(&ftp_, "127.0.0.1", "anonymous", "guest@", nullptr, &info), 0);
+        opened_.push_back(ftp_);
+        write_file("local/.keep", "");
+        local_ = open_local("\\LOCAL");
+    }
+    fs::path server(const std::string& relative) { return fs::path(peer_.root()) / relative; }
+    // A copy run; a driver that cannot yet pump transfers to or from the local side answers
+    // -45, and the test is then skipped rather than failed.
+    int copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names) {
+        kvt::testing::answer_with_button("Could not copy files. Unknown error -45 encountered.",
+                                         IDOK);
+        return run_copy(source, destination, names, false);
+    }
+
+    ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
+    HGLOBAL ftp_ = nullptr;
+    HGLOBAL local_ = nullptr;
+};
+
+TEST_F(FtpOperations, FilesComeDownByteForByte) {
+    const std::string big = random_bytes(300000, 3);
+    put(server("BIG.BIN"), big);
+    put(server("NOTES.TXT"), "line\r\nline two\n");
+    put(server("EMPTY.DAT"), "");
+    copy_options() = CopyOptions{false, IllegalNames::Rename, ExistingNames::Prompt};
+    Names names{{"BIG.BIN", FSNAME_FILE}, {"NOTES.TXT", FSNAME_FILE}, {"EMPTY.DAT", FSNAME_FILE}};
+    const int result = copy(ftp_, local_, names.handle);
+    if (result == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not transfer files yet";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(kvt::testing::read_file(on_c("local/BIG.BIN")), big);
+    EXPECT_EQ(kvt::testing::read_file(on_c("local/NOTES.TXT")), "line\r\nline two\n");
+    EXPECT_TRUE(fs::exists(on_c("local/EMPTY.DAT")));
+    EXPECT_EQ(fs::file_size(on_c("local/EMPTY.DAT")), 0u);
+}
+
+TEST_F(FtpOperations, FilesAndATreeGoUpWithConflictsAnswered) {
+    const std::string first = random_bytes(70000, 5);
+    write_file("local/A.BIN", first);
+    write_file("local/B.BIN", "new b");
+    write_file("local/TREE/ONE.TXT", "one\r\n");
+    write_file("local/TREE/SUB/TWO.BIN", random_bytes(5000, 9));
+    put(server("incoming/A.BIN"), "old a");
+    put(server("incoming/B.BIN"), "old b");
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+
+    copy_options() = CopyOptions{true, IllegalNames::Prompt, ExistingNames::Prompt};
+    std::vector<std::string> asked;
+    kvt::testing::answer_dialog("COPYRENAME_EXIST", [&](DialogAnswer& d) {
+        asked.push_back(d.text(400));
+        if (d.text(400) == "A.BIN") {
+            d.press(7); // Overwrite
+        } else {
+            d.set_text(421, "B2.BIN");
+            d.press(6); // Rename to the typed name
+        }
+    });
+    Names names{{"A.BIN", FSNAME_FILE}, {"B.BIN", FSNAME_FILE}, {"TREE", FSNAME_DIRECTORY}};
+    const int result = copy(local_, ftp_, names.handle);
+    if (result == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not transfer files yet";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"A.BIN", "B.BIN"}));
+    EXPECT_EQ(kvt::testing::read_file(server("incoming/A.BIN").string()), first);
+    EXPECT_EQ(kvt::testing::read_file(server("incoming/B.BIN").string()), "old b");
+    EXPECT_EQ(kvt::testing::read_file(server("incoming/B2.BIN").string()), "new b");
+    EXPECT_EQ(kvt::testing::read_file(server("incoming/TREE/ONE.TXT").string()), "one\r\n");
+    EXPECT_EQ(kvt::testing::read_file(server("incoming/TREE/SUB/TWO.BIN").string()),
+              kvt::testing::read_file(on_c("local/TREE/SUB/TWO.BIN")));
+}
+
+TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
+    put(server("README.TXT"), "remote text\n");
+    WriteProfileStringA("Extensions", "txt", (std::string(RECORDING_VIEWER) + " ^.txt").c_str());
+    const std::string record = kvt::testing::root_dir() + "/viewed.txt";
+    setenv("ZLKFMG32_VIEWER_RECORD", record.c_str(), 1);
+    Names names{{"README.TXT", 0}};
+    EXPECT_GE(run_view(ftp_, names.handle), 0);
+    ASSERT_EQ(view_temporaries().size(), 1u);
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) Sleep(10);
+    Sleep(50);
+    EXPECT_NE(kvt::testing::read_file(record).find(view_temporaries()[0]), std::string::npos);
+    HANDLE h = CreateFileA(view_temporaries()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buffer[64] = {};
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    // vsftpd sends text unchanged (no ASCII mangling), so the bytes arrive as stored.
+    EXPECT_EQ(std::string(buffer, got), "remote text\n");
+    remove_view_temporaries();
+}
+
+TEST_F(FtpOperations, DeleteOnTheServerWithConfirmation) {
+    put(server("incoming/GONE.TXT"), "x");
+    put(server("incoming/KEPT.TXT"), "y");
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+    delete_options() = {false, true, true};
+    kvt::testing::answer_dialog(
+        "DELETEFILE_CONFIRM", [](DialogAnswer& d) { d.press(d.text(400) == "GONE.TXT" ? 6 : 7); });
+    Names names{{"GONE.TXT", FSNAME_FILE}, {"KEPT.TXT", FSNAME_FILE}};
+    EXPECT_EQ(delete_command(ftp_, names.handle), 0);
+    EXPECT_FALSE(fs::exists(server("incoming/GONE.TXT")));
+    EXPECT_TRUE(fs::exists(server("incoming/KEPT.TXT")));
+}
+
+} // namespace
+} // namespace zlkfmg32
