@@ -136,6 +136,35 @@ TEST_F(PanelQueue, DeleteQueueStopsItsWorkerAndForgetsItsSettings) {
     EXPECT_NE(log_file().find("LPD Queue lp : ended at"), std::string::npos);
 }
 
+class PanelTwoQueues : public Panel {
+  protected:
+    std::string aliases() const override { return "lp second"; }
+    std::string extra_settings() const override {
+        CreateDirectoryA("C:\\SPOOL\\SECOND", nullptr);
+        return "[second]\nSpoolDirectory=C:\\SPOOL\\SECOND\n";
+    }
+};
+
+// Each queue has its window and worker; a job entering one queue while the other's window is
+// active makes its own window the active one.
+TEST_F(PanelTwoQueues, AJobBringsItsQueueWindowForward) {
+    start();
+    ASSERT_NE(queue("lp"), nullptr);
+    ASSERT_NE(queue("second"), nullptr);
+    EXPECT_EQ(frame()->active_child(), queue("second")) << "the last opened is active";
+    command(IDM_STOP_PRINTING); // pauses "second" only
+    EXPECT_EQ(queue("second")->flags(), QueueWindow::paused);
+    EXPECT_EQ(queue("lp")->flags(), 0u);
+    command(IDM_STOP_ACCEPTING);
+    queue("lp")->activate();
+    command(IDM_STOP_PRINTING);
+    queue("second")->activate();
+    ASSERT_TRUE(submit("erin", "for-lp.txt", "lp's job\n", 5));
+    ASSERT_TRUE(wait_lines("lp", 1));
+    EXPECT_EQ(frame()->active_child(), queue("lp"));
+    EXPECT_TRUE(list_lines(queue("second")->form()->list()).empty());
+}
+
 TEST_F(PanelQueue, ASecondPanelBringsTheFirstForwardAndEnds) {
     start();
     afx::App second;
