@@ -3,6 +3,9 @@
 // the log on screen and in its file; the command processor's failures.
 #include "panel_fixture.h"
 
+#include "afx/command_ids.h"
+#include "kvtut32.h"
+
 namespace paneltest {
 namespace {
 
@@ -163,6 +166,45 @@ TEST_F(PanelTwoQueues, AJobBringsItsQueueWindowForward) {
     ASSERT_TRUE(wait_lines("lp", 1));
     EXPECT_EQ(frame()->active_child(), queue("lp"));
     EXPECT_TRUE(list_lines(queue("second")->form()->list()).empty());
+}
+
+TEST_F(PanelQueue, LogWindowCopiesSelectedLinesAndClears) {
+    start();
+    command(IDM_STOP_ACCEPTING);
+    lpdpanel::LogWindow* log = frame()->log().window();
+    ASSERT_NE(log, nullptr);
+    log->activate();
+    EXPECT_FALSE(frame()->command_enabled(afx::ID_EDIT_COPY)) << "nothing selected";
+    EXPECT_TRUE(frame()->command_enabled(afx::ID_EDIT_CLEAR));
+    EXPECT_FALSE(frame()->command_enabled(IDM_STOP_PRINTING)) << "no queue is active";
+    auto lines = list_lines(log->list());
+    ASSERT_EQ(lines.size(), 2u); // started, stopped
+    SendMessageA(log->list(), LB_SETSEL, TRUE, -1);
+    command(afx::ID_EDIT_COPY);
+    ASSERT_TRUE(OpenClipboard(frame()->hwnd()));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string copied = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, lines[0] + "\r\n" + lines[1] + "\r\n");
+    command(afx::ID_EDIT_CLEAR);
+    EXPECT_EQ(log->line_count(), 0);
+    EXPECT_FALSE(frame()->command_enabled(afx::ID_EDIT_CLEAR));
+}
+
+TEST_F(PanelQueue, TheEndOfTheSessionIsAskedAndKeepsTheQueuePlacement) {
+    start();
+    kvt::testing::answer_with_button("Do you want to end this session?", IDCANCEL);
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    MoveWindow(queue("lp")->hwnd(), 30, 40, 330, 260, TRUE);
+    kvt::testing::answer_with_button("Do you want to end this session?", IDOK);
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    RECT saved{};
+    ASSERT_GT(GetAppWindowSizeKVT("lp", &saved), 0);
+    EXPECT_EQ(saved.left, 30);
+    EXPECT_EQ(saved.top, 40);
+    EXPECT_EQ(saved.right, 360);
+    EXPECT_EQ(saved.bottom, 300);
 }
 
 TEST_F(PanelQueue, ASecondPanelBringsTheFirstForwardAndEnds) {
