@@ -148,6 +148,24 @@ INSTANTIATE_TEST_SUITE_P(Logs, Run,
                                            RunCase{"LogLeft", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program as the uninstall entry starts it: the command line after the program's name is
+// the relaunch form.
+TEST(RelauncherProgram, RelaunchesFromTheCommandLine) {
+    stand_in("c/KVT/rmkvt.exe", "copy");
+    std::string line = std::string("RMKVT.EXE 1 ") + engine_line;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    std::string seen = record();
+    EXPECT_EQ(seen.substr(0, 5), "copy|");
+    EXPECT_NE(seen.find("rmkvt.exe " + std::string(engine_line)), std::string::npos) << seen;
+}
+
 // The temporary copy removes itself after its run; the product's files stay.
 TEST(RunAsTheCopy, DeletesOnlyItsOwnCopy) {
     rmkvt::Places p = places();
