@@ -41,12 +41,16 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     EXPECT_NE(lines[0].find("one.txt"), std::string::npos);
     EXPECT_NE(lines[1].find("11 bytes"), std::string::npos) << lines[1];
     EXPECT_TRUE(contains(log_lines(), "job #")) << "the log hears each job";
+    auto extent = [&] { return SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0); };
+    LRESULT listed = extent();
+    EXPECT_GT(listed, 0);
 
     // Hold the first; with a held and an unheld line selected both job commands are offered.
     SendMessageA(list, LB_SETSEL, TRUE, 0);
     command(IDM_HOLD_JOBS);
     EXPECT_NE(list_lines(list)[0].find("*PAUSED*"), std::string::npos);
     EXPECT_EQ(lp->line_state(0), LPD_JOB_HELD);
+    EXPECT_GT(extent(), listed) << "the marked line is the widest now";
     SendMessageA(list, LB_SETSEL, TRUE, 1);
     EXPECT_TRUE(frame()->command_enabled(IDM_CONTINUE_JOBS));
     EXPECT_TRUE(frame()->command_enabled(IDM_HOLD_JOBS));
@@ -61,6 +65,7 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     // Deleting asks the worker; the lines go when the worker reports the removals.
     command(IDM_DELETE_JOBS);
     EXPECT_TRUE(wait_lines("lp", 0));
+    EXPECT_EQ(extent(), 0) << "an empty list has no extent";
     EXPECT_TRUE(lpdtest::files_in(kvt::testing::root_dir() + "/c/SPOOL/LP").empty());
     EXPECT_NE(log_file().find("removed job #"), std::string::npos) << log_file();
 }
