@@ -47,7 +47,7 @@ bool allowed_on(const std::string& name, const std::string& directory) {
 } // namespace
 
 QueueAccessDialog::QueueAccessDialog(std::string queue, HWND parent)
-    : afx::Dialog(IDD_QUEUE_ACCESS, parent), queue_(std::move(queue)) {}
+    : PanelDialog(IDD_QUEUE_ACCESS, parent), queue_(std::move(queue)) {}
 
 bool QueueAccessDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -106,7 +106,7 @@ LRESULT QueueAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lpara
         }
         }
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void QueueAccessDialog::on_ok() {
@@ -116,7 +116,7 @@ void QueueAccessDialog::on_ok() {
 }
 
 UserAccessDialog::UserAccessDialog(std::string queue, HWND parent)
-    : afx::Dialog(IDD_USER_ACCESS, parent), queue_(std::move(queue)) {}
+    : PanelDialog(IDD_USER_ACCESS, parent), queue_(std::move(queue)) {}
 
 bool UserAccessDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -144,7 +144,7 @@ void UserAccessDialog::enable_buttons() {
 }
 
 LRESULT UserAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != WM_COMMAND) return afx::Dialog::window_proc(message, wparam, lparam);
+    if (message != WM_COMMAND) return PanelDialog::window_proc(message, wparam, lparam);
     HWND allowed = item(IDC_ALLOWED_NAMES), box = item(IDC_NAME_BOX);
     switch (LOWORD(wparam)) {
     case IDC_NAME_BOX:
@@ -183,7 +183,7 @@ LRESULT UserAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam
         return TRUE;
     }
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void UserAccessDialog::on_ok() {

@@ -15,7 +15,16 @@ class QueueWindow;
 // The printers of the PrinterPorts section, as "device,driver, [port:]" entries.
 std::vector<std::string> printer_entries();
 
-class QueueSetupDialog : public afx::Dialog {
+// A setup dialog whose Help button asks the main frame for the help contents.
+class PanelDialog : public afx::Dialog {
+  public:
+    using afx::Dialog::Dialog;
+
+  protected:
+    LRESULT window_proc(UINT message, WPARAM wparam, LPARAM lparam) override;
+};
+
+class QueueSetupDialog : public PanelDialog {
   public:
     // `queue` null: a new queue.
     QueueSetupDialog(MainFrame& frame, QueueWindow* queue);
@@ -35,7 +44,7 @@ class QueueSetupDialog : public afx::Dialog {
     bool printer_changed_ = false;
 };
 
-class SpoolDirectoryDialog : public afx::Dialog {
+class SpoolDirectoryDialog : public PanelDialog {
   public:
     SpoolDirectoryDialog(std::string queue, HWND parent);
 
@@ -50,7 +59,7 @@ class SpoolDirectoryDialog : public afx::Dialog {
     std::string current_;
 };
 
-class QueueAccessDialog : public afx::Dialog {
+class QueueAccessDialog : public PanelDialog {
   public:
     QueueAccessDialog(std::string queue, HWND parent);
 
@@ -64,7 +73,7 @@ class QueueAccessDialog : public afx::Dialog {
     std::string queue_;
 };
 
-class UserAccessDialog : public afx::Dialog {
+class UserAccessDialog : public PanelDialog {
   public:
     UserAccessDialog(std::string queue, HWND parent);
 
@@ -79,7 +88,7 @@ class UserAccessDialog : public afx::Dialog {
     std::string directory_;
 };
 
-class DiskAllocationDialog : public afx::Dialog {
+class DiskAllocationDialog : public PanelDialog {
   public:
     DiskAllocationDialog(std::string queue, HWND parent);
 
@@ -93,7 +102,7 @@ class DiskAllocationDialog : public afx::Dialog {
     std::string queue_;
 };
 
-class StartupDialog : public afx::Dialog {
+class StartupDialog : public PanelDialog {
   public:
     explicit StartupDialog(HWND parent);
 
@@ -102,7 +111,7 @@ class StartupDialog : public afx::Dialog {
     void on_ok() override;
 };
 
-class LoggingDialog : public afx::Dialog {
+class LoggingDialog : public PanelDialog {
   public:
     explicit LoggingDialog(MainFrame& frame);
 
@@ -117,7 +126,7 @@ class LoggingDialog : public afx::Dialog {
 };
 
 // Ends with IDC_LEFTOVER_DELETE or IDC_LEFTOVER_PRINT.
-class LeftoverDialog : public afx::Dialog {
+class LeftoverDialog : public PanelDialog {
   public:
     LeftoverDialog(std::string queue, HWND parent);
 

@@ -73,8 +73,17 @@ std::vector<std::string> printer_entries() {
     return entries;
 }
 
+LRESULT PanelDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && LOWORD(wparam) == IDC_HELP_BUTTON) {
+        if (HWND frame = FindWindowA(nullptr, LPD_PANEL_TITLE))
+            SendMessageA(frame, WM_COMMAND, afx::ID_HELP_INDEX, 0);
+        return TRUE;
+    }
+    return afx::Dialog::window_proc(message, wparam, lparam);
+}
+
 QueueSetupDialog::QueueSetupDialog(MainFrame& frame, QueueWindow* queue)
-    : afx::Dialog(IDD_QUEUE_SETUP, frame.hwnd()), frame_(frame), queue_(queue) {}
+    : PanelDialog(IDD_QUEUE_SETUP, frame.hwnd()), frame_(frame), queue_(queue) {}
 
 std::string QueueSetupDialog::name_text() const {
     std::array<char, 64> name{};
@@ -140,11 +149,7 @@ LRESULT QueueSetupDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam
         }
         return TRUE;
     }
-    if (message == WM_COMMAND && LOWORD(wparam) == IDC_HELP_BUTTON) {
-        SendMessageA(frame_.hwnd(), WM_COMMAND, afx::ID_HELP_INDEX, 0);
-        return TRUE;
-    }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void QueueSetupDialog::on_ok() {

@@ -58,6 +58,12 @@ void JobForm::show_printer(const std::string& printer) {
     SetDlgItemTextA(hwnd(), IDC_FORM_PRINTER, printer.empty() ? "None" : printer.c_str());
 }
 
+int JobForm::line_width(HDC dc, const std::string& line) const {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.c_str(), int(line.size()), &size);
+    return size.cx + 4;
+}
+
 void JobForm::update_extent() {
     int count = int(SendMessageA(list(), LB_GETCOUNT, 0, 0));
     int widest = 0;
@@ -68,14 +74,34 @@ void JobForm::update_extent() {
             LRESULT length = SendMessageA(list(), LB_GETTEXTLEN, WPARAM(i), 0);
             std::string line(size_t(std::max<LRESULT>(length, 0)) + 1, '\0');
             SendMessageA(list(), LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()));
-            SIZE size{};
-            GetTextExtentPoint32A(dc, line.c_str(), int(std::max<LRESULT>(length, 0)), &size);
-            widest = std::max<int>(widest, size.cx + 4);
+            line.resize(size_t(std::max<LRESULT>(length, 0)));
+            widest = std::max(widest, line_width(dc, line));
         }
         SelectObject(dc, old);
         ReleaseDC(list(), dc);
     }
-    SendMessageA(list(), LB_SETHORIZONTALEXTENT, WPARAM(widest), 0);
+    extent_ = widest;
+    SendMessageA(list(), LB_SETHORIZONTALEXTENT, WPARAM(extent_), 0);
+}
+
+bool JobForm::is_widest(const std::string& line) const {
+    HDC dc = GetDC(list());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(list(), WM_GETFONT, 0, 0)));
+    int width = line_width(dc, line);
+    SelectObject(dc, old);
+    ReleaseDC(list(), dc);
+    return width >= extent_;
+}
+
+void JobForm::widen_for(const std::string& line) {
+    HDC dc = GetDC(list());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(list(), WM_GETFONT, 0, 0)));
+    int width = line_width(dc, line);
+    SelectObject(dc, old);
+    ReleaseDC(list(), dc);
+    if (width <= extent_) return;
+    extent_ = width;
+    SendMessageA(list(), LB_SETHORIZONTALEXTENT, WPARAM(extent_), 0);
 }
 
 std::span<const afx::MapEntry<QueueWindow>> QueueWindow::message_map() {
@@ -178,6 +204,7 @@ LRESULT QueueWindow::send_worker(UINT message, WPARAM wparam, LPARAM lparam) con
 void QueueWindow::set_line(int line, const std::string& line_text_value, int job_number,
                            int state) {
     HWND list = form()->list();
+    bool shorter = line_text_value.size() < line_text(line).size();
     int selected = int(SendMessageA(list, LB_GETSEL, WPARAM(line), 0));
     SendMessageA(list, LB_DELETESTRING, WPARAM(line), 0);
     SendMessageA(list, LB_INSERTSTRING, WPARAM(line),
@@ -185,7 +212,10 @@ void QueueWindow::set_line(int line, const std::string& line_text_value, int job
     SendMessageA(list, LB_SETITEMDATA, WPARAM(line),
                  LPARAM((DWORD(state) << 16) | DWORD(job_number & 0xFFFF)));
     if (selected > 0) SendMessageA(list, LB_SETSEL, TRUE, LPARAM(line));
-    form()->update_extent();
+    if (shorter)
+        form()->update_extent();
+    else
+        form()->widen_for(line_text_value);
 }
 
 std::string QueueWindow::line_text(int line) const {
@@ -204,7 +234,7 @@ void QueueWindow::add_job(const PRINT_CONTROL_BLOCK& job) {
     LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (at < 0) return;
     SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(DWORD(job.server_job_number) & 0xFFFF));
-    form()->update_extent();
+    form()->widen_for(line);
 }
 
 int QueueWindow::line_of(int job_number) const {
@@ -229,8 +259,10 @@ void QueueWindow::mark_printing(int job_number) {
 void QueueWindow::remove_job(int job_number) {
     int line = line_of(job_number);
     if (line < 0) return;
+    bool widest = form()->is_widest(line_text(line));
     SendMessageA(form()->list(), LB_DELETESTRING, WPARAM(line), 0);
-    form()->update_extent();
+    // Only the widest line's going can narrow the list; an empty list has no extent.
+    if (widest || SendMessageA(form()->list(), LB_GETCOUNT, 0, 0) == 0) form()->update_extent();
 }
 
 std::vector<int> QueueWindow::selected_lines() const {

@@ -23,8 +23,12 @@ class JobForm : public afx::FormView {
     HWND list() const { return item(IDC_JOB_LIST_ID); }
     void show_state(unsigned flags);
     void show_printer(const std::string& printer);
-    // The list's horizontal extent follows its widest line.
+    // The list's horizontal extent follows its widest line: measured again over every line,
+    // or widened for one new line (a job entering measures only its own line).
     void update_extent();
+    void widen_for(const std::string& line);
+    bool is_widest(const std::string& line) const;
+    int extent() const { return extent_; }
 
   protected:
     LRESULT window_proc(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -32,6 +36,8 @@ class JobForm : public afx::FormView {
   private:
     static constexpr int IDC_JOB_LIST_ID = 1053;
     void lay_out(int width, int height);
+    int line_width(HDC dc, const std::string& line) const;
+    int extent_ = 0;
 };
 
 class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {

@@ -50,7 +50,7 @@ std::string joined(const std::string& directory, const std::string& leaf) {
 } // namespace
 
 SpoolDirectoryDialog::SpoolDirectoryDialog(std::string queue, HWND parent)
-    : afx::Dialog(IDD_SPOOL_DIRECTORY, parent), queue_(std::move(queue)) {}
+    : PanelDialog(IDD_SPOOL_DIRECTORY, parent), queue_(std::move(queue)) {}
 
 bool SpoolDirectoryDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -115,7 +115,7 @@ LRESULT SpoolDirectoryDialog::window_proc(UINT message, WPARAM wparam, LPARAM lp
         SetDlgItemTextA(hwnd(), IDC_DIRECTORY_EDIT, next.c_str());
         return TRUE;
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void SpoolDirectoryDialog::on_ok() {
@@ -131,7 +131,7 @@ void SpoolDirectoryDialog::on_ok() {
 }
 
 DiskAllocationDialog::DiskAllocationDialog(std::string queue, HWND parent)
-    : afx::Dialog(IDD_DISK_ALLOCATION, parent), queue_(std::move(queue)) {}
+    : PanelDialog(IDD_DISK_ALLOCATION, parent), queue_(std::move(queue)) {}
 
 bool DiskAllocationDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -161,7 +161,7 @@ LRESULT DiskAllocationDialog::window_proc(UINT message, WPARAM wparam, LPARAM lp
         enable_parts();
         return TRUE;
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void DiskAllocationDialog::on_ok() {
@@ -184,7 +184,7 @@ void DiskAllocationDialog::on_ok() {
     end_dialog(IDOK);
 }
 
-StartupDialog::StartupDialog(HWND parent) : afx::Dialog(IDD_STARTUP, parent) {}
+StartupDialog::StartupDialog(HWND parent) : PanelDialog(IDD_STARTUP, parent) {}
 
 bool StartupDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -205,7 +205,7 @@ void StartupDialog::on_ok() {
 }
 
 LoggingDialog::LoggingDialog(MainFrame& frame)
-    : afx::Dialog(IDD_LOGGING, frame.hwnd()), frame_(frame) {}
+    : PanelDialog(IDD_LOGGING, frame.hwnd()), frame_(frame) {}
 
 bool LoggingDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -248,7 +248,7 @@ LRESULT LoggingDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
         if (GetSaveFileNameA(&ofn)) SetDlgItemTextA(hwnd(), IDC_LOG_FILENAME, path.data());
         return TRUE;
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
+    return PanelDialog::window_proc(message, wparam, lparam);
 }
 
 void LoggingDialog::on_ok() {
@@ -272,7 +272,7 @@ void LoggingDialog::on_ok() {
 }
 
 LeftoverDialog::LeftoverDialog(std::string queue, HWND parent)
-    : afx::Dialog(IDD_LEFTOVER, parent), queue_(std::move(queue)) {}
+    : PanelDialog(IDD_LEFTOVER, parent), queue_(std::move(queue)) {}
 
 bool LeftoverDialog::on_init_dialog() {
     centre_over_frame(hwnd());

@@ -163,7 +163,7 @@ void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const PrinterPageInfo& p
         AbortDoc(dc);
         return;
     }
-    EndPrintJobKVT(dc, 0);
+    answering_requests([&] { EndPrintJobKVT(dc, 0); });
 }
 
 void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
@@ -198,7 +198,7 @@ void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
             return;
         }
     }
-    EndPreFormatPrintJobKVT(dc, job.end_with_ctrl_d);
+    answering_requests([&] { EndPreFormatPrintJobKVT(dc, job.end_with_ctrl_d); });
 }
 
 } // namespace

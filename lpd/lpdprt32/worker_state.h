@@ -5,6 +5,7 @@
 #include "lpdcom32.h"
 #include "win/user.h"
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -43,6 +44,10 @@ bool refusing_requests();
 
 // Handles the messages that are waiting, without blocking.
 void pump_waiting_messages();
+// Runs `work` (the end of a document: the printer's file is written out and made durable, which
+// may take the disk a while) on a helper thread while this thread answers the command
+// processor's and the panel's requests, so that receiving the next job never waits for it.
+void answering_requests(const std::function<void()>& work);
 
 // Parses the job's control file into the block and queues it: true when queued.
 bool queue_job(PRINT_CONTROL_BLOCK job);

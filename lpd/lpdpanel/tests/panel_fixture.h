@@ -69,13 +69,16 @@ class Panel : public ::testing::Test {
     }
 
     virtual std::string extra_settings() const { return ""; }
+    virtual std::string aliases() const { return "lp"; }
     void write_settings() {
         kvt::testing::write_root_file(
             "c/WINDOWS/KVTPRO.INI",
             "[Paths]\nKVT_CFG=C:\\CFG\nSPOOL=C:\\SPOOL\n[LPD Print Server]\nPort=" +
                 std::to_string(port) +
                 "\nClientTimeout=2\nStartUp=1\nLogToScreen=1\nLogToFile=1\nAppendToFile=1\n"
-                "LogFileName=C:\\CFG\\server.log\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\n"
+                "LogFileName=C:\\CFG\\server.log\nAliases=" +
+                aliases() +
+                "\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\n"
                 "Printer=" +
                 lpd_printer() + "\n" + extra_settings());
     }

@@ -3,6 +3,9 @@
 // the log on screen and in its file; the command processor's failures.
 #include "panel_fixture.h"
 
+#include "afx/command_ids.h"
+#include "kvtut32.h"
+
 namespace paneltest {
 namespace {
 
@@ -38,12 +41,16 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     EXPECT_NE(lines[0].find("one.txt"), std::string::npos);
     EXPECT_NE(lines[1].find("11 bytes"), std::string::npos) << lines[1];
     EXPECT_TRUE(contains(log_lines(), "job #")) << "the log hears each job";
+    auto extent = [&] { return SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0); };
+    LRESULT listed = extent();
+    EXPECT_GT(listed, 0);
 
     // Hold the first; with a held and an unheld line selected both job commands are offered.
     SendMessageA(list, LB_SETSEL, TRUE, 0);
     command(IDM_HOLD_JOBS);
     EXPECT_NE(list_lines(list)[0].find("*PAUSED*"), std::string::npos);
     EXPECT_EQ(lp->line_state(0), LPD_JOB_HELD);
+    EXPECT_GT(extent(), listed) << "the marked line is the widest now";
     SendMessageA(list, LB_SETSEL, TRUE, 1);
     EXPECT_TRUE(frame()->command_enabled(IDM_CONTINUE_JOBS));
     EXPECT_TRUE(frame()->command_enabled(IDM_HOLD_JOBS));
@@ -58,6 +65,7 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     // Deleting asks the worker; the lines go when the worker reports the removals.
     command(IDM_DELETE_JOBS);
     EXPECT_TRUE(wait_lines("lp", 0));
+    EXPECT_EQ(extent(), 0) << "an empty list has no extent";
     EXPECT_TRUE(lpdtest::files_in(kvt::testing::root_dir() + "/c/SPOOL/LP").empty());
     EXPECT_NE(log_file().find("removed job #"), std::string::npos) << log_file();
 }
@@ -134,6 +142,74 @@ TEST_F(PanelQueue, DeleteQueueStopsItsWorkerAndForgetsItsSettings) {
     // The queue's spool files stay where they are.
     EXPECT_FALSE(lpdtest::files_in(kvt::testing::root_dir() + "/c/SPOOL/LP").empty());
     EXPECT_NE(log_file().find("LPD Queue lp : ended at"), std::string::npos);
+}
+
+class PanelTwoQueues : public Panel {
+  protected:
+    std::string aliases() const override { return "lp second"; }
+    std::string extra_settings() const override {
+        CreateDirectoryA("C:\\SPOOL\\SECOND", nullptr);
+        return "[second]\nSpoolDirectory=C:\\SPOOL\\SECOND\n";
+    }
+};
+
+// Each queue has its window and worker; a job entering one queue while the other's window is
+// active makes its own window the active one.
+TEST_F(PanelTwoQueues, AJobBringsItsQueueWindowForward) {
+    start();
+    ASSERT_NE(queue("lp"), nullptr);
+    ASSERT_NE(queue("second"), nullptr);
+    EXPECT_EQ(frame()->active_child(), queue("second")) << "the last opened is active";
+    command(IDM_STOP_PRINTING); // pauses "second" only
+    EXPECT_EQ(queue("second")->flags(), QueueWindow::paused);
+    EXPECT_EQ(queue("lp")->flags(), 0u);
+    command(IDM_STOP_ACCEPTING);
+    queue("lp")->activate();
+    command(IDM_STOP_PRINTING);
+    queue("second")->activate();
+    ASSERT_TRUE(submit("erin", "for-lp.txt", "lp's job\n", 5));
+    ASSERT_TRUE(wait_lines("lp", 1));
+    EXPECT_EQ(frame()->active_child(), queue("lp"));
+    EXPECT_TRUE(list_lines(queue("second")->form()->list()).empty());
+}
+
+TEST_F(PanelQueue, LogWindowCopiesSelectedLinesAndClears) {
+    start();
+    command(IDM_STOP_ACCEPTING);
+    lpdpanel::LogWindow* log = frame()->log().window();
+    ASSERT_NE(log, nullptr);
+    log->activate();
+    EXPECT_FALSE(frame()->command_enabled(afx::ID_EDIT_COPY)) << "nothing selected";
+    EXPECT_TRUE(frame()->command_enabled(afx::ID_EDIT_CLEAR));
+    EXPECT_FALSE(frame()->command_enabled(IDM_STOP_PRINTING)) << "no queue is active";
+    auto lines = list_lines(log->list());
+    ASSERT_EQ(lines.size(), 2u); // started, stopped
+    SendMessageA(log->list(), LB_SETSEL, TRUE, -1);
+    command(afx::ID_EDIT_COPY);
+    ASSERT_TRUE(OpenClipboard(frame()->hwnd()));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string copied = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, lines[0] + "\r\n" + lines[1] + "\r\n");
+    command(afx::ID_EDIT_CLEAR);
+    EXPECT_EQ(log->line_count(), 0);
+    EXPECT_FALSE(frame()->command_enabled(afx::ID_EDIT_CLEAR));
+}
+
+TEST_F(PanelQueue, TheEndOfTheSessionIsAskedAndKeepsTheQueuePlacement) {
+    start();
+    kvt::testing::answer_with_button("Do you want to end this session?", IDCANCEL);
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    MoveWindow(queue("lp")->hwnd(), 30, 40, 330, 260, TRUE);
+    kvt::testing::answer_with_button("Do you want to end this session?", IDOK);
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    RECT saved{};
+    ASSERT_GT(GetAppWindowSizeKVT("lp", &saved), 0);
+    EXPECT_EQ(saved.left, 30);
+    EXPECT_EQ(saved.top, 40);
+    EXPECT_EQ(saved.right, 360);
+    EXPECT_EQ(saved.bottom, 300);
 }
 
 TEST_F(PanelQueue, ASecondPanelBringsTheFirstForwardAndEnds) {
