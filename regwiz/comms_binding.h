@@ -38,8 +38,7 @@ class MrlwnComms : public CommsLibrary {
     int session_result() override;
     void store_pin_id(const std::string& pin) override;
 
-    // Status messages go to the window as `message`; (nullptr, 0) stops them.
-    void status_window(HWND window, UINT message);
+    void status_window(HWND window, UINT message) override;
     void screen_opened(HWND dialog);
 
   private:

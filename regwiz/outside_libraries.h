@@ -51,6 +51,8 @@ class CommsLibrary {
     virtual void run_modem_diagnostics(HWND owner) = 0;                               // 229
     virtual int session_result() = 0;                                                 // 227
     virtual void store_pin_id(const std::string& pin) = 0;                            // 232
+    // Status messages go to the window as `message`; (nullptr, 0) stops them.          // 185
+    virtual void status_window(HWND window, UINT message) {}
 };
 
 // One member of an archive as the archive library lists it.

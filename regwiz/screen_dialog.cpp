@@ -6,11 +6,27 @@
 #include "input_rules.h"
 #include "path_macros.h"
 #include "screen_template.h"
+#include "small_settings.h"
 #include "spin_control.h"
+
+#include <array>
 
 namespace regwiz {
 
 namespace {
+
+constexpr UINT WZ_COMMSTATUS = 0x45E;
+
+// The status names, by index, as a screen's [Messages] section keys them.
+constexpr std::array<const char*, 36> status_names{
+    "INIT",         "STATUS",       "CANCEL",        "FINISH",        "XMSEND",
+    "XMRECV",       "ZMSEND",       "ZMRECV",        "DROPCARRIER",   "HANGUP",
+    "OFFHOOK",      "ONHOOK",       "COMPRESS",      "DECOMPRESS",    "LOOKCOM1",
+    "LOOKCOM2",     "LOOKCOM3",     "LOOKCOM4",      "RESETCOM1",     "RESETCOM2",
+    "RESETCOM3",    "RESETCOM4",    "CHECKSPEEDMAX", "CHECKDATARATE", "CHECKPHONELINE",
+    "IDENTIFYMFG",  "IDENCOMPLETE", "ENHANCEDMD",    "NOUI_BEGIN",    "NOUI_MD",
+    "NOUI_INIT",    "NOUI_DIALING", "NOUI_SIGNON",   "NOUI_BEGINREG", "NOUI_LOGOFF",
+    "NOUI_FINISHED"};
 
 // The dialog's controls, reached by id.
 class WindowControls : public ScreenControls {
@@ -103,6 +119,10 @@ struct DialogContext {
     IniFile answers;
     FtpStage ftp = FtpStage::none;
     HWND tab_main = nullptr; // tabbed mode: the main window
+    // A screen that waits for a session itself: its status control, and how it went.
+    std::uint16_t local_status = 0;
+    bool session_ended = false;
+    bool cancelled = false;
 };
 
 namespace {
@@ -122,6 +142,8 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
 }
 
 void init_dialog(HWND dialog, DialogContext& c) {
+    c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
+    if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
     run_dialog_rules(dialog, c, RuleList::on_init);
     WindowControls controls(dialog, c.screen);
     for (const auto& message : load_fields(c.screen, c.answers, controls))
@@ -146,6 +168,18 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
         KillTimer(dialog, ftp_timer);
     }
     WindowControls controls(dialog, c.screen);
+    if (c.local_status && c.session_ended) {
+        EndDialog(dialog, id);
+        return;
+    }
+    if (c.cancelled) return;
+    if (c.local_status && id == 2) {
+        // The session is asked to stop; its end closes the screen.
+        c.cancelled = true;
+        SetDlgItemTextA(dialog, c.local_status, "User Cancelled");
+        if (c.state.comms) c.state.comms->abort_session();
+        return;
+    }
     if (id != 2 && id != back_button) {
         std::vector<std::string> notes;
         auto failure = validate_screen(
@@ -166,6 +200,28 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     run_dialog_rules(dialog, c, RuleList::on_exit);
     EndDialog(dialog, id);
+}
+
+// A status message of the communications library on a screen that waits for the session.
+void comm_status(HWND dialog, DialogContext& c, int index, const char* text) {
+    if (index < 0 || index >= int(status_names.size())) return;
+    if (c.state.modem_diagnostics && index == 1 && text) index = ModemStatusIndex(index, text);
+    std::string shown = c.screen.text.text("Messages", status_names[size_t(index)], "", 128);
+    if (!c.cancelled && c.local_status) {
+        if (names_equal(shown, "ENABLE")) {
+            if (text) SetDlgItemTextA(dialog, c.local_status, text);
+        } else if (!shown.empty()) {
+            SetDlgItemTextA(dialog, c.local_status, shown.c_str());
+        }
+    }
+    if (index != 35 || c.session_ended) return;
+    c.session_ended = true;
+    int result = -1;
+    if (c.state.comms) {
+        c.state.comms->status_window(nullptr, 0);
+        result = c.state.comms->session_result();
+    }
+    EndDialog(dialog, c.cancelled ? -1 : result);
 }
 
 // The control that shows a spinner's value follows it.
@@ -220,11 +276,17 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         ftp_timer_tick(dialog, *c);
         return TRUE;
     }
+    if (msg == WZ_COMMSTATUS) {
+        comm_status(dialog, *c, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
     if (msg == WM_ADDSTATUSLINE) {
         add_status_line(reinterpret_cast<const char*>(lParam));
         return TRUE;
     }
     if (msg == WM_DESTROY) {
+        if (c->local_status && c->state.comms && !c->session_ended)
+            c->state.comms->status_window(nullptr, 0);
         if (c->tab_main) {
             WindowControls controls(dialog, c->screen);
             save_fields(c->screen, c->answers, controls);

@@ -235,6 +235,7 @@ int run_wizard(HINSTANCE instance, const std::string& command_line) {
     RegisterSpinCtrlClass(instance);
     RegisterStaticTextClass(instance);
     w.comms = std::make_unique<MrlwnComms>(instance);
+    w.state.comms = w.comms.get();
     w.archives = std::make_unique<KompakArchives>();
     if (!run_startup(w)) return 0;
     if (!w.single_screen) {

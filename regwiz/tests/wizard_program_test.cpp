@@ -356,3 +356,79 @@ TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
             << c.message;
     }
 }
+
+namespace {
+
+// The texts a status control was given, kept by a subclass of it.
+std::vector<std::string> status_texts;
+WNDPROC status_base = nullptr;
+LRESULT CALLBACK recording_status(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT && lParam)
+        status_texts.emplace_back(reinterpret_cast<const char*>(lParam));
+    return CallWindowProcA(status_base, w, msg, wParam, lParam);
+}
+
+constexpr const char* waiting_screen =
+    "[Misc]\r\nTitle=Registering\r\nWidth=200\r\nHeight=60\r\ntoken=SENDREG\r\nLocalSlideShow="
+    "50\r\n"
+    "[Field Profile]\r\nField1=,LTEXT,50,5,5,190,10\r\nField2=Cancel,PUSHBUTTON,2,75,40,50,14\r\n"
+    "[Messages]\r\nNOUI_DIALING=Dialing the registration service\r\nNOUI_BEGINREG=ENABLE\r\n"
+    "NOUI_FINISHED=Done\r\n";
+
+class WaitingScreen : public WizardProgram {
+  protected:
+    void SetUp() override {
+        WizardProgram::SetUp();
+        kvt::serial::ModemOptions options;
+        options.numbers["5551234"] = {kvt::serial::DialOutcome::Connect,
+                                      std::chrono::milliseconds(0)};
+        modem = kvt::serial::VirtualModem::start(root("com1"), options);
+        ASSERT_TRUE(modem);
+        kvt::testing::write_root_file(
+            "platform.ini",
+            "[Drives]\r\nC=c\r\nZ=/\r\n\r\n[Devices]\r\nCOM1=" + modem->device_path() + "\r\n");
+        kvt::reload_platform_settings();
+        kvt::testing::write_root_file("c/WINDOWS/MRLWN32.INI",
+                                      "[Modem]\r\nPort=COM1\r\nPhone=5551234\r\n");
+        kvt::testing::write_root_file("c/WIZ/LOCAL.SEQ", "[Defaults]\r\nFirstScreen=WAITING\r\n");
+        kvt::testing::write_root_file("c/WIZ/WAITING.FRM", waiting_screen);
+        kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", "[User]\r\n20=Alice Smith\r\n");
+        status_texts.clear();
+    }
+    static void watch_status(DialogAnswer& a) {
+        HWND status = GetDlgItem(a.hwnd(), 50);
+        status_base = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_status)));
+    }
+    std::unique_ptr<kvt::serial::VirtualModem> modem;
+};
+
+} // namespace
+
+TEST_F(WaitingScreen, ShowsTheSessionsProgressAndEndsByItself) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::answer_dialog("Registering", watch_status);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    // [Messages] picks what shows: its own texts, the library's for ENABLE, nothing for
+    // the statuses it leaves out.
+    EXPECT_EQ(status_texts,
+              (std::vector<std::string>{"Dialing the registration service", "Sending", "Done"}));
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS");
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].payload, "[User]\r\n20=Alice Smith\r\n");
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WaitingScreen, CancelAbortsTheSessionAndTheScreenEndsWithIt) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::answer_dialog("Registering", [](DialogAnswer& a) {
+        watch_status(a);
+        a.press(2);
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    ASSERT_FALSE(status_texts.empty());
+    EXPECT_EQ(status_texts.back(), "User Cancelled") << "nothing is shown once cancelled";
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "FAIL");
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(wizard_ini("Register", "Identity"), "");
+}
