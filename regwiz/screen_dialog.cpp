@@ -389,6 +389,7 @@ TabScreen::~TabScreen() {
 
 int DialogScreenHost::run_screen_dialog(const std::string& screen_path,
                                         std::span<const std::string> screen_stack) {
+    ++dialogs_shown_;
     return regwiz::run_screen_dialog(owner_, screen_path, state_, ids_, screen_stack);
 }
 

@@ -342,8 +342,15 @@ TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
         {"BADFIRST.SEQ C:\\WIZ", 0,
          "C:\\WIZ\\BADFIRST.SEQ, line 1: Error: 'FirstScreen' not defined"},
         {"NOSCREEN.SEQ C:\\WIZ", 0, "Cannot find screen file: GONE"},
+        {"PING.SEQ C:\\WIZ", 0,
+         "C:\\WIZ\\PING.SEQ: the sequences chain to one another without showing a screen"},
     };
     kvt::testing::write_root_file("c/EMPTY/REGISTER.SEQ", "[Defaults]\r\nFirstScreen=WELCOME\r\n");
+    // Two sequences that chain to each other through a screen that shows nothing.
+    kvt::testing::write_root_file("c/WIZ/PING.SEQ",
+                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PONG.SEQ\r\n");
+    kvt::testing::write_root_file("c/WIZ/PONG.SEQ",
+                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PING.SEQ\r\n");
     kvt::testing::write_root_file("c/WIZ/BADFIRST.SEQ", "[Defaults]\r\nIniFile=MARLOWEN.INI\r\n");
     kvt::testing::write_root_file("c/WIZ/NOSCREEN.SEQ", "[Defaults]\r\nFirstScreen=GONE\r\n");
     for (const auto& c : cases) {
