@@ -19,9 +19,9 @@ struct GraphicRecord {
 MrlwnComms::MrlwnComms(HINSTANCE instance)
     : instance_(instance), module_(LoadLibraryA("MRLWN32.DLL")) {}
 
-MrlwnComms::~MrlwnComms() {
-    if (module_) FreeLibrary(module_);
-}
+// The library stays for the life of the process, as an imported library would: it and
+// the printing it brings keep state that outlives any one sequence.
+MrlwnComms::~MrlwnComms() = default;
 
 FARPROC MrlwnComms::at(int ordinal) const {
     return module_
