@@ -4,6 +4,7 @@
 #include "field_values.h"
 #include "ftp_status.h"
 #include "input_rules.h"
+#include "library_names.h"
 #include "path_macros.h"
 #include "screen_template.h"
 #include "small_settings.h"
@@ -16,6 +17,9 @@ namespace regwiz {
 namespace {
 
 constexpr UINT WZ_COMMSTATUS = 0x45E;
+constexpr UINT WZ_SLIDESTART = 0x401;
+constexpr UINT WZ_SLIDESTOP = 0x404;
+constexpr UINT WZ_SLIDEDONE = 0x58E;
 
 // The status names, by index, as a screen's [Messages] section keys them.
 constexpr std::array<const char*, 36> status_names{
@@ -123,6 +127,8 @@ struct DialogContext {
     std::uint16_t local_status = 0;
     bool session_ended = false;
     bool cancelled = false;
+    int session_result = -1;
+    std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
 };
 
 namespace {
@@ -144,6 +150,11 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
 void init_dialog(HWND dialog, DialogContext& c) {
     c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
     if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
+    c.slide_show = c.screen_template.slide_show_id;
+    if (c.slide_show && GetDlgItem(dialog, *c.slide_show))
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTART, 0, 0x058F058E);
+    else
+        c.slide_show.reset();
     run_dialog_rules(dialog, c, RuleList::on_init);
     WindowControls controls(dialog, c.screen);
     for (const auto& message : load_fields(c.screen, c.answers, controls))
@@ -216,12 +227,20 @@ void comm_status(HWND dialog, DialogContext& c, int index, const char* text) {
     }
     if (index != 35 || c.session_ended) return;
     c.session_ended = true;
-    int result = -1;
     if (c.state.comms) {
         c.state.comms->status_window(nullptr, 0);
-        result = c.state.comms->session_result();
+        c.session_result = c.state.comms->session_result();
     }
-    EndDialog(dialog, c.cancelled ? -1 : result);
+    if (c.slide_show)
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTOP, 0, 0);
+    else
+        EndDialog(dialog, c.cancelled ? -1 : c.session_result);
+}
+
+// The slide show is over; a screen whose session has ended goes with it.
+void slide_show_done(HWND dialog, DialogContext& c) {
+    c.slide_show.reset();
+    if (c.session_ended) EndDialog(dialog, c.cancelled ? 257 : c.session_result);
 }
 
 // The control that shows a spinner's value follows it.
@@ -278,6 +297,10 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     }
     if (msg == WZ_COMMSTATUS) {
         comm_status(dialog, *c, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WZ_SLIDEDONE) {
+        slide_show_done(dialog, *c);
         return TRUE;
     }
     if (msg == WM_ADDSTATUSLINE) {
@@ -337,11 +360,17 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
     ScreenTemplate screen_template =
         build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
     for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    // The screen's slide-show library brings the SlideShow control's class.
+    HMODULE slides = nullptr;
+    std::string library = screen->text.text("Misc", "SlideShow", "", 65);
+    if (screen_template.slide_show_id && !library.empty() && screen_library_name_allowed(library))
+        slides = LoadLibraryA(library.c_str());
     DialogContext context{state, screen.value(), screen_template, screen_stack,
                           IniFile(state.directories.base + "MARLDLG.DAT")};
     auto result = DialogBoxIndirectParamA(
         GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
         owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
+    if (slides) FreeLibrary(slides);
     return static_cast<std::int16_t>(result);
 }
 

@@ -439,3 +439,50 @@ TEST_F(WaitingScreen, CancelAbortsTheSessionAndTheScreenEndsWithIt) {
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(wizard_ini("Register", "Identity"), "");
 }
+
+TEST_F(WaitingScreen, ASlideShowLibraryWaitsOnlyWhenNamedPlainly) {
+    // The library by its plain name is found among the wizard's libraries; named with a
+    // path it is not loaded at all, and the session's result is taken without a wait.
+    size_t calls = 0;
+    for (auto [name, waits] :
+         {std::pair{"SLIDES32", true}, std::pair{"..\\regwiz\\SLIDES32", false},
+          std::pair{"C:\\WIZ\\SLIDES32.DLL", false}}) {
+        AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+        kvt::testing::clear_dialog_answers();
+        bool waited = false;
+        std::string seen;
+        kvt::testing::answer_dialog("Registration", [&](DialogAnswer&) { waited = true; });
+        kvt::testing::write_root_file("c/WIZ/WAITING.FRM",
+                                      std::string("[Misc]\r\ntoken=SENDREG\r\nSlideShow=") + name +
+                                          "\r\n");
+        kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", "[User]\r\n20=Alice Smith\r\n");
+        EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+        EXPECT_EQ(waited, waits) << name;
+        EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS") << name;
+        // The line's record holds every call so far.
+        EXPECT_EQ(service.requests().size(), ++calls) << name;
+        EXPECT_EQ(GetModuleHandleA("SLIDES32.DLL"), nullptr) << "freed after the session";
+    }
+}
+
+TEST_F(WaitingScreen, ASlideShowOnTheScreenEndsItWhenTheShowStops) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::write_root_file("c/WIZ/SHOW.TXT", "LOGO.BMP\r\n");
+    std::string screen = waiting_screen;
+    screen.replace(
+        screen.find("[Field Profile]\r\n"), 17,
+        "SlideShow=SLIDES32\r\n[Field Profile]\r\nField3=SHOW.TXT,SLIDESHOW,60,5,16,60,20\r\n");
+    kvt::testing::write_root_file("c/WIZ/WAITING.FRM", screen);
+    HWND show = nullptr;
+    kvt::testing::answer_dialog("Registering", [&](DialogAnswer& a) {
+        show = GetDlgItem(a.hwnd(), 60);
+        char name[32] = {};
+        GetClassNameA(show, name, sizeof name);
+        EXPECT_STREQ(name, "SlideShow");
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    EXPECT_NE(show, nullptr);
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS");
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
