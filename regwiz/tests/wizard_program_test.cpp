@@ -486,3 +486,15 @@ TEST_F(WaitingScreen, ASlideShowOnTheScreenEndsItWhenTheShowStops) {
     EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS");
     EXPECT_EQ(message_boxes(), std::vector<std::string>{});
 }
+
+TEST_F(WizardProgram, SingleScreenModeShowsOnlyThatScreen) {
+    // No sequence and no wizard INI file are needed: just the screen in the current directory.
+    std::filesystem::remove(root("c/WIZ/MARLOWEN.INI"));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WIZ"));
+    std::vector<std::string> captions;
+    kvt::testing::answer_dialog("Product Registration", [&](DialogAnswer& a) { a.press(1); });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "-s WELCOME"), 0);
+    for (const auto& shown : kvt::testing::shown_dialogs()) captions.push_back(shown.caption);
+    EXPECT_EQ(captions, std::vector<std::string>{"Product Registration"});
+    EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
+}
