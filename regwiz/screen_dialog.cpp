@@ -328,6 +328,13 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     if (HIWORD(wParam) == BN_CLICKED) {
         WindowControls controls(dialog, c->screen);
         apply_inclusion(c->screen, id, controls);
+        if (c->screen_template.message_button_id == id) {
+            // The button's [Values] text, captioned with the button's own text.
+            char caption[64] = {};
+            GetDlgItemTextA(dialog, id, caption, sizeof caption);
+            std::string text = c->screen.values(id);
+            MessageBoxA(dialog, text.c_str(), caption, MB_OK);
+        }
     }
     const FieldRecord* field = c->screen.field_by_id(id);
     if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
