@@ -6,6 +6,7 @@
 #include "input_rules.h"
 #include "library_names.h"
 #include "path_macros.h"
+#include "screen_bitmaps.h"
 #include "screen_template.h"
 #include "small_settings.h"
 #include "spin_control.h"
@@ -129,6 +130,7 @@ struct DialogContext {
     bool cancelled = false;
     int session_result = -1;
     std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
+    std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
 };
 
 namespace {
@@ -148,6 +150,7 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
 }
 
 void init_dialog(HWND dialog, DialogContext& c) {
+    c.background->load(c.screen);
     c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
     if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
     c.slide_show = c.screen_template.slide_show_id;
@@ -297,6 +300,15 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     }
     if (msg == WZ_COMMSTATUS) {
         comm_status(dialog, *c, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_ERASEBKGND && c->background->loaded()) {
+        c->background->erase(dialog, reinterpret_cast<HDC>(wParam));
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        draw_owner_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), c->screen);
         return TRUE;
     }
     if (msg == WZ_SLIDEDONE) {

@@ -3,6 +3,8 @@
 // the virtual modem to the answering side of this test (every byte it receives compared),
 // a printed mail form read back with pdftotext, tabbed mode, and the start-up failures.
 #include "wizard_app.h"
+#include "screen_dialog.h"
+#include "testing/user_input.h"
 
 #include "root.h"
 #include "virtual_modem.h"
@@ -497,4 +499,33 @@ TEST_F(WizardProgram, SingleScreenModeShowsOnlyThatScreen) {
     for (const auto& shown : kvt::testing::shown_dialogs()) captions.push_back(shown.caption);
     EXPECT_EQ(captions, std::vector<std::string>{"Product Registration"});
     EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
+}
+
+TEST_F(WizardProgram, ScreenBitmapsTileTheBackgroundAndDrawTheOwnerDrawnButton) {
+    // LOGO.BMP is 48x24: blue, with a yellow band in rows 9 to 14 (written by the sample's
+    // maker; its colours read here from the file's own palette).
+    constexpr COLORREF blue = RGB(0, 60, 200), yellow = RGB(255, 220, 0);
+    kvt::testing::write_root_file(
+        "c/WIZ/LOOK.FRM",
+        "[Misc]\r\nTitle=Look\r\nWidth=200\r\nHeight=100\r\nBitmap=LOGO.BMP\r\nTileBitmap=1\r\n"
+        "[Field Profile]\r\nField1=LOGO.BMP,OWNERDRAWBUTTON,3,100,50,40,20\r\n");
+    std::vector<COLORREF> seen;
+    kvt::testing::answer_dialog("Look", [&](DialogAnswer& a) {
+        kvt::testing::pump_messages();
+        HDC dc = GetDC(a.hwnd());
+        RECT button{};
+        GetWindowRect(GetDlgItem(a.hwnd(), 3), &button);
+        MapWindowPoints(nullptr, a.hwnd(), reinterpret_cast<POINT*>(&button), 2);
+        seen = {GetPixel(dc, 1, 1), GetPixel(dc, 1, 10), GetPixel(dc, 49, 1), GetPixel(dc, 49, 34),
+                GetPixel(dc, button.left + 1, button.top + 10)};
+        ReleaseDC(a.hwnd(), dc);
+        a.press(3);
+    });
+    SetCurrentDirectoryA("C:\\WIZ");
+    SequenceState state;
+    state.directories = {"C:\\WIZ\\", "C:\\WIZ", "C:\\WIZ"};
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\WIZ\\LOOK.FRM", state, ids, {}), 3);
+    EXPECT_EQ(seen, (std::vector<COLORREF>{blue, yellow, blue, yellow, yellow}))
+        << "tiles at 0 and 48 across, 24 down; the button shows its bitmap";
 }
