@@ -122,4 +122,14 @@ void MrlwnComms::screen_opened(HWND dialog) {
     if (auto opened = bound<int (*)(HWND)>(61)) opened(dialog);
 }
 
+void MrlwnComms::fill_access_numbers(int mode, HWND countries, HWND cities, DWORD* state) {
+    if (auto fill = bound<int (*)(int, HWND, HWND, DWORD*)>(217))
+        fill(mode, countries, cities, state);
+}
+
+void MrlwnComms::store_access_number(const std::string& country, const std::string& city) {
+    if (auto store = bound<int (*)(const char*, const char*)>(219))
+        store(country.c_str(), city.c_str());
+}
+
 } // namespace regwiz

@@ -39,7 +39,9 @@ class MrlwnComms : public CommsLibrary {
     void store_pin_id(const std::string& pin) override;
 
     void status_window(HWND window, UINT message) override;
-    void screen_opened(HWND dialog);
+    void screen_opened(HWND dialog) override;
+    void fill_access_numbers(int mode, HWND countries, HWND cities, DWORD* state) override;
+    void store_access_number(const std::string& country, const std::string& city) override;
 
   private:
     FARPROC at(int ordinal) const;

@@ -131,6 +131,7 @@ struct DialogContext {
     int session_result = -1;
     std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
     std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
+    DWORD access_number_state = 0; // kept for the communications library's lists
 };
 
 namespace {
@@ -149,8 +150,22 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
     if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
 }
 
+// The COUNTRYX25 and CITYX25 lists, when the screen has both.
+std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogContext& c) {
+    HWND country = nullptr, city = nullptr;
+    for (const auto& field : c.screen.fields) {
+        if (names_equal(field.type, "COUNTRYX25")) country = GetDlgItem(dialog, field.id);
+        if (names_equal(field.type, "CITYX25")) city = GetDlgItem(dialog, field.id);
+    }
+    if (!country || !city) return std::nullopt;
+    return std::pair{country, city};
+}
+
 void init_dialog(HWND dialog, DialogContext& c) {
     c.background->load(c.screen);
+    if (c.state.comms && access_lists(dialog, c))
+        c.state.comms->fill_access_numbers(0, access_lists(dialog, c)->first,
+                                           access_lists(dialog, c)->second, &c.access_number_state);
     c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
     if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
     c.slide_show = c.screen_template.slide_show_id;
@@ -170,6 +185,7 @@ void init_dialog(HWND dialog, DialogContext& c) {
         SetTimer(dialog, ftp_timer, 1000, nullptr);
     }
     if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
+    if (!c.tab_main && c.state.comms) c.state.comms->screen_opened(dialog);
 }
 
 void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
@@ -207,6 +223,12 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     save_fields(c.screen, c.answers, controls);
     c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    if (auto lists = access_lists(dialog, c); lists && c.state.comms) {
+        char country[65] = {}, city[65] = {};
+        GetWindowTextA(lists->first, country, sizeof country);
+        GetWindowTextA(lists->second, city, sizeof city);
+        c.state.comms->store_access_number(country, city);
+    }
     if (c.tab_main) {
         // The main window's closing destroys the tab screen, which saves and runs ONEXIT.
         PostMessageA(c.tab_main, WM_CLOSE, 0, 0);
@@ -349,6 +371,13 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         }
     }
     const FieldRecord* field = c->screen.field_by_id(id);
+    if (HIWORD(wParam) == CBN_SELCHANGE && field && c->state.comms) {
+        bool country = names_equal(field->type, "COUNTRYX25");
+        if (auto lists = access_lists(dialog, *c);
+            lists && (country || names_equal(field->type, "CITYX25")))
+            c->state.comms->fill_access_numbers(country ? 1 : 2, lists->first, lists->second,
+                                                &c->access_number_state);
+    }
     if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
         UpdateSpinReference(dialog, id, c->screen.text);
     return FALSE;
