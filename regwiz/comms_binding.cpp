@@ -19,9 +19,9 @@ struct GraphicRecord {
 MrlwnComms::MrlwnComms(HINSTANCE instance)
     : instance_(instance), module_(LoadLibraryA("MRLWN32.DLL")) {}
 
-MrlwnComms::~MrlwnComms() {
-    if (module_) FreeLibrary(module_);
-}
+// The library stays for the life of the process, as an imported library would: it and
+// the printing it brings keep state that outlives any one sequence.
+MrlwnComms::~MrlwnComms() = default;
 
 FARPROC MrlwnComms::at(int ordinal) const {
     return module_
@@ -120,6 +120,16 @@ void MrlwnComms::status_window(HWND window, UINT message) {
 
 void MrlwnComms::screen_opened(HWND dialog) {
     if (auto opened = bound<int (*)(HWND)>(61)) opened(dialog);
+}
+
+void MrlwnComms::fill_access_numbers(int mode, HWND countries, HWND cities, DWORD* state) {
+    if (auto fill = bound<int (*)(int, HWND, HWND, DWORD*)>(217))
+        fill(mode, countries, cities, state);
+}
+
+void MrlwnComms::store_access_number(const std::string& country, const std::string& city) {
+    if (auto store = bound<int (*)(const char*, const char*)>(219))
+        store(country.c_str(), city.c_str());
 }
 
 } // namespace regwiz

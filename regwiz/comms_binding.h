@@ -38,9 +38,10 @@ class MrlwnComms : public CommsLibrary {
     int session_result() override;
     void store_pin_id(const std::string& pin) override;
 
-    // Status messages go to the window as `message`; (nullptr, 0) stops them.
-    void status_window(HWND window, UINT message);
-    void screen_opened(HWND dialog);
+    void status_window(HWND window, UINT message) override;
+    void screen_opened(HWND dialog) override;
+    void fill_access_numbers(int mode, HWND countries, HWND cities, DWORD* state) override;
+    void store_access_number(const std::string& country, const std::string& city) override;
 
   private:
     FARPROC at(int ordinal) const;

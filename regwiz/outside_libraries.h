@@ -51,6 +51,12 @@ class CommsLibrary {
     virtual void run_modem_diagnostics(HWND owner) = 0;                               // 229
     virtual int session_result() = 0;                                                 // 227
     virtual void store_pin_id(const std::string& pin) = 0;                            // 232
+    // Status messages go to the window as `message`; (nullptr, 0) stops them.          // 185
+    virtual void status_window(HWND window, UINT message) {}
+    virtual void screen_opened(HWND dialog) {} // 61, plain mode
+    // The access-number lists: mode 0 fills, 1 the country changed, 2 the city changed. // 217
+    virtual void fill_access_numbers(int mode, HWND countries, HWND cities, DWORD* state) {}
+    virtual void store_access_number(const std::string& country, const std::string& city) {} // 219
 };
 
 // One member of an archive as the archive library lists it.

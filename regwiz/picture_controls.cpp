@@ -1,6 +1,7 @@
 // The picture and NewIcon procedures.
 #include "picture_controls.h"
 
+#include "screen_bitmaps.h"
 #include "screen_fields.h"
 
 #include "win/gdi.h"
@@ -23,15 +24,6 @@ struct Picture {
     }
 };
 
-// The library stays loaded while any picture may still draw with its bitmaps.
-HBITMAP load_bitmap(const std::string& file, HPALETTE* palette) {
-    static HMODULE kit = LoadLibraryA("BMPKIT32.DLL");
-    auto load = kit ? reinterpret_cast<HBITMAP (*)(const char*, HPALETTE*)>(
-                          GetProcAddress(kit, "MarlowenLoadBitmap"))
-                    : nullptr;
-    return load && !file.empty() ? load(file.c_str(), palette) : nullptr;
-}
-
 Picture* picture_of(HWND w) {
     return reinterpret_cast<Picture*>(GetWindowLongPtrA(w, 0));
 }
@@ -42,7 +34,7 @@ void load_picture(HWND w) {
     auto* p = picture_of(w);
     if (!p) return;
     *p = {};
-    p->bitmap = load_bitmap(text, &p->palette);
+    p->bitmap = load_screen_bitmap(text, &p->palette);
 }
 
 void paint_picture(HWND w, HDC dc) {

@@ -4,13 +4,34 @@
 #include "field_values.h"
 #include "ftp_status.h"
 #include "input_rules.h"
+#include "library_names.h"
 #include "path_macros.h"
+#include "screen_bitmaps.h"
 #include "screen_template.h"
+#include "small_settings.h"
 #include "spin_control.h"
+
+#include <array>
 
 namespace regwiz {
 
 namespace {
+
+constexpr UINT WZ_COMMSTATUS = 0x45E;
+constexpr UINT WZ_SLIDESTART = 0x401;
+constexpr UINT WZ_SLIDESTOP = 0x404;
+constexpr UINT WZ_SLIDEDONE = 0x58E;
+
+// The status names, by index, as a screen's [Messages] section keys them.
+constexpr std::array<const char*, 36> status_names{
+    "INIT",         "STATUS",       "CANCEL",        "FINISH",        "XMSEND",
+    "XMRECV",       "ZMSEND",       "ZMRECV",        "DROPCARRIER",   "HANGUP",
+    "OFFHOOK",      "ONHOOK",       "COMPRESS",      "DECOMPRESS",    "LOOKCOM1",
+    "LOOKCOM2",     "LOOKCOM3",     "LOOKCOM4",      "RESETCOM1",     "RESETCOM2",
+    "RESETCOM3",    "RESETCOM4",    "CHECKSPEEDMAX", "CHECKDATARATE", "CHECKPHONELINE",
+    "IDENTIFYMFG",  "IDENCOMPLETE", "ENHANCEDMD",    "NOUI_BEGIN",    "NOUI_MD",
+    "NOUI_INIT",    "NOUI_DIALING", "NOUI_SIGNON",   "NOUI_BEGINREG", "NOUI_LOGOFF",
+    "NOUI_FINISHED"};
 
 // The dialog's controls, reached by id.
 class WindowControls : public ScreenControls {
@@ -103,6 +124,14 @@ struct DialogContext {
     IniFile answers;
     FtpStage ftp = FtpStage::none;
     HWND tab_main = nullptr; // tabbed mode: the main window
+    // A screen that waits for a session itself: its status control, and how it went.
+    std::uint16_t local_status = 0;
+    bool session_ended = false;
+    bool cancelled = false;
+    int session_result = -1;
+    std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
+    std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
+    DWORD access_number_state = 0; // kept for the communications library's lists
 };
 
 namespace {
@@ -121,7 +150,29 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
     if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
 }
 
+// The COUNTRYX25 and CITYX25 lists, when the screen has both.
+std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogContext& c) {
+    HWND country = nullptr, city = nullptr;
+    for (const auto& field : c.screen.fields) {
+        if (names_equal(field.type, "COUNTRYX25")) country = GetDlgItem(dialog, field.id);
+        if (names_equal(field.type, "CITYX25")) city = GetDlgItem(dialog, field.id);
+    }
+    if (!country || !city) return std::nullopt;
+    return std::pair{country, city};
+}
+
 void init_dialog(HWND dialog, DialogContext& c) {
+    c.background->load(c.screen);
+    if (c.state.comms && access_lists(dialog, c))
+        c.state.comms->fill_access_numbers(0, access_lists(dialog, c)->first,
+                                           access_lists(dialog, c)->second, &c.access_number_state);
+    c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
+    if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
+    c.slide_show = c.screen_template.slide_show_id;
+    if (c.slide_show && GetDlgItem(dialog, *c.slide_show))
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTART, 0, 0x058F058E);
+    else
+        c.slide_show.reset();
     run_dialog_rules(dialog, c, RuleList::on_init);
     WindowControls controls(dialog, c.screen);
     for (const auto& message : load_fields(c.screen, c.answers, controls))
@@ -134,6 +185,7 @@ void init_dialog(HWND dialog, DialogContext& c) {
         SetTimer(dialog, ftp_timer, 1000, nullptr);
     }
     if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
+    if (!c.tab_main && c.state.comms) c.state.comms->screen_opened(dialog);
 }
 
 void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
@@ -146,6 +198,18 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
         KillTimer(dialog, ftp_timer);
     }
     WindowControls controls(dialog, c.screen);
+    if (c.local_status && c.session_ended) {
+        EndDialog(dialog, id);
+        return;
+    }
+    if (c.cancelled) return;
+    if (c.local_status && id == 2) {
+        // The session is asked to stop; its end closes the screen.
+        c.cancelled = true;
+        SetDlgItemTextA(dialog, c.local_status, "User Cancelled");
+        if (c.state.comms) c.state.comms->abort_session();
+        return;
+    }
     if (id != 2 && id != back_button) {
         std::vector<std::string> notes;
         auto failure = validate_screen(
@@ -159,6 +223,12 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     save_fields(c.screen, c.answers, controls);
     c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    if (auto lists = access_lists(dialog, c); lists && c.state.comms) {
+        char country[65] = {}, city[65] = {};
+        GetWindowTextA(lists->first, country, sizeof country);
+        GetWindowTextA(lists->second, city, sizeof city);
+        c.state.comms->store_access_number(country, city);
+    }
     if (c.tab_main) {
         // The main window's closing destroys the tab screen, which saves and runs ONEXIT.
         PostMessageA(c.tab_main, WM_CLOSE, 0, 0);
@@ -166,6 +236,36 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
     }
     run_dialog_rules(dialog, c, RuleList::on_exit);
     EndDialog(dialog, id);
+}
+
+// A status message of the communications library on a screen that waits for the session.
+void comm_status(HWND dialog, DialogContext& c, int index, const char* text) {
+    if (index < 0 || index >= int(status_names.size())) return;
+    if (c.state.modem_diagnostics && index == 1 && text) index = ModemStatusIndex(index, text);
+    std::string shown = c.screen.text.text("Messages", status_names[size_t(index)], "", 128);
+    if (!c.cancelled && c.local_status) {
+        if (names_equal(shown, "ENABLE")) {
+            if (text) SetDlgItemTextA(dialog, c.local_status, text);
+        } else if (!shown.empty()) {
+            SetDlgItemTextA(dialog, c.local_status, shown.c_str());
+        }
+    }
+    if (index != 35 || c.session_ended) return;
+    c.session_ended = true;
+    if (c.state.comms) {
+        c.state.comms->status_window(nullptr, 0);
+        c.session_result = c.state.comms->session_result();
+    }
+    if (c.slide_show)
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTOP, 0, 0);
+    else
+        EndDialog(dialog, c.cancelled ? -1 : c.session_result);
+}
+
+// The slide show is over; a screen whose session has ended goes with it.
+void slide_show_done(HWND dialog, DialogContext& c) {
+    c.slide_show.reset();
+    if (c.session_ended) EndDialog(dialog, c.cancelled ? 257 : c.session_result);
 }
 
 // The control that shows a spinner's value follows it.
@@ -220,11 +320,30 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         ftp_timer_tick(dialog, *c);
         return TRUE;
     }
+    if (msg == WZ_COMMSTATUS) {
+        comm_status(dialog, *c, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_ERASEBKGND && c->background->loaded()) {
+        c->background->erase(dialog, reinterpret_cast<HDC>(wParam));
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        draw_owner_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), c->screen);
+        return TRUE;
+    }
+    if (msg == WZ_SLIDEDONE) {
+        slide_show_done(dialog, *c);
+        return TRUE;
+    }
     if (msg == WM_ADDSTATUSLINE) {
         add_status_line(reinterpret_cast<const char*>(lParam));
         return TRUE;
     }
     if (msg == WM_DESTROY) {
+        if (c->local_status && c->state.comms && !c->session_ended)
+            c->state.comms->status_window(nullptr, 0);
         if (c->tab_main) {
             WindowControls controls(dialog, c->screen);
             save_fields(c->screen, c->answers, controls);
@@ -243,8 +362,22 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     if (HIWORD(wParam) == BN_CLICKED) {
         WindowControls controls(dialog, c->screen);
         apply_inclusion(c->screen, id, controls);
+        if (c->screen_template.message_button_id == id) {
+            // The button's [Values] text, captioned with the button's own text.
+            char caption[64] = {};
+            GetDlgItemTextA(dialog, id, caption, sizeof caption);
+            std::string text = c->screen.values(id);
+            MessageBoxA(dialog, text.c_str(), caption, MB_OK);
+        }
     }
     const FieldRecord* field = c->screen.field_by_id(id);
+    if (HIWORD(wParam) == CBN_SELCHANGE && field && c->state.comms) {
+        bool country = names_equal(field->type, "COUNTRYX25");
+        if (auto lists = access_lists(dialog, *c);
+            lists && (country || names_equal(field->type, "CITYX25")))
+            c->state.comms->fill_access_numbers(country ? 1 : 2, lists->first, lists->second,
+                                                &c->access_number_state);
+    }
     if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
         UpdateSpinReference(dialog, id, c->screen.text);
     return FALSE;
@@ -275,11 +408,17 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
     ScreenTemplate screen_template =
         build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
     for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    // The screen's slide-show library brings the SlideShow control's class.
+    HMODULE slides = nullptr;
+    std::string library = screen->text.text("Misc", "SlideShow", "", 65);
+    if (screen_template.slide_show_id && !library.empty() && screen_library_name_allowed(library))
+        slides = LoadLibraryA(library.c_str());
     DialogContext context{state, screen.value(), screen_template, screen_stack,
                           IniFile(state.directories.base + "MARLDLG.DAT")};
     auto result = DialogBoxIndirectParamA(
         GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
         owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
+    if (slides) FreeLibrary(slides);
     return static_cast<std::int16_t>(result);
 }
 
@@ -327,6 +466,7 @@ TabScreen::~TabScreen() {
 
 int DialogScreenHost::run_screen_dialog(const std::string& screen_path,
                                         std::span<const std::string> screen_stack) {
+    ++dialogs_shown_;
     return regwiz::run_screen_dialog(owner_, screen_path, state_, ids_, screen_stack);
 }
 

@@ -48,11 +48,14 @@ class DialogScreenHost : public ScreenLoopHost {
     int run_screen_dialog(const std::string& screen_path,
                           std::span<const std::string> screen_stack) override;
     void show_message(const std::string& text, const std::string& caption) override;
+    // Screens shown as dialogs so far.
+    int dialogs_shown() const { return dialogs_shown_; }
 
   private:
     HWND owner_;
     SequenceState& state_;
     AutomaticIds ids_;
+    int dialogs_shown_ = 0;
 };
 
 } // namespace regwiz

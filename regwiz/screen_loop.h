@@ -42,9 +42,10 @@ struct SequenceState {
     FlowState flow;
     bool ftp_mode = false; // an FTPREG screen's dialog uploads the answer file
     bool modem_diagnostics = false;
-    std::string login1;    // the FTP upload's password
-    std::string comms_ini; // the communications library's INI file; empty: none
-    bool debug = false;    // every FTP status line is shown, not only "#" lines
+    std::string login1;            // the FTP upload's password
+    std::string comms_ini;         // the communications library's INI file; empty: none
+    bool debug = false;            // every FTP status line is shown, not only "#" lines
+    CommsLibrary* comms = nullptr; // for screens that wait for a session themselves
 };
 
 struct ScreenLoopServices {

@@ -69,9 +69,11 @@ void run_screens(Wizard& w) {
         services.ftp_libraries_present = FtpLibrariesPresent;
         services.load_wait_library = SlideShowWait::load;
         ScreenLoop(w.state, host, std::move(services)).run();
+        w.chains_without_screens = host.dialogs_shown() == 0 ? w.chains_without_screens + 1 : 0;
         PostMessageA(w.main, WM_CLOSE, 0, 0);
         return;
     }
+    w.chains_without_screens = 0;
     w.tab_control = w.tabs.create(w.main, 512);
     for (int n = 1;; ++n) {
         std::string caption = tab_setting(w, "TabButtons", n);
@@ -143,6 +145,13 @@ void start_screens(Wizard& w) {
 
 void close_main(Wizard& w) {
     if (w.tabbed && w.tab_control) close_tabs(w);
+    if (!w.state.flow.next_sequence.empty() &&
+        w.chains_without_screens > max_chains_without_screens) {
+        std::string text =
+            w.state.sequence_path + ": the sequences chain to one another without showing a screen";
+        MessageBoxA(w.main, text.c_str(), "Error", MB_OK | MB_ICONSTOP);
+        w.state.flow.next_sequence.clear();
+    }
     if (w.state.flow.next_sequence.empty()) {
         DestroyWindow(w.main);
         return;
@@ -235,6 +244,7 @@ int run_wizard(HINSTANCE instance, const std::string& command_line) {
     RegisterSpinCtrlClass(instance);
     RegisterStaticTextClass(instance);
     w.comms = std::make_unique<MrlwnComms>(instance);
+    w.state.comms = w.comms.get();
     w.archives = std::make_unique<KompakArchives>();
     if (!run_startup(w)) return 0;
     if (!w.single_screen) {

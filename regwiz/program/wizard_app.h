@@ -23,6 +23,8 @@ inline constexpr UINT WZ_STARTUP = 2023;
 inline constexpr UINT WZ_RUNSCREENS = 1335;
 inline constexpr const char* main_class = "App:REGWIZ";
 inline constexpr const char* main_title = "Marlowen REGWIZ";
+// Chained sequences that may pass without a screen before the chain is taken as endless.
+inline constexpr int max_chains_without_screens = 20;
 
 class TabScreen;
 
@@ -47,6 +49,8 @@ struct Wizard {
     std::unique_ptr<MrlwnComms> comms;
     std::unique_ptr<KompakArchives> archives;
     AutomaticIds ids;
+    // Sequences in a row that chained on without showing a screen.
+    int chains_without_screens = 0;
 
     HWND tab_dialog() const;
 };

@@ -111,8 +111,8 @@ TEST(FtpRegistration, FailuresComeBackAsCodes) {
     const Case cases[] = {
         {"127.0.0.1:" + std::to_string(closed_port), ftp_library_name, 0x1006}, // refused
         {"127.0.0.1", "nosuchftp.dll", ftp_no_library},
-        // A library found but without the four functions: the volume layer's own driver.
-        {"127.0.0.1", "locdrv32.dll", ftp_no_function},
+        // A library found but without the four functions: the wizard's bitmap library.
+        {"127.0.0.1", "bmpkit32.dll", ftp_no_function},
     };
     for (const auto& c : cases) {
         lines.clear();

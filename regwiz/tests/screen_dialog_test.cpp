@@ -115,3 +115,23 @@ TEST(ScreenDialog, ASpinnerLoadsStepsShowsItsReferenceAndSaves) {
     EXPECT_EQ(shown_after_step, "8") << "the reference control follows the spinner";
     EXPECT_EQ(IniFile("C:\\D\\MARLDLG.DAT").read("Defaults", "41"), "8");
 }
+
+TEST(ScreenDialog, TheMessageButtonShowsItsText) {
+    kvt::testing::write_root_file(
+        "c/D/INFO.FRM", "[Misc]\r\nTitle=Info\r\nWidth=200\r\nHeight=60\r\n"
+                        "[Field Profile]\r\nField1=Why register?,MESSAGEBUTTON,40,5,5,80,14\r\n"
+                        "Field2=Next >,DEFPUSHBUTTON,1,140,40,50,14\r\n"
+                        "[Values]\r\n40=Registered users hear of updates first.\r\n");
+    kvt::testing::answer_with_button("Registered users hear of updates first.", IDOK);
+    kvt::testing::answer_dialog("Info", [](DialogAnswer& a) {
+        a.press(40);
+        a.press(1);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\INFO.FRM", state, ids, {}), 1);
+    std::vector<std::string> captions;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box) captions.push_back(shown.caption);
+    EXPECT_EQ(captions, std::vector<std::string>{"Why register?"});
+}

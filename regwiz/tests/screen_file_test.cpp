@@ -30,7 +30,7 @@ TEST(ScreenFile, ReadsTheSampleFieldsWithTheirSections) {
     EXPECT_EQ(welcome.fields[0].name, "Welcome.\nThis wizard registers your copy, in three steps.");
 
     ScreenFile user = load_screen("USERINFO", ids);
-    ASSERT_EQ(user.fields.size(), 14u);
+    ASSERT_EQ(user.fields.size(), 20u);
     const FieldRecord& label = user.fields[0];
     EXPECT_EQ(label.name, "Name, as printed");
     EXPECT_EQ(label.id, 1002) << "automatic ids go on from the previous screen";

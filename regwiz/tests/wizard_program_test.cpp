@@ -3,6 +3,8 @@
 // the virtual modem to the answering side of this test (every byte it receives compared),
 // a printed mail form read back with pdftotext, tabbed mode, and the start-up failures.
 #include "wizard_app.h"
+#include "screen_dialog.h"
+#include "testing/user_input.h"
 
 #include "root.h"
 #include "virtual_modem.h"
@@ -342,8 +344,15 @@ TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
         {"BADFIRST.SEQ C:\\WIZ", 0,
          "C:\\WIZ\\BADFIRST.SEQ, line 1: Error: 'FirstScreen' not defined"},
         {"NOSCREEN.SEQ C:\\WIZ", 0, "Cannot find screen file: GONE"},
+        {"PING.SEQ C:\\WIZ", 0,
+         "C:\\WIZ\\PING.SEQ: the sequences chain to one another without showing a screen"},
     };
     kvt::testing::write_root_file("c/EMPTY/REGISTER.SEQ", "[Defaults]\r\nFirstScreen=WELCOME\r\n");
+    // Two sequences that chain to each other through a screen that shows nothing.
+    kvt::testing::write_root_file("c/WIZ/PING.SEQ",
+                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PONG.SEQ\r\n");
+    kvt::testing::write_root_file("c/WIZ/PONG.SEQ",
+                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PING.SEQ\r\n");
     kvt::testing::write_root_file("c/WIZ/BADFIRST.SEQ", "[Defaults]\r\nIniFile=MARLOWEN.INI\r\n");
     kvt::testing::write_root_file("c/WIZ/NOSCREEN.SEQ", "[Defaults]\r\nFirstScreen=GONE\r\n");
     for (const auto& c : cases) {
@@ -355,4 +364,168 @@ TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
         EXPECT_FALSE(shown.empty() || shown.back().find(c.message) == std::string::npos)
             << c.message;
     }
+}
+
+namespace {
+
+// The texts a status control was given, kept by a subclass of it.
+std::vector<std::string> status_texts;
+WNDPROC status_base = nullptr;
+LRESULT CALLBACK recording_status(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT && lParam)
+        status_texts.emplace_back(reinterpret_cast<const char*>(lParam));
+    return CallWindowProcA(status_base, w, msg, wParam, lParam);
+}
+
+constexpr const char* waiting_screen =
+    "[Misc]\r\nTitle=Registering\r\nWidth=200\r\nHeight=60\r\ntoken=SENDREG\r\nLocalSlideShow="
+    "50\r\n"
+    "[Field Profile]\r\nField1=,LTEXT,50,5,5,190,10\r\nField2=Cancel,PUSHBUTTON,2,75,40,50,14\r\n"
+    "[Messages]\r\nNOUI_DIALING=Dialing the registration service\r\nNOUI_BEGINREG=ENABLE\r\n"
+    "NOUI_FINISHED=Done\r\n";
+
+class WaitingScreen : public WizardProgram {
+  protected:
+    void SetUp() override {
+        WizardProgram::SetUp();
+        kvt::serial::ModemOptions options;
+        options.numbers["5551234"] = {kvt::serial::DialOutcome::Connect,
+                                      std::chrono::milliseconds(0)};
+        modem = kvt::serial::VirtualModem::start(root("com1"), options);
+        ASSERT_TRUE(modem);
+        kvt::testing::write_root_file(
+            "platform.ini",
+            "[Drives]\r\nC=c\r\nZ=/\r\n\r\n[Devices]\r\nCOM1=" + modem->device_path() + "\r\n");
+        kvt::reload_platform_settings();
+        kvt::testing::write_root_file("c/WINDOWS/MRLWN32.INI",
+                                      "[Modem]\r\nPort=COM1\r\nPhone=5551234\r\n");
+        kvt::testing::write_root_file("c/WIZ/LOCAL.SEQ", "[Defaults]\r\nFirstScreen=WAITING\r\n");
+        kvt::testing::write_root_file("c/WIZ/WAITING.FRM", waiting_screen);
+        kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", "[User]\r\n20=Alice Smith\r\n");
+        status_texts.clear();
+    }
+    static void watch_status(DialogAnswer& a) {
+        HWND status = GetDlgItem(a.hwnd(), 50);
+        status_base = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_status)));
+    }
+    std::unique_ptr<kvt::serial::VirtualModem> modem;
+};
+
+} // namespace
+
+TEST_F(WaitingScreen, ShowsTheSessionsProgressAndEndsByItself) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::answer_dialog("Registering", watch_status);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    // [Messages] picks what shows: its own texts, the library's for ENABLE, nothing for
+    // the statuses it leaves out.
+    EXPECT_EQ(status_texts,
+              (std::vector<std::string>{"Dialing the registration service", "Sending", "Done"}));
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS");
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].payload, "[User]\r\n20=Alice Smith\r\n");
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WaitingScreen, CancelAbortsTheSessionAndTheScreenEndsWithIt) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::answer_dialog("Registering", [](DialogAnswer& a) {
+        watch_status(a);
+        a.press(2);
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    ASSERT_FALSE(status_texts.empty());
+    EXPECT_EQ(status_texts.back(), "User Cancelled") << "nothing is shown once cancelled";
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "FAIL");
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(wizard_ini("Register", "Identity"), "");
+}
+
+TEST_F(WaitingScreen, ASlideShowLibraryWaitsOnlyWhenNamedPlainly) {
+    // The library by its plain name is found among the wizard's libraries; named with a
+    // path it is not loaded at all, and the session's result is taken without a wait.
+    size_t calls = 0;
+    for (auto [name, waits] :
+         {std::pair{"SLIDES32", true}, std::pair{"..\\regwiz\\SLIDES32", false},
+          std::pair{"C:\\WIZ\\SLIDES32.DLL", false}}) {
+        AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+        kvt::testing::clear_dialog_answers();
+        bool waited = false;
+        std::string seen;
+        kvt::testing::answer_dialog("Registration", [&](DialogAnswer&) { waited = true; });
+        kvt::testing::write_root_file("c/WIZ/WAITING.FRM",
+                                      std::string("[Misc]\r\ntoken=SENDREG\r\nSlideShow=") + name +
+                                          "\r\n");
+        kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", "[User]\r\n20=Alice Smith\r\n");
+        EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+        EXPECT_EQ(waited, waits) << name;
+        EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS") << name;
+        // The line's record holds every call so far.
+        EXPECT_EQ(service.requests().size(), ++calls) << name;
+        EXPECT_EQ(GetModuleHandleA("SLIDES32.DLL"), nullptr) << "freed after the session";
+    }
+}
+
+TEST_F(WaitingScreen, ASlideShowOnTheScreenEndsItWhenTheShowStops) {
+    AnsweringService service(*modem, "RESULT 0\r\n", "RESULT 0\r\n");
+    kvt::testing::write_root_file("c/WIZ/SHOW.TXT", "LOGO.BMP\r\n");
+    std::string screen = waiting_screen;
+    screen.replace(
+        screen.find("[Field Profile]\r\n"), 17,
+        "SlideShow=SLIDES32\r\n[Field Profile]\r\nField3=SHOW.TXT,SLIDESHOW,60,5,16,60,20\r\n");
+    kvt::testing::write_root_file("c/WIZ/WAITING.FRM", screen);
+    HWND show = nullptr;
+    kvt::testing::answer_dialog("Registering", [&](DialogAnswer& a) {
+        show = GetDlgItem(a.hwnd(), 60);
+        char name[32] = {};
+        GetClassNameA(show, name, sizeof name);
+        EXPECT_STREQ(name, "SlideShow");
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "LOCAL.SEQ C:\\WIZ"), 0);
+    EXPECT_NE(show, nullptr);
+    EXPECT_EQ(answer("Defaults", "SENDREG"), "SUCCESS");
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WizardProgram, SingleScreenModeShowsOnlyThatScreen) {
+    // No sequence and no wizard INI file are needed: just the screen in the current directory.
+    std::filesystem::remove(root("c/WIZ/MARLOWEN.INI"));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WIZ"));
+    std::vector<std::string> captions;
+    kvt::testing::answer_dialog("Product Registration", [&](DialogAnswer& a) { a.press(1); });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "-s WELCOME"), 0);
+    for (const auto& shown : kvt::testing::shown_dialogs()) captions.push_back(shown.caption);
+    EXPECT_EQ(captions, std::vector<std::string>{"Product Registration"});
+    EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
+}
+
+TEST_F(WizardProgram, ScreenBitmapsTileTheBackgroundAndDrawTheOwnerDrawnButton) {
+    // LOGO.BMP is 48x24: blue, with a yellow band in rows 9 to 14 (written by the sample's
+    // maker; its colours read here from the file's own palette).
+    constexpr COLORREF blue = RGB(0, 60, 200), yellow = RGB(255, 220, 0);
+    kvt::testing::write_root_file(
+        "c/WIZ/LOOK.FRM",
+        "[Misc]\r\nTitle=Look\r\nWidth=200\r\nHeight=100\r\nBitmap=LOGO.BMP\r\nTileBitmap=1\r\n"
+        "[Field Profile]\r\nField1=LOGO.BMP,OWNERDRAWBUTTON,3,100,50,40,20\r\n");
+    std::vector<COLORREF> seen;
+    kvt::testing::answer_dialog("Look", [&](DialogAnswer& a) {
+        kvt::testing::pump_messages();
+        HDC dc = GetDC(a.hwnd());
+        RECT button{};
+        GetWindowRect(GetDlgItem(a.hwnd(), 3), &button);
+        MapWindowPoints(nullptr, a.hwnd(), reinterpret_cast<POINT*>(&button), 2);
+        seen = {GetPixel(dc, 1, 1), GetPixel(dc, 1, 10), GetPixel(dc, 49, 1), GetPixel(dc, 49, 34),
+                GetPixel(dc, button.left + 1, button.top + 10)};
+        ReleaseDC(a.hwnd(), dc);
+        a.press(3);
+    });
+    SetCurrentDirectoryA("C:\\WIZ");
+    SequenceState state;
+    state.directories = {"C:\\WIZ\\", "C:\\WIZ", "C:\\WIZ"};
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\WIZ\\LOOK.FRM", state, ids, {}), 3);
+    EXPECT_EQ(seen, (std::vector<COLORREF>{blue, yellow, blue, yellow, yellow}))
+        << "tiles at 0 and 48 across, 24 down; the button shows its bitmap";
 }

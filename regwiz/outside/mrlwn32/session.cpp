@@ -5,8 +5,10 @@
 #include "modem_line.h"
 
 #include "win/kernel.h"
+#include "win/user.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace mrlwn32 {
 
@@ -113,7 +115,6 @@ void replace_answers(const std::string& answers) {
 
 int run_session(const std::string& request) {
     SessionState& s = session();
-    s.abort = false;
     if (application().with_system_info()) write_system_section(s.answers);
     ModemLine line([] { return session().abort; });
     status(mrl_status_noui_begin);
@@ -134,60 +135,8 @@ int run_session(const std::string& request) {
     return result;
 }
 
-} // namespace
-
-} // namespace mrlwn32
-
-using namespace mrlwn32;
-
-extern "C" {
-
-KVT_API UINT_PTR WINAPI MrlBeginSession(HWND, LPCSTR, LPCSTR answers, LPCSTR) {
+void run_diagnostics() {
     SessionState& s = session();
-    s.open = true;
-    s.answers = answers ? answers : "";
-    s.result = mrl_failed;
-    s.abort = false;
-    return 1;
-}
-
-KVT_API int WINAPI MrlEndSession() {
-    session().open = false;
-    return 1;
-}
-
-KVT_API int WINAPI MrlStatusWindow(HWND window, UINT message) {
-    session().status_window = window;
-    session().status_message = message;
-    return 1;
-}
-
-KVT_API int WINAPI MrlAbortSession() {
-    session().abort = true;
-    return 1;
-}
-
-KVT_API int WINAPI MrlSendRegistration(HWND, int) {
-    if (!session().open) return 0;
-    run_session("REGISTER " + application().name);
-    return 1;
-}
-
-KVT_API int WINAPI MrlSendFeedback(HWND, int, LPCSTR bucket) {
-    if (!session().open) return 0;
-    run_session(std::string("FEEDBACK ") + (bucket && *bucket ? bucket : "Default"));
-    return 1;
-}
-
-KVT_API int WINAPI MrlSessionResult(int* result, int) {
-    if (result) *result = session().result;
-    return session().result;
-}
-
-KVT_API int WINAPI MrlModemDiagnostics(HWND, int) {
-    SessionState& s = session();
-    if (!s.open) return 0;
-    s.abort = false;
     const std::string port = port_name();
     const char* ini = s.answers.c_str();
     auto put = [&](const char* key, const std::string& value) {
@@ -228,7 +177,85 @@ KVT_API int WINAPI MrlModemDiagnostics(HWND, int) {
     line.close();
     s.result = result;
     status(mrl_status_noui_finished);
+}
+
+// A session starts from the message loop, so that a screen shown meanwhile hears its
+// progress; asking for its result first runs it at once.
+std::function<void()> pending_session;
+UINT_PTR pending_timer = 0;
+
+void run_pending() {
+    if (pending_timer) KillTimer(nullptr, pending_timer);
+    pending_timer = 0;
+    auto work = std::move(pending_session);
+    pending_session = nullptr;
+    if (work) work();
+}
+
+void CALLBACK pending_due(HWND, UINT, UINT_PTR, DWORD) {
+    run_pending();
+}
+
+int start_later(std::function<void()> work) {
+    if (!session().open) return 0;
+    run_pending(); // one session at a time
+    pending_session = std::move(work);
+    pending_timer = SetTimer(nullptr, 0, 0, pending_due);
+    if (!pending_timer) run_pending();
     return 1;
+}
+
+} // namespace
+
+} // namespace mrlwn32
+
+using namespace mrlwn32;
+
+extern "C" {
+
+KVT_API UINT_PTR WINAPI MrlBeginSession(HWND, LPCSTR, LPCSTR answers, LPCSTR) {
+    SessionState& s = session();
+    s.open = true;
+    s.answers = answers ? answers : "";
+    s.result = mrl_failed;
+    s.abort = false;
+    return 1;
+}
+
+KVT_API int WINAPI MrlEndSession() {
+    run_pending();
+    session().open = false;
+    return 1;
+}
+
+KVT_API int WINAPI MrlStatusWindow(HWND window, UINT message) {
+    session().status_window = window;
+    session().status_message = message;
+    return 1;
+}
+
+KVT_API int WINAPI MrlAbortSession() {
+    session().abort = true;
+    return 1;
+}
+
+KVT_API int WINAPI MrlSendRegistration(HWND, int) {
+    return start_later([] { run_session("REGISTER " + application().name); });
+}
+
+KVT_API int WINAPI MrlSendFeedback(HWND, int, LPCSTR bucket) {
+    std::string name = bucket && *bucket ? bucket : "Default";
+    return start_later([name] { run_session("FEEDBACK " + name); });
+}
+
+KVT_API int WINAPI MrlSessionResult(int* result, int) {
+    run_pending();
+    if (result) *result = session().result;
+    return session().result;
+}
+
+KVT_API int WINAPI MrlModemDiagnostics(HWND, int) {
+    return start_later(run_diagnostics);
 }
 
 } // extern "C"

@@ -1,0 +1,57 @@
+// The sample details screen on a private X server, written to a PNG beside the tests: a
+// smoke test of the built template drawn with its fonts, spinner, frames and buttons,
+// not a pixel golden.
+#include "picture_controls.h"
+#include "screen_dialog.h"
+#include "spin_control.h"
+#include "static_text.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/snapshot.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+#include "testing/xvfb.h"
+
+#include "win/kernel.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace regwiz;
+
+TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
+    ::setenv("KVT_DISPLAY", "x11", 1);
+    for (const char* name : {"USERINFO.FRM", "LOGO.BMP"})
+        kvt::testing::write_root_file(
+            std::string("c/WIZ/") + name,
+            kvt::testing::read_file(std::string(REGWIZ_SAMPLES) + "/" + name));
+    kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT",
+                                  "[User]\r\n20=Alice Smith\r\n21=555 0100\r\n30=Yes\r\n34=3\r\n");
+    RegisterSpinCtrlClass(nullptr);
+    RegisterStaticTextClass(nullptr);
+    register_picture_classes(nullptr);
+    kvt::testing::answer_with_button("Field: Reference\n\nNot found on template", IDOK);
+    const std::string png = std::string(REGWIZ_TEST_OUTPUT_DIR) + "/regwiz_details_screen.png";
+    std::filesystem::remove(png);
+    bool written = false;
+    kvt::testing::answer_dialog("Your details", [&](kvt::testing::DialogAnswer& a) {
+        for (int i = 0; i < 20; ++i) {
+            kvt::testing::pump_messages();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        written = kvt::testing::snapshot(a.hwnd(), png);
+        a.press(10);
+    });
+    SequenceState state;
+    state.directories = {"C:\\WIZ\\", "C:\\WIZ", "C:\\WIZ"};
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\WIZ\\USERINFO.FRM", state, ids, {}), 10);
+    EXPECT_TRUE(written) << GetLastError();
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
