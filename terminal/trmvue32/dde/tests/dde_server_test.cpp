@@ -384,14 +384,15 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
                 std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/SAVED.PQV"));
     EXPECT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/TEMP/evil.pqv"));
     // Four print jobs, each showing the host's first line; the screen capture is the 24 rows
-    // of 80 columns, the buffer capture at least those.
+    // of 80 columns, the buffer capture at least those. (With "line feed moves only" off in
+    // this profile, each line feed was printed over the first column as the character 0x0A.)
     const auto jobs = printed_files();
     EXPECT_EQ(jobs.size(), 4u);
     for (const std::string& job : jobs) EXPECT_NE(pdf_text(job).find("eady"), std::string::npos);
     const std::string screen =
         kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/screen.cap");
     EXPECT_EQ(screen.size(), 24u * 82u);
-    EXPECT_EQ(screen.substr(1, 81), "eady" + std::string(75, ' ') + "\r\n") << escape(screen);
+    EXPECT_EQ(screen.substr(0, 82), "\neady" + std::string(75, ' ') + "\r\n") << escape(screen);
     const std::string buffer =
         kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/buffer.cap");
     EXPECT_GE(buffer.size(), screen.size());
@@ -706,8 +707,8 @@ TEST_F(DdeServerTest, CaptureFilesAndContinuousPrintHoldWhatTheHostSent) {
         return kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/" + name);
     };
     EXPECT_EQ(escape(captured("all.cap")), escape(sent));
-    // The profile receives a line feed as a new line: the carriage return it also does is
-    // one more control function the two displayable kinds take.
+    // The profile leaves "line feed moves only" off: a line feed is printed as a character
+    // (0x0A) and a carriage return done, so both displayable kinds take LF then CR for it.
     EXPECT_EQ(escape(captured("host.cap")),
               escape("\n[Loading G0 with K set]\n\n[Loading G0 with B set]\n"
                      "plain\ttab\r\n\rbold\r\n\r[\r\n\r"));
