@@ -53,6 +53,9 @@ struct DdeServer {
     int conversations = 0;
     std::array<char, kDdeAdviseBufferSize> advise_buffer{};
     BOOL last_post = TRUE;
+    // The piece of a received run being posted; the links' requests take it while it is set.
+    std::string host_run;
+    bool posting_run = false;
     UINT link_format = 0;
     std::string profile_topic;
     // The topic row of each open conversation, taken when it was confirmed: a renamed topic's
@@ -115,6 +118,7 @@ void links_changed() {
             const char text[2] = {char(byte), '\0'};
             DdePostItem(server().host_data, {text, 1});
         };
+    if (s.host_links > 0) sinks.host_run = DdePostHostRun;
     if (s.display_links > 0)
         sinks.display_data = [](unsigned char byte) {
             const char text[2] = {char(byte), '\0'};
@@ -353,6 +357,22 @@ void DdePostItem(HSZ item, std::string_view text) {
     if (!s.last_post) check_abandoned(item);
 }
 
+void DdePostHostRun(std::string_view run) {
+    DdeServer& s = server();
+    if (!s.initialised || s.host_data == nullptr) return;
+    while (!run.empty()) {
+        const std::size_t nul = run.find('\0');
+        const std::size_t n =
+            std::min(nul == std::string_view::npos ? run.size() : nul, kDdeHostRunPiece);
+        s.host_run.assign(run.substr(0, n));
+        run.remove_prefix(n == 0 ? 1 : n);
+        s.posting_run = true;
+        s.last_post = DdePostAdvise(s.instance, nullptr, s.host_data);
+        s.posting_run = false;
+        if (!s.last_post) check_abandoned(s.host_data);
+    }
+}
+
 void DdeCopyLink() {
     DdeServer& s = server();
     if (!s.initialised || s.link_format == 0) return;
@@ -447,7 +467,8 @@ extern "C" HDDEDATA CALLBACK DdeCallBack(UINT type, UINT format, HCONV conversat
         if (format == CF_TEXT && s.link_count >= 1) advise_stop(conversation, hsz1, hsz2);
         return nullptr;
     case XTYP_ADVREQ:
-        return DdeTextData(hsz2, s.advise_buffer.data());
+        return s.posting_run ? DdeTextData(hsz2, s.host_run)
+                             : DdeTextData(hsz2, s.advise_buffer.data());
     case XTYP_ERROR:
         message(error_string(UINT(data1 & 0xFFFF)), MB_ICONSTOP);
         return nullptr;

@@ -34,6 +34,11 @@ int DdeTopicInUse(std::string_view name);
 // The registered topic names in row order, each followed by a tab.
 std::string DdeTopicList();
 void DdePostItem(HSZ item, std::string_view text);
+// Posts the host data of a received run to the HostData links in pieces of up to
+// kDdeHostRunPiece characters, each answered from its own buffer rather than the shared one
+// (a NUL, which ends an advised text, goes as an empty text of its own).
+inline constexpr std::size_t kDdeHostRunPiece = 4096;
+void DdePostHostRun(std::string_view run);
 void DdeCopyLink();
 int DdeServerExit();
 

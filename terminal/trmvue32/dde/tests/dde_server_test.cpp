@@ -469,6 +469,38 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
                   "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
 }
 
+// A long stream through the HostData link, which the receive feed hands over in runs: every
+// byte the host sent arrives in order, renditions and controls included, except the NULs that
+// end an advised text (a byte at a time drops them the same way).
+TEST_F(DdeServerTest, HostDataCarriesALongStreamWhole) {
+    std::string sent;
+    for (int line = 0; line < 2000; ++line)
+        sent += "line " + std::to_string(line) + " \x1b[1mbold\x1b[0m\tx" + std::string(1, '\0') +
+                "y\r\n";
+    sent += "END-OF-STREAM\r\n";
+    const std::string data = kvt::testing::root_dir() + "/sent";
+    std::ofstream(data, std::ios::binary) << sent;
+    TelnetHost host(SCRIPTED_LOGIN_PATH, data);
+    Client client("stream", {{"connect", "loop"},
+                             {"advise", "HostData"},
+                             {"poke", "HostKeys", "again\r"},
+                             {"collect", "END-OF-STREAM\r\n"},
+                             {"poke", "HostKeys", "bye\r"}});
+    steps.add([&] {
+        if (!app().session_open || reports(host) < 1) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    std::string expected = "again\r";
+    for (char c : sent)
+        if (c != '\0') expected += c;
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "collected " + escape(expected));
+}
+
 // Two clients at once on the two session topics, each with its own link; the session topic
 // in use refuses a new session name, the profile topic does not count for it.
 TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
@@ -477,12 +509,12 @@ TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
                            {"advise", "HostData"},
                            {"exec", "[SESSION(other)]"},
                            {"hold", kvt::testing::root_dir() + "/first/go"},
-                           {"collect", "goodbye"}});
+                           {"collect", "goodbye\r\n"}});
     Client second("second", {{"connect", "C:\\PROFILES\\dde.pqv"},
                              {"advise", "hostdata"},
                              {"hold", kvt::testing::root_dir() + "/second/go"},
                              {"poke", "HostKeys", "bye\r"},
-                             {"collect", "goodbye"}});
+                             {"collect", "goodbye\r\n"}});
     int conversations = 0, links = 0;
     steps.add([&] {
         if (!host_answered(host)) return false;
