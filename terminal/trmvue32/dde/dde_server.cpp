@@ -142,6 +142,7 @@ void links_changed() {
         sinks.host_data = [](unsigned char byte) {
             gather(server().host_data, server().host_pending, byte);
         };
+    if (s.host_links > 0) sinks.host_run = DdePostHostRun;
     if (s.display_links > 0)
         sinks.display_data = [](unsigned char byte) {
             gather(server().display_data, server().display_pending, byte);
@@ -391,6 +392,14 @@ void post_text(HSZ item, std::string_view text) {
 }
 
 } // namespace
+
+void DdePostHostRun(std::string_view run) {
+    DdeServer& s = server();
+    if (!s.initialised || s.host_data == nullptr) return;
+    // A run joins what the stream gathered and goes in the same advises as characters handed
+    // over one at a time: at most the advise buffer each.
+    for (const char c : run) gather(s.host_data, s.host_pending, static_cast<unsigned char>(c));
+}
 
 void DdeCopyLink() {
     DdeServer& s = server();

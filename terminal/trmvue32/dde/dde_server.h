@@ -34,6 +34,9 @@ int DdeTopicInUse(std::string_view name);
 // The registered topic names in row order, each followed by a tab.
 std::string DdeTopicList();
 void DdePostItem(HSZ item, std::string_view text);
+// The host data of a received run for the HostData links, gathered with the characters the
+// feed hands over one at a time.
+void DdePostHostRun(std::string_view run);
 void DdeCopyLink();
 int DdeServerExit();
 

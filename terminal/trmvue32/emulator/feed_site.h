@@ -50,6 +50,12 @@ class FeedSite {
     // screen's own (printing, cursor motion, erasing, editing, scrolling, renditions), which must
     // not change the answer; after a rendition it asks print_all_mode again.
     virtual bool plain_feed_allowed() const { return false; }
+    // True while the host-data advise link is the only one of those hooks in use: the buffer
+    // feed then still walks the tables in runs and hands each run's bytes to the link at once.
+    virtual bool host_advise_runs_allowed() const { return false; }
+    virtual void advise_host_run(std::span<const unsigned char> bytes) {
+        for (unsigned char byte : bytes) advise_host_data(byte);
+    }
 
   protected:
     ~FeedSite() = default;

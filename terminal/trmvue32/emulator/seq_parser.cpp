@@ -226,10 +226,14 @@ void SeqParser::RestoreGround() {
 }
 
 void SeqParser::Feed(unsigned char byte, int lastInChunk) {
+    FeedHooked(byte, lastInChunk, true);
+}
+
+void SeqParser::FeedHooked(unsigned char byte, int lastInChunk, bool advise) {
     site_.set_repaint_now(lastInChunk != 0);
     if (site_.printer_controller_takes(byte)) return;
     site_.capture_all(byte);
-    site_.advise_host_data(byte);
+    if (advise) site_.advise_host_data(byte);
     if (lastInChunk != 0) site_.paint_marked_row();
 
     const CodeSetOutput converted = site_.convert_host_byte(byte);
@@ -252,15 +256,24 @@ std::size_t SeqParser::FeedSome(std::span<const unsigned char> bytes, int lastIn
     if (bytes.empty()) return 0;
     // The last byte always takes the hooked path: it may set the repaint-now flag and paint.
     const std::size_t last = bytes.size() - 1;
-    if (last == 0 || !site_.plain_feed_allowed() || site_.print_all_mode()) {
+    const bool plain = site_.plain_feed_allowed();
+    const bool advised_runs = !plain && site_.host_advise_runs_allowed();
+    if (last == 0 || !(plain || advised_runs) || site_.print_all_mode()) {
         Feed(bytes[0], last == 0 ? lastInChunk : 0);
         return 1;
     }
     site_.set_repaint_now(false); // as Feed does before every byte but the last
     bool stopped = false;
     const std::size_t fed = FeedQuiet(bytes.first(last), stopped);
-    if (stopped) return fed;
-    Feed(bytes[last], lastInChunk);
+    // The link gets the run's bytes as they came, once the tables have taken them (with the
+    // last byte of the buffer, in one piece); the walk stops after any action but the
+    // screen's own, so the link's state still holds here.
+    if (stopped) {
+        if (advised_runs && fed > 0) site_.advise_host_run(bytes.first(fed));
+        return fed;
+    }
+    if (advised_runs) site_.advise_host_run(bytes);
+    FeedHooked(bytes[last], lastInChunk, !advised_runs);
     return bytes.size();
 }
 

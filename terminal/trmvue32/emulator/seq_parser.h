@@ -54,6 +54,8 @@ class SeqParser {
     SeqParser(FeedSite& site, std::unique_ptr<TermEngine> engine, StateId creation_ground);
 
   private:
+    // Feed, with the host-data advise left out when the byte was already advised in its run.
+    void FeedHooked(unsigned char byte, int lastInChunk, bool advise);
     void Interpret(unsigned char byte);
     // The table walk of one byte; returns the action performed, for the buffer feed to judge
     // whether the site's hooks may have changed.

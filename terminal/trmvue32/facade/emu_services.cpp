@@ -95,6 +95,13 @@ bool EmuServices::feed_hooks_idle() const {
     return !controller && !capture_all && !code_sets_.loaded() && !advise_.host_data;
 }
 
+bool EmuServices::host_advise_only() const {
+    const bool controller = media_ && media_->printer_controller();
+    const bool capture_all = sink_.active() && sink_.kind() == CaptureKind::all;
+    return !controller && !capture_all && !code_sets_.loaded() && advise_.host_data &&
+           advise_.host_run;
+}
+
 bool EmuServices::print_hooks_idle() const {
     // The host and PC kinds of capture take printed characters one by one; the display advise
     // takes the runs too.

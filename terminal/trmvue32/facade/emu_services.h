@@ -40,6 +40,9 @@ class EmuServices final : public ViewHooks, public MediaSite {
         std::function<void(unsigned char)> display_data;
         // Sends what the two sinks gathered; called at the end of each received block.
         std::function<void()> flush;
+        // The host data of a whole run at once (the receive feed's fast path); without it the
+        // host data goes a byte at a time.
+        std::function<void(std::string_view)> host_run;
     };
     void set_advise(AdviseSinks sinks) { advise_ = std::move(sinks); }
     void flush_advise() {
@@ -87,6 +90,10 @@ class EmuServices final : public ViewHooks, public MediaSite {
         for (const unsigned char byte : bytes) advise_.display_data(byte);
     }
     bool feed_hooks_idle() const override;
+    bool host_advise_only() const override;
+    void advise_host_run(std::span<const unsigned char> bytes) override {
+        advise_.host_run({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
     bool print_hooks_idle() const override;
 
     // MediaSite.

@@ -324,6 +324,10 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool vt220_operation() const override;
     bool print_all_mode() const override;
     bool plain_feed_allowed() const override { return hooks_->feed_hooks_idle(); }
+    bool host_advise_runs_allowed() const override { return hooks_->host_advise_only(); }
+    void advise_host_run(std::span<const unsigned char> bytes) override {
+        hooks_->advise_host_run(bytes);
+    }
 
     // The selection's cells as the painting reads them; the selection operations keep it.
     ViewSelection selection_;

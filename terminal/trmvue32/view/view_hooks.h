@@ -81,6 +81,12 @@ class ViewHooks {
     // True while printer_controller_takes, capture_all, advise_host_data and convert_host_byte
     // do nothing: the feed may then take received bytes in runs.
     virtual bool feed_hooks_idle() const { return false; }
+    // True while of those only advise_host_data is in use and it takes runs through
+    // advise_host_run.
+    virtual bool host_advise_only() const { return false; }
+    virtual void advise_host_run(std::span<const unsigned char> bytes) {
+        for (unsigned char byte : bytes) advise_host_data(byte);
+    }
     // True while capture_untranslated, capture_translated and capture_control do nothing:
     // printed characters may then go to the screen in runs (the display advise takes runs).
     virtual bool print_hooks_idle() const { return false; }

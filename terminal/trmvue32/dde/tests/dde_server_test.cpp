@@ -384,14 +384,15 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
                 std::filesystem::exists(kvt::testing::root_dir() + "/c/PROFILES/SAVED.PQV"));
     EXPECT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/TEMP/evil.pqv"));
     // Four print jobs, each showing the host's first line; the screen capture is the 24 rows
-    // of 80 columns, the buffer capture at least those.
+    // of 80 columns, the buffer capture at least those. (With "line feed moves only" off in
+    // this profile, each line feed was printed over the first column as the character 0x0A.)
     const auto jobs = printed_files();
     EXPECT_EQ(jobs.size(), 4u);
     for (const std::string& job : jobs) EXPECT_NE(pdf_text(job).find("eady"), std::string::npos);
     const std::string screen =
         kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/screen.cap");
     EXPECT_EQ(screen.size(), 24u * 82u);
-    EXPECT_EQ(screen.substr(1, 81), "eady" + std::string(75, ' ') + "\r\n") << escape(screen);
+    EXPECT_EQ(screen.substr(0, 82), "\neady" + std::string(75, ' ') + "\r\n") << escape(screen);
     const std::string buffer =
         kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/buffer.cap");
     EXPECT_GE(buffer.size(), screen.size());
@@ -468,6 +469,38 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
                   "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
 }
 
+// A long stream through the HostData link, which the receive feed hands over in runs: every
+// byte the host sent arrives in order, renditions and controls included, except the NULs that
+// end an advised text (a byte at a time drops them the same way).
+TEST_F(DdeServerTest, HostDataCarriesALongStreamWhole) {
+    std::string sent;
+    for (int line = 0; line < 2000; ++line)
+        sent += "line " + std::to_string(line) + " \x1b[1mbold\x1b[0m\tx" + std::string(1, '\0') +
+                "y\r\n";
+    sent += "END-OF-STREAM\r\n";
+    const std::string data = kvt::testing::root_dir() + "/sent";
+    std::ofstream(data, std::ios::binary) << sent;
+    TelnetHost host(SCRIPTED_LOGIN_PATH, data);
+    Client client("stream", {{"connect", "loop"},
+                             {"advise", "HostData"},
+                             {"poke", "HostKeys", "again\r"},
+                             {"collect", "END-OF-STREAM\r\n"},
+                             {"poke", "HostKeys", "bye\r"}});
+    steps.add([&] {
+        if (!app().session_open || reports(host) < 1) return false;
+        client.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    std::string expected = "again\r";
+    for (char c : sent)
+        if (c != '\0') expected += c;
+    const auto lines = client.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "collected " + escape(expected));
+}
+
 // Two clients at once on the two session topics, each with its own link; the session topic
 // in use refuses a new session name, the profile topic does not count for it.
 TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
@@ -476,12 +509,12 @@ TEST_F(DdeServerTest, TwoClientsAtOnceEachReceiveTheStream) {
                            {"advise", "HostData"},
                            {"exec", "[SESSION(other)]"},
                            {"hold", kvt::testing::root_dir() + "/first/go"},
-                           {"collect", "goodbye"}});
+                           {"collect", "goodbye\r\n"}});
     Client second("second", {{"connect", "C:\\PROFILES\\dde.pqv"},
                              {"advise", "hostdata"},
                              {"hold", kvt::testing::root_dir() + "/second/go"},
                              {"poke", "HostKeys", "bye\r"},
-                             {"collect", "goodbye"}});
+                             {"collect", "goodbye\r\n"}});
     int conversations = 0, links = 0;
     steps.add([&] {
         if (!host_answered(host)) return false;
@@ -706,8 +739,8 @@ TEST_F(DdeServerTest, CaptureFilesAndContinuousPrintHoldWhatTheHostSent) {
         return kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/" + name);
     };
     EXPECT_EQ(escape(captured("all.cap")), escape(sent));
-    // The profile receives a line feed as a new line: the carriage return it also does is
-    // one more control function the two displayable kinds take.
+    // The profile leaves "line feed moves only" off: a line feed is printed as a character
+    // (0x0A) and a carriage return done, so both displayable kinds take LF then CR for it.
     EXPECT_EQ(escape(captured("host.cap")),
               escape("\n[Loading G0 with K set]\n\n[Loading G0 with B set]\n"
                      "plain\ttab\r\n\rbold\r\n\r[\r\n\r"));

@@ -11,3 +11,14 @@ endforeach()
 if(TARGET trmvue32_dde_dde_server_test)
   target_sources(trmvue32_dde_dde_server_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../dde/tests/dde_client.cpp)
 endif()
+
+# The timed run of the HostData advise link against a client in another process (a program,
+# not a test: it measures, it never fails on a time).
+add_executable(trmvue32_advise_throughput ${CMAKE_CURRENT_SOURCE_DIR}/../dde/bench/advise_throughput.cpp)
+target_link_libraries(trmvue32_advise_throughput PRIVATE trmvue32_program dde)
+target_include_directories(trmvue32_advise_throughput PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../session/tests ${CMAKE_CURRENT_SOURCE_DIR})
+kvt_module_record(trmvue32_advise_throughput TRMVUE32 "")
+kvt_resources(trmvue32_advise_throughput trmvue32.rc)
+add_dependencies(trmvue32_advise_throughput tnprot32 kbdlay32_maps trmvue32_charmaps)
+target_compile_definitions(trmvue32_advise_throughput PRIVATE
+  TRMVUE32_CONFIG_DIR="${KVT_BIN_DIR}/config")
