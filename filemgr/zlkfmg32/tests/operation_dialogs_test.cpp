@@ -41,8 +41,10 @@ TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     HWND display = slot_display(0);
     key(DisplayListWindow(display), VK_HOME); // a.log
     std::vector<std::string> listed, after_add;
+    std::string caption;
     kvt::testing::answer_dialog("FTDELETE", [&](DialogAnswer& d) {
         listed = list_items(d, 28);
+        caption = d.shown().caption;
         d.set_text(29, "*.log");
         d.press(27);
         // Read the list once the Add has run, then delete.
@@ -52,6 +54,9 @@ TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     kvt::testing::answer_dialog("DELETEFILE_CONFIRM", [](DialogAnswer& d) { d.press(30); });
     command(IDM_DELETE);
     EXPECT_EQ(listed, std::vector<std::string>{"a.log"}) << shown_summary();
+    EXPECT_TRUE(caption.starts_with("Delete Files - (Source: ")) << caption;
+    // The path is cut to the room the dialog's width leaves for it.
+    EXPECT_TRUE(caption.ends_with("C:\\tree)") || caption.ends_with("...)")) << caption;
     EXPECT_FALSE(std::filesystem::exists(on_c("tree/a.log"))) << shown_summary();
     EXPECT_FALSE(std::filesystem::exists(on_c("tree/b.log")));
     EXPECT_TRUE(std::filesystem::exists(on_c("tree/keep.txt")));
