@@ -74,7 +74,7 @@ void BM_LocalDirectoryOf100000Files(benchmark::State& state) {
     refresh_once(state, hFS, "C:\\many");
     FSClose(hFS);
 }
-BENCHMARK(BM_LocalDirectoryOf100000Files)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LocalDirectoryOf100000Files)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same directory read through the switch alone, every record freed: what the display's
 // read costs beyond the driver.
@@ -107,7 +107,7 @@ void BM_LocalDriverReadOf100000Files(benchmark::State& state) {
     GlobalFree(hPath);
     FSClose(hFS);
 }
-BENCHMARK(BM_LocalDriverReadOf100000Files)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LocalDriverReadOf100000Files)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FtpListingOf20000Entries(benchmark::State& state) {
     ftp_test::VsftpdPeer peer(base_dir);
@@ -131,7 +131,7 @@ void BM_FtpListingOf20000Entries(benchmark::State& state) {
     refresh_once(state, hFS, ::geteuid() == 0 ? "/big" : peer.root() + "/big");
     FSClose(hFS);
 }
-BENCHMARK(BM_FtpListingOf20000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FtpListingOf20000Entries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

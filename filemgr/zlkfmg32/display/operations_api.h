@@ -10,16 +10,24 @@
 
 // ---- Operations ----------------------------------------------------------------------------
 
-// The menu commands that the operations carry out: 1104-1113, 1118 and 1119 (File), 1141 and
-// 1143 (Options), 1160 and 1161 (Profile). False when the command is not available.
-bool RunOperationCommand(HWND hMain, UINT uCommand);
+// Dialog procedures of the menu commands (templates in parentheses).
+INT_PTR CALLBACK Copy_DlgProc(HWND, UINT, WPARAM, LPARAM);       // FTCOPY
+INT_PTR CALLBACK CopyRename_DlgProc(HWND, UINT, WPARAM, LPARAM); // COPY
+INT_PTR CALLBACK Delete_DlgProc(HWND, UINT, WPARAM, LPARAM);     // FTDELETE
+INT_PTR CALLBACK Info_DlgProc(HWND, UINT, WPARAM, LPARAM);       // FTINFO
+INT_PTR CALLBACK Print_DlgProc(HWND, UINT, WPARAM, LPARAM);      // FTPRINT
+INT_PTR CALLBACK Rename_DlgProc(HWND, UINT, WPARAM, LPARAM);     // FTRENAME
+INT_PTR CALLBACK Search_DlgProc(HWND, UINT, WPARAM, LPARAM);     // FTSEARCH
+INT_PTR CALLBACK CD_DlgProc(HWND, UINT, WPARAM, LPARAM);         // FTCD, lParam initial path
+INT_PTR CALLBACK MkDir_DlgProc(HWND, UINT, WPARAM, LPARAM);      // FTMKDIR
+INT_PTR CALLBACK View_DlgProc(HWND, UINT, WPARAM, LPARAM);       // FTVIEW
+INT_PTR CALLBACK CopyOpt_DlgProc(HWND, UINT, WPARAM, LPARAM);    // COPYOPTIONS
+INT_PTR CALLBACK DeleteOptionsDP(HWND, UINT, WPARAM, LPARAM);    // DELOPTIONS
 
-// The Change Directory dialog filled with an initial path (the path bar's single click).
-void ChangeDirectoryDialog(HWND hOwner, LPCSTR lpInitialPath);
-
-// Wires the operations to the shell at start-up: the main window, the resources, the busy
-// state, the progress window and the display refresh.
-void ConnectOperations(void);
+// The print setup dialog (menu 1109) and the print-driver bypass flag (menu 1118, toggled by
+// the shell, which checks the item by the new value).
+void PrintSetupDialog(HWND hOwner);
+int TogglePrintBypass(void);
 
 // Display-button operations on the names of the active display (hList: a NAME_LIST, hFS: the
 // active file system). The shell frees the list afterwards except for RenameNames, which frees
@@ -76,6 +84,10 @@ int WriteLastUsedProfile(LPCSTR lpPath, const OPEN_SETTINGS* lpSettings, int bWi
 // Reads the local profile DOSPROF.PRF: the drive letters to open at start-up, in order, into
 // lpDrives (NUL-terminated); the count, or -1 when the file is not a valid local profile.
 int ReadLocalProfileDrives(LPCSTR lpPath, LPSTR lpDrives, int nSize);
+
+// The profile editor (modeless "FTPPROFILE") and the local profile dialog (modal "DOSPROFILE").
+INT_PTR CALLBACK FTPProfileProc(HWND, UINT, WPARAM, LPARAM);
+INT_PTR CALLBACK DOSProfileProc(HWND, UINT, WPARAM, LPARAM);
 
 // The profile open dialog of OPENFS's "Load Profile...": 1 and lpOut filled when a profile was
 // chosen and read.

@@ -402,7 +402,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 #ifdef ZLKFMG32_HAVE_OPERATIONS
             if (target) {
                 auto* text = static_cast<LPCSTR>(GlobalLock(target));
-                ChangeDirectoryDialog(Program().hMain, text);
+                ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(text));
                 GlobalUnlock(target);
             }
 #endif

@@ -78,6 +78,12 @@ void set_pattern_none() {
     }
 }
 
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+INT_PTR modal(DLGPROC proc, LPCSTR name, LPARAM lParam = 0) {
+    return ModalDialog(proc, name, Program().hMain, lParam);
+}
+#endif
+
 // Commands 1100-1119: they run with the command-running flag set.
 void run_file_command(UINT id) {
     FILEMGR_STATE& p = Program();
@@ -99,10 +105,47 @@ void run_file_command(UINT id) {
     case IDM_EXIT:
         PostMessageA(p.hMain, WM_CLOSE, 0, 0);
         break;
-    default:
 #ifdef ZLKFMG32_HAVE_OPERATIONS
-        RunOperationCommand(p.hMain, id);
+    case IDM_COPY:
+        modal(Copy_DlgProc, "FTCOPY");
+        break;
+    case IDM_COPYNEWNAME:
+        modal(CopyRename_DlgProc, "COPY");
+        break;
+    case IDM_DELETE:
+        modal(Delete_DlgProc, "FTDELETE");
+        break;
+    case IDM_GETINFO:
+        modal(Info_DlgProc, "FTINFO");
+        break;
+    case IDM_PRINT:
+        modal(Print_DlgProc, "FTPRINT");
+        break;
+    case IDM_PRINTSETUP:
+        PrintSetupDialog(p.hMain);
+        break;
+    case IDM_RENAME:
+        modal(Rename_DlgProc, "FTRENAME");
+        break;
+    case IDM_SEARCH:
+        modal(Search_DlgProc, "FTSEARCH");
+        break;
+    case IDM_CHDIR:
+        modal(CD_DlgProc, "FTCD", 0);
+        UpdateMainTitle();
+        break;
+    case IDM_MKDIR:
+        modal(MkDir_DlgProc, "FTMKDIR");
+        break;
+    case IDM_BYPASSPRINT:
+        CheckMenuItem(p.hMenu, IDM_BYPASSPRINT,
+                      MF_BYCOMMAND | (TogglePrintBypass() ? MF_CHECKED : MF_UNCHECKED));
+        break;
+    case IDM_VIEW:
+        modal(View_DlgProc, "FTVIEW");
+        break;
 #endif
+    default:
         break;
     }
 }
@@ -171,10 +214,18 @@ void run_command(HWND hWnd, UINT id) {
         return;
 #ifdef ZLKFMG32_HAVE_OPERATIONS
     case IDM_COPYOPTIONS:
+        ModalDialog(CopyOpt_DlgProc, "COPYOPTIONS", hWnd, 0);
+        return;
     case IDM_DELETEOPTIONS:
+        ModalDialog(DeleteOptionsDP, "DELOPTIONS", hWnd, 0);
+        return;
+#endif
+#ifdef ZLKFMG32_HAVE_PROFILES
     case IDM_FTPPROFILE:
+        OpenModeless("FTPPROFILE", FTPProfileProc);
+        return;
     case IDM_LOCALPROFILE:
-        RunOperationCommand(hWnd, id);
+        ModalDialog(DOSProfileProc, "DOSPROFILE", hWnd, 0);
         return;
 #endif
     case IDM_USINGHELP: {

@@ -182,9 +182,6 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
     for (HWND button : p.hButtons) ShowWindow(button, SW_SHOWNA);
     ShowWindow(p.hSplitter, SW_SHOWNA);
     UpdateMainTitle();
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    ConnectOperations();
-#endif
     OpenStartUpFileSystems(p.hMain, lpCommandLine);
     if (p.hSplitter && IsWindow(p.hSplitter)) {
         p.hFocusWindow = p.hSplitter;

@@ -13,7 +13,6 @@
 #include "view_files.h"
 
 #include "display.h"
-#include "operation_dialogs.h"
 #include "operations_api.h"
 #include "path_texts.h"
 
