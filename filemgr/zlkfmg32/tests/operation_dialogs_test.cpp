@@ -3,6 +3,7 @@
 // Create Directory and Change Directory, each checked on the disk and in the displays.
 #include "file_manager_fixture.h"
 
+#include "profile_files.h"
 #include "resource_ids.h"
 
 #include <algorithm>
@@ -41,8 +42,10 @@ TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     HWND display = slot_display(0);
     key(DisplayListWindow(display), VK_HOME); // a.log
     std::vector<std::string> listed, after_add;
+    std::string caption;
     kvt::testing::answer_dialog("FTDELETE", [&](DialogAnswer& d) {
         listed = list_items(d, 28);
+        caption = d.shown().caption;
         d.set_text(29, "*.log");
         d.press(27);
         // Read the list once the Add has run, then delete.
@@ -52,6 +55,9 @@ TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     kvt::testing::answer_dialog("DELETEFILE_CONFIRM", [](DialogAnswer& d) { d.press(30); });
     command(IDM_DELETE);
     EXPECT_EQ(listed, std::vector<std::string>{"a.log"}) << shown_summary();
+    EXPECT_TRUE(caption.starts_with("Delete Files - (Source: ")) << caption;
+    // The path is cut to the room the dialog's width leaves for it.
+    EXPECT_TRUE(caption.ends_with("C:\\tree)") || caption.ends_with("...)")) << caption;
     EXPECT_FALSE(std::filesystem::exists(on_c("tree/a.log"))) << shown_summary();
     EXPECT_FALSE(std::filesystem::exists(on_c("tree/b.log")));
     EXPECT_TRUE(std::filesystem::exists(on_c("tree/keep.txt")));
@@ -164,6 +170,51 @@ TEST_F(FmOperationDialogs, GetInfoShowsTheDetailLinesInTheirWindow) {
     EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_INFO]));
     DestroyWindow(window);
     EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_INFO]));
+}
+
+TEST_F(FmOperationDialogs, LocalProfileDialogSavesEveryDriveAdded) {
+    prepare();
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    bool save_enabled_before = true;
+    kvt::testing::answer_dialog("DOSPROFILE", [&](DialogAnswer& d) {
+        save_enabled_before = IsWindowEnabled(GetDlgItem(d.hwnd(), 549));
+        d.press(554); // Add All
+        d.press(549); // Save
+    });
+    command(IDM_LOCALPROFILE);
+    EXPECT_FALSE(save_enabled_before);
+    zlkfmg32::DOS_PROFILE record{};
+    ASSERT_EQ(zlkfmg32::ReadDosProfile(nullptr, zlkfmg32::dos_profile_path().c_str(), &record), 1)
+        << shown_summary();
+    const std::string letters = zlkfmg32::drive_letters_of(record);
+    // C: and Z: are on the platform's default drive table, listed in lower case.
+    EXPECT_NE(letters.find('c'), std::string::npos) << letters;
+    EXPECT_NE(letters.find('z'), std::string::npos) << letters;
+}
+
+TEST_F(FmOperationDialogs, ProfileEditorExitKeepsNoPasswordInLastUsed) {
+    prepare();
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    command(IDM_FTPPROFILE);
+    pump();
+    HWND editor = Program().hRoutedModeless;
+    ASSERT_NE(editor, nullptr) << shown_summary();
+    SetDlgItemTextA(editor, 570, "ftp.example.org");
+    SetDlgItemTextA(editor, 571, "anna");
+    SetDlgItemTextA(editor, 572, "secret");
+    kvt::testing::answer_with_button("Profile Untitled has changed.\nSave current changes?", IDNO);
+    SendMessageA(editor, WM_COMMAND, 654, 0); // Exit
+    pump();
+    EXPECT_FALSE(IsWindow(editor));
+    zlkfmg32::FTP_PROFILE record{};
+    const std::string last = zlkfmg32::last_used_profile_path();
+    ASSERT_EQ(zlkfmg32::ReadFtpProfile(nullptr, last.c_str(), &record), 1) << shown_summary();
+    const zlkfmg32::FtpProfileFields fields = zlkfmg32::fields_of(record);
+    EXPECT_EQ(fields.host, "ftp.example.org");
+    EXPECT_EQ(fields.user, "anna");
+    EXPECT_EQ(fields.password, "");
 }
 
 } // namespace

@@ -270,6 +270,15 @@ void DropFilesOnList(HWND hList, WPARAM hDrop) {
     DeleteNameList(names);
 }
 
+void PrintSetupDialog(HWND hOwner) {
+    print_setup(hOwner);
+}
+
+int TogglePrintBypass(void) {
+    set_print_bypass(!print_bypass());
+    return print_bypass() ? 1 : 0;
+}
+
 void DeleteViewTemporaries(void) {
     remove_view_temporaries();
 }

@@ -8,7 +8,6 @@
 #include "message_texts.h"
 
 #include "display.h"
-#include "operation_dialogs.h"
 #include "operations_api.h"
 #include "program_state.h"
 

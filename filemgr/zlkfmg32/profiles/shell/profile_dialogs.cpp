@@ -5,8 +5,8 @@
 #include "host_code_sets.h"
 #include "message_texts.h"
 
-#include "../../operations/shell/operation_dialogs.h"
 #include "display.h"
+#include "operations_api.h"
 #include "program_state.h"
 
 #include "kvtut32.h"
