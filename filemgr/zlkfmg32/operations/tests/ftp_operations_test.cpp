@@ -32,9 +32,13 @@ std::string random_bytes(std::size_t size, unsigned seed) {
     return out;
 }
 
+// A file already on the server, as its anonymous user (not the test's own) may overwrite it.
 void put(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
 }
 
 class FtpOperations : public VolumeTest {
