@@ -1,0 +1,201 @@
+// Jobs a second that LPRng's lpr gets through with the control panel running: 1,000 jobs of
+// 10 KB submitted to our command processor and worker as the panel starts them, with each job
+// entering, printing and leaving its queue window and the server log (screen and file). Needs
+// root for the private /etc of LPRng's programs.
+#include "lprng_peer.h"
+
+#include "main_frame.h"
+#include "panel_start.h"
+#include "queue_list.h"
+#include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+int job_count() {
+    const char* value = std::getenv("LPD_BENCH_JOBS");
+    return value ? std::max(1, std::atoi(value)) : 1000;
+}
+
+struct Bench {
+    std::string dir;
+    std::unique_ptr<lpdtest::Lprng> peer;
+    std::string job_file;
+    int port = 0;
+    std::unique_ptr<afx::App> app; // made once the root and desktop are set
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+void pump_until(const std::atomic<bool>& done) {
+    while (!done) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// lpr runs in a thread of its own while this thread is the panel's.
+double submit_all() {
+    Bench& b = bench();
+    std::string script = b.dir + "/submit.sh";
+    std::ofstream(script) << "#!/bin/sh\nstart=$(date +%s%N)\n"
+                          << "i=0; while [ $i -lt " << job_count() << " ]; do '"
+                          << b.peer->bin("lpr") << "' -P lp@127.0.0.1%" << b.port << " '"
+                          << b.job_file << "' || exit 1; i=$((i+1)); done\n"
+                          << "end=$(date +%s%N)\necho ELAPSED $((end-start))\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::string out;
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        out = b.peer->run("'" + script + "'");
+        done = true;
+    });
+    pump_until(done);
+    runner.join();
+    size_t at = out.find("ELAPSED ");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "%s\n", out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
+        return -1;
+    }
+    return std::stod(out.substr(at + 8)) / 1e9;
+}
+
+void BM_OurServerWithPanel(benchmark::State& state) {
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        std::string printed = bench().dir + "/root/printed";
+        while (!done) {
+            std::error_code ignored;
+            for (auto& entry : std::filesystem::directory_iterator(printed, ignored))
+                std::filesystem::remove(entry.path(), ignored);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (auto _ : state) {
+        double seconds = submit_all();
+        if (seconds <= 0) {
+            state.SkipWithError("the submissions failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["jobs_per_second"] = job_count() / seconds;
+    }
+    done = true;
+    consumer.join();
+}
+
+BENCHMARK(BM_OurServerWithPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+bool set_up() {
+    Bench& b = bench();
+    b.dir = std::getenv("LPD_PANEL_BENCH_DIR");
+    std::filesystem::create_directories(b.dir + "/root/c/WINDOWS");
+    std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
+    std::filesystem::create_directories(b.dir + "/desktop");
+    ::chmod((b.dir + "/desktop").c_str(), 0700);
+    b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
+    if (!b.peer->why_not().empty()) {
+        std::fprintf(stderr, "%s\n", b.peer->why_not().c_str());
+        return false;
+    }
+    b.peer->write("etc/lprng/lpd.conf", "originate_port=\n");
+    b.peer->write("etc/printcap", "");
+    b.job_file = b.dir + "/job.txt";
+    std::ofstream(b.job_file) << std::string(10 * 1024, 'x');
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    b.port = ntohs(a.sin_port);
+    std::ofstream(b.dir + "/root/c/WINDOWS/KVTPRO.INI")
+        << "[LPD Print Server]\nPort=" << b.port
+        << "\nStartUp=1\nLogToScreen=1\nLogToFile=1\nAppendToFile=1\nLogFileName=C:\\server.log\n"
+        << "Aliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPassThru=1\n"
+        << "Printer=Default Printer,winspool, [file:printed:]\n";
+    b.app = std::make_unique<afx::App>();
+    if (!lpdpanel::start_panel(*b.app, SW_SHOW)) return false;
+    std::atomic<bool> ready{false};
+    std::thread waiter([&] {
+        for (int i = 0; i < 500 && !(FindWindowA(LPD_SERVER_CLASS, nullptr) &&
+                                     FindWindowA(LPD_WORKER_CLASS, "lp"));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ready = true;
+    });
+    pump_until(ready);
+    waiter.join();
+    if (!FindWindowA(LPD_WORKER_CLASS, "lp") || !FindWindowA(LPD_SERVER_CLASS, nullptr)) {
+        std::fprintf(
+            stderr, "lpd_panel_bench: %zu windows, %zu queues; worker %p, command processor %p\n",
+            lpdpanel::panel_frame(*b.app)->children().size(), lpdpanel::queue_names().size(),
+            static_cast<void*>(FindWindowA(LPD_WORKER_CLASS, "lp")),
+            static_cast<void*>(FindWindowA(LPD_SERVER_CLASS, nullptr)));
+        return false;
+    }
+    return true;
+}
+
+void tear_down() {
+    Bench& b = bench();
+    if (b.app)
+        if (auto* frame = lpdpanel::panel_frame(*b.app); frame && IsWindow(frame->hwnd()))
+            DestroyWindow(frame->hwnd());
+    std::filesystem::remove_all(b.dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The panel runs in this process, whose root and desktop the platform fixes when the
+    // process starts: the benchmark starts itself again with them set.
+    if (!std::getenv("LPD_PANEL_BENCH_DIR")) {
+        char pattern[] = "/tmp/lpd-panel-bench-XXXXXX";
+        if (!::mkdtemp(pattern)) return 1;
+        std::string dir = pattern;
+        std::filesystem::create_directories(dir + "/root/c/WINDOWS");
+        std::filesystem::create_directories(dir + "/desktop");
+        ::chmod((dir + "/desktop").c_str(), 0700);
+        ::setenv("LPD_PANEL_BENCH_DIR", dir.c_str(), 1);
+        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
+        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+        ::setenv("KVT_DISPLAY", "headless", 1);
+        ::execv("/proc/self/exe", argv);
+        return 1;
+    }
+    if (!set_up()) {
+        std::fprintf(stderr, "lpd_panel_bench: the panel could not be set up\n");
+        tear_down();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tear_down();
+    return 0;
+}
