@@ -555,3 +555,15 @@ TEST_F(WizardProgram, TheWallpaperTilesTheMainWindowBehindTheScreens) {
     EXPECT_EQ(seen, (std::vector<COLORREF>{RGB(0, 60, 200), RGB(255, 220, 0), RGB(255, 220, 0)}));
     EXPECT_EQ(message_boxes(), std::vector<std::string>{});
 }
+
+TEST_F(WizardProgram, TheUnpackOptionUnpacksTheActionArchiveSafely) {
+    std::string archive = zip_of({{"NEWS.TXT", "new version\r\n"}, {"../OUTSIDE.TXT", "no"}});
+    kvt::testing::write_root_file("c/WIZ/ACTION.PCA", archive);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WIZ"));
+    // The sequence name stays "-d": without such a file the start ends there.
+    kvt::testing::answer_with_button("Cannot find sequence file: C:\\WIZ\\-d", IDOK);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "-d now"), 1);
+    EXPECT_EQ(kvt::testing::read_file(root("c/WIZ/NEWS.TXT")), "new version\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root("c/OUTSIDE.TXT")));
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{"Cannot find sequence file: C:\\WIZ\\-d"});
+}
