@@ -265,9 +265,10 @@ int run_wizard(HINSTANCE instance, const std::string& command_line) {
                         MB_OK | MB_ICONEXCLAMATION);
         w.comms->register_application(w.state.wizard_ini, false);
     }
-    if (!CreateWindowExA(0, main_class, main_title, WS_POPUP | WS_MAXIMIZE, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                         nullptr))
+    // A maximized popup: it covers the screen behind the wizard's screens.
+    if (!CreateWindowExA(0, main_class, main_title, WS_POPUP | WS_MAXIMIZE, 0, 0,
+                         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                         nullptr, instance, nullptr))
         return 1;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

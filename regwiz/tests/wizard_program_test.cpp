@@ -529,3 +529,41 @@ TEST_F(WizardProgram, ScreenBitmapsTileTheBackgroundAndDrawTheOwnerDrawnButton) 
     EXPECT_EQ(seen, (std::vector<COLORREF>{blue, yellow, blue, yellow, yellow}))
         << "tiles at 0 and 48 across, 24 down; the button shows its bitmap";
 }
+
+TEST_F(WizardProgram, TheWallpaperTilesTheMainWindowBehindTheScreens) {
+    kvt::testing::write_root_file(
+        "c/WIZ/MARLOWEN.INI",
+        "[Register]\r\nLOGIN1=DEMO0001\r\n[Defaults]\r\nWallPaper=LOGO.BMP\r\n");
+    kvt::testing::write_root_file("c/WIZ/ONE.SEQ", "[Defaults]\r\nFirstScreen=HELLO\r\n");
+    kvt::testing::write_root_file("c/WIZ/HELLO.FRM",
+                                  "[Misc]\r\nTitle=Hello\r\nWidth=100\r\nHeight=40\r\n"
+                                  "[Field Profile]\r\nField1=OK,DEFPUSHBUTTON,1,25,20,50,14\r\n");
+    std::vector<COLORREF> seen;
+    bool visible = false;
+    kvt::testing::answer_dialog("Hello", [&](DialogAnswer& a) {
+        HWND main = FindWindowA(main_class, nullptr);
+        visible = main && IsWindowVisible(main);
+        kvt::testing::pump_messages();
+        HDC dc = GetDC(main);
+        // LOGO.BMP's blue, its yellow band (rows 9 to 14), and the next tile's band.
+        seen = {GetPixel(dc, 1, 1), GetPixel(dc, 1, 10), GetPixel(dc, 97, 34)};
+        ReleaseDC(main, dc);
+        a.press(1);
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "ONE.SEQ C:\\WIZ"), 0);
+    EXPECT_TRUE(visible) << "a wallpaper shows the main window";
+    EXPECT_EQ(seen, (std::vector<COLORREF>{RGB(0, 60, 200), RGB(255, 220, 0), RGB(255, 220, 0)}));
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WizardProgram, TheUnpackOptionUnpacksTheActionArchiveSafely) {
+    std::string archive = zip_of({{"NEWS.TXT", "new version\r\n"}, {"../OUTSIDE.TXT", "no"}});
+    kvt::testing::write_root_file("c/WIZ/ACTION.PCA", archive);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WIZ"));
+    // The sequence name stays "-d": without such a file the start ends there.
+    kvt::testing::answer_with_button("Cannot find sequence file: C:\\WIZ\\-d", IDOK);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "-d now"), 1);
+    EXPECT_EQ(kvt::testing::read_file(root("c/WIZ/NEWS.TXT")), "new version\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root("c/OUTSIDE.TXT")));
+    EXPECT_EQ(message_boxes(), std::vector<std::string>{"Cannot find sequence file: C:\\WIZ\\-d"});
+}
