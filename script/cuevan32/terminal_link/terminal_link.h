@@ -37,7 +37,7 @@ class TerminalLink {
     static constexpr const char* default_service = "trmvue32";
 
     // owner: the window the link's message boxes belong to (may be null). One link is active in
-    // a process at a time: DDEML's callback finds it through the instance.
+    // a process at a time: DDEML's callback answers for the link that joined DDEML last.
     explicit TerminalLink(HWND owner = nullptr);
     // Stops the advise links when the session is open, disconnects and leaves DDEML.
     ~TerminalLink();
