@@ -5,6 +5,7 @@
 #include "print_settings.h"
 
 #include "app_state.h"
+#include "emu_facade.h"
 #include "printer_selection.h"
 
 #include "win/spool.h"
@@ -94,6 +95,8 @@ void JobHooks::end_abortable(HWND) {
     disabled_owner = nullptr;
     if (abort_dialog != nullptr) DestroyWindow(abort_dialog);
     abort_dialog = nullptr;
+    // Continuous printing ends with the selection it may have left.
+    if (app().print_area == 3) EmuEndSelection(1);
 }
 
 bool JobHooks::aborted() const {
