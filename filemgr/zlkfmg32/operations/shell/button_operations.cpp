@@ -270,24 +270,6 @@ void DropFilesOnList(HWND hList, WPARAM hDrop) {
     DeleteNameList(names);
 }
 
-void DropNamesOnList(HWND, LPARAM) {}
-
-void RegisterDropTarget(HWND hList) {
-    DragAcceptFiles(hList, TRUE);
-}
-
-void UnregisterDropTarget(HWND hList) {
-    DragAcceptFiles(hList, FALSE);
-}
-
-int TrackDragFromList(HWND, POINT) {
-    return 0;
-}
-
-void DeleteViewTemporaries(void) {
-    remove_view_temporaries();
-}
-
 void PrintSetupDialog(HWND hOwner) {
     print_setup(hOwner);
 }
@@ -295,6 +277,10 @@ void PrintSetupDialog(HWND hOwner) {
 int TogglePrintBypass(void) {
     set_print_bypass(!print_bypass());
     return print_bypass() ? 1 : 0;
+}
+
+void DeleteViewTemporaries(void) {
+    remove_view_temporaries();
 }
 
 bool CharSetLibraryAvailable(void) {

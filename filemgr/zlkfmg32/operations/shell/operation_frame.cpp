@@ -14,8 +14,12 @@
 
 #include "display.h"
 #include "operations_api.h"
+#include "path_texts.h"
+
+#include "win/gdi.h"
 #include "program_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,8 +274,25 @@ void init_frame(HWND dialog, FrameState& state) {
     char path[kNameLimit + 1] = {};
     if (fs) FileSystemName(fs, name, sizeof name);
     if (display) DisplayCurrentPath(display, path, sizeof path);
-    const std::string caption =
-        std::string(kind.caption) + " - (Source: " + name + std::string(path) + ")";
+    // The path is shortened to what the caption has room for beside the rest of its text.
+    const std::string head = std::string(kind.caption) + " - (Source: " + name;
+    int room_chars = int(sizeof path);
+    if (HDC dc = GetDC(dialog)) {
+        SIZE fixed{};
+        const std::string without_path = head + ")";
+        GetTextExtentPoint32A(dc, without_path.c_str(), int(without_path.size()), &fixed);
+        ReleaseDC(dialog, dc);
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        const LIST_FONTS& fonts = Program().fonts;
+        const int room = (r.right - r.left) - 11 * fonts.nListCharWidth - fixed.cx;
+        room_chars =
+            fonts.nListMaxCharWidth > 0 ? std::max(room / fonts.nListMaxCharWidth, 4) : room_chars;
+    }
+    char shortened[kNameLimit + 1] = {};
+    ShortenPath(fs ? FileSystemOSType(fs) : FSOS_OTHER, path, room_chars, shortened,
+                sizeof shortened);
+    const std::string caption = head + shortened + ")";
     SetWindowTextA(dialog, caption.c_str());
     SendDlgItemMessageA(dialog, IDC_FRAME_EDIT, EM_LIMITTEXT, kNameLimit, 0);
     SetFocus(GetDlgItem(dialog, IDC_FRAME_EDIT));

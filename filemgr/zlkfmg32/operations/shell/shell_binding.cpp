@@ -81,6 +81,8 @@ void bind_to_shell() {
     host.resources = p.hResources;
     if (bound) return;
     bound = true;
+    // The shell may have connected the host itself at start-up; its hooks stand.
+    if (host.refresh_display) return;
     host.set_busy_state = [](int state) { SetBusyState(state); };
     host.set_progress_window = [](HWND window) { Program().hOperationWindow = window; };
     host.refresh_display = refresh;

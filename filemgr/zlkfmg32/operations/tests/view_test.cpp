@@ -82,12 +82,25 @@ TEST(ViewerArguments, CommandLineKeepsEachArgumentWhole) {
         expected.substr(expected.find('\n') + 1) + "\n");
 }
 
+// The Linux path of a DOS path on drive C: (the test's root) or Z: (the whole tree).
+std::string linux_path_of(const std::string& dos) {
+    std::string rest = dos.substr(3);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    const char drive = char(std::toupper(static_cast<unsigned char>(dos[0])));
+    return drive == 'Z' ? "/" + rest : kvt::testing::root_dir() + "/c/" + rest;
+}
+
 TEST(ViewTemporaries, PrivateExclusiveAndOnlyOursRemoved) {
     const std::string first = make_view_temporary();
     const std::string second = make_view_temporary();
     ASSERT_FALSE(first.empty());
     ASSERT_NE(first, second);
     EXPECT_NE(first.find("zfv"), std::string::npos);
+    // Readable by the user alone.
+    const std::string linux_path = linux_path_of(first);
+    struct stat st {};
+    ASSERT_EQ(stat(linux_path.c_str(), &st), 0) << linux_path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Another instance's temporary beside ours.
     char directory[MAX_PATH] = {};
     GetTempPathA(sizeof directory, directory);

@@ -6,6 +6,7 @@
 #include "message_texts.h"
 
 #include "display.h"
+#include "operations_api.h"
 #include "program_state.h"
 
 #include "kvtut32.h"

@@ -121,7 +121,7 @@ TEST_F(Profiles, VersionTwoIsUpgradedOnReading) {
     FTP_PROFILE record{};
     ASSERT_EQ(ReadFtpProfile(nullptr, "C:\\v2.prf", &record), 1);
     EXPECT_EQ(record.bVersion, 3);
-    EXPECT_EQ(record.wPort, 21);
+    EXPECT_EQ(int(record.wPort), 21); // read by value: the record is packed
     EXPECT_EQ(record.bCodeSet, 0);
     EXPECT_TRUE(record.dwOptions & FTPOPT_DEFAULTPORT);
     EXPECT_EQ(fields_of(record).host, "ftp.example.org");
