@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 
 namespace kvt {
@@ -221,6 +222,7 @@ std::vector<std::string> directory_listing(const std::string& linux_dir) {
 
 std::vector<std::string> short_names_for(const std::vector<std::string>& listing) {
     std::set<std::string> taken;
+    std::unordered_map<std::string, unsigned> next_number; // by cut base and extension
     for (const std::string& name : listing)
         if (is_short_name(name)) taken.insert(upper_ascii(name));
     std::vector<std::string> out;
@@ -240,11 +242,26 @@ std::vector<std::string> short_names_for(const std::vector<std::string>& listing
         if (base.empty()) base = "_";
         if (extension.size() > 3) extension.resize(3);
         std::string candidate;
-        for (unsigned number = 1;; ++number) {
-            std::string suffix = "~" + std::to_string(number);
-            candidate = base.substr(0, std::min(base.size(), 8 - suffix.size())) + suffix;
-            if (!extension.empty()) candidate += "." + extension;
-            if (taken.insert(candidate).second) break;
+        // The first free number, as counting up from 1 finds it. A candidate depends only on
+        // the base cut for the number's digit count, the extension and the number, and every
+        // number below the one a cut base last got is taken for good: counting resumes there,
+        // so a directory of many names sharing their first characters is numbered in one pass.
+        unsigned low = 1;
+        for (size_t digits = 1; candidate.empty() && digits <= 7; ++digits) {
+            const unsigned high = low * 10 - 1;
+            const std::string cut = base.substr(0, std::min(base.size(), 7 - digits));
+            unsigned& next = next_number[cut + "." + extension];
+            for (unsigned number = std::max(next, low); number <= high; ++number) {
+                std::string tried = cut + "~" + std::to_string(number);
+                if (!extension.empty()) tried += "." + extension;
+                if (taken.insert(tried).second) {
+                    candidate = std::move(tried);
+                    next = number + 1;
+                    break;
+                }
+            }
+            if (candidate.empty()) next = high + 1;
+            low = high + 1;
         }
         out.push_back(candidate);
     }

@@ -477,6 +477,15 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) scroll_bar(hWnd, LOWORD(wParam) == 1);
         return 0;
+    case WM_DRAWITEM: {
+        // The arrows look like a scroll bar's, pressed while held down.
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        RECT r = item->rcItem;
+        UINT state = item->CtlID == 0 ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT;
+        if (item->itemState & ODS_SELECTED) state |= DFCS_PUSHED;
+        DrawFrameControl(item->hDC, &r, DFC_SCROLL, state);
+        return TRUE;
+    }
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }

@@ -6,9 +6,11 @@
 #include "resource_ids.h"
 #include "splitter.h"
 
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -312,5 +314,60 @@ TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     key(Program().hSplitter, VK_TAB);
     EXPECT_EQ(GetFocus(), Program().hButtons[IDB_VIEW]);
 }
+
+} // namespace
+
+namespace {
+
+// logfont.fnt in both of its layouts, built here byte by byte from the record's field order.
+std::string font_file(int layout, int height, const char* face) {
+    std::string bytes;
+    auto put = [&](long value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const int field = layout == 60 ? 4 : 2;
+    put(height, field);                          // height
+    put(0, field);                               // width
+    put(0, field);                               // escapement
+    put(0, field);                               // orientation
+    put(700, field);                             // weight
+    bytes += std::string("\1\1\1\0\0\0\0\0", 8); // italic, underline, strike-out set; the rest 0
+    std::string name(32, '\0');
+    name.replace(0, std::strlen(face), face);
+    bytes += name;
+    return bytes;
+}
+
+struct FontCase {
+    const char* what;
+    int layout;
+    size_t keep; // bytes of the file kept
+    bool used;
+};
+
+// One program start per test process (the window classes stay registered): a case a test.
+class FmLogfont : public FmLocal, public ::testing::WithParamInterface<FontCase> {};
+
+TEST_P(FmLogfont, EitherLayoutGivesTheListFontAndAnyOtherLengthIsIgnored) {
+    const FontCase& c = GetParam();
+    kvt::testing::write_root_file("c/WINDOWS/logfont.fnt",
+                                  font_file(c.layout, -19, "DejaVu Sans").substr(0, c.keep));
+    start_on_tree();
+    LOGFONTA lf{};
+    GetObjectA(Program().fonts.hList, sizeof lf, &lf);
+    EXPECT_EQ(std::string(lf.lfFaceName) == "DejaVu Sans", c.used) << lf.lfFaceName;
+    if (!c.used) return;
+    EXPECT_EQ(lf.lfHeight, -19);
+    // Italic, underline and strike-out never reach the list font.
+    EXPECT_FALSE(lf.lfItalic || lf.lfUnderline || lf.lfStrikeOut);
+    // A proportional face gives "Courier New" for the detail lines.
+    GetObjectA(Program().fonts.hFixed, sizeof lf, &lf);
+    EXPECT_STREQ(lf.lfFaceName, "Courier New");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FmLogfont,
+                         ::testing::Values(FontCase{"sixty", 60, 60, true},
+                                           FontCase{"fifty", 50, 50, true},
+                                           FontCase{"short", 60, 59, false}));
 
 } // namespace

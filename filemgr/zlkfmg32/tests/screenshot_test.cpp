@@ -31,15 +31,31 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
         kvt::testing::write_root_file("c/tree/file_" + std::to_string(i) +
                                           (i % 3 ? ".txt" : ".exe"),
                                       std::string(static_cast<size_t>(i) * 10, 'x'));
-    kvt::testing::write_root_file("c/tree/docs/a_rather_long_document_name.txt", "doc");
+    // Deep enough that the second display's path bar needs its arrows.
+    const std::string deep =
+        "docs/a_very_long_directory_name_for_the_path_bar/another_quite_long_directory_name/last";
+    kvt::testing::write_root_file("c/tree/" + deep + "/a_rather_long_document_name.txt", "doc");
     kvt::testing::answer_dialog("OPENFS", [](kvt::testing::DialogAnswer& d) { d.press(IDCANCEL); });
     start();
     kvt::testing::answer_dialog("OPENLOCAL", [](kvt::testing::DialogAnswer& d) {
-        d.set_text(254, "C:\\tree\\docs");
+        d.set_text(
+            254, "C:\\tree\\docs\\a_very_long_directory_name_for_the_path_bar\\another_quite_long_"
+                 "directory_name\\last");
         d.press(IDOK);
     });
     command(IDM_OPENLOCAL);
     command(IDM_DETAILED);
+    HWND path = DisplayPathWindow(slot_display(1));
+    LPDISPLAY_STATE state = LockDisplayState(path);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->path.wFlags & PBF_ARROWS) << "the long path should need the arrows";
+    UnlockDisplayState(path);
+    // The right arrow scrolls the hidden start away as "...".
+    SendMessageA(path, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    SendMessageA(path, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    state = LockDisplayState(path);
+    EXPECT_EQ(state->path.lFirstVisible, 2);
+    UnlockDisplayState(path);
     for (int i = 0; i < 20; ++i) {
         pump();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

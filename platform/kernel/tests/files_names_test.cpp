@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct WildcardCase {
@@ -74,6 +78,35 @@ TEST(FileNames, ShortNamesAreComputedInListingOrderAvoidingTakenNames) {
     EXPECT_EQ(short_names[5], "ABC~1.D");
     EXPECT_EQ(short_names[6], "_RGERL~1.T");
     EXPECT_EQ(kvt::short_names_for(listing), short_names);
+}
+
+TEST(FileNames, ManyNamesSharingTheirStartAreNumberedAsCountingUpWould) {
+    // Past nine, ten and a hundred names of one start the cut base shrinks; real short names
+    // in the directory keep their numbers. Checked against counting up from 1 for each name.
+    std::vector<std::string> listing = {"DOCUME~5.TXT", "DOCUM~12.TXT"};
+    for (int i = 0; i < 150; ++i)
+        listing.push_back("Document number " + std::to_string(i) + ".txt");
+    listing.push_back("Documentation.text");
+    std::set<std::string> taken = {"DOCUME~5.TXT", "DOCUM~12.TXT"};
+    std::vector<std::string> expected = {"", ""};
+    for (size_t i = 2; i < listing.size(); ++i) {
+        const std::string extension = i + 1 == listing.size() ? ".TEX" : ".TXT";
+        for (unsigned number = 1;; ++number) {
+            const std::string suffix = "~" + std::to_string(number);
+            const std::string candidate =
+                std::string("DOCUMENT").substr(0, 8 - suffix.size()) + suffix + extension;
+            if (taken.insert(candidate).second) {
+                expected.push_back(candidate);
+                break;
+            }
+        }
+    }
+    const std::vector<std::string> short_names = kvt::short_names_for(listing);
+    ASSERT_EQ(short_names.size(), listing.size());
+    EXPECT_EQ(short_names, expected);
+    EXPECT_EQ(short_names[2], "DOCUME~1.TXT");
+    EXPECT_EQ(short_names[6], "DOCUME~6.TXT"); // ~5 is a real name
+    EXPECT_EQ(short_names.back(), "DOCUME~1.TEX");
 }
 
 TEST(FileNames, CaseIsIgnoredForAsciiAndUtf8) {
