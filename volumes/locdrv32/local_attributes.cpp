@@ -94,10 +94,12 @@ std::string detail_line(const WIN32_FIND_DATAA& data, WORD date, WORD time) {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) letters[0] = ' ';
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) letters[1] = ' ';
     std::string format = load_text(detail_format_id);
+    // The year's field has two digits: a date from 2000 on shows 00, 01, ... rather than 100.
+    const int year = ((date >> 9) + 80) % 100;
     char line[256];
     std::snprintf(line, sizeof line, format.c_str(), short_name.c_str(), size, (date >> 5) & 15,
-                  date & 31, (date >> 9) + 80, time >> 11, (time >> 5) & 63, (time & 31) * 2,
-                  letters.c_str(), long_name.c_str());
+                  date & 31, year, time >> 11, (time >> 5) & 63, (time & 31) * 2, letters.c_str(),
+                  long_name.c_str());
     return line;
 }
 

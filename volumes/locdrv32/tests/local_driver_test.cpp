@@ -215,20 +215,29 @@ TEST_F(LocalDriver, DetailLinesShowDosDateTimeAndAttributes) {
         std::chrono::minutes(45) + std::chrono::seconds(58));
     fs::last_write_time(on_c("t/A Long Name.txt"), stamp);
     fs::last_write_time(on_c("t/sub"), stamp);
+    write_file("t/new.txt", "");
+    fs::last_write_time(
+        on_c("t/new.txt"),
+        std::chrono::file_clock::from_sys(std::chrono::sys_days{std::chrono::year{2026} / 12 / 18} +
+                                          std::chrono::hours(10) + std::chrono::minutes(20) +
+                                          std::chrono::seconds(0)));
     HGLOBAL volume = open_local("\\t");
     auto* record = static_cast<FS_RECORD*>(GlobalLock(volume));
     record->lAppWord2 = 42;
-    Names names{{"A Long Name.txt", FSNAME_FILE}, {"sub", FSNAME_DIRECTORY}};
+    Names names{
+        {"A Long Name.txt", FSNAME_FILE}, {"sub", FSNAME_DIRECTORY}, {"new.txt", FSNAME_FILE}};
     lines.clear();
     EXPECT_EQ(GetFileInfo(names.handle, record, collect_line), 0);
     GlobalUnlock(volume);
     // The format's fields: short name, size or <DIR>, month-day-year (DOS year + 80),
     // hour:minute:seconds, the attribute letters (archive always set here), the long name.
-    ASSERT_EQ(lines.size(), 2u);
+    // Years from 2000 on keep two digits.
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].substr(12), "         5    3-07-96   13:45:58    A    A Long Name.txt"
                                    "                 |42");
     EXPECT_EQ(lines[1], "sub              <DIR>    3-07-96   13:45:58    A    sub"
                         "                             |42");
+    EXPECT_EQ(lines[2].substr(12, 32), "         0   12-18-26   10:20:00");
     Names missing{{"gone", FSNAME_FILE}};
     record = static_cast<FS_RECORD*>(GlobalLock(volume));
     EXPECT_EQ(GetFileInfo(missing.handle, record, collect_line), FSERR_BADF);
