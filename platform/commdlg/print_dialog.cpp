@@ -1,6 +1,6 @@
-// PrintDlg: the printers WIN.INI lists under [devices] with [windows] device= as the default,
-// the Print and Print Setup dialogs, PD_RETURNDEFAULT without a dialog, and the DEVMODE and
-// DEVNAMES global handles (and a DC when asked) that describe the choice.
+// PrintDlg: the spooler's printers and its default, the Print and Print Setup dialogs,
+// PD_RETURNDEFAULT without a dialog, and the DEVMODE and DEVNAMES global handles (and a DC when
+// asked) that describe the choice.
 #include "common_dialog.h"
 
 #include "win/spool.h"
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,47 +23,33 @@ struct Printer {
     std::string port;
 };
 
-std::string profile(LPCSTR section, LPCSTR key) {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        DWORD n = GetProfileStringA(section, key, "", buffer.data(), DWORD(buffer.size()));
-        // A list of keys ends in two nulls; a full buffer means it was cut short.
-        if (n + 2 < buffer.size() || buffer.size() >= (1u << 20))
-            return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find(separator, at);
-        if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(at, end - at);
-        while (!piece.empty() && piece.front() == ' ') piece.erase(0, 1);
-        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-        out.push_back(piece);
-        at = end + 1;
-    }
-    return out;
-}
-
+// The spooler's own list, not WIN.INI's: WIN.INI only mirrors the spooler once something has
+// asked it, and may still name printers that have since gone.
 std::vector<Printer> installed_printers() {
     std::vector<Printer> out;
-    std::string keys = profile("devices", nullptr);
-    for (const std::string& device : split(keys, '\0')) {
-        if (device.empty()) continue;
-        std::vector<std::string> value = split(profile("devices", device.c_str()), ',');
-        out.push_back({device, value.empty() ? "" : value[0], value.size() > 1 ? value[1] : ""});
-    }
+    DWORD needed = 0, count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    if (needed == 0) return out;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count))
+        return out;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    auto text = [](LPCSTR s) { return std::string(s ? s : ""); };
+    for (DWORD i = 0; i < count; ++i)
+        out.push_back(
+            {text(info[i].pPrinterName), text(info[i].pDriverName), text(info[i].pPortName)});
     return out;
 }
 
-std::optional<Printer> default_printer() {
-    std::vector<std::string> parts = split(profile("windows", "device"), ',');
-    if (parts.empty() || parts[0].empty()) return std::nullopt;
-    return Printer{parts[0], parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""};
+std::optional<Printer> default_printer(const std::vector<Printer>& printers) {
+    std::array<char, 256> name{};
+    DWORD size = DWORD(name.size());
+    if (!GetDefaultPrinterA(name.data(), &size)) return std::nullopt;
+    auto it = std::find_if(printers.begin(), printers.end(), [&](const Printer& p) {
+        return strcasecmp(p.device.c_str(), name.data()) == 0;
+    });
+    if (it == printers.end()) return std::nullopt;
+    return *it;
 }
 
 HGLOBAL make_devnames(const Printer& p, bool is_default) {
@@ -378,7 +365,7 @@ BOOL print_dialog(PRINTDLGA* pd) {
         return FALSE;
     }
     std::vector<Printer> printers = installed_printers();
-    std::optional<Printer> fallback = default_printer();
+    std::optional<Printer> fallback = default_printer(printers);
     if (pd->Flags & PD_RETURNDEFAULT) {
         // The caller's handles would be lost under the new ones.
         if (pd->hDevMode || pd->hDevNames) {

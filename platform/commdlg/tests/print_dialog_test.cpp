@@ -1,6 +1,7 @@
-// PrintDlg against WIN.INI's printers: the default without a dialog, the Print dialog's range,
+// PrintDlg against the spooler's printers: the default without a dialog, the Print dialog's range,
 // copies and printer, Print Setup's orientation and paper, the DEVMODE and DEVNAMES handed
 // back, and the errors for missing printers and misused handles.
+#include "root.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "win/commdlg.h"
@@ -17,6 +18,13 @@ using kvt::testing::answer_dialog;
 using kvt::testing::DialogAnswer;
 
 namespace {
+
+// The printers platform.ini configures; nothing has asked the spooler about them yet.
+void configure_printers(const std::string& lines) {
+    kvt::testing::write_root_file("platform.ini",
+                                  "[Drives]\r\nC=c\r\nZ=/\r\n[Printers]\r\n" + lines);
+    kvt::reload_platform_settings();
+}
 
 struct Names {
     std::string driver, device, port;
@@ -47,9 +55,7 @@ void click(HWND dlg, int id) {
 class PrintDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        WriteProfileStringA("devices", "Office Laser", "winspool,file:printed");
-        WriteProfileStringA("devices", "Draft", "winspool,file:draft");
-        WriteProfileStringA("windows", "device", "Office Laser,winspool,file:printed");
+        configure_printers("Office Laser=file:printed\r\nDraft=file:draft\r\n");
         pd_.lStructSize = sizeof pd_;
         pd_.nMinPage = 1;
         pd_.nMaxPage = 10;
@@ -84,12 +90,48 @@ TEST_F(PrintDialog, ReturnDefaultNamesTheDefaultPrinterWithoutADialog) {
     EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_INITFAILURE));
 }
 
+// Nothing asked the spooler before the dialog: it finds the printers by itself, keeps the
+// default the user chose, and offers no printer WIN.INI still names but the spooler dropped.
+TEST_F(PrintDialog, OffersTheSpoolersPrintersAndItsDefault) {
+    WriteProfileStringA("windows", "device", "Draft,winspool,file:draft");
+    WriteProfileStringA("devices", "Gone", "winspool,file:gone");
+    pd_.Flags = PD_RETURNDEFAULT;
+    ASSERT_TRUE(PrintDlgA(&pd_)) << CommDlgExtendedError();
+    Names n = names_of(pd_.hDevNames);
+    EXPECT_EQ(n.device, "Draft");
+    EXPECT_EQ(n.port, "file:draft");
+    GlobalFree(pd_.hDevMode);
+    GlobalFree(pd_.hDevNames);
+    pd_.hDevMode = pd_.hDevNames = nullptr;
+
+    std::vector<std::string> listed;
+    pd_.Flags = PD_PRINTSETUP;
+    answer_dialog("Print Setup", [&](DialogAnswer& a) {
+        LRESULT count = SendDlgItemMessageA(a.hwnd(), cmb1, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char item[128] = {};
+            SendDlgItemMessageA(a.hwnd(), cmb1, CB_GETLBTEXT, WPARAM(i),
+                                reinterpret_cast<LPARAM>(item));
+            listed.push_back(item);
+        }
+        a.press(IDOK);
+    });
+    ASSERT_TRUE(PrintDlgA(&pd_)) << CommDlgExtendedError();
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Office Laser on file:printed", "Draft on file:draft"}));
+    EXPECT_EQ(names_of(pd_.hDevNames).flags, DN_DEFAULTPRN);
+}
+
 TEST_F(PrintDialog, MissingPrintersAreReported) {
     pd_.Flags = PD_RETURNDEFAULT;
+    ASSERT_TRUE(PrintDlgA(&pd_)); // the spooler has now written its default into WIN.INI
+    GlobalFree(pd_.hDevMode);
+    GlobalFree(pd_.hDevNames);
+    pd_.hDevMode = pd_.hDevNames = nullptr;
     WriteProfileStringA("windows", "device", nullptr);
     EXPECT_FALSE(PrintDlgA(&pd_));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_NODEFAULTPRN));
-    WriteProfileStringA("devices", nullptr, nullptr);
+    configure_printers("Broken=nowhere\r\n"); // a line that names no printer
     EXPECT_FALSE(PrintDlgA(&pd_));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_NODEVICES));
     pd_.Flags = 0;
@@ -107,7 +149,7 @@ TEST_F(PrintDialog, PrintReturnsRangeCopiesAndTheChosenPrinter) {
             return;
         }
         listed_first = a.text(cmb1);
-        SendDlgItemMessageA(a.hwnd(), cmb1, CB_SETCURSEL, 0, 0); // listed in WIN.INI's order
+        SendDlgItemMessageA(a.hwnd(), cmb1, CB_SETCURSEL, 0, 0); // listed in platform.ini's order
         CheckRadioButton(a.hwnd(), rad1, rad3, rad3);
         a.set_text(edt1, "2");
         a.set_text(edt2, "11"); // past the last page
@@ -182,11 +224,11 @@ TEST_F(PrintDialog, BadRequestsFailWithTheirCodes) {
     pd.Flags = PD_ENABLEPRINTHOOK;
     EXPECT_FALSE(PrintDlgA(&pd));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_NOHOOK));
-    // A DEVNAMES naming a printer WIN.INI does not list.
+    // A DEVNAMES naming a printer the spooler no longer has.
     pd = pd_;
     pd.Flags = PD_RETURNDEFAULT;
     ASSERT_TRUE(PrintDlgA(&pd));
-    WriteProfileStringA("devices", "Office Laser", nullptr);
+    configure_printers("Draft=file:draft\r\n");
     pd.Flags = 0;
     EXPECT_FALSE(PrintDlgA(&pd));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_PRINTERNOTFOUND));

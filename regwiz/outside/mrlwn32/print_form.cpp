@@ -75,10 +75,6 @@ KVT_API int WINAPI MrlPrintForm(HWND owner, LPCSTR answers, LPCSTR form, int kin
     if (!answers || !form) return -1;
     std::vector<std::string> lines = form_lines(form);
     if (lines.empty()) return -1;
-    // Asking the spooler for its printers first brings its list into WIN.INI, where the
-    // Print dialog finds them; without any there is nothing to offer.
-    DWORD needed = 0, count = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
     PRINTDLGA pd{};
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = owner;

@@ -41,10 +41,6 @@ std::string name_at(const char* base, SIZE_T size, WORD offset) {
 void PrinterSetupDefault() {
     // The default query refuses a record that still holds blocks, and they would be lost.
     PrinterSetupFree();
-    // Asking the spooler first brings WIN.INI's printers in step with the platform's.
-    std::array<char, 256> spooler_default{};
-    DWORD size = DWORD(spooler_default.size());
-    GetDefaultPrinterA(spooler_default.data(), &size);
     prepare(PD_RETURNDEFAULT | PD_PRINTSETUP);
     if (!PrintDlgA(&record())) {
         record().hDevMode = nullptr;

@@ -35,7 +35,11 @@ void PrintCapture::stop(bool raw) {
     PrintHooks& hooks = hooks_.printer ? hooks_.printer() : fallback;
     HDC printer = hooks.create_printer_dc(false);
     if (raw && raw_) {
+        // Without a printer nothing is sent, so nothing needs holding.
+        const bool hold = printer != nullptr && raw_print_flag_;
+        if (hold) raw_print_flag_(true);
         PrintRawFile(printer, file, hooks);
+        if (hold) raw_print_flag_(false);
         if (hooks_.raw_print_done) hooks_.raw_print_done();
     } else {
         PrintTextFile(printer, file, ConfiguredTextPage(), hooks);

@@ -32,6 +32,9 @@ class PrintCapture {
     void set_collecting_changed(std::function<void(bool)> changed) {
         hooks_.collecting_changed = std::move(changed);
     }
+    // The program's raw-print flag: set (true) before a raw print starts, cleared (false) once
+    // it has ended, so that received data and typed output wait for it.
+    void set_raw_print_flag(std::function<void(bool)> flag) { raw_print_flag_ = std::move(flag); }
 
     void set_bypass_printer(bool bypass) { bypass_printer_ = bypass; }
     bool bypass_printer() const { return bypass_printer_; }
@@ -53,6 +56,7 @@ class PrintCapture {
 
     CaptureSink& sink_;
     Hooks hooks_;
+    std::function<void(bool)> raw_print_flag_;
     bool bypass_printer_ = false;
     bool continuous_print_ = false;
     bool raw_ = false;

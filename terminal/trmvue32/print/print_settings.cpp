@@ -9,6 +9,8 @@
 #include "emu_services.h"
 #include "kvtut32.h"
 #include "resource_ids.h"
+#include "session_link.h"
+#include "trmlnk.h"
 
 #include "win/kernel.h"
 
@@ -184,10 +186,23 @@ void ReportCannotPrint() {
     ProgramPrintHooks().report_cannot_print(app().main_window, app().app_title);
 }
 
+namespace {
+
+// While a raw print runs the receive feed holds what the host sends and a read's completion
+// sends no typed output; the resume posted at its end lets both go on.
+void raw_print_flag(bool running) {
+    AppState& a = app();
+    if (a.link != nullptr) a.link->set_print_hold(running);
+    if (!running && a.notify_window != nullptr) PostMessageA(a.notify_window, TRM_READDONE, 0, 0);
+}
+
+} // namespace
+
 void InstallPrinting() {
     EmuServices& services = EmuWiredServices();
     services.set_print_hooks(&ProgramPrintHooks());
     services.print_capture().set_collecting_changed(menu_for_collecting);
+    services.print_capture().set_raw_print_flag(raw_print_flag);
     services.print_capture().set_bypass_printer(app().bypass_printer != 0);
     services.printer().set_print_mode(app().print_mode);
 }

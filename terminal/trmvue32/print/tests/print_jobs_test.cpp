@@ -1,12 +1,18 @@
 // Printing a collected file on the platform's file printer, under the program's abort dialog:
 // text pages read back with pdftotext (form feeds, page overflow, overstrikes), raw bytes
 // arriving unchanged without the printer-controller-off sequence, a print cancelled in the
-// abort dialog leaving no job, and a missing printer reported with the file kept.
+// abort dialog leaving no job, a missing printer reported with the file kept, and the session
+// held while the printer controller's output is printed raw.
 #include "print_files.h"
 #include "print_job_hooks.h"
 #include "printer_selection.h"
 
 #include "app_state.h"
+#include "emu_facade.h"
+#include "emu_services.h"
+#include "print_settings.h"
+#include "session_link.h"
+#include "trmlnk.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -191,6 +197,54 @@ TEST_F(PrintJobsTest, WithoutAPrinterTheFileIsKeptAndTheFailureShown) {
     for (const auto& d : kvt::testing::shown_dialogs())
         if (d.message_box) messages.push_back(d.message);
     EXPECT_EQ(messages, (std::vector<std::string>{"Could not print", "Could not print"}));
+}
+
+// The printer controller's print: a raw one (bypass on) sets the session's hold, which keeps
+// the receive feed and a read's completion from going on, for exactly as long as it runs, and
+// posts the resume to the notification window at its end; a text one holds nothing.
+TEST_F(PrintJobsTest, RawPrintHoldsTheSessionWhileItRuns) {
+    class Observer : public PrintHooks {
+      public:
+        void begin_abortable(HWND owner, HDC dc) override {
+            held_during.push_back(app().link->print_hold());
+            PrintHooks::begin_abortable(owner, dc);
+        }
+        std::vector<bool> held_during;
+    };
+    SwitchSessionLink link([](const std::string&) {});
+    app().link = &link;
+    app().notify_window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app().notify_window, nullptr);
+    InstallPrinting();
+    Observer observer;
+    EmuServices& services = EmuWiredServices();
+    services.set_print_hooks(&observer);
+    const auto resume_posted = [] {
+        MSG msg;
+        bool posted = false;
+        while (PeekMessageA(&msg, app().notify_window, TRM_READDONE, TRM_READDONE, PM_REMOVE))
+            posted |= msg.wParam == 0 && msg.lParam == 0;
+        return posted;
+    };
+
+    for (const bool bypass : {true, false}) {
+        SetBypassPrinter(bypass);
+        services.print_capture().PrinterControllerStart();
+        ASSERT_TRUE(services.print_capture().continuous_print());
+        services.print_capture().PrinterControllerStop();
+        ASSERT_EQ(observer.held_during.size(), 1u) << bypass;
+        EXPECT_EQ(observer.held_during[0], bypass);
+        EXPECT_FALSE(link.print_hold()) << bypass;
+        EXPECT_EQ(resume_posted(), bypass);
+        observer.held_during.clear();
+    }
+    EXPECT_EQ(printed_files().size(), 2u);
+
+    services.set_print_hooks(nullptr);
+    DestroyWindow(app().notify_window);
+    app().notify_window = nullptr;
+    app().link = nullptr;
 }
 
 } // namespace
