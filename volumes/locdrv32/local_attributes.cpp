@@ -80,24 +80,46 @@ bool dos_date_time(const WIN32_FIND_DATAA& data, WORD& date, WORD& time) {
     return FileTimeToDosDateTime(&data.ftLastWriteTime, &date, &time) != FALSE;
 }
 
+namespace {
+
+// The detail line's texts, loaded again only when the resources they come from change: a
+// listing asks for them once an entry.
+struct DetailTexts {
+    HMODULE module = nullptr;
+    std::string directory_size, attribute_letters, format;
+};
+
+const DetailTexts& detail_texts() {
+    thread_local DetailTexts texts;
+    if (texts.format.empty() || texts.module != resource_module()) {
+        texts.module = resource_module();
+        texts.directory_size = load_text(directory_size_id);
+        texts.attribute_letters = load_text(attribute_letters_id);
+        texts.format = load_text(detail_format_id);
+    }
+    return texts;
+}
+
+} // namespace
+
 std::string detail_line(const WIN32_FIND_DATAA& data, WORD date, WORD time) {
+    const DetailTexts& texts = detail_texts();
     std::string short_name =
         to_ansi(data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName);
     std::string long_name = to_ansi(data.cFileName);
     char size[16];
     if (is_directory(data))
-        std::snprintf(size, sizeof size, "%s", load_text(directory_size_id).c_str());
+        std::snprintf(size, sizeof size, "%s", texts.directory_size.c_str());
     else
         std::snprintf(size, sizeof size, "%8ld", long(data.nFileSizeLow));
-    std::string letters = load_text(attribute_letters_id);
+    std::string letters = texts.attribute_letters;
     letters.resize(2, ' ');
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) letters[0] = ' ';
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) letters[1] = ' ';
-    std::string format = load_text(detail_format_id);
     // The year's field has two digits: a date from 2000 on shows 00, 01, ... rather than 100.
     const int year = ((date >> 9) + 80) % 100;
     char line[256];
-    std::snprintf(line, sizeof line, format.c_str(), short_name.c_str(), size, (date >> 5) & 15,
+    std::snprintf(line, sizeof line, texts.format.c_str(), short_name.c_str(), size, (date >> 5) & 15,
                   date & 31, year, time >> 11, (time >> 5) & 63, (time & 31) * 2, letters.c_str(),
                   long_name.c_str());
     return line;
