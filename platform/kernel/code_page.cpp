@@ -7,6 +7,7 @@
 #include "win/kernel/text.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 
 namespace kvt {
@@ -64,13 +65,31 @@ char single_byte_or_fallback(UINT code_page, char32_t ch) {
     return '?';
 }
 
+// A code page setting kept until platform.ini is read again: every conversion asks for one.
+struct KeptCodePage {
+    std::atomic<unsigned> generation{0};
+    std::atomic<UINT> code_page{0};
+};
+
+UINT kept_code_page(KeptCodePage& kept, std::string_view key) {
+    const unsigned generation = platform_settings_generation();
+    if (kept.generation.load(std::memory_order_acquire) == generation)
+        return kept.code_page.load(std::memory_order_relaxed);
+    const UINT code_page = code_page_setting(key);
+    kept.code_page.store(code_page, std::memory_order_relaxed);
+    kept.generation.store(generation, std::memory_order_release);
+    return code_page;
+}
+
+KeptCodePage kept_ansi, kept_oem;
+
 } // namespace
 
 UINT ansi_code_page() {
-    return code_page_setting("ANSI");
+    return kept_code_page(kept_ansi, "ANSI");
 }
 UINT oem_code_page() {
-    return code_page_setting("OEM");
+    return kept_code_page(kept_oem, "OEM");
 }
 
 std::optional<UINT> resolve_code_page(UINT code_page) {

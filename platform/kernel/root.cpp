@@ -3,6 +3,7 @@
 
 #include "ini_document.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,10 +204,19 @@ std::vector<std::pair<std::string, std::string>> platform_section(std::string_vi
     return out;
 }
 
+namespace {
+std::atomic<unsigned> settings_generation{1};
+}
+
 void reload_platform_settings() {
     auto& s = settings();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    settings_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+unsigned platform_settings_generation() {
+    return settings_generation.load(std::memory_order_acquire);
 }
 
 } // namespace kvt

@@ -30,5 +30,7 @@ std::vector<std::pair<std::string, std::string>> platform_section(std::string_vi
 
 // Forgets what was read of platform.ini, so the next look-up reads it again (tests).
 void reload_platform_settings();
+// Counts the reloads: a value derived from platform.ini and kept is good while this is unchanged.
+unsigned platform_settings_generation();
 
 } // namespace kvt
