@@ -446,6 +446,12 @@ extern "C" int WINAPI ServiceRead(int session, int size, LPSTR buffer) {
     s.pending_size = size;
     deliver_pending(session);
     if (!slot->session || slot->session->pending_size == 0) return 0;
+    // With the buffer drained, what the host sent since is read at once rather than after a
+    // round of the message loop; a socket with nothing waiting leaves the read to FD_READ.
+    if (!slot->receive_full && !s.peer_closed && s.read_position >= s.fill) {
+        read_event(*slot);
+        if (!slot->session || slot->session->pending_size == 0) return 0;
+    }
     if (slot->receive_full) {
         slot->receive_full = false;
         PostMessage(slot->window, TEL_SOCKETEVENT, WPARAM(s.socket),
