@@ -324,11 +324,13 @@ int read_names(ListingState& state, DIR_ENTRY* entries, int count) {
                 if (connection.vms_flavour == 0x01 && line.find('*') != std::string::npos &&
                     line.substr(line.find('*')) == "*.*;")
                     continue;
-                directory = vms_directory_file(line);
+                // The server may list names with their directory: the entry is the name.
+                parsed.name = vms_listed_name(line);
+                directory = vms_directory_file(parsed.name);
                 if (directory && !(connection.option_flags & kOptionParseDirectories)) {
                     NameProbe probe;
-                    const int result =
-                        directory_probe(connection, state.os_type, line, probe, true);
+                    const int result = directory_probe(connection, state.os_type,
+                                                       vms_listed_directory(line), probe, true);
                     if (result < 0) {
                         free_entries(entries, filled);
                         return result;

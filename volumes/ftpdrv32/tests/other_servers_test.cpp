@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -314,6 +315,20 @@ TEST_F(FtpVmsHost, DownloadsByTheVmsGuess) {
         CopyOneFile(ftp_.fs, local.fs, "MIXED.TXT;1", "MIXED.TXT;1", 0, LPARAM(0), keep_going), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(kvt::testing::read_file((drive_c / "vms" / "MIXED.TXT;1").string()), "a\r\nb\r\r\n");
+}
+
+// A VMS name listing: names with their directory give the name alone, the DIR extension makes
+// a directory (the volume parses directories), and a name with a blank or the echo of the
+// pattern is no entry. File names on this server stand for the lines a VMS server sends.
+TEST_F(FtpVmsHost, NameListing) {
+    for (const char* name :
+         {"LOGIN.COM;2", "DISK$USER:[SMITH]NOTES.TXT;1", "SUB.DIR;1", "A B.TXT;1", "*.*;"})
+        serve(name, "x");
+    int result = 1;
+    Names names = list(ftp_.fs, result);
+    EXPECT_EQ(result, 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{{"LOGIN.COM;2", 2}, {"NOTES.TXT;1", 2}, {"SUB.DIR;1", 1}}));
 }
 
 // Relayed to a UNIX server: records and LF text arrive there as ASCII lines (vsftpd stores an
