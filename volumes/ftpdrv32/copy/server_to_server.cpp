@@ -5,6 +5,7 @@
 #include "win/kernel.h"
 
 #include "commands/name_probe.h"
+#include "control/code_sets.h"
 #include "copy/copy_paths.h"
 #include "copy/transfer_coding.h"
 #include "data/data_connection.h"
@@ -13,6 +14,7 @@
 #include "protocol/file_type_dialog.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,13 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
     bool after_cr = false;
     VmsConverter vms(from.file_type_guess, true);
     std::string coded;
+    // Text goes from the source's character set into the destination's; data in image type
+    // never changes.
+    const bool as_text = coding == Relay::text ||
+                         (coding == Relay::vms && !vms.passes_unchanged()) ||
+                         (coding == Relay::raw && to.current_type == 1);
+    const bool recode = as_text && converts_between(from, to);
+    std::optional<std::string> recoded;
     while (fill > 0) {
         std::string_view out(block.data(), static_cast<std::size_t>(fill));
         if (coding == Relay::text) {
@@ -184,6 +193,17 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
             coded.clear();
             vms.convert(out, coded);
             out = coded;
+        }
+        if (recode) {
+            recoded = text_between(from, to, out);
+            // Text the library cannot convert goes as it came, as on a download; other
+            // data would be damaged.
+            if (recoded)
+                out = *recoded;
+            else if (coding != Relay::text) {
+                result = FSERR_NOBUFS;
+                break;
+            }
         }
         if (const int sent = pump.send(destination.data, out); sent < 0) {
             result = sent;
