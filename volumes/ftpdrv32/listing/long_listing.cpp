@@ -128,7 +128,8 @@ HGLOBAL text_block(std::string_view text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!block) return nullptr;
     char* p = static_cast<char*>(GlobalLock(block));
-    std::memcpy(p, text.data(), text.size());
+    // An empty text may have no storage behind it at all.
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\0';
     GlobalUnlock(block);
     return block;
