@@ -1,6 +1,7 @@
 // The codings a copy applies to the bytes between the local file and the wire: the
 // text/binary guess, NVT text (CR NUL for a bare CR), record structure (FF 01 ends a record,
-// FF 02 the file) and the CR LF line ends of local text files.
+// FF 02 the file), the CR LF line ends of local text files, and the guesses and converters for
+// the stream and variable-length record files of VMS servers.
 #pragma once
 
 #include <cstdint>
