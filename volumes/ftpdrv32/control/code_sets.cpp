@@ -26,4 +26,28 @@ std::optional<std::string> text_from_remote(const FtpConnection& connection,
     return code_sets().block_from_host(text);
 }
 
+namespace {
+
+int text_code_set(const FtpConnection& connection) {
+    return converts_text(connection) ? connection.remote_code_set : 0;
+}
+
+} // namespace
+
+bool converts_between(const FtpConnection& from, const FtpConnection& to) {
+    return text_code_set(from) != text_code_set(to);
+}
+
+std::optional<std::string> text_between(const FtpConnection& from, const FtpConnection& to,
+                                        std::string_view text) {
+    std::optional<std::string> local;
+    if (converts_text(from)) {
+        local = text_from_remote(from, text);
+        if (!local) return local;
+        text = *local;
+    }
+    if (converts_text(to)) return text_to_remote(to, text);
+    return std::string(text);
+}
+
 } // namespace ftpdrv

@@ -22,4 +22,13 @@ bool converts_text(const FtpConnection& connection);
 std::optional<std::string> text_to_remote(const FtpConnection& connection, std::string_view text);
 std::optional<std::string> text_from_remote(const FtpConnection& connection, std::string_view text);
 
+// Whether text relayed from one server to the other changes on the way: when the two keep it
+// in different character sets (a side that converts nothing keeps the local one).
+bool converts_between(const FtpConnection& from, const FtpConnection& to);
+
+// Text of the first server in the second one's character set, through the local set; none when
+// the library failed on it.
+std::optional<std::string> text_between(const FtpConnection& from, const FtpConnection& to,
+                                        std::string_view text);
+
 } // namespace ftpdrv

@@ -121,12 +121,13 @@ int upload(OD& source, OD& destination, COPY_CONTEXT& context) {
 }
 
 // The ways a download writes what it receives.
-enum class Coding { ascii, records, binary, text };
+enum class Coding { ascii, records, binary, text, vms };
 
 int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_RECORD& local,
-                Coding coding, std::string_view in, bool& carry, std::string& scratch) {
+                Coding coding, VmsConverter& vms, std::string_view in, bool& carry,
+                std::string& scratch) {
     std::optional<std::string> converted;
-    if (coding != Coding::binary && converts_text(connection)) {
+    if (coding != Coding::binary && coding != Coding::vms && converts_text(connection)) {
         converted = text_from_remote(connection, in);
         // Text the library cannot convert is kept as it came; coded data cannot be.
         if (!converted && coding != Coding::text) return FSERR_NOBUFS;
@@ -147,6 +148,10 @@ int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_
         lf_to_crlf(in, after_cr, scratch);
         local.dwCRCarry = after_cr ? 1 : 0;
         out = scratch;
+    } else if (coding == Coding::vms && !vms.passes_unchanged()) {
+        scratch.clear();
+        vms.convert(in, scratch);
+        out = scratch;
     }
     if (out.empty()) return 0;
     const int written = pump.write_local(local.hFile, out);
@@ -155,6 +160,7 @@ int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_
 
 int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD& local,
                      Coding coding, std::vector<char>& block, int first_fill) {
+    VmsConverter vms(remote.connection->file_type_guess, false);
     bool carry = false;
     std::string scratch;
     int fill = first_fill;
@@ -164,7 +170,7 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
         if (fill == 0) break;
         const std::string_view bytes(block.data(), static_cast<std::size_t>(fill));
         if (const int r =
-                write_coded(pump, *remote.connection, local, coding, bytes, carry, scratch);
+                write_coded(pump, *remote.connection, local, coding, vms, bytes, carry, scratch);
             r < 0)
             return r;
         if (const int stop = pump.after_block(); stop < 0) return stop;
@@ -176,12 +182,21 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
         const int written = pump.write_local(local.hFile, scratch);
         if (written < 0) return written;
     }
+    if (coding == Coding::vms) {
+        scratch.clear();
+        vms.finish(scratch);
+        if (!scratch.empty())
+            if (const int written = pump.write_local(local.hFile, scratch); written < 0)
+                return written;
+    }
     return 0;
 }
 
-// Guesses 6 and 7 (text in VMS line-end forms) go as text as well.
-bool is_text_guess(int guess) {
-    return guess == 1 || guess == 6 || guess == 7;
+// How a download continues after its first block by the guess.
+Coding coding_of_guess(int guess) {
+    if (guess == 1) return Coding::text;
+    if (guess == 3) return Coding::binary;
+    return Coding::vms;
 }
 
 Coding coding_of_type(const FtpConnection& connection) {
@@ -231,7 +246,8 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
         }
         if (decision == Decision::guess) {
             const int guess =
-                guess_file_type(std::string_view(block.data(), static_cast<std::size_t>(first)));
+                first_block_guess(connection, remote->os_type,
+                                  std::string_view(block.data(), static_cast<std::size_t>(first)));
             connection.file_type_guess = guess == 0 ? 1 : guess;
             // Text without a single line end could be either: the user says which.
             if (guess == 0 && first > 0)
@@ -241,7 +257,7 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
                     return answer;
                 }
         }
-        coding = is_text_guess(connection.file_type_guess) ? Coding::text : Coding::binary;
+        coding = coding_of_guess(connection.file_type_guess);
     }
     const int result = receive_to_local(pump, *remote, *local, coding, block, first);
     if (result < 0) abort_data(remote->data);
@@ -249,6 +265,11 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
 }
 
 } // namespace
+
+int first_block_guess(const FtpConnection& connection, int os_type, std::string_view block) {
+    if (os_type == FSOS_VMS && connection.vms_flavour == 0x01) return guess_vms_file_type(block);
+    return guess_file_type(block);
+}
 
 int copy_with_local_side(OD& source, OD& destination, COPY_CONTEXT& context) {
     const int from = context.lpSource->bKind;

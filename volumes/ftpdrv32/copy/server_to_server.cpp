@@ -5,6 +5,7 @@
 #include "win/kernel.h"
 
 #include "commands/name_probe.h"
+#include "control/code_sets.h"
 #include "copy/copy_paths.h"
 #include "copy/transfer_coding.h"
 #include "data/data_connection.h"
@@ -13,6 +14,7 @@
 #include "protocol/file_type_dialog.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +100,9 @@ int direct_transfer(FileContext& source, FileContext& destination, FileContext& 
     return 0;
 }
 
-// The relay's decision: data passed on as it is, or text with LF line ends sent as CR LF.
-enum class Relay { raw, text };
+// The relay's decision: data passed on as it is, text with LF line ends sent as CR LF, or
+// data from a VMS server through the converter of its guess.
+enum class Relay { raw, text, vms };
 
 int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) {
     FtpConnection& from = *source.connection;
@@ -141,7 +144,8 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
     if (guess) {
         if (!from.same_type) {
             const int type =
-                guess_file_type(std::string_view(block.data(), static_cast<std::size_t>(fill)));
+                first_block_guess(from, source.os_type,
+                                  std::string_view(block.data(), static_cast<std::size_t>(fill)));
             from.file_type_guess = type == 0 ? 1 : type;
             if (type == 0 && fill > 0)
                 if (const int answer = ask_file_type(*context.lpSource, from, source.name);
@@ -152,8 +156,12 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
         }
         // An empty source is relayed raw, so that the destination is made empty.
         const int g = from.file_type_guess;
-        coding = fill > 0 && (g == 1 || g == 6 || g == 7) ? Relay::text : Relay::raw;
-        const TypeRequest wanted{coding == Relay::text ? 1 : 3, from.current_structure, 8};
+        if (fill > 0 && g == 1)
+            coding = Relay::text;
+        else if (fill > 0 && g != 3)
+            coding = Relay::vms;
+        const bool ascii = coding == Relay::text || (coding == Relay::vms && g >= 6 && g <= 8);
+        const TypeRequest wanted{ascii ? 1 : 3, from.current_structure, 8};
         if (const int r = switch_transfer_type(to, wanted); r < 0) {
             abort_data(source.data);
             return r;
@@ -166,13 +174,36 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
 
     int result = 0;
     bool after_cr = false;
+    VmsConverter vms(from.file_type_guess, true);
     std::string coded;
+    // Text goes from the source's character set into the destination's; data in image type
+    // never changes.
+    const bool as_text = coding == Relay::text ||
+                         (coding == Relay::vms && !vms.passes_unchanged()) ||
+                         (coding == Relay::raw && to.current_type == 1);
+    const bool recode = as_text && converts_between(from, to);
+    std::optional<std::string> recoded;
     while (fill > 0) {
         std::string_view out(block.data(), static_cast<std::size_t>(fill));
         if (coding == Relay::text) {
             coded.clear();
             lf_to_crlf(out, after_cr, coded);
             out = coded;
+        } else if (coding == Relay::vms && !vms.passes_unchanged()) {
+            coded.clear();
+            vms.convert(out, coded);
+            out = coded;
+        }
+        if (recode) {
+            recoded = text_between(from, to, out);
+            // Text the library cannot convert goes as it came, as on a download; other
+            // data would be damaged.
+            if (recoded)
+                out = *recoded;
+            else if (coding != Relay::text) {
+                result = FSERR_NOBUFS;
+                break;
+            }
         }
         if (const int sent = pump.send(destination.data, out); sent < 0) {
             result = sent;
@@ -184,6 +215,12 @@ int relay(FileContext& source, FileContext& destination, COPY_CONTEXT& context) 
         }
         fill = pump.receive(source.data, block);
         if (fill < 0) result = fill;
+    }
+    if (result == 0 && coding == Relay::vms) {
+        coded.clear();
+        vms.finish(coded);
+        if (!coded.empty())
+            if (const int sent = pump.send(destination.data, coded); sent < 0) result = sent;
     }
     if (result < 0) {
         abort_data(source.data);

@@ -1,6 +1,7 @@
 // The codings a copy applies to the bytes between the local file and the wire: the
 // text/binary guess, NVT text (CR NUL for a bare CR), record structure (FF 01 ends a record,
-// FF 02 the file) and the CR LF line ends of local text files.
+// FF 02 the file), the CR LF line ends of local text files, and the guesses and converters for
+// the stream and variable-length record files of VMS servers.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,35 @@ bool has_binary_byte(std::string_view block);
 // The guess for a download's first block: 1 text, 3 binary, 0 when text without any line end
 // leaves the question to the user.
 int guess_file_type(std::string_view block);
+
+// The guess for a first block from a VMS server that keeps text in variable-length records
+// or stream files: 6 text with LF line ends, 7 text with CR, CR LF or FF line ends, 8 variable
+// records holding text, 9 variable records holding binary data, 16 data not in such records;
+// 0 when text with mixed or no line ends leaves the question to the user.
+int guess_vms_file_type(std::string_view block);
+
+// The converters for data received in image type from a VMS server, by guess: 6 makes each LF
+// CR LF, 7 completes CR and FF line ends to CR LF, 8 writes each variable-length record as a
+// line; 9 and 16 pass the bytes unchanged. The relay form, bound for a server in ASCII type,
+// also sends the CR of LF text as CR NUL. State carries over between blocks; finish completes
+// a line end still held when the data ends.
+class VmsConverter {
+  public:
+    VmsConverter(int kind, bool relay) : kind_(kind), relay_(relay) {}
+    void convert(std::string_view in, std::string& out);
+    void finish(std::string& out);
+    // Whether the converter leaves the bytes as they are.
+    bool passes_unchanged() const { return kind_ != 6 && kind_ != 7 && kind_ != 8; }
+
+  private:
+    enum class Record { length_low, length_high, data, pad };
+    int kind_;
+    bool relay_;
+    bool held_cr_ = false;
+    Record record_ = Record::length_low;
+    std::uint16_t remaining_ = 0;
+    bool odd_ = false;
+};
 
 // Local text to NVT text: a bare CR goes out as CR NUL, a Ctrl-Z is dropped. after_cr carries
 // a CR at the end of one block into the next.

@@ -57,6 +57,11 @@ ParsedLine parse_unix_link_line(std::string_view line, const ListingContext& con
 // A name-listing line of a VMS server: the text after the last "]".
 std::string_view vms_listed_name(std::string_view line);
 
+// The directory a name-listing line of a VMS server names, for the change that tells whether
+// it is one: DISK:[SMITH]SUB.DIR;1 becomes DISK:[SMITH.SUB], SUB.DIR;1 becomes [.SUB]; a name
+// without the DIR extension loses its version instead.
+std::string vms_listed_directory(std::string_view line);
+
 // The form a VMS server wants for a directory argument: SUB.DIR;1 and SUB become [.SUB]; a
 // name that already holds "[" is used as it is.
 std::string vms_directory_name(std::string_view name);

@@ -128,7 +128,8 @@ HGLOBAL text_block(std::string_view text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!block) return nullptr;
     char* p = static_cast<char*>(GlobalLock(block));
-    std::memcpy(p, text.data(), text.size());
+    // An empty text may have no storage behind it at all.
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\0';
     GlobalUnlock(block);
     return block;
@@ -324,11 +325,13 @@ int read_names(ListingState& state, DIR_ENTRY* entries, int count) {
                 if (connection.vms_flavour == 0x01 && line.find('*') != std::string::npos &&
                     line.substr(line.find('*')) == "*.*;")
                     continue;
-                directory = vms_directory_file(line);
+                // The server may list names with their directory: the entry is the name.
+                parsed.name = vms_listed_name(line);
+                directory = vms_directory_file(parsed.name);
                 if (directory && !(connection.option_flags & kOptionParseDirectories)) {
                     NameProbe probe;
-                    const int result =
-                        directory_probe(connection, state.os_type, line, probe, true);
+                    const int result = directory_probe(connection, state.os_type,
+                                                       vms_listed_directory(line), probe, true);
                     if (result < 0) {
                         free_entries(entries, filled);
                         return result;

@@ -29,6 +29,23 @@ std::string_view vms_listed_name(std::string_view line) {
     return bracket == std::string_view::npos ? line : line.substr(bracket + 1);
 }
 
+std::string vms_listed_directory(std::string_view line) {
+    std::string name(line);
+    const auto bracket = name.find(']');
+    const bool in_directory = bracket != std::string::npos && bracket + 1 < name.size();
+    if (in_directory) name[bracket] = '.';
+    const auto dot = name.rfind('.');
+    const std::string_view extension =
+        dot == std::string::npos ? std::string_view{} : std::string_view(name).substr(dot + 1);
+    if (dot != std::string::npos && dot != bracket &&
+        (extension.starts_with("DIR") || extension.starts_with("dir")))
+        name.resize(dot);
+    else if (const auto version = name.rfind(';'); version != std::string::npos)
+        name.resize(version);
+    if (in_directory) return name + ']';
+    return "[." + name + ']';
+}
+
 std::string vms_directory_name(std::string_view name) {
     if (name.find('[') != std::string_view::npos) return std::string(name);
     if (const auto version = name.rfind(';'); version != std::string_view::npos)

@@ -483,6 +483,49 @@ TEST_F(FtpCodeSets, TextAndNamesAreConvertedBinaryIsNot) {
     EXPECT_TRUE(same_bytes(kvt::testing::read_file((root / "UP" / "DATA.BIN").string()), binary));
 }
 
+// Relayed text goes from one server's character set into the other's (the stand-in's hosts
+// keep text in capitals, the local set in small letters); between servers of the same set it
+// is left alone, where a trip through the local set would lose the small letters.
+TEST_F(FtpCodeSets, RelayedTextChangesCharacterSet) {
+    ftp_test::VsftpdPeer other{kvt::testing::root_dir(), "other"};
+    ASSERT_TRUE(other.available());
+    const DWORD options = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
+    HGLOBAL converting = open_ftp(peer_.port(), FSOS_UNIX, options, 2);
+    HGLOBAL converting_too = open_ftp(other.port(), FSOS_UNIX, options, 2);
+    HGLOBAL plain = open_ftp(other.port(), FSOS_UNIX, options);
+    ASSERT_TRUE(converting && converting_too && plain);
+    for (HGLOBAL fs : {converting, converting_too, plain}) opened_.push_back(fs);
+    const std::filesystem::path root(peer_.root());
+    const std::filesystem::path other_root(other.root());
+    // Writable directories named as the converting sides see them.
+    for (const std::filesystem::path& up : {root / "UP", other_root / "UP"}) {
+        std::filesystem::create_directories(up);
+        ::chmod(up.c_str(), 0777);
+    }
+    ASSERT_EQ(by_name(ChDir, "incoming", plain), 2);
+    ASSERT_EQ(by_name(ChDir, "up", converting_too), 2);
+    ftp_test::serve_file(root / "HOST.TXT", "FROM THE HOST\n");
+    ftp_test::serve_file(root / "MIXED.TXT", "MiXeD\n");
+    const std::string binary = binary_contents(5000);
+    ftp_test::serve_file(root / "DATA.BIN", binary);
+    ftp_test::serve_file(other_root / "low.txt", "typed here\n");
+
+    EXPECT_EQ(CopyOneFile(converting, plain, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
+    EXPECT_EQ(kvt::testing::read_file((other_root / "incoming" / "host.txt").string()),
+              "from the host\r\n");
+    EXPECT_EQ(CopyOneFile(converting, plain, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
+    EXPECT_TRUE(same_bytes(kvt::testing::read_file((other_root / "incoming" / "data.bin").string()),
+                           binary));
+    EXPECT_EQ(
+        CopyOneFile(converting, converting_too, "mixed.txt", "mixed.txt", 0, LPARAM(0), go_on), 0);
+    EXPECT_EQ(kvt::testing::read_file((other_root / "UP" / "MIXED.TXT").string()), "MiXeD\r\n");
+
+    ASSERT_EQ(by_name(ChDir, "/", plain), 2);
+    ASSERT_EQ(by_name(ChDir, "up", converting), 2);
+    EXPECT_EQ(CopyOneFile(plain, converting, "low.txt", "low.txt", 0, LPARAM(0), go_on), 0);
+    EXPECT_EQ(kvt::testing::read_file((root / "UP" / "LOW.TXT").string()), "TYPED HERE\r\n");
+}
+
 // Two servers at once: the copy goes straight from server to server when one side is in
 // passive mode and takes PASV, else through this client.
 class FtpServerToServer : public ::testing::Test {

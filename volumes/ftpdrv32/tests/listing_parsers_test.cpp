@@ -247,6 +247,15 @@ TEST(FtpVmsListing, NameHelpers) {
         EXPECT_EQ(vms_directory_name(c.name), c.directory) << c.name;
     EXPECT_EQ(vms_listed_name("DISK$USER:[SMITH]LOGIN.COM;2"), "LOGIN.COM;2");
     EXPECT_EQ(vms_listed_name("LOGIN.COM;2"), "LOGIN.COM;2");
+
+    // The directory a name-listing line names, by hand from the VMS forms: the "]" that ends
+    // the directory part becomes "." so that the name is a subdirectory of it; the DIR
+    // extension (or else the version) is cut.
+    for (const Case& c : {Case{"SUB.DIR;1", "[.SUB]"}, Case{"sub.dir;1", "[.sub]"},
+                          Case{"DISK$USER:[SMITH]SUB.DIR;1", "DISK$USER:[SMITH.SUB]"},
+                          Case{"[SMITH.A]B.DIR", "[SMITH.A.B]"}, Case{"[A]B;2", "[A.B]"},
+                          Case{"[A]DIRX;1", "[A.DIRX]"}, Case{"SUB", "[.SUB]"}})
+        EXPECT_EQ(vms_listed_directory(c.name), c.directory) << c.name;
 }
 
 // A Macintosh listing line: the type and creator columns, padded so the name starts in column 40.

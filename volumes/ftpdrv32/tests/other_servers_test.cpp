@@ -1,25 +1,32 @@
 // The driver against pyftpdlib made to look like other systems: detection from SYST and
 // listings in those systems' formats (lines as the parser tables have them, from NT's and
 // Windows 95's servers), a listing of binary garbage, and a server-to-server copy from a
-// server that refuses PORT, which is relayed instead.
+// server that refuses PORT, which is relayed instead; a VMS host serving its variable-length
+// record and stream files, downloaded and relayed by the file-type guess.
 #include "pyftpdlib_peer.h"
 #include "vsftpd_peer.h"
 
 #include "control/ftp_connection.h"
+#include "protocol/protocol_ids.h"
 
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ftpdrv {
 namespace {
+
+using namespace std::string_literals;
 
 using Names = std::vector<std::pair<std::string, int>>;
 
@@ -208,6 +215,151 @@ TEST(FtpOtherSystems, ListedNamesNeverLeaveTheDestination) {
     }
     EXPECT_FALSE(std::filesystem::exists(drive_c / "in" / "up.txt"));
     EXPECT_FALSE(std::filesystem::exists(drive_c / "drive.txt"));
+}
+
+int WINAPI keep_going(LPARAM, int, LPARAM, LPARAM) {
+    return 0;
+}
+
+// A VMS host: the greeting names UCX, so the server takes a change into any directory and
+// keeps text in variable-length records or stream files. Each record holds a 16-bit
+// little-endian length, the data and a pad byte after an odd length; the expected local text
+// is the records' lines joined with CR LF, built here from the lines, not by the converter.
+class FtpVmsHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setup_.banner = "NODE1 FTP server (UCX V5.1) ready.";
+        setup_.syst = "VMS OpenVMS V7.3";
+        peer_ = std::make_unique<ftp_test::PyftpdlibPeer>(kvt::testing::root_dir(), "vms", setup_);
+        if (!peer_->available()) GTEST_SKIP() << peer_->why_unavailable();
+        ASSERT_EQ(open_ftp(ftp_, peer_->port()), 0);
+        EXPECT_EQ(ftp_.record()->bOSType, FSOS_VMS);
+        GlobalUnlock(ftp_.fs);
+    }
+    void serve(const std::string& name, const std::string& contents) const {
+        ftp_test::serve_file(peer_->root() + "/" + name, contents);
+    }
+    static std::string records_of(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines) {
+            out += static_cast<char>(line.size() & 0xff);
+            out += static_cast<char>(line.size() >> 8);
+            out += line;
+            if (line.size() % 2) out += '\0';
+        }
+        return out;
+    }
+    static std::string crlf_lines(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines) out += line + "\r\n";
+        return out;
+    }
+
+    ftp_test::PyftpdlibSetup setup_;
+    std::unique_ptr<ftp_test::PyftpdlibPeer> peer_;
+    Opened ftp_;
+};
+
+TEST_F(FtpVmsHost, DownloadsByTheVmsGuess) {
+    // Lines of many lengths, odd and even and empty, so that lengths, records and pad bytes
+    // fall across the 2048-byte blocks.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.push_back(
+            std::string(static_cast<std::size_t>(i * 7 % 97), static_cast<char>('a' + i % 26)));
+    const std::string binary_records = records_of({"\x01\x02\x03"s, "ok", "\x7f\x80"s});
+    const std::string long_record = "\x01\x02"s + std::string(513, 'z');
+    struct Case {
+        const char* name;
+        std::string remote;
+        std::string local;
+    };
+    const std::vector<Case> cases = {
+        {"LF.TXT;1", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},     // 6
+        {"CR.TXT;1", "one\rtwo\r\n\fthree\r", "one\r\ntwo\r\n\r\n\fthree\r\n"}, // 7
+        {"LINES.DAT;1", records_of(lines), crlf_lines(lines)},                  // 8
+        {"SHORT.DAT;1", records_of({"hello", std::string(80, 'x')}),
+         "hello\r\n" + std::string(80, 'x') + "\r\n"},
+        {"BINREC.DAT;1", binary_records, binary_records}, // 9: kept as it is
+        {"IMAGE.EXE;1", long_record, long_record},        // 16: not in records
+    };
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    Opened local;
+    const std::filesystem::path drive_c = std::filesystem::path(kvt::testing::root_dir()) / "c";
+    std::filesystem::create_directories(drive_c / "vms");
+    ASSERT_GE(FSOpen(&local.fs, "local", "", "", "C:\\", &info), 0);
+    HGLOBAL into = text_block("\\vms");
+    ASSERT_GE(ChDir(into, local.fs), 0);
+    GlobalFree(into);
+    int asked = 0;
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [&](kvt::testing::DialogAnswer&) { ++asked; });
+    for (const Case& c : cases) {
+        serve(c.name, c.remote);
+        EXPECT_EQ(CopyOneFile(ftp_.fs, local.fs, c.name, c.name, 0, LPARAM(0), keep_going), 0)
+            << c.name;
+        EXPECT_TRUE(kvt::testing::read_file((drive_c / "vms" / c.name).string()) == c.local)
+            << c.name;
+    }
+    EXPECT_EQ(asked, 0);
+
+    // Mixed line ends are the user's to say: LF chosen, the file goes as LF text.
+    kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        ++asked;
+        dialog.press(IDC_FILETYPE_LF);
+        dialog.press(IDC_FILETYPE_TRANSFER);
+    });
+    serve("MIXED.TXT;1", "a\nb\r\n");
+    EXPECT_EQ(
+        CopyOneFile(ftp_.fs, local.fs, "MIXED.TXT;1", "MIXED.TXT;1", 0, LPARAM(0), keep_going), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(kvt::testing::read_file((drive_c / "vms" / "MIXED.TXT;1").string()), "a\r\nb\r\r\n");
+}
+
+// A VMS name listing: names with their directory give the name alone, the DIR extension makes
+// a directory (the volume parses directories), and a name with a blank or the echo of the
+// pattern is no entry. File names on this server stand for the lines a VMS server sends.
+TEST_F(FtpVmsHost, NameListing) {
+    for (const char* name :
+         {"LOGIN.COM;2", "DISK$USER:[SMITH]NOTES.TXT;1", "SUB.DIR;1", "A B.TXT;1", "*.*;"})
+        serve(name, "x");
+    int result = 1;
+    Names names = list(ftp_.fs, result);
+    EXPECT_EQ(result, 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{{"LOGIN.COM;2", 2}, {"NOTES.TXT;1", 2}, {"SUB.DIR;1", 1}}));
+}
+
+// Relayed to a UNIX server: records and LF text arrive there as ASCII lines (vsftpd stores an
+// ASCII upload as it comes off the wire, CR LF included); binary records in image type.
+TEST_F(FtpVmsHost, RelaysByTheVmsGuess) {
+    ftp_test::VsftpdPeer destination(kvt::testing::root_dir(), "unix");
+    if (!destination.available()) GTEST_SKIP() << destination.why_unavailable();
+    const std::vector<std::string> lines = {"first", "", "third line", std::string(511, 'q')};
+    const std::string binary_records = records_of({"ok", "\x01\x02\x03"s});
+    serve("LINES.DAT;1", records_of(lines));
+    serve("LF.TXT;1", "one\ntwo\n");
+    serve("BINREC.DAT;1", binary_records);
+    Opened to;
+    ASSERT_EQ(open_ftp(to, destination.port()), 0);
+    HGLOBAL incoming = text_block("incoming");
+    ASSERT_EQ(ChDir(incoming, to.fs), 2);
+    GlobalFree(incoming);
+    const auto stored = [&](const char* name) {
+        return kvt::testing::read_file(destination.root() + "/incoming/" + name);
+    };
+    struct Case {
+        const char* from;
+        const char* to;
+        std::string stored;
+    };
+    for (const Case& c : {Case{"LINES.DAT;1", "lines.dat", crlf_lines(lines)},
+                          Case{"LF.TXT;1", "lf.txt", "one\r\ntwo\r\n"},
+                          Case{"BINREC.DAT;1", "binrec.dat", binary_records}}) {
+        EXPECT_EQ(CopyOneFile(ftp_.fs, to.fs, c.from, c.to, 0, LPARAM(0), keep_going), 0) << c.from;
+        EXPECT_TRUE(stored(c.to) == c.stored) << c.from;
+    }
 }
 
 } // namespace

@@ -87,6 +87,92 @@ TEST(FtpTransferCoding, RecordAndLineEndDownload) {
     EXPECT_EQ(coded({"\n\n"}, lf_to_crlf), "\r\n\r\n");
 }
 
+// The expected guesses follow the VMS rules by hand: text blocks by their line ends (LF alone
+// 6; CR, CR LF or FF 7; mixed or none asks), binary-looking blocks walked as variable-length
+// records (16-bit little-endian length, data, a pad byte after an odd length; the last whole
+// record decides 8 text or 9 binary; a length over 512, or no whole record at all, 16).
+TEST(FtpTransferCoding, VmsGuess) {
+    struct Case {
+        const char* what;
+        std::string block;
+        int guess;
+    };
+    const std::vector<Case> cases = {
+        {"LF only", "one\ntwo\n", 6},
+        {"CR LF", "one\r\ntwo\r\n", 7},
+        {"CR alone", "one\rtwo\r", 7},
+        {"FF and CR LF", "\fpage one\r\n", 7},
+        {"mixed", "one\ntwo\r\n", 0},
+        {"no line end", "one two", 0},
+        {"text records 5 and 80", "\x05\x00hello\x00\x50\x00"s + std::string(80, 'x'), 8},
+        {"last record binary", "\x03\x00"s + "abc\x00\x02\x00\x01\x02"s, 9},
+        {"empty records", "\x00\x00\x00\x00"s, 8},
+        {"longest record", "\x00\x02"s + std::string(512, 'a'), 8},
+        {"length 513", "\x01\x02"s + std::string(513, 'a'), 16},
+        {"text then a length over 512", "\x02\x00"s + "ab\xff\x7f"s, 16},
+        {"second record cut off", "\x02\x00"s + "ab\x40\x00xyz", 8},
+        {"first record cut off", "\x10\x00"s + "abc", 16},
+        {"one binary byte", "\x01"s, 16},
+    };
+    for (const Case& c : cases) EXPECT_EQ(guess_vms_file_type(c.block), c.guess) << c.what;
+}
+
+// Runs the blocks through a converter of the kind, with the end of the data.
+std::string vms_converted(int kind, bool relay, const std::vector<std::string>& blocks) {
+    VmsConverter converter(kind, relay);
+    std::string out;
+    for (const std::string& block : blocks) converter.convert(block, out);
+    converter.finish(out);
+    return out;
+}
+
+// Expected bytes worked out by hand from the converters' rules: 6 makes every LF CR LF (and in
+// the relay form a CR CR NUL, as NVT text needs); 7 lets CR LF pass and makes CR alone CR LF
+// and FF CR LF FF; 8 writes each record's data and CR LF.
+TEST(FtpTransferCoding, VmsConverters) {
+    struct Case {
+        const char* what;
+        int kind;
+        bool relay;
+        std::vector<std::string> blocks;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"LF", 6, false, {"a\nb\n"}, "a\r\nb\r\n"},
+        {"CR LF in LF text", 6, false, {"a\r\nb"}, "a\r\r\nb"},
+        {"relay CR", 6, true, {"a\r\nb\rc\n"}, "a\r\0\r\nb\r\0c\r\n"s},
+        {"LF across blocks", 6, false, {"a\n", "\nb"}, "a\r\n\r\nb"},
+        {"CR, CR LF, FF", 7, false, {"a\rb\r\nc\fd"}, "a\r\nb\r\nc\r\n\fd"},
+        {"CR LF split", 7, false, {"a\r", "\nb"}, "a\r\nb"},
+        {"CR then CR LF split", 7, false, {"a\r", "\r\nb"}, "a\r\n\r\nb"},
+        {"CR ends the data", 7, false, {"a\r"}, "a\r\n"},
+        {"bare LF passes", 7, false, {"a\nb"}, "a\nb"},
+        {"records 3 and 1",
+         8,
+         false,
+         {"\x03\x00"s + "abc\x00\x01\x00"s + "d\x00"s},
+         "abc\r\nd\r\n"},
+        {"even lengths",
+         8,
+         true,
+         {"\x02\x00"s + "ab\x00\x00\x04\x00"s + "cdef"},
+         "ab\r\n\r\ncdef\r\n"},
+        {"length split", 8, false, {"\x05"s, "\x00"s + "he", "llo", "\x00"s}, "hello\r\n"},
+        {"record cut off by the end", 8, false, {"\x05\x00"s + "he"}, "he"},
+        {"binary records", 9, false, {"\x01\x00\n\x00"s}, "\x01\x00\n\x00"s},
+        {"not in records", 16, true, {"a\nb\r"}, "a\nb\r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vms_converted(c.kind, c.relay, c.blocks), c.out) << c.what;
+
+    // Records split at every byte give the same lines as in one block.
+    const std::string records = "\x03\x00"s + "abc\x00\x00\x00\x02\x00xy\x01\x00z\x00"s;
+    for (std::size_t at = 0; at <= records.size(); ++at)
+        EXPECT_EQ(vms_converted(8, false, {records.substr(0, at), records.substr(at)}),
+                  "abc\r\n\r\nxy\r\nz\r\n")
+            << "split at " << at;
+}
+
 TEST(FtpReplyErrors, MappingTable) {
     struct Case {
         int reply_class;
