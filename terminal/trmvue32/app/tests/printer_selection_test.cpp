@@ -8,6 +8,7 @@
 #include "root.h"
 #include "resource_ids.h"
 #include "terminal_main.h"
+#include "tests/program_run.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -26,12 +27,6 @@ namespace {
 
 using namespace trmvue32;
 
-std::string dos_path(const std::string& linux_path) {
-    std::string out = "Z:";
-    for (char c : linux_path) out += c == '/' ? '\\' : c;
-    return out;
-}
-
 // The device the record's names block selects; empty when it selects none.
 std::string selected_device() {
     const PRINTDLGA& pd = PrinterSelection();
@@ -42,28 +37,8 @@ std::string selected_device() {
     return device;
 }
 
-class PrinterSelectionTest : public ::testing::Test {
+class PrinterSelectionTest : public test_support::ProgramRunTest {
   protected:
-    void SetUp() override {
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
-                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
-                                          "\nPROFILE=C:\\PROFILES\n");
-        kvt::testing::write_root_file("c/PROFILES/.keep", "");
-        kvt::testing::set_unanswered_limit(std::chrono::seconds(10));
-        kvt::testing::answer_with_button("#804", IDCANCEL);
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        (*step_)();
-    }
-    void run(std::function<void()> body) {
-        static std::function<void()> stored;
-        stored = std::move(body);
-        step_ = &stored;
-        SetTimer(nullptr, 0, 50, &PrinterSelectionTest::tick);
-        EXPECT_EQ(TerminalMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
-    }
-    static inline std::function<void()>* step_ = nullptr;
 };
 
 TEST_F(PrinterSelectionTest, StartUpSetupAndSettingsChangesKeepTheRecordInStep) {

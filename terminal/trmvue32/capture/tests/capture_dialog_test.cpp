@@ -10,6 +10,7 @@
 #include "resource_ids.h"
 #include "term_view.h"
 #include "terminal_main.h"
+#include "tests/program_run.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -26,34 +27,12 @@ namespace {
 
 using namespace trmvue32;
 
-std::string dos_path(const std::string& linux_path) {
-    std::string out = "Z:";
-    for (char c : linux_path) out += c == '/' ? '\\' : c;
-    return out;
-}
-
-class CaptureDialogTest : public ::testing::Test {
+class CaptureDialogTest : public test_support::ProgramRunTest {
   protected:
     void SetUp() override {
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
-                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
-                                          "\nPROFILE=C:\\PROFILES\n");
-        kvt::testing::write_root_file("c/PROFILES/.keep", "");
+        ProgramRunTest::SetUp();
         kvt::testing::write_root_file("c/TEMP/.keep", "");
-        kvt::testing::set_unanswered_limit(std::chrono::seconds(10));
-        kvt::testing::answer_with_button("#804", IDCANCEL);
         capture_settings() = CaptureSettings{};
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        (*step_)();
-    }
-    void run(std::function<void()> body) {
-        static std::function<void()> stored;
-        stored = std::move(body);
-        step_ = &stored;
-        SetTimer(nullptr, 0, 50, &CaptureDialogTest::tick);
-        EXPECT_EQ(TerminalMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
     }
     static void feed(std::string_view bytes) {
         EmuCurrentView()->parser().FeedBuffer(
@@ -67,7 +46,6 @@ class CaptureDialogTest : public ::testing::Test {
     static std::string temp_file(const char* name) {
         return kvt::testing::read_file(kvt::testing::root_dir() + "/c/TEMP/" + name);
     }
-    static inline std::function<void()>* step_ = nullptr;
 };
 
 bool enabled(const kvt::testing::DialogAnswer& d, int id) {

@@ -8,6 +8,7 @@
 #include "print_ids.h"
 #include "resource_ids.h"
 #include "terminal_main.h"
+#include "tests/program_run.h"
 
 #include "kvtut32.h"
 #include "testing/dialog_answer.h"
@@ -25,12 +26,6 @@ namespace {
 
 using namespace trmvue32;
 
-std::string dos_path(const std::string& linux_path) {
-    std::string out = "Z:";
-    for (char c : linux_path) out += c == '/' ? '\\' : c;
-    return out;
-}
-
 std::size_t printed_jobs() {
     std::size_t jobs = 0;
     std::error_code ignored;
@@ -42,29 +37,9 @@ std::size_t printed_jobs() {
     return jobs;
 }
 
-class PrintDialogsTest : public ::testing::Test {
+class PrintDialogsTest : public test_support::ProgramRunTest {
   protected:
-    void SetUp() override {
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
-                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
-                                          "\nPROFILE=C:\\PROFILES\n");
-        kvt::testing::write_root_file("c/PROFILES/.keep", "");
-        kvt::testing::set_unanswered_limit(std::chrono::seconds(10));
-        kvt::testing::answer_with_button("#804", IDCANCEL);
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        (*step_)();
-    }
-    void run(std::function<void()> body) {
-        static std::function<void()> stored;
-        stored = std::move(body);
-        step_ = &stored;
-        SetTimer(nullptr, 0, 50, &PrintDialogsTest::tick);
-        EXPECT_EQ(TerminalMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
-    }
     static int setting(const char* key) { return GetProfileIntKVT("HostTermora", key, -1, 0, 0); }
-    static inline std::function<void()>* step_ = nullptr;
 };
 
 TEST_F(PrintDialogsTest, OptionsAreWrittenOnlyWhenTouched) {

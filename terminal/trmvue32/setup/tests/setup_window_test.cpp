@@ -9,6 +9,7 @@
 #include "fonts_dialog_ids.h"
 #include "setup_dialogs.h"
 #include "terminal_main.h"
+#include "tests/program_run.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
@@ -24,12 +25,6 @@
 namespace {
 
 using namespace trmvue32;
-
-std::string dos_path(const std::string& linux_path) {
-    std::string out = "Z:";
-    for (char c : linux_path) out += c == '/' ? '\\' : c;
-    return out;
-}
 
 TEST(DisplayGeometry, OutOfRangeValuesAreCorrectedWithTheirMessages) {
     const struct {
@@ -76,28 +71,8 @@ TEST(EmulationModes, EachEmulationSetsItsModeBits) {
 }
 
 // Runs the program with no host; the body runs from a timer in its loop.
-class SetupWindowTest : public ::testing::Test {
+class SetupWindowTest : public test_support::ProgramRunTest {
   protected:
-    void SetUp() override {
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
-                                      "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
-                                          "\nPROFILE=C:\\PROFILES\n");
-        kvt::testing::write_root_file("c/PROFILES/.keep", "");
-        kvt::testing::set_unanswered_limit(std::chrono::seconds(10));
-        kvt::testing::answer_with_button("#804", IDCANCEL);
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        (*step_)();
-    }
-    void run(std::function<void()> body) {
-        static std::function<void()> stored;
-        stored = std::move(body);
-        step_ = &stored;
-        SetTimer(nullptr, 0, 50, &SetupWindowTest::tick);
-        EXPECT_EQ(TerminalMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW), 0);
-    }
-    static inline std::function<void()>* step_ = nullptr;
 };
 
 TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
