@@ -3,6 +3,8 @@
 // the DDEML callback and how a failed transaction is reported.
 #include "terminal_link.h"
 
+#include <cstdint>
+
 #include "dde_errors.h"
 #include "integer_text.h"
 
@@ -196,7 +198,8 @@ HDDEDATA TerminalLink::on_advise_data(HSZ topic, HSZ item, HDDEDATA data) {
     const std::string name = name_of(instance_, item);
     if (same_text(name, display_item_) && capture_on_) {
         bool busy = false;
-        if (data != nullptr) stage(text_of(data, max_reply), busy);
+        // The stream's advises are taken whole, however long: staging decides what fits.
+        if (data != nullptr) stage(text_of(data, SIZE_MAX), busy);
         return HDDEDATA(uintptr_t(busy ? DDE_FBUSY : DDE_FACK));
     }
     if (same_text(name, "SessionStatus") && data != nullptr) {

@@ -51,7 +51,8 @@ struct DdeServer {
     int display_links = 0;
     int host_links = 0;
     int conversations = 0;
-    std::array<char, kDdeAdviseBufferSize> advise_buffer{};
+    // The text of the last advise posted, which the links' requests take.
+    std::string advised_text;
     // The characters of each stream gathered since its last advise: one advise a received
     // block (or a full advise buffer) rather than one a character.
     std::string host_pending;
@@ -109,13 +110,13 @@ int message(UINT id, UINT icon) {
     return MessageBoxA(nullptr, ResString(id).c_str(), app().app_title.c_str(), MB_OK | icon);
 }
 
-void post_text(HSZ item, std::string_view text);
+void post_text(HSZ item, std::string_view text, std::size_t limit = kDdeAdviseBufferSize - 1);
 
 void flush_stream(HSZ item, std::string& pending) {
     if (pending.empty()) return;
     const std::string text = std::move(pending);
     pending.clear();
-    post_text(item, text);
+    post_text(item, text, kDdeStreamPiece);
 }
 
 void flush_streams() {
@@ -128,7 +129,7 @@ void flush_streams() {
 void gather(HSZ item, std::string& pending, unsigned char byte) {
     if (byte == 0) return;
     pending += char(byte);
-    if (pending.size() >= kDdeAdviseBufferSize - 1) flush_stream(item, pending);
+    if (pending.size() >= kDdeStreamPiece) flush_stream(item, pending);
 }
 
 // The character sinks gather only while their item is advised, and the feed flushes them at
@@ -381,12 +382,10 @@ void DdePostItem(HSZ item, std::string_view text) {
 
 namespace {
 
-void post_text(HSZ item, std::string_view text) {
+void post_text(HSZ item, std::string_view text, std::size_t limit) {
     DdeServer& s = server();
     if (!s.initialised || item == nullptr) return;
-    const std::size_t n = std::min(text.size(), s.advise_buffer.size() - 1);
-    std::memcpy(s.advise_buffer.data(), text.data(), n);
-    s.advise_buffer[n] = '\0';
+    s.advised_text.assign(text.substr(0, std::min(text.size(), limit)));
     s.last_post = DdePostAdvise(s.instance, nullptr, item);
     if (!s.last_post) check_abandoned(item);
 }
@@ -495,7 +494,7 @@ extern "C" HDDEDATA CALLBACK DdeCallBack(UINT type, UINT format, HCONV conversat
         if (format == CF_TEXT && s.link_count >= 1) advise_stop(conversation, hsz1, hsz2);
         return nullptr;
     case XTYP_ADVREQ:
-        return DdeTextData(hsz2, s.advise_buffer.data());
+        return DdeTextData(hsz2, s.advised_text);
     case XTYP_ERROR:
         message(error_string(UINT(data1 & 0xFFFF)), MB_ICONSTOP);
         return nullptr;

@@ -25,6 +25,9 @@ inline constexpr int kDdeTopicRows = 4;
 inline constexpr int kDdeAdviseSlots = 4;
 // Room for the longest text ever posted: a 512-byte poke and its terminator.
 inline constexpr std::size_t kDdeAdviseBufferSize = 513;
+// The most characters of the HostData and DisplayData streams one advise carries: a received
+// block goes in one or a few advises instead of one a character.
+inline constexpr std::size_t kDdeStreamPiece = 4096;
 
 int DdeServerInit(HWND main_window);
 int DdeRegisterSessionTopics();
