@@ -214,14 +214,14 @@ TEST_F(FmLocal, PartialViewListsMatchesAndRefusesSeparators) {
     });
     command(IDM_VIEWPARTIAL);
     EXPECT_EQ(display_names(display_), (std::vector<std::string>{"beta.txt", "zeta.txt"}));
-    kvt::testing::answer_with_button("No directory specification allowed.", IDOK);
+    kvt::testing::answer_with_button("A file pattern may not name a directory.", IDOK);
     kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
         d.set_text(275, "sub\\*.txt");
         d.press(IDOK);
         d.press(IDCANCEL); // the dialog stays after the refusal
     });
     command(IDM_VIEWPARTIAL);
-    EXPECT_TRUE(message_shown("No directory specification allowed."));
+    EXPECT_TRUE(message_shown("A file pattern may not name a directory."));
     command(IDM_VIEWALL);
     EXPECT_EQ(display_names(display_).size(), 6u);
 }
