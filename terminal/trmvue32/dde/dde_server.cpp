@@ -10,6 +10,7 @@
 #include "session_link.h"
 #include "term_view.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -130,6 +131,21 @@ void gather(HSZ item, std::string& pending, unsigned char byte) {
     if (byte == 0) return;
     pending += char(byte);
     if (pending.size() >= kDdeStreamPiece) flush_stream(item, pending);
+}
+
+// A run of a stream, gathered as its characters one at a time would be, a piece at a time.
+void gather_run(HSZ item, std::string& pending, std::string_view run) {
+    while (!run.empty()) {
+        const std::size_t room = kDdeStreamPiece - std::min(pending.size(), kDdeStreamPiece);
+        const std::string_view piece = run.substr(0, room);
+        run.remove_prefix(piece.size());
+        for (std::size_t at = 0; at < piece.size();) {
+            const std::size_t nul = std::min(piece.find('\0', at), piece.size());
+            pending.append(piece, at, nul - at);
+            at = nul + 1;
+        }
+        if (pending.size() >= kDdeStreamPiece) flush_stream(item, pending);
+    }
 }
 
 // The character sinks gather only while their item is advised, and the feed flushes them at
@@ -395,9 +411,7 @@ void post_text(HSZ item, std::string_view text, std::size_t limit) {
 void DdePostHostRun(std::string_view run) {
     DdeServer& s = server();
     if (!s.initialised || s.host_data == nullptr) return;
-    // A run joins what the stream gathered and goes in the same advises as characters handed
-    // over one at a time: at most the advise buffer each.
-    for (const char c : run) gather(s.host_data, s.host_pending, static_cast<unsigned char>(c));
+    gather_run(s.host_data, s.host_pending, run);
 }
 
 void DdeCopyLink() {
