@@ -12,7 +12,7 @@ kvt_packages=(
   vsftpd curl
   libcurl4-openssl-dev libarchive-dev
   tftp-hpa atftp tftpd-hpa finger fingerd
-  vsftpd python3-pyftpdlib curl
+  python3-pyftpdlib
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched
