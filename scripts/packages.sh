@@ -11,7 +11,6 @@ kvt_packages=(
   xdm
   vsftpd curl
   libcurl4-openssl-dev libarchive-dev
-  tftp-hpa atftp tftpd-hpa finger fingerd
   python3-pyftpdlib
 )
 
