@@ -1,5 +1,5 @@
-// The keyboard window's File and Display commands: Open, International, Save, Save As, the
-// questions before a change and at close, the rebuild after another map, and the companions.
+// The keyboard window's File commands: Open, International, Save, Save As, the questions before
+// a change and at close, the rebuild after another map, and the choice of a national set.
 #include "keyboard_window.h"
 #include "edit_file_dialog.h"
 #include "mapper_ids.h"
@@ -188,10 +188,6 @@ void RebuildKeyboard(KeyboardWindowState& state, int old_size, int new_size, int
         RecreateCharsetWindow(state);
         if (state.record->family == KM_FAMILY_VT) ShowNationalSet(state);
     }
-}
-
-void OpenCompanionWindow(KeyboardWindowState& state, int command) {
-    OpenCompanion(state.window, state.record, *state.slot, command);
 }
 
 void NationalSetChosen(KeyboardWindowState& state) {

@@ -1,6 +1,7 @@
 // The keyboard window's procedures: the frame (WsKeyProc), the client that holds the key buttons
 // (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
 #include "keyboard_window.h"
+#include "map_window_menu.h"
 #include "mapper_ids.h"
 
 #include "win/kernel.h"
@@ -157,10 +158,7 @@ bool KeyDown(KeyboardWindowState& state, WPARAM key, LPARAM lp) {
         OpenHelpContext(state.window, state.mode == 0 ? 702 : state.help_context);
         return true;
     case VK_ESCAPE:
-        if (state.help_pending) {
-            state.help_pending = false;
-            WinHelpA(state.window, mapper_state().help_path.data(), HELP_QUIT, 0);
-        }
+        QuitMenuHelp(state.window, state.help_pending);
         return true;
     case VK_MENU:
         ShiftBoxClicked(state, (lp & (1 << 24)) ? IDC_ALT_GR : IDC_ALT);
@@ -187,45 +185,31 @@ bool KeyUp(KeyboardWindowState& state, WPARAM key) {
     }
 }
 
+constexpr int keyboard_file_commands[] = {IDM_OPEN, IDM_INTERNATIONAL, IDM_SAVE, IDM_SAVE_AS};
+constexpr int keyboard_edit_commands[] = {IDM_CUT,  IDM_COPY, IDM_PASTE,          IDM_EXCHANGE,
+                                          IDM_UNDO, IDM_DROP, IDM_RESTORE_NUMLOCK};
+constexpr int keyboard_companion_commands[] = {IDM_CHARACTER_SET, IDM_FUNCTION_LIST, IDM_KEYPAD};
+constexpr MapMenu<KeyboardWindowState> keyboard_menu{
+    .active_help = 702,
+    .config_help = 703,
+    .keypad = false,
+    .file_commands = keyboard_file_commands,
+    .edit_commands = keyboard_edit_commands,
+    .companion_commands = keyboard_companion_commands,
+    .file = &KeyboardFileCommand,
+    .edit = &KeyboardEdit,
+    .close = &CloseKeyboard,
+};
+
 void Command(KeyboardWindowState& state, int id, int code) {
     if (id >= 0 && id < key_slot_count) {
         KeyPressed(state, id);
         return;
     }
-    if (state.help_pending && id >= IDM_OPEN && id <= IDM_DROP) {
-        state.help_pending = false;
-        state.help_context = MenuHelpContext(id, state.mode ? 703 : 702, false);
-        OpenHelpContext(state.window, state.help_context);
-        return;
-    }
+    if (RunMapMenuCommand(state, keyboard_menu, id)) return;
     switch (id) {
-    case IDM_OPEN:
-    case IDM_INTERNATIONAL:
-    case IDM_SAVE:
-    case IDM_SAVE_AS:
-        KeyboardFileCommand(state, id);
-        break;
-    case IDM_EXIT:
     case IDC_KEYBOARD_CLOSE:
         CloseKeyboard(state, true);
-        break;
-    case IDM_CUT:
-    case IDM_COPY:
-    case IDM_PASTE:
-    case IDM_EXCHANGE:
-    case IDM_UNDO:
-    case IDM_RESTORE_NUMLOCK:
-    case IDM_DROP:
-        if (state.mode == 1) KeyboardEdit(state, id);
-        break;
-    case IDM_CHARACTER_SET:
-    case IDM_FUNCTION_LIST:
-    case IDM_KEYPAD:
-        OpenCompanionWindow(state, id);
-        break;
-    case IDM_HELP_CONTENTS:
-    case IDM_HELP_ON_HELP:
-        OpenMapperHelp(state.window, id);
         break;
     case IDC_SHIFT:
     case IDC_ALT:
@@ -393,10 +377,7 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_ENTERIDLE:
-        if (wp == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000)) {
-            state->help_pending = true;
-            PostMessageA(HWND(lp), WM_KEYDOWN, VK_RETURN, 0);
-        }
+        NoteMenuHelpKey(state->help_pending, wp, lp);
         break;
     case WM_SIZE:
         Resized(*state, LOWORD(lp), HIWORD(lp));

@@ -74,8 +74,6 @@ void KeyboardFileCommand(KeyboardWindowState& state, int command);
 void AskToSaveOnClose(KeyboardWindowState& state);
 void RebuildKeyboard(KeyboardWindowState& state, int old_size, int new_size, int old_set,
                      int new_set);
-// Opens the character-set, function-list or keypad window from the Display menu.
-void OpenCompanionWindow(KeyboardWindowState& state, int command);
 void NationalSetChosen(KeyboardWindowState& state);
 void ShowNationalSet(KeyboardWindowState& state);
 

@@ -1,4 +1,4 @@
-// The keypad window's edit operations, its File commands, its companions and its close.
+// The keypad window's edit operations, its File commands and its close.
 #include "keypad_window.h"
 #include "edit_file_dialog.h"
 #include "mapper_ids.h"
@@ -249,10 +249,6 @@ void CloseKeypad(KeypadWindowState& state, bool by_user) {
         }
     }
     DestroyWindow(window);
-}
-
-void OpenKeypadCompanion(KeypadWindowState& state, int command) {
-    OpenCompanion(state.window, state.record, *state.slot, command);
 }
 
 } // namespace kbdlay32

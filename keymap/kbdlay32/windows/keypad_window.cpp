@@ -2,6 +2,7 @@
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
 #include "keyboard_window.h"
+#include "map_window_menu.h"
 #include "mapper_ids.h"
 #include "new_map_dialogs.h"
 #include "session_map_loading.h"
@@ -120,10 +121,7 @@ bool KeyDown(KeypadWindowState& state, WPARAM key) {
         OpenHelpContext(state.window, state.mode == 0 ? 705 : state.help_context);
         return true;
     case VK_ESCAPE:
-        if (state.help_pending) {
-            state.help_pending = false;
-            WinHelpA(state.window, mapper_state().help_path.data(), HELP_QUIT, 0);
-        }
+        QuitMenuHelp(state.window, state.help_pending);
         return true;
     case VK_SHIFT:
     case VK_CONTROL:
@@ -137,47 +135,30 @@ bool KeyDown(KeypadWindowState& state, WPARAM key) {
     }
 }
 
+// The keypad's menu has no Restore NumLock, and its Display menu offers the keyboard where the
+// keyboard's offers the keypad.
+constexpr int keypad_file_commands[] = {IDM_NEW, IDM_OPEN, IDM_SAVE, IDM_SAVE_AS};
+constexpr int keypad_edit_commands[] = {IDM_CUT,      IDM_COPY, IDM_PASTE,
+                                        IDM_EXCHANGE, IDM_UNDO, IDM_DROP};
+constexpr int keypad_companion_commands[] = {IDM_CHARACTER_SET, IDM_FUNCTION_LIST, IDM_KEYBOARD};
+constexpr MapMenu<KeypadWindowState> keypad_menu{
+    .active_help = 705,
+    .config_help = 704,
+    .keypad = true,
+    .file_commands = keypad_file_commands,
+    .edit_commands = keypad_edit_commands,
+    .companion_commands = keypad_companion_commands,
+    .file = &KeypadFileCommand,
+    .edit = &KeypadEdit,
+    .close = &CloseKeypad,
+};
+
 void Command(KeypadWindowState& state, int id) {
     if (id >= 0 && id < KM_PAD_CELLS) {
         CellPressed(state, id);
         return;
     }
-    if (state.help_pending && id >= IDM_OPEN && id <= IDM_DROP) {
-        state.help_pending = false;
-        state.help_context = MenuHelpContext(id, state.mode ? 704 : 705, true);
-        OpenHelpContext(state.window, state.help_context);
-        return;
-    }
-    switch (id) {
-    case IDM_NEW:
-    case IDM_OPEN:
-    case IDM_SAVE:
-    case IDM_SAVE_AS:
-        KeypadFileCommand(state, id);
-        break;
-    case IDM_EXIT:
-        CloseKeypad(state, true);
-        break;
-    case IDM_CUT:
-    case IDM_COPY:
-    case IDM_PASTE:
-    case IDM_EXCHANGE:
-    case IDM_UNDO:
-    case IDM_DROP:
-        if (state.mode == 1) KeypadEdit(state, id);
-        break;
-    case IDM_CHARACTER_SET:
-    case IDM_FUNCTION_LIST:
-    case IDM_KEYBOARD:
-        OpenKeypadCompanion(state, id);
-        break;
-    case IDM_HELP_CONTENTS:
-    case IDM_HELP_ON_HELP:
-        OpenMapperHelp(state.window, id);
-        break;
-    default:
-        break;
-    }
+    RunMapMenuCommand(state, keypad_menu, id);
 }
 
 void Scroll(KeypadWindowState& state, int bar, int request, int thumb) {
@@ -318,10 +299,7 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_ENTERIDLE:
-        if (wp == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000)) {
-            state->help_pending = true;
-            PostMessageA(HWND(lp), WM_KEYDOWN, VK_RETURN, 0);
-        }
+        NoteMenuHelpKey(state->help_pending, wp, lp);
         break;
     case WM_SIZE:
         Resized(*state, LOWORD(lp), HIWORD(lp));

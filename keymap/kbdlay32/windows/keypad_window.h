@@ -46,6 +46,5 @@ void KeypadEdit(KeypadWindowState& state, int command);
 void KeypadFileCommand(KeypadWindowState& state, int command);
 // The close: the question, the notices, and the freeing of the keypad's record.
 void CloseKeypad(KeypadWindowState& state, bool by_user);
-void OpenKeypadCompanion(KeypadWindowState& state, int command);
 
 } // namespace kbdlay32
