@@ -131,6 +131,36 @@ TEST_F(KeyboardWindow, ProtectedKeysAndTheNumLockRule) {
     EXPECT_EQ(record.key_map[KMP_SHIFT + key_num], KME_MAKE(KMK_LOCK, 1));
 }
 
+TEST_F(KeyboardWindow, ExchangeTradesKeyAndBufferAndRefusesProtectedKeysAndMisplacedNumLock) {
+    ASSERT_NE(open_keyboard(1), nullptr);
+    HWND buffer = GetDlgItem(keyboard, IDC_KEY_BUFFER);
+    const KEYMAPENTRY a = record.key_map[key_a], b = record.key_map[key_b];
+    focus_key(key_a);
+    command(keyboard, IDM_COPY);
+    focus_key(key_b);
+    command(keyboard, IDM_EXCHANGE);
+    EXPECT_EQ(record.key_map[key_b], a);
+    EXPECT_EQ(text_of(key(key_b)), "a");
+    EXPECT_EQ(text_of(buffer), "b") << "the key's old entry is in the buffer";
+    command(keyboard, IDM_UNDO);
+    EXPECT_EQ(record.key_map[key_b], b);
+    EXPECT_EQ(text_of(buffer), "a") << "Undo puts the buffer back too";
+
+    const KEYMAPENTRY caps = record.key_map[key_caps];
+    focus_key(key_caps);
+    command(keyboard, IDM_EXCHANGE);
+    EXPECT_EQ(record.key_map[key_caps], caps);
+    EXPECT_EQ(text_of(buffer), "a");
+
+    // Num Lock in the buffer goes only onto the Num Lock key.
+    command(keyboard, IDM_RESTORE_NUMLOCK); // focuses the Num Lock key
+    command(keyboard, IDM_COPY);
+    focus_key(key_a);
+    command(keyboard, IDM_EXCHANGE);
+    EXPECT_EQ(record.key_map[key_a], a);
+    EXPECT_EQ(record.key_map[key_num], KME_MAKE(KMK_LOCK, 1));
+}
+
 TEST_F(KeyboardWindow, OnlyFifteenStepsCanBeUndoneAndTheOverflowCountsAsAChange) {
     ASSERT_NE(open_keyboard(1), nullptr);
     focus_key(key_a);

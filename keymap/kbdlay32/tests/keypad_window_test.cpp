@@ -105,6 +105,25 @@ TEST_F(KeypadWindow, CopyThenUndoChangesNoCellAndCutPasteMovesOne) {
     EXPECT_EQ(record.keypad->pad_map[4], before[1]);
 }
 
+TEST_F(KeypadWindow, ExchangeTradesCellAndBufferAndUndoTradesBack) {
+    write_keypad("SWAP.DQV", 2, 2);
+    ASSERT_NE(open_keypad(1), nullptr);
+    HWND buffer = GetDlgItem(keypad, IDC_PAD_BUFFER);
+    kvt::testing::click(cell(0), {3, 3});
+    kvt::testing::pump_messages();
+    command(keypad, IDM_COPY);
+    kvt::testing::click(cell(3), {3, 3});
+    kvt::testing::pump_messages();
+    command(keypad, IDM_EXCHANGE);
+    EXPECT_EQ(record.keypad->pad_map[3], KME_MAKE(KMK_CHARACTER, 'A'));
+    EXPECT_EQ(text_of(cell(3)), "A");
+    EXPECT_EQ(text_of(buffer), "D");
+    command(keypad, IDM_UNDO);
+    EXPECT_EQ(record.keypad->pad_map[3], KME_MAKE(KMK_CHARACTER, 'D'));
+    EXPECT_EQ(text_of(cell(3)), "D");
+    EXPECT_EQ(text_of(buffer), "A");
+}
+
 TEST_F(KeypadWindow, AKeyboardBindingDraggedOntoACellIsBoundThere) {
     write_keypad("DROP.DQV", 3, 3);
     ASSERT_NE(open_keyboard(1), nullptr);
