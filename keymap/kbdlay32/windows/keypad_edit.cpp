@@ -1,6 +1,8 @@
-// The keypad window's edit operations, its File commands and its close.
+// The keypad window's edit operations (the focused cell as the shared edit commands see it), its
+// File commands and its close.
 #include "keypad_window.h"
 #include "edit_file_dialog.h"
+#include "map_edit_commands.h"
 #include "mapper_ids.h"
 #include "new_map_dialogs.h"
 #include "session_map_loading.h"
@@ -12,47 +14,37 @@ namespace {
 
 constexpr char keypad_filter[] = "Keypad Files(*.DQV)\0*.DQV\0All Files(*.*)\0*.*\0";
 
-bool IsNameEntry(KEYMAPENTRY entry) {
-    return KME_KIND(entry) == KMK_SCRIPT || KME_KIND(entry) == KMK_MACRO;
-}
-
 std::string Titled(const KeypadWindowState& state, const char* title) {
     return SessionCaption(state.slot->session_index, title);
 }
 
-void TakeIntoBuffer(KeypadWindowState& state, KEYMAPENTRY entry) {
-    state.edit.buffer = entry;
-    FillNameStore(mapper_state().keypad_cut_store, state.keypad->names, entry);
-    ShowPadBuffer(state);
-}
+// The focused cell: any entry goes on any cell, and a cut cell is left empty.
+class FocusedCell final : public EditTarget {
+  public:
+    explicit FocusedCell(KeypadWindowState& state)
+        : EditTarget(state.window, state.edit, *state.slot,
+                     state.keypad ? state.keypad->names : nullptr, NameStoreId::keypad_cut,
+                     KM_EMPTY_CELL),
+          state_(state) {}
 
-bool Materialize(KeypadWindowState& state, KEYMAPENTRY& entry, NameStoreId store) {
-    if (!IsNameEntry(entry)) return true;
-    const int index = AttachName(state.window, *state.keypad->names, entry, store);
-    if (index < 0) return false;
-    entry = KEYMAPENTRY((entry & ~0xFF) | (index & 0xFF));
-    return true;
-}
-
-void SetCell(KeypadWindowState& state, int cell, KEYMAPENTRY entry) {
-    state.keypad->pad_map[cell] = entry;
-    RelabelCell(state, cell);
-}
-
-void Place(KeypadWindowState& state, int cell, KEYMAPENTRY entry, NameStoreId store) {
-    if (!Materialize(state, entry, store)) {
-        state.slot->dragged_entry = 0;
-        return;
+    UndoRecord StepAtFocus() const override {
+        UndoRecord place;
+        place.target = state_.focused;
+        return place;
     }
-    UndoRecord record;
-    record.target = cell;
-    record.has_target = true;
-    record.old_entry = CellEntry(state, cell);
-    record.old_buffer = state.edit.buffer;
-    state.edit.push(record);
-    SetCell(state, cell, entry);
-    state.slot->dragged_entry = 0;
-}
+    KEYMAPENTRY EntryAt(const UndoRecord& place) const override {
+        return CellEntry(state_, place.target);
+    }
+    void Store(const UndoRecord& place, KEYMAPENTRY entry) override {
+        state_.keypad->pad_map[place.target] = entry;
+        RelabelCell(state_, place.target);
+    }
+    void Restore(const UndoRecord& step) override { Store(step, step.old_entry); }
+    void ShowBuffer() override { ShowPadBuffer(state_); }
+
+  private:
+    KeypadWindowState& state_;
+};
 
 std::string ChooseKeypadFile(KeypadWindowState& state, bool save) {
     FileChoice choice;
@@ -134,13 +126,6 @@ void New(KeypadWindowState& state) {
     Rebuild(state, -1);
 }
 
-void Undo(KeypadWindowState& state) {
-    UndoRecord record;
-    if (!state.edit.pop(record)) return;
-    if (record.has_target) SetCell(state, record.target, record.old_entry);
-    if (record.buffer_changed) TakeIntoBuffer(state, record.old_buffer);
-}
-
 void CloseCompanions(WindowSlot& slot) {
     if (slot.keyboard_window) SendMessageA(slot.keyboard_window, KM_KEYBOARDCLOSE, 0, 0);
     if (slot.fnlist_window) SendMessageA(slot.fnlist_window, KM_FNLISTCLOSE, 0, 0);
@@ -150,49 +135,14 @@ void CloseCompanions(WindowSlot& slot) {
 } // namespace
 
 void KeypadEdit(KeypadWindowState& state, int command) {
+    // Undo needs no focused cell: it goes back to the cell its step names.
     const int cell = state.focused;
     if (cell < 0 || cell >= CellCount(state)) {
         if (command == IDM_DROP) state.slot->dragged_entry = 0;
         if (command != IDM_UNDO) return;
     }
-    const KEYMAPENTRY entry = CellEntry(state, cell);
-    switch (command) {
-    case IDM_CUT:
-    case IDM_COPY: {
-        UndoRecord record;
-        record.target = cell;
-        record.has_target = command == IDM_CUT;
-        record.old_entry = entry;
-        record.old_buffer = state.edit.buffer;
-        record.buffer_changed = true;
-        state.edit.push(record);
-        TakeIntoBuffer(state, entry);
-        if (command == IDM_CUT) SetCell(state, cell, KM_EMPTY_CELL);
-        break;
-    }
-    case IDM_PASTE:
-        if (state.edit.buffer == KM_UNASSIGNED_KEY) return;
-        Place(state, cell, state.edit.buffer, NameStoreId::keypad_cut);
-        break;
-    case IDM_DROP:
-        if (!state.slot->dragged_entry) return;
-        Place(state, cell, state.slot->dragged_entry, NameStoreId::drag);
-        break;
-    case IDM_EXCHANGE: {
-        KEYMAPENTRY incoming = state.edit.buffer;
-        if (!Materialize(state, incoming, NameStoreId::keypad_cut)) return;
-        state.edit.push(UndoRecord{cell, 0, true, entry, state.edit.buffer, true});
-        SetCell(state, cell, incoming);
-        TakeIntoBuffer(state, entry);
-        break;
-    }
-    case IDM_UNDO:
-        Undo(state);
-        break;
-    default:
-        return;
-    }
-    UpdatePadUndoMenu(state);
+    FocusedCell focused(state);
+    if (RunEditCommand(focused, command)) UpdatePadUndoMenu(state);
 }
 
 void KeypadFileCommand(KeypadWindowState& state, int command) {
