@@ -1,6 +1,7 @@
 // The keyboard window's procedures: the frame (WsKeyProc), the client that holds the key buttons
 // (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
 #include "keyboard_window.h"
+#include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
 
@@ -8,16 +9,6 @@
 
 namespace kbdlay32 {
 namespace {
-
-HWND KeyboardOf(HWND window) {
-    for (HWND w = window; w; w = GetParent(w))
-        if (GetPropA(w, keyboard_property)) return w;
-    return nullptr;
-}
-
-POINT PointOf(LPARAM lp) {
-    return POINT{LONG(SHORT(LOWORD(lp))), LONG(SHORT(HIWORD(lp)))};
-}
 
 bool IsLockEntry(KEYMAPENTRY entry, int lock) {
     return KME_KIND(entry) == KMK_LOCK && KME_VALUE(entry) == lock;
@@ -56,14 +47,10 @@ void DragEnded(KeyboardWindowState& state, POINT screen) {
     state.dragging = false;
     ReleaseCapture();
     SetCursor(mapper_state().arrow_cursor);
-    RECT buffer{};
-    if (state.buffer_button && IsWindowVisible(state.buffer_button)) {
-        GetWindowRect(state.buffer_button, &buffer);
-        if (PtInRect(&buffer, screen)) {
-            state.slot->dragged_entry = 0;
-            KeyboardEdit(state, IDM_COPY);
-            return;
-        }
+    if (ReleasedOnBuffer(state.buffer_button, screen)) {
+        state.slot->dragged_entry = 0;
+        KeyboardEdit(state, IDM_COPY);
+        return;
     }
     if (KeySlotAt(state, screen) == state.drag_slot) {
         state.slot->dragged_entry = 0;
@@ -78,26 +65,11 @@ bool HitTest(KeyboardWindowState& state, POINT screen) {
     return !IsLockEntry(state.slot->dragged_entry, 1);
 }
 
-void CloseCompanions(WindowSlot& slot) {
-    if (slot.keypad_window) SendMessageA(slot.keypad_window, KM_KEYPADCLOSE, 0, 0);
-    if (slot.fnlist_window) SendMessageA(slot.fnlist_window, KM_FNLISTCLOSE, 0, 0);
-    if (slot.charset_window) SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
-}
-
 void CloseKeyboard(KeyboardWindowState& state, bool by_user) {
     HWND window = state.window;
     SaveWindowRect(window, state.mode ? "QVKeyMapConfig" : "QVKeyMapActive");
     if (state.mode == 1 && state.edit.changed()) AskToSaveOnClose(state);
-    WindowSlot& slot = *state.slot;
-    if (by_user) {
-        if (state.mode == 0)
-            PostMessageA(slot.notify_window, KM_KEYBOARDCLOSE, 0, 0);
-        else if (slot.opened_from != opened_from_keypad) {
-            CloseCompanions(slot);
-            PostMessageA(slot.notify_window, KM_KEYBOARDCLOSE, 1, 0);
-            slot.opened_from = 0;
-        }
-    }
+    if (by_user) NoticeUserClose(*state.slot, MapWindowKind::keyboard, state.mode);
     DestroyWindow(window);
 }
 
@@ -236,32 +208,10 @@ void Command(KeyboardWindowState& state, int id, int code) {
 void Scroll(KeyboardWindowState& state, int bar, int request, int thumb) {
     int& position = bar == SB_HORZ ? state.scroll_x : state.scroll_y;
     const int range = bar == SB_HORZ ? state.scroll_x_range : state.scroll_y_range;
-    const int line = bar == SB_HORZ ? 10 : 8;
-    const int page = bar == SB_HORZ ? 30 : 20;
-    int next = position;
-    switch (request) {
-    case SB_LINEUP:
-        next -= line;
-        break;
-    case SB_LINEDOWN:
-        next += line;
-        break;
-    case SB_PAGEUP:
-        next -= page;
-        break;
-    case SB_PAGEDOWN:
-        next += page;
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        next = thumb;
-        break;
-    default:
-        return;
-    }
-    next = std::max(0, std::min(next, range));
-    if (next == position) return;
-    position = next;
+    const ScrollSteps steps = bar == SB_HORZ ? ScrollSteps{10, 30} : ScrollSteps{8, 20};
+    const std::optional<int> next = ScrolledPosition(position, range, request, thumb, steps);
+    if (!next || *next == position) return;
+    position = *next;
     SetScrollPos(state.window, bar, position, TRUE);
     const int client_top = state.mode == 1 ? 126 : 80;
     SetWindowPos(state.client, nullptr, -state.scroll_x, client_top - state.scroll_y, 0, 0,
@@ -323,17 +273,13 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         break;
     case WM_MOUSEMOVE:
         if (state->dragging) {
-            POINT p = PointOf(lp);
-            ClientToScreen(window, &p);
-            DragMoved(*state, p);
+            DragMoved(*state, ScreenPoint(window, lp));
             return 0;
         }
         break;
     case WM_LBUTTONUP:
         if (state->dragging) {
-            POINT p = PointOf(lp);
-            ClientToScreen(window, &p);
-            DragEnded(*state, p);
+            DragEnded(*state, ScreenPoint(window, lp));
             return 0;
         }
         break;
@@ -344,9 +290,9 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         }
         break;
     case KM_HITTEST:
-        return state->mode == 1 && HitTest(*state, PointOf(lp)) ? 1 : 0;
+        return state->mode == 1 && HitTest(*state, LParamPoint(lp)) ? 1 : 0;
     case KM_DROPAT: {
-        const int slot = KeySlotAt(*state, PointOf(lp));
+        const int slot = KeySlotAt(*state, LParamPoint(lp));
         if (slot && state->mode == 1) {
             FocusKey(*state, slot);
             KeyboardEdit(*state, IDM_DROP);
@@ -371,8 +317,7 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATEAPP:
         if (wp && state->mode == 1) {
-            if (HWND fn = state->slot->fnlist_window) SendMessageA(fn, KM_FNLISTMODE, 1, 0);
-            if (HWND cs = state->slot->charset_window) SendMessageA(cs, KM_CHARSETMODE, 1, 0);
+            ListWindowsToConfig(*state->slot);
             LocksFromSystem(*state);
         }
         break;
@@ -423,14 +368,12 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyProc(HWND window, UINT message, WPAR
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyClientProc(HWND window, UINT message, WPARAM wp,
                                                        LPARAM lp) {
-    if (message == WM_KEYDOWN || message == WM_COMMAND)
-        return SendMessageA(GetParent(window), message, wp, lp);
-    return DefWindowProcA(window, message, wp, lp);
+    return ForwardToFrame(window, message, wp, lp);
 }
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WPARAM wp,
                                                    LPARAM lp) {
-    HWND keyboard = KeyboardOf(button);
+    HWND keyboard = MapFrameOf(button, keyboard_property);
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -444,9 +387,7 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WP
     case WM_LBUTTONUP:
         // A release queued before the capture was taken still ends the drag.
         if (KeyboardWindowState* state = KeyboardState(keyboard); state && state->dragging) {
-            POINT p{SHORT(LOWORD(lp)), SHORT(HIWORD(lp))};
-            ClientToScreen(button, &p);
-            DragEnded(*state, p);
+            DragEnded(*state, ScreenPoint(button, lp));
             return 0;
         }
         break;

@@ -3,6 +3,7 @@
 #include "keypad_window.h"
 #include "edit_file_dialog.h"
 #include "map_edit_commands.h"
+#include "map_window_frame.h"
 #include "mapper_ids.h"
 #include "new_map_dialogs.h"
 #include "session_map_loading.h"
@@ -126,12 +127,6 @@ void New(KeypadWindowState& state) {
     Rebuild(state, -1);
 }
 
-void CloseCompanions(WindowSlot& slot) {
-    if (slot.keyboard_window) SendMessageA(slot.keyboard_window, KM_KEYBOARDCLOSE, 0, 0);
-    if (slot.fnlist_window) SendMessageA(slot.fnlist_window, KM_FNLISTCLOSE, 0, 0);
-    if (slot.charset_window) SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
-}
-
 } // namespace
 
 void KeypadEdit(KeypadWindowState& state, int command) {
@@ -188,16 +183,7 @@ void CloseKeypad(KeypadWindowState& state, bool by_user) {
         std::memcpy(r.pad_file_directory, state.keypad->pad_file_directory, KM_NAME_SIZE);
         std::memcpy(r.pad_file_path, state.keypad->pad_file_path, KM_NAME_SIZE);
     }
-    WindowSlot& slot = *state.slot;
-    if (by_user) {
-        if (state.mode == 0)
-            PostMessageA(slot.notify_window, KM_KEYPADCLOSE, 0, 0);
-        else if (slot.opened_from != opened_from_keyboard) {
-            CloseCompanions(slot);
-            PostMessageA(slot.notify_window, KM_KEYPADCLOSE, 1, 0);
-            slot.opened_from = 0;
-        }
-    }
+    if (by_user) NoticeUserClose(*state.slot, MapWindowKind::keypad, state.mode);
     DestroyWindow(window);
 }
 

@@ -2,6 +2,7 @@
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
 #include "keyboard_window.h"
+#include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
 #include "new_map_dialogs.h"
@@ -15,16 +16,6 @@
 
 namespace kbdlay32 {
 namespace {
-
-HWND KeypadOf(HWND window) {
-    for (HWND w = window; w; w = GetParent(w))
-        if (GetPropA(w, keypad_property)) return w;
-    return nullptr;
-}
-
-POINT PointOf(LPARAM lp) {
-    return POINT{LONG(SHORT(LOWORD(lp))), LONG(SHORT(HIWORD(lp)))};
-}
 
 void FreeKeypadRecord(KeypadWindowState& state) {
     KEYPADRECORD* pad = state.keypad;
@@ -60,14 +51,10 @@ void DragEnded(KeypadWindowState& state, POINT screen) {
     state.dragging = false;
     ReleaseCapture();
     SetCursor(mapper_state().arrow_cursor);
-    if (state.buffer_button && IsWindowVisible(state.buffer_button)) {
-        RECT buffer{};
-        GetWindowRect(state.buffer_button, &buffer);
-        if (PtInRect(&buffer, screen)) {
-            state.slot->dragged_entry = 0;
-            KeypadEdit(state, IDM_COPY);
-            return;
-        }
+    if (ReleasedOnBuffer(state.buffer_button, screen)) {
+        state.slot->dragged_entry = 0;
+        KeypadEdit(state, IDM_COPY);
+        return;
     }
     if (CellAt(state, screen) == state.drag_cell) {
         state.slot->dragged_entry = 0;
@@ -161,31 +148,14 @@ void Command(KeypadWindowState& state, int id) {
     RunMapMenuCommand(state, keypad_menu, id);
 }
 
+// Unlike the keyboard's, the keypad's scroll goes on to place the client even when the position
+// stays.
 void Scroll(KeypadWindowState& state, int bar, int request, int thumb) {
     int& position = bar == SB_HORZ ? state.scroll_x : state.scroll_y;
     const int range = bar == SB_HORZ ? state.scroll_x_range : state.scroll_y_range;
-    int next = position;
-    switch (request) {
-    case SB_LINEUP:
-        next -= 5;
-        break;
-    case SB_LINEDOWN:
-        next += 5;
-        break;
-    case SB_PAGEUP:
-        next -= 10;
-        break;
-    case SB_PAGEDOWN:
-        next += 10;
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        next = thumb;
-        break;
-    default:
-        return;
-    }
-    position = std::clamp(next, 0, range);
+    const std::optional<int> next = ScrolledPosition(position, range, request, thumb, {5, 10});
+    if (!next) return;
+    position = *next;
     SetScrollPos(state.window, bar, position, TRUE);
     SetWindowPos(state.client, nullptr, -state.scroll_x, (state.mode ? 30 : 0) - state.scroll_y, 0,
                  0, SWP_NOSIZE | SWP_NOZORDER);
@@ -246,25 +216,22 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         break;
     case WM_MOUSEMOVE:
         if (state->dragging) {
-            POINT p = PointOf(lp);
-            ClientToScreen(window, &p);
-            SetCursor(DropAccepted(*state->slot, p, true) ? mapper_state().copy_cursor
-                                                          : mapper_state().stop_cursor);
+            SetCursor(DropAccepted(*state->slot, ScreenPoint(window, lp), true)
+                          ? mapper_state().copy_cursor
+                          : mapper_state().stop_cursor);
             return 0;
         }
         break;
     case WM_LBUTTONUP:
         if (state->dragging) {
-            POINT p = PointOf(lp);
-            ClientToScreen(window, &p);
-            DragEnded(*state, p);
+            DragEnded(*state, ScreenPoint(window, lp));
             return 0;
         }
         break;
     case KM_HITTEST:
-        return state->mode == 1 && CellAt(*state, PointOf(lp)) >= 0 ? 1 : 0;
+        return state->mode == 1 && CellAt(*state, LParamPoint(lp)) >= 0 ? 1 : 0;
     case KM_DROPAT: {
-        const int cell = CellAt(*state, PointOf(lp));
+        const int cell = CellAt(*state, LParamPoint(lp));
         if (cell >= 0 && state->mode == 1) {
             FocusCell(*state, cell);
             KeypadEdit(*state, IDM_DROP);
@@ -293,10 +260,7 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_ACTIVATEAPP:
-        if (wp && state->mode == 1) {
-            if (HWND fn = state->slot->fnlist_window) SendMessageA(fn, KM_FNLISTMODE, 1, 0);
-            if (HWND cs = state->slot->charset_window) SendMessageA(cs, KM_CHARSETMODE, 1, 0);
-        }
+        if (wp && state->mode == 1) ListWindowsToConfig(*state->slot);
         break;
     case WM_ENTERIDLE:
         NoteMenuHelpKey(state->help_pending, wp, lp);
@@ -544,14 +508,12 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadProc(HWND window, UINT message, W
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadClientProc(HWND window, UINT message, WPARAM wp,
                                                           LPARAM lp) {
-    if (message == WM_KEYDOWN || message == WM_COMMAND)
-        return SendMessageA(GetParent(window), message, wp, lp);
-    return DefWindowProcA(window, message, wp, lp);
+    return ForwardToFrame(window, message, wp, lp);
 }
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND button, UINT message, WPARAM wp,
                                                       LPARAM lp) {
-    HWND keypad = KeypadOf(button);
+    HWND keypad = MapFrameOf(button, keypad_property);
     const int id = GetDlgCtrlID(button);
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -563,9 +525,7 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND button, UINT message,
         break;
     case WM_LBUTTONUP:
         if (KeypadWindowState* state = KeypadState(keypad); state && state->dragging) {
-            POINT p{SHORT(LOWORD(lp)), SHORT(HIWORD(lp))};
-            ClientToScreen(button, &p);
-            DragEnded(*state, p);
+            DragEnded(*state, ScreenPoint(button, lp));
             return 0;
         }
         break;

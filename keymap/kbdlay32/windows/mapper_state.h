@@ -144,6 +144,17 @@ bool DropAccepted(const WindowSlot& slot, POINT screen_point, bool keypad_first)
 // The window that accepts a drop at the point (keyboard or keypad, in the order given), or 0.
 HWND DropTarget(const WindowSlot& slot, POINT screen_point, bool keypad_first);
 
+// The point a message carries in lParam (x low 16 bits, y high, both signed).
+inline POINT LParamPoint(LPARAM lParam) {
+    return POINT{LONG(SHORT(LOWORD(lParam))), LONG(SHORT(HIWORD(lParam)))};
+}
+// The pointer's position of a mouse message, in screen coordinates.
+inline POINT ScreenPoint(HWND window, LPARAM lParam) {
+    POINT point = LParamPoint(lParam);
+    ClientToScreen(window, &point);
+    return point;
+}
+
 // Sent by a window whose drag ends over a keyboard or keypad window that accepted the point
 // (KM_HITTEST 1): lParam the screen point (x low 16 bits, y high). The target makes the key or
 // cell there its focused one and binds the slot's dragged entry to it (command 1816).

@@ -71,11 +71,4 @@ inline void EndEntryDrag(HWND window, WindowSlot& slot, POINT screen) {
     DeliverDrop(slot, screen, false);
 }
 
-// The pointer's position of a mouse message, in screen coordinates.
-inline POINT ScreenPoint(HWND window, LPARAM lParam) {
-    POINT point{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))};
-    ClientToScreen(window, &point);
-    return point;
-}
-
 } // namespace kbdlay32

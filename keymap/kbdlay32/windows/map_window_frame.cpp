@@ -1,0 +1,74 @@
+// The message handling the keyboard and keypad frames share.
+#include "map_window_frame.h"
+
+#include <algorithm>
+
+namespace kbdlay32 {
+
+HWND MapFrameOf(HWND window, const char* state_property) {
+    for (HWND w = window; w; w = GetParent(w))
+        if (GetPropA(w, state_property)) return w;
+    return nullptr;
+}
+
+LRESULT ForwardToFrame(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_COMMAND)
+        return SendMessageA(GetParent(client), message, wParam, lParam);
+    return DefWindowProcA(client, message, wParam, lParam);
+}
+
+std::optional<int> ScrolledPosition(int position, int range, int request, int thumb,
+                                    ScrollSteps steps) {
+    int next = position;
+    switch (request) {
+    case SB_LINEUP:
+        next -= steps.line;
+        break;
+    case SB_LINEDOWN:
+        next += steps.line;
+        break;
+    case SB_PAGEUP:
+        next -= steps.page;
+        break;
+    case SB_PAGEDOWN:
+        next += steps.page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        next = thumb;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return std::clamp(next, 0, range);
+}
+
+void ListWindowsToConfig(const WindowSlot& slot) {
+    if (HWND list = slot.fnlist_window) SendMessageA(list, KM_FNLISTMODE, 1, 0);
+    if (HWND charset = slot.charset_window) SendMessageA(charset, KM_CHARSETMODE, 1, 0);
+}
+
+bool ReleasedOnBuffer(HWND buffer_button, POINT screen) {
+    if (!buffer_button || !IsWindowVisible(buffer_button)) return false;
+    RECT buffer{};
+    GetWindowRect(buffer_button, &buffer);
+    return PtInRect(&buffer, screen) != FALSE;
+}
+
+void NoticeUserClose(WindowSlot& slot, MapWindowKind closing, int mode) {
+    const bool keyboard = closing == MapWindowKind::keyboard;
+    const UINT notice = keyboard ? KM_KEYBOARDCLOSE : KM_KEYPADCLOSE;
+    if (mode == 0) {
+        PostMessageA(slot.notify_window, notice, 0, 0);
+        return;
+    }
+    if (slot.opened_from == (keyboard ? opened_from_keypad : opened_from_keyboard)) return;
+    if (HWND other = keyboard ? slot.keypad_window : slot.keyboard_window)
+        SendMessageA(other, keyboard ? KM_KEYPADCLOSE : KM_KEYBOARDCLOSE, 0, 0);
+    if (slot.fnlist_window) SendMessageA(slot.fnlist_window, KM_FNLISTCLOSE, 0, 0);
+    if (slot.charset_window) SendMessageA(slot.charset_window, KM_CHARSETCLOSE, 0, 0);
+    PostMessageA(slot.notify_window, notice, 1, 0);
+    slot.opened_from = 0;
+}
+
+} // namespace kbdlay32
