@@ -1,11 +1,68 @@
-// The file dialogs of the keyboard and keypad windows.
+// The file dialogs of the keyboard and keypad windows and their questions about a map file.
 #include "edit_file_dialog.h"
+
+#include "key_map_model.h"
 
 #include "win/commdlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kbdlay32 {
+namespace {
+
+struct MapFileTexts {
+    const char* open_title;
+    const char* save_title;
+    const char* question_caption;
+    const char* filter;
+    const char* default_extension;
+};
+
+constexpr MapFileTexts keyboard_file_texts{
+    "Open Keyboard File", "Save Keyboard File", "Keyboard File",
+    "Keyboard Files(*.KQV)\0*.KQV\0All Files(*.*)\0*.*\0", "kqv"};
+constexpr MapFileTexts keypad_file_texts{"Open Keypad File", "Save Keypad File", "Keypad File",
+                                         "Keypad Files(*.DQV)\0*.DQV\0All Files(*.*)\0*.*\0",
+                                         "dqv"};
+
+const MapFileTexts& TextsOf(MapFileKind kind) {
+    return kind == MapFileKind::keyboard ? keyboard_file_texts : keypad_file_texts;
+}
+
+} // namespace
+
+std::string ChooseMapFile(HWND owner, int session_index, MapFileKind kind, bool save,
+                          std::string_view initial_directory, std::string_view initial_file) {
+    const MapFileTexts& texts = TextsOf(kind);
+    FileChoice choice;
+    choice.title = SessionCaption(session_index, save ? texts.save_title : texts.open_title);
+    choice.filter = texts.filter;
+    choice.default_extension = texts.default_extension;
+    choice.initial_directory = initial_directory;
+    if (save) choice.initial_file = initial_file;
+    return ChooseFile(owner, save, choice);
+}
+
+bool AskAboutMapFile(HWND owner, int session_index, MapFileKind kind, QuestionCaption caption,
+                     const std::string& question) {
+    const MapFileTexts& texts = TextsOf(kind);
+    const std::string title =
+        SessionCaption(session_index, caption == QuestionCaption::file ? texts.question_caption
+                                                                       : texts.save_title);
+    return MessageBoxA(owner, question.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool AskToSaveBeforeChange(HWND owner, int session_index, MapFileKind kind) {
+    return AskAboutMapFile(owner, session_index, kind, QuestionCaption::save_file,
+                           "Map buffer has not been saved, save before change?");
+}
+
+std::array<char, KM_NAME_SIZE> PathField(std::string_view path) {
+    std::array<char, KM_NAME_SIZE> field{};
+    std::memcpy(field.data(), path.data(), std::min(path.size(), field.size() - 1));
+    return field;
+}
 
 std::string ChooseFile(HWND owner, bool save, const FileChoice& choice) {
     char file[KM_NAME_SIZE]{};

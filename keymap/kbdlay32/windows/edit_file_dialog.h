@@ -1,9 +1,10 @@
-// The open and save dialogs of the map windows and the filling of a record's three file fields
-// (name, directory, path) from a chosen path.
+// The open and save dialogs of the map windows, the questions they ask about their map file, and
+// the filling of a record's three file fields (name, directory, path) from a chosen path.
 #pragma once
 
 #include "kbdlay32.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,25 @@ struct FileChoice {
 
 // The chosen path (at most 99 characters), or empty when cancelled.
 std::string ChooseFile(HWND owner, bool save, const FileChoice& choice);
+
+// The map files of the two windows: the keyboard's *.KQV and the keypad's *.DQV.
+enum class MapFileKind { keyboard, keypad };
+
+// The open or save dialog for a kind of map file, titled for the session; a save dialog's file
+// field starts with initial_file.
+std::string ChooseMapFile(HWND owner, int session_index, MapFileKind kind, bool save,
+                          std::string_view initial_directory, std::string_view initial_file);
+
+// A Yes/No question about the window's map file, captioned "Keyboard File" or "Keypad File" (or
+// "Save Keyboard File", "Save Keypad File") after the session number; true for Yes.
+enum class QuestionCaption { file, save_file };
+bool AskAboutMapFile(HWND owner, int session_index, MapFileKind kind, QuestionCaption caption,
+                     const std::string& question);
+// The question before another map replaces one with unsaved changes.
+bool AskToSaveBeforeChange(HWND owner, int session_index, MapFileKind kind);
+
+// A chosen path as the map loaders take it: at most 99 characters and zeros after.
+std::array<char, KM_NAME_SIZE> PathField(std::string_view path);
 
 // Sets name, directory (without a trailing backslash) and path fields of KM_NAME_SIZE each;
 // false (fields unchanged) when a part does not fit.

@@ -10,20 +10,14 @@
 namespace kbdlay32 {
 namespace {
 
-constexpr char keyboard_filter[] = "Keyboard Files(*.KQV)\0*.KQV\0All Files(*.*)\0*.*\0";
-
-std::string Titled(const KeyboardWindowState& state, const char* title) {
-    return SessionCaption(state.slot->session_index, title);
+std::string ChooseKeyboardFile(KeyboardWindowState& state, bool save) {
+    return ChooseMapFile(state.window, state.slot->session_index, MapFileKind::keyboard, save,
+                         state.record->key_file_directory, state.record->key_file_name);
 }
 
-std::string ChooseKeyboardFile(KeyboardWindowState& state, bool save) {
-    FileChoice choice;
-    choice.title = Titled(state, save ? "Save Keyboard File" : "Open Keyboard File");
-    choice.filter = keyboard_filter;
-    choice.default_extension = "kqv";
-    choice.initial_directory = state.record->key_file_directory;
-    if (save) choice.initial_file = state.record->key_file_name;
-    return ChooseFile(state.window, save, choice);
+bool Ask(KeyboardWindowState& state, QuestionCaption caption, const std::string& question) {
+    return AskAboutMapFile(state.window, state.slot->session_index, MapFileKind::keyboard, caption,
+                           question);
 }
 
 // Writes the map; the edit state is cleared only when the file was written.
@@ -51,11 +45,8 @@ void Save(KeyboardWindowState& state) {
     if (state.mode == 1 && !state.edit.changed()) return;
     const KEYMAPRECORD& r = *state.record;
     if (IsDefaultKeyFileName(r.layout, r.keyboard_size, r.key_file_name)) {
-        const int answer = MessageBoxA(
-            state.window,
-            (std::string(r.key_file_name) + " is a default keyboard file. Replace it?").c_str(),
-            Titled(state, "Keyboard File").c_str(), MB_YESNO | MB_ICONQUESTION);
-        if (answer != IDYES) {
+        if (!Ask(state, QuestionCaption::file,
+                 std::string(r.key_file_name) + " is a default keyboard file. Replace it?")) {
             SaveAs(state);
             return;
         }
@@ -65,10 +56,7 @@ void Save(KeyboardWindowState& state) {
 
 // Before another map replaces this one.
 void AskToSaveMap(KeyboardWindowState& state) {
-    const int answer =
-        MessageBoxA(state.window, "Map buffer has not been saved, save before change?",
-                    Titled(state, "Save Keyboard File").c_str(), MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES) {
+    if (AskToSaveBeforeChange(state.window, state.slot->session_index, MapFileKind::keyboard)) {
         const std::string path = ChooseKeyboardFile(state, true);
         KEYMAPRECORD& r = *state.record;
         if (!path.empty() &&
@@ -84,8 +72,7 @@ void Open(KeyboardWindowState& state) {
     if (state.edit.changed()) AskToSaveMap(state);
     const std::string chosen = ChooseKeyboardFile(state, false);
     if (chosen.empty()) return;
-    char path[KM_NAME_SIZE]{};
-    std::memcpy(path, chosen.c_str(), std::min(chosen.size(), sizeof path - 1));
+    std::array<char, KM_NAME_SIZE> path = PathField(chosen);
     KEYMAPRECORD& r = *state.record;
     const int old_size = r.keyboard_size, old_set = r.national_set;
     // A map that cannot be read leaves the one the window holds, and with it the file it came
@@ -94,7 +81,7 @@ void Open(KeyboardWindowState& state) {
     std::memcpy(old_name, r.key_file_name, sizeof old_name);
     std::memcpy(old_directory, r.key_file_directory, sizeof old_directory);
     std::memcpy(old_path, r.key_file_path, sizeof old_path);
-    if (!SetupGUIKeyboardMap(state.window, state.record, path)) {
+    if (!SetupGUIKeyboardMap(state.window, state.record, path.data())) {
         std::memcpy(r.key_file_name, old_name, sizeof old_name);
         std::memcpy(r.key_file_directory, old_directory, sizeof old_directory);
         std::memcpy(r.key_file_path, old_path, sizeof old_path);
@@ -145,10 +132,7 @@ void KeyboardFileCommand(KeyboardWindowState& state, int command) {
 void AskToSaveOnClose(KeyboardWindowState& state) {
     const std::string text = std::string("File ") + state.record->key_file_name +
                              " has been modified. Save it before exit?";
-    const int answer =
-        MessageBoxA(state.window, text.c_str(), Titled(state, "Keyboard File").c_str(),
-                    MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES) {
+    if (Ask(state, QuestionCaption::file, text)) {
         WriteKeyMapFile(state.window, state.record, state.slot->session_index);
     } else {
         // The terminal goes on with the map as it was saved.

@@ -13,12 +13,6 @@
 namespace kbdlay32 {
 namespace {
 
-constexpr char keypad_filter[] = "Keypad Files(*.DQV)\0*.DQV\0All Files(*.*)\0*.*\0";
-
-std::string Titled(const KeypadWindowState& state, const char* title) {
-    return SessionCaption(state.slot->session_index, title);
-}
-
 // The focused cell: any entry goes on any cell, and a cut cell is left empty.
 class FocusedCell final : public EditTarget {
   public:
@@ -47,16 +41,12 @@ class FocusedCell final : public EditTarget {
     KeypadWindowState& state_;
 };
 
+// An untitled keypad offers the pattern of keypad files in the save dialog's file field.
 std::string ChooseKeypadFile(KeypadWindowState& state, bool save) {
-    FileChoice choice;
-    choice.title = Titled(state, save ? "Save Keypad File" : "Open Keypad File");
-    choice.filter = keypad_filter;
-    choice.default_extension = "dqv";
-    choice.initial_directory = state.keypad->pad_file_directory;
-    if (save)
-        choice.initial_file =
-            state.keypad->pad_file_name[0] ? state.keypad->pad_file_name : "*.dqv";
-    return ChooseFile(state.window, save, choice);
+    const KEYPADRECORD& pad = *state.keypad;
+    return ChooseMapFile(state.window, state.slot->session_index, MapFileKind::keypad, save,
+                         pad.pad_file_directory,
+                         pad.pad_file_name[0] ? pad.pad_file_name : "*.dqv");
 }
 
 bool WritePad(KeypadWindowState& state) {
@@ -88,10 +78,8 @@ bool Save(KeypadWindowState& state) {
 }
 
 void AskToSave(KeypadWindowState& state) {
-    const int answer =
-        MessageBoxA(state.window, "Map buffer has not been saved, save before change?",
-                    Titled(state, "Save Keypad File").c_str(), MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES) SaveAs(state);
+    if (AskToSaveBeforeChange(state.window, state.slot->session_index, MapFileKind::keypad))
+        SaveAs(state);
     state.edit.clear();
     UpdatePadUndoMenu(state);
 }
@@ -112,10 +100,9 @@ void Open(KeypadWindowState& state) {
     if (state.edit.changed()) AskToSave(state);
     const std::string chosen = ChooseKeypadFile(state, false);
     if (chosen.empty()) return;
-    char path[KM_NAME_SIZE]{};
-    std::memcpy(path, chosen.c_str(), std::min(chosen.size(), sizeof path - 1));
+    std::array<char, KM_NAME_SIZE> path = PathField(chosen);
     const int old_n = state.keypad->buttons_per_row, old_m = state.keypad->rows;
-    if (!LoadKeypadMap(state.window, state, path)) return;
+    if (!LoadKeypadMap(state.window, state, path.data())) return;
     const bool same = old_n == state.keypad->buttons_per_row && old_m == state.keypad->rows;
     Rebuild(state, same ? CellCount(state) : -1);
 }
@@ -169,9 +156,8 @@ void CloseKeypad(KeypadWindowState& state, bool by_user) {
             pad.pad_file_name[0] ? std::string("File ") + pad.pad_file_name +
                                        " has been modified. Save it before exit?"
                                  : std::string("New file has not been saved. Save it before exit?");
-        const int answer = MessageBoxA(window, text.c_str(), Titled(state, "Keypad File").c_str(),
-                                       MB_YESNO | MB_ICONQUESTION);
-        if (answer == IDYES) {
+        if (AskAboutMapFile(window, state.slot->session_index, MapFileKind::keypad,
+                            QuestionCaption::file, text)) {
             state.edit.modified = true; // Save writes only a changed keypad
             keep_names = Save(state);
         } else
