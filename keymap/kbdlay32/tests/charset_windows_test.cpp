@@ -1,7 +1,7 @@
 // The character-set window driven headless through the library as the terminal loads it: its
 // panes by family and national set, typing cells into the terminal, selection moves, the Ctrl
 // Chars menu, dragging a character onto a key of the keyboard window, mode changes and closing.
-#include "kbdlay32.h"
+#include "list_window_fixture.h"
 #include "windows/charset_layout.h"
 #include "windows/mapper_ids_b.h"
 
@@ -19,35 +19,11 @@
 #include <vector>
 
 using kbdlay32::CharSetPane;
+using namespace list_window_test;
 
 namespace {
 
-struct Received {
-    UINT message;
-    WPARAM wParam;
-};
-std::vector<Received> received;
-
-LRESULT CALLBACK terminal_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= KM_KEYBOARDMODE && message <= KM_SHOW) received.push_back({message, wParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<WPARAM> typed() {
-    std::vector<WPARAM> keys;
-    for (const Received& r : received)
-        if (r.message == KM_DOKEY) keys.push_back(r.wParam);
-    return keys;
-}
-
-std::string text_of(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-using CreateFunction = HWND(WINAPI*)(LPKEYMAPRECORD, int, HWND, HWND, int);
-using SetupFunction = int(WINAPI*)(HWND, LPKEYMAPRECORD, LPSTR);
+constexpr int create_charset_ordinal = 7;
 
 constexpr KEYMAPENTRY character(int code) {
     return KME_MAKE(KMK_CHARACTER, code);
@@ -55,57 +31,22 @@ constexpr KEYMAPENTRY character(int code) {
 
 // A session whose host-to-PC tables are recognisable: the left table turns host code c into
 // c ^ 0x80, the right one into 0x40 + c.
-struct CharacterSet : ::testing::Test {
-    HMODULE library = nullptr;
-    CreateFunction create_charset = nullptr;
-    CreateFunction create_keyboard = nullptr;
-    SetupFunction setup_map = nullptr;
-    HWND terminal = nullptr;
-    KEYNAMETABLE names{};
-    BYTE left[128] = {};
-    BYTE right[128] = {};
-    KEYMAPRECORD record{};
+struct CharacterSet : ListWindowTest {
+    CharacterSet() : ListWindowTest(create_charset_ordinal) {}
 
     void SetUp() override {
-        kvt::testing::clear_dialog_answers();
-        kvt::testing::clear_stand_in_records();
-        received.clear();
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "");
-        library = LoadLibraryA("KBDLAY32.DLL");
-        ASSERT_NE(library, nullptr);
-        create_charset =
-            reinterpret_cast<CreateFunction>(GetProcAddress(library, MAKEINTRESOURCEA(7)));
-        create_keyboard =
-            reinterpret_cast<CreateFunction>(GetProcAddress(library, MAKEINTRESOURCEA(12)));
-        setup_map = reinterpret_cast<SetupFunction>(GetProcAddress(library, MAKEINTRESOURCEA(3)));
-        ASSERT_TRUE(create_charset && create_keyboard && setup_map);
-        WNDCLASSA cls{};
-        cls.lpfnWndProc = terminal_proc;
-        cls.lpszClassName = "CharSetTestTerminal";
-        RegisterClassA(&cls);
-        terminal = CreateWindowExA(0, cls.lpszClassName, "terminal", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                   100, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(terminal, nullptr);
+        ListWindowTest::SetUp();
         for (int c = 0; c < 128; ++c) {
             left[c] = BYTE(c ^ 0x80);
             right[c] = BYTE(0x40 + c);
         }
-        record.names = &names;
-        record.host_to_pc_left = left;
-        record.host_to_pc_right = right;
-        record.ctrl_chars_as_keys = 1;
-    }
-    void TearDown() override {
-        if (terminal) DestroyWindow(terminal);
-        kvt::testing::pump_messages();
-        if (library) FreeLibrary(library);
     }
 
     HWND open(int family, int national_set, int mode) {
         record.family = WORD(family);
         record.national_set = WORD(national_set);
         record.second_table_wanted = national_set == 0 || national_set == 15 || national_set == 16;
-        HWND frame = create_charset(&record, 0, terminal, terminal, mode);
+        HWND frame = create_window(&record, 0, terminal, terminal, mode);
         EXPECT_NE(frame, nullptr);
         return frame;
     }
@@ -117,7 +58,7 @@ struct CharacterSet : ::testing::Test {
     static std::vector<WPARAM> enter(HWND frame) {
         received.clear();
         key(frame, VK_RETURN);
-        return typed();
+        return performed();
     }
 };
 
@@ -139,11 +80,11 @@ TEST_F(CharacterSet, VtPanesTypeTheTableBytesOfTheirHostCodes) {
     EXPECT_EQ(pane(frame, "QVKeyRIGHTCS"), nullptr);
 
     SendMessageA(left_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, vt_cell(0x5B - 0x20));
-    EXPECT_EQ(typed(), std::vector<WPARAM>{character(0x5B ^ 0x80)});
+    EXPECT_EQ(performed(), std::vector<WPARAM>{character(0x5B ^ 0x80)});
     EXPECT_EQ(enter(frame), std::vector<WPARAM>{character(0x5B ^ 0x80)}) << "Enter types it too";
     received.clear();
     SendMessageA(left_pane, WM_LBUTTONDOWN, MK_LBUTTON, vt_cell('a' - 0x20));
-    EXPECT_TRUE(typed().empty()) << "a single press only selects";
+    EXPECT_TRUE(performed().empty()) << "a single press only selects";
     EXPECT_EQ(enter(frame), std::vector<WPARAM>{character('a' ^ 0x80) | KME_CAPS});
     SendMessageA(left_pane, WM_LBUTTONDOWN, MK_LBUTTON, vt_cell('Z' - 0x20));
     EXPECT_EQ(enter(frame), std::vector<WPARAM>{character('Z' ^ 0x80) | KME_CAPS});
@@ -163,7 +104,7 @@ TEST_F(CharacterSet, ControlCodesWrapAndAreTypedOnlyInActiveMode) {
     HWND c0_pane = pane(frame, "QVKeyC0CS");
     received.clear();
     SendMessageA(c0_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cell_point(27, 22, 14));
-    EXPECT_EQ(typed(), std::vector<WPARAM>{character(27)});
+    EXPECT_EQ(performed(), std::vector<WPARAM>{character(27)});
 
     SendMessageA(frame, KM_CHARSETMODE, 1, 0);
     EXPECT_EQ(text_of(frame), "(01) - Config CS");
@@ -193,7 +134,7 @@ TEST_F(CharacterSet, SecondTableAddsTheRightPane) {
     ASSERT_NE(right_pane, nullptr);
     SendMessageA(right_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, vt_cell(0));
     SendMessageA(right_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, vt_cell(95));
-    EXPECT_EQ(typed(), (std::vector<WPARAM>{character(0x40 + 0x20), character(0x40 + 0x7F)}));
+    EXPECT_EQ(performed(), (std::vector<WPARAM>{character(0x40 + 0x20), character(0x40 + 0x7F)}));
     kvt::testing::pump_messages();
     const std::string png = std::string(KBDLAY32_TEST_OUTPUT_DIR) + "/charset_window.png";
     EXPECT_TRUE(kvt::testing::snapshot(frame, png));
@@ -216,7 +157,8 @@ TEST_F(CharacterSet, PcAnsiShowsOneFourteenColumnPane) {
     SendMessageA(left_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cell_point(13 * 16, width, 1));
     SendMessageA(left_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cell_point(2 * 16, width, 1));
     SendMessageA(left_pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cell_point(4 * 16, width, 1));
-    EXPECT_EQ(typed(), (std::vector<WPARAM>{character(0xF0), character(0x40), character(0x60)}));
+    EXPECT_EQ(performed(),
+              (std::vector<WPARAM>{character(0xF0), character(0x40), character(0x60)}));
     kvt::testing::pump_messages();
     EXPECT_TRUE(kvt::testing::snapshot(frame, std::string(KBDLAY32_TEST_OUTPUT_DIR) +
                                                   "/charset_pcansi_window.png"));
@@ -310,7 +252,7 @@ TEST_F(CharacterSet, ConfigDragBindsTheCharacterWithItsCapsMark) {
     SendMessageA(frame, WM_LBUTTONUP, 0, MAKELPARAM(WORD(drop.x), WORD(drop.y)));
     kvt::testing::pump_messages();
     EXPECT_EQ(record.key_map[0x10], character('a' ^ 0x80) | KME_CAPS);
-    EXPECT_TRUE(typed().empty());
+    EXPECT_TRUE(performed().empty());
     SendMessageA(frame, KM_CHARSETCLOSE, 0, 0);
     kvt::testing::answer_with_button("(01) - Keyboard File", IDNO);
     SendMessageA(keyboard, KM_KEYBOARDCLOSE, 0, 0);

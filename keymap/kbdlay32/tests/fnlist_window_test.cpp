@@ -1,7 +1,7 @@
 // The function-list window driven headless through the library as the terminal loads it: its
 // lists, selection moves, performing in Active mode, dragging onto the keyboard window in Config
 // mode, mode changes, help and closing.
-#include "kbdlay32.h"
+#include "list_window_fixture.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/snapshot.h"
@@ -17,81 +17,22 @@
 #include <string>
 #include <vector>
 
+using namespace list_window_test;
+
 namespace {
 
-// What the terminal's windows were sent or posted.
-struct Received {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Received> received;
-
-LRESULT CALLBACK terminal_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= KM_KEYBOARDMODE && message <= KM_SHOW)
-        received.push_back({message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<WPARAM> performed() {
-    std::vector<WPARAM> keys;
-    for (const Received& r : received)
-        if (r.message == KM_DOKEY) keys.push_back(r.wParam);
-    return keys;
-}
-
-using CreateFunction = HWND(WINAPI*)(LPKEYMAPRECORD, int, HWND, HWND, int);
-using SetupFunction = int(WINAPI*)(HWND, LPKEYMAPRECORD, LPSTR);
+constexpr int create_list_ordinal = 9;
 
 constexpr KEYMAPENTRY function(int code) {
     return KME_MAKE(KMK_FUNCTION, code);
 }
 
-struct FunctionList : ::testing::Test {
-    HMODULE library = nullptr;
-    CreateFunction create_list = nullptr;
-    CreateFunction create_keyboard = nullptr;
-    SetupFunction setup_map = nullptr;
-    HWND terminal = nullptr;
-    KEYNAMETABLE names{};
-    BYTE left[128] = {};
-    BYTE right[128] = {};
-    KEYMAPRECORD record{};
-
-    void SetUp() override {
-        kvt::testing::clear_dialog_answers();
-        kvt::testing::clear_stand_in_records();
-        received.clear();
-        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", ""); // window rectangles go here
-        library = LoadLibraryA("KBDLAY32.DLL");
-        ASSERT_NE(library, nullptr);
-        create_list =
-            reinterpret_cast<CreateFunction>(GetProcAddress(library, MAKEINTRESOURCEA(9)));
-        create_keyboard =
-            reinterpret_cast<CreateFunction>(GetProcAddress(library, MAKEINTRESOURCEA(12)));
-        setup_map = reinterpret_cast<SetupFunction>(GetProcAddress(library, MAKEINTRESOURCEA(3)));
-        ASSERT_TRUE(create_list && create_keyboard && setup_map);
-        WNDCLASSA cls{};
-        cls.lpfnWndProc = terminal_proc;
-        cls.lpszClassName = "FnListTestTerminal";
-        RegisterClassA(&cls);
-        terminal = CreateWindowExA(0, cls.lpszClassName, "terminal", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                   100, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(terminal, nullptr);
-        record.names = &names;
-        record.host_to_pc_left = left;
-        record.host_to_pc_right = right;
-        record.ctrl_chars_as_keys = 1;
-    }
-    void TearDown() override {
-        if (terminal) DestroyWindow(terminal);
-        kvt::testing::pump_messages();
-        if (library) FreeLibrary(library);
-    }
+struct FunctionList : ListWindowTest {
+    FunctionList() : ListWindowTest(create_list_ordinal) {}
 
     HWND open(int family, int mode, int session = 0) {
         record.family = WORD(family);
-        HWND list = create_list(&record, session, terminal, terminal, mode);
+        HWND list = create_window(&record, session, terminal, terminal, mode);
         EXPECT_NE(list, nullptr);
         return list;
     }
@@ -111,12 +52,6 @@ LPARAM item_point(int item, int per_column, int width, int height) {
 }
 LPARAM vt_item(int item) {
     return item_point(item, 15, 46, 14);
-}
-
-std::string text_of(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 TEST_F(FunctionList, VtSelectionSkipsEmptyCellsAndWraps) {
