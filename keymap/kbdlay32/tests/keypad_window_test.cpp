@@ -13,28 +13,17 @@ class KeypadWindow : public MapperWindowTest {
         MapperWindowTest::SetUp();
         load_map("US101.KQV");
     }
-    // A keypad file of n buttons per row and m rows, cell i bound to the character 'A' + i.
-    void write_keypad(const std::string& file, int n, int m) {
-        kbdlay32::KeypadFileContents contents;
-        contents.buttons_per_row = int16_t(n);
-        contents.rows = int16_t(m);
-        for (int i = 0; i < n * m; ++i)
-            contents.cells[size_t(i)] = KME_MAKE(KMK_CHARACTER, 'A' + i);
-        const auto bytes = kbdlay32::EncodeKeypadFile(contents);
-        kvt::testing::write_root_file("c/MAPS/" + file, std::string(bytes.begin(), bytes.end()));
+    // A keypad file (see write_keypad) that the session's record names, so that the next keypad
+    // window opens it.
+    void use_keypad(const std::string& file, int n, int m) {
+        write_keypad(file, n, m);
         std::snprintf(record.pad_file_name, KM_NAME_SIZE, "C:\\MAPS\\%s", file.c_str());
     }
-    HWND open_keypad(int mode) {
-        keypad = library.pad_create(&record, 0, terminal, terminal, mode);
-        kvt::testing::pump_messages();
-        return keypad;
-    }
-    HWND cell(int i) const { return GetDlgItem(child_of_class(keypad, "QVKeyPadClient"), i); }
     int focused_cell() const { return GetDlgCtrlID(GetFocus()); }
 };
 
 TEST_F(KeypadWindow, EveryCellOfASevenBySevenPadSendsItsEntryWithTheKeypadNames) {
-    write_keypad("BIG.DQV", 7, 7);
+    use_keypad("BIG.DQV", 7, 7);
     ASSERT_NE(open_keypad(0), nullptr);
     EXPECT_EQ(text_of(keypad), "(01) - Active BIG.DQV");
     ASSERT_NE(record.keypad, nullptr);
@@ -70,7 +59,7 @@ TEST_F(KeypadWindow, ArrowKeysWrapRoundTheGridAndOtherKeysBeep) {
         {3, 2, 0, VK_LEFT, 5},  {3, 2, 1, VK_UP, 4},  {3, 2, 1, VK_DOWN, 4},
     };
     for (const Case& c : cases) {
-        write_keypad("GRID.DQV", c.n, c.m);
+        use_keypad("GRID.DQV", c.n, c.m);
         ASSERT_NE(open_keypad(1), nullptr);
         SetFocus(cell(c.from));
         kvt::testing::click(cell(c.from), {3, 3});
@@ -79,7 +68,7 @@ TEST_F(KeypadWindow, ArrowKeysWrapRoundTheGridAndOtherKeysBeep) {
         EXPECT_EQ(focused_cell(), c.to) << c.n << "x" << c.m << " from " << c.from;
         DestroyWindow(keypad);
     }
-    write_keypad("GRID.DQV", 2, 2);
+    use_keypad("GRID.DQV", 2, 2);
     ASSERT_NE(open_keypad(0), nullptr);
     kvt::testing::clear_stand_in_records();
     SendMessageA(GetFocus(), WM_KEYDOWN, VK_BACK, 0);
@@ -88,7 +77,7 @@ TEST_F(KeypadWindow, ArrowKeysWrapRoundTheGridAndOtherKeysBeep) {
 }
 
 TEST_F(KeypadWindow, CopyThenUndoChangesNoCellAndCutPasteMovesOne) {
-    write_keypad("EDIT.DQV", 3, 2);
+    use_keypad("EDIT.DQV", 3, 2);
     ASSERT_NE(open_keypad(1), nullptr);
     const std::vector<KEYMAPENTRY> before(record.keypad->pad_map, record.keypad->pad_map + 6);
     kvt::testing::click(cell(1), {3, 3});
@@ -106,7 +95,7 @@ TEST_F(KeypadWindow, CopyThenUndoChangesNoCellAndCutPasteMovesOne) {
 }
 
 TEST_F(KeypadWindow, ExchangeTradesCellAndBufferAndUndoTradesBack) {
-    write_keypad("SWAP.DQV", 2, 2);
+    use_keypad("SWAP.DQV", 2, 2);
     ASSERT_NE(open_keypad(1), nullptr);
     HWND buffer = GetDlgItem(keypad, IDC_PAD_BUFFER);
     kvt::testing::click(cell(0), {3, 3});
@@ -125,7 +114,7 @@ TEST_F(KeypadWindow, ExchangeTradesCellAndBufferAndUndoTradesBack) {
 }
 
 TEST_F(KeypadWindow, AKeyboardBindingDraggedOntoACellIsBoundThere) {
-    write_keypad("DROP.DQV", 3, 3);
+    use_keypad("DROP.DQV", 3, 3);
     ASSERT_NE(open_keyboard(1), nullptr);
     command(keyboard, IDM_KEYPAD);             // the keypad from the keyboard's Display menu
     keypad = GetParent(GetParent(GetFocus())); // the new keypad focuses its first cell
@@ -141,7 +130,7 @@ TEST_F(KeypadWindow, AKeyboardBindingDraggedOntoACellIsBoundThere) {
 }
 
 TEST_F(KeypadWindow, ClosingAChangedUntitledKeypadOffersSaveAsAndCancelKeepsTheRecord) {
-    write_keypad("UNNAMED.DQV", 2, 2);
+    use_keypad("UNNAMED.DQV", 2, 2);
     ASSERT_NE(open_keypad(1), nullptr);
     record.keypad->pad_file_name[0] = 0; // as after New
     std::strcpy(record.pad_file_name, "OLD.DQV");

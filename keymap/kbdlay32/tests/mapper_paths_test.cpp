@@ -29,23 +29,6 @@ class MapperPaths : public MapperWindowTest {
         MapperWindowTest::TearDown();
     }
 
-    // A keypad file of n buttons per row and m rows, cell i bound to the character 'A' + i.
-    static void write_keypad(const std::string& file, int n, int m) {
-        kbdlay32::KeypadFileContents contents;
-        contents.buttons_per_row = int16_t(n);
-        contents.rows = int16_t(m);
-        for (int i = 0; i < n * m; ++i)
-            contents.cells[size_t(i)] = KME_MAKE(KMK_CHARACTER, 'A' + i);
-        const auto bytes = kbdlay32::EncodeKeypadFile(contents);
-        kvt::testing::write_root_file("c/MAPS/" + file, std::string(bytes.begin(), bytes.end()));
-    }
-    HWND open_keypad(int mode) {
-        keypad = library.pad_create(&record, 0, terminal, terminal, mode);
-        kvt::testing::pump_messages();
-        return keypad;
-    }
-    HWND cell(int i) const { return GetDlgItem(child_of_class(keypad, "QVKeyPadClient"), i); }
-
     // The top-level windows of a class (all of them for none).
     static std::vector<HWND> top_level_of_class(const char* cls) {
         struct Search {

@@ -106,11 +106,31 @@ class MapperWindowTest : public ::testing::Test {
     }
     static std::string maps_dir() { return kvt::testing::root_dir() + "/c/MAPS"; }
 
+    // A keypad file in C:\MAPS of n buttons per row and m rows, cell i bound to the character
+    // 'A' + i.
+    static void write_keypad(const std::string& file, int n, int m) {
+        kbdlay32::KeypadFileContents contents;
+        contents.buttons_per_row = int16_t(n);
+        contents.rows = int16_t(m);
+        for (int i = 0; i < n * m; ++i)
+            contents.cells[size_t(i)] = KME_MAKE(KMK_CHARACTER, 'A' + i);
+        const auto bytes = kbdlay32::EncodeKeypadFile(contents);
+        kvt::testing::write_root_file("c/MAPS/" + file, std::string(bytes.begin(), bytes.end()));
+    }
+
     HWND open_keyboard(int mode, int session = 0) {
         keyboard = library.key_create(&record, session, terminal, terminal, mode);
         kvt::testing::pump_messages();
         return keyboard;
     }
+
+    HWND open_keypad(int mode) {
+        keypad = library.pad_create(&record, 0, terminal, terminal, mode);
+        kvt::testing::pump_messages();
+        return keypad;
+    }
+    // The button of a cell of the open keypad.
+    HWND cell(int i) const { return GetDlgItem(child_of_class(keypad, "QVKeyPadClient"), i); }
 
     static HWND child_of_class(HWND parent, const char* cls) {
         for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
