@@ -1,32 +1,14 @@
 // A Config keyboard window shown on a private X server and written to a PNG beside the tests:
 // a smoke test of the drawing of the controls and key labels together, not a pixel golden.
-#include "mapper_windows.h"
+#include "mapper_windows_on_x.h"
 
 #include "testing/snapshot.h"
-#include "testing/xvfb.h"
-
-#include <cstdlib>
 
 using namespace mapper_test;
 
 namespace {
 
-class KeyboardScreenshot : public MapperWindowTest {
-  protected:
-    void SetUp() override {
-        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-        ::setenv("KVT_DISPLAY", "x11", 1);
-        MapperWindowTest::SetUp();
-    }
-    void TearDown() override {
-        MapperWindowTest::TearDown();
-        xvfb.stop();
-    }
-    kvt::testing::Xvfb xvfb;
-};
+using KeyboardScreenshot = MapperWindowOnXTest;
 
 TEST_F(KeyboardScreenshot, ConfigKeyboardIsDrawn) {
     load_map("US101.KQV");

@@ -2,11 +2,10 @@
 // overlapping on a private X server: each is moved off the others in turn, and after every move
 // what the server shows of each window must be what the window drew. The last screen is kept
 // beside the tests as a PNG for a person to look at.
-#include "mapper_windows.h"
+#include "mapper_windows_on_x.h"
 
 #include "display/x11/x11_window.h"
 #include "testing/snapshot.h"
-#include "testing/xvfb.h"
 #include "win/gdi.h"
 
 // Xlib's macros come last, after every header that could use the names.
@@ -36,17 +35,13 @@ uint32_t rgb_of(COLORREF c) {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-class MapperWindowsOnX : public MapperWindowTest {
+class MapperWindowsOnX : public MapperWindowOnXTest {
   protected:
     void SetUp() override {
-        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-        ::setenv("KVT_DISPLAY", "x11", 1);
+        MapperWindowOnXTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         peer = XOpenDisplay(xvfb.display_name().c_str());
         ASSERT_TRUE(peer);
-        MapperWindowTest::SetUp();
         kvt::testing::set_unanswered_limit(2s); // a dialog nobody expects fails the test
         for (int c = 0; c < 128; ++c) {
             left[c] = BYTE(c + 0x80);
@@ -58,9 +53,8 @@ class MapperWindowsOnX : public MapperWindowTest {
     void TearDown() override {
         for (HWND w : {charset, fnlist})
             if (w && IsWindow(w)) DestroyWindow(w);
-        MapperWindowTest::TearDown();
         if (peer) XCloseDisplay(peer);
-        xvfb.stop();
+        MapperWindowOnXTest::TearDown();
     }
 
     CreateFunction export_of(const char* name) const {
@@ -176,7 +170,6 @@ class MapperWindowsOnX : public MapperWindowTest {
         cairo_surface_destroy(png);
     }
 
-    kvt::testing::Xvfb xvfb;
     Display* peer = nullptr;
     HWND charset = nullptr;
     HWND fnlist = nullptr;
