@@ -30,12 +30,7 @@ void KeyPressed(KeyboardWindowState& state, int slot) {
         SetCursor(mapper_state().stop_cursor);
         return;
     }
-    state.slot->dragged_entry = entry;
-    FillNameStore(mapper_state().drag_store, state.record->names, entry);
-    state.dragging = true;
-    state.drag_slot = slot;
-    SetCapture(state.window);
-    SetCursor(mapper_state().copy_cursor);
+    BeginBindingDrag(state.drag, state.window, *state.slot, state.record->names, entry, slot);
 }
 
 void DragMoved(KeyboardWindowState& state, POINT screen) {
@@ -44,19 +39,9 @@ void DragMoved(KeyboardWindowState& state, POINT screen) {
 }
 
 void DragEnded(KeyboardWindowState& state, POINT screen) {
-    state.dragging = false;
-    ReleaseCapture();
-    SetCursor(mapper_state().arrow_cursor);
-    if (ReleasedOnBuffer(state.buffer_button, screen)) {
-        state.slot->dragged_entry = 0;
+    if (EndBindingDrag(state.drag, *state.slot, state.buffer_button, KeySlotAt(state, screen),
+                       screen, false))
         KeyboardEdit(state, IDM_COPY);
-        return;
-    }
-    if (KeySlotAt(state, screen) == state.drag_slot) {
-        state.slot->dragged_entry = 0;
-        return;
-    }
-    DeliverDrop(*state.slot, screen, false);
 }
 
 bool HitTest(KeyboardWindowState& state, POINT screen) {
@@ -272,20 +257,20 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (KeyUp(*state, wp)) return 0;
         break;
     case WM_MOUSEMOVE:
-        if (state->dragging) {
+        if (state->drag.active) {
             DragMoved(*state, ScreenPoint(window, lp));
             return 0;
         }
         break;
     case WM_LBUTTONUP:
-        if (state->dragging) {
+        if (state->drag.active) {
             DragEnded(*state, ScreenPoint(window, lp));
             return 0;
         }
         break;
     case WM_CAPTURECHANGED:
-        if (state->dragging && HWND(lp) != window) {
-            state->dragging = false;
+        if (state->drag.active && HWND(lp) != window) {
+            state->drag.active = false;
             state->slot->dragged_entry = 0;
         }
         break;
@@ -386,7 +371,7 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WP
     }
     case WM_LBUTTONUP:
         // A release queued before the capture was taken still ends the drag.
-        if (KeyboardWindowState* state = KeyboardState(keyboard); state && state->dragging) {
+        if (KeyboardWindowState* state = KeyboardState(keyboard); state && state->drag.active) {
             DragEnded(*state, ScreenPoint(button, lp));
             return 0;
         }
@@ -394,7 +379,7 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WP
     case WM_MOUSEMOVE:
         // A binding dragged from another mapper window lands on the key the cursor enters.
         if (KeyboardWindowState* state = KeyboardState(keyboard);
-            state && state->mode == 1 && !state->dragging && state->slot->dragged_entry &&
+            state && state->mode == 1 && !state->drag.active && state->slot->dragged_entry &&
             GetCapture() == nullptr) {
             const int id = GetDlgCtrlID(button);
             if (id > 0 && id < key_slot_count) {

@@ -4,6 +4,7 @@
 #include "edit_state.h"
 #include "key_map_model.h"
 #include "keyboard_layout.h"
+#include "map_window_frame.h"
 #include "mapper_state.h"
 
 #include <array>
@@ -21,8 +22,7 @@ struct KeyboardWindowState : MapWindowCommon {
     KeyboardExtent full_size{};
     int scroll_x = 0, scroll_y = 0, scroll_x_range = 0, scroll_y_range = 0;
     int focused = 1;
-    bool dragging = false;
-    int drag_slot = 0;
+    BindingDrag drag;
     EditState edit;
     ShiftState shift;
     std::array<KeyRecord, key_slot_count> keys{};

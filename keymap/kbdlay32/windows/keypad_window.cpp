@@ -39,28 +39,13 @@ void CellPressed(KeypadWindowState& state, int cell) {
             SendMessageA(state.slot->action_window, KM_DOKEY, WPARAM(entry), 1);
         return;
     }
-    state.slot->dragged_entry = entry;
-    FillNameStore(mapper_state().drag_store, state.keypad->names, entry);
-    state.dragging = true;
-    state.drag_cell = cell;
-    SetCapture(state.window);
-    SetCursor(mapper_state().copy_cursor);
+    BeginBindingDrag(state.drag, state.window, *state.slot, state.keypad->names, entry, cell);
 }
 
 void DragEnded(KeypadWindowState& state, POINT screen) {
-    state.dragging = false;
-    ReleaseCapture();
-    SetCursor(mapper_state().arrow_cursor);
-    if (ReleasedOnBuffer(state.buffer_button, screen)) {
-        state.slot->dragged_entry = 0;
+    if (EndBindingDrag(state.drag, *state.slot, state.buffer_button, CellAt(state, screen), screen,
+                       true))
         KeypadEdit(state, IDM_COPY);
-        return;
-    }
-    if (CellAt(state, screen) == state.drag_cell) {
-        state.slot->dragged_entry = 0;
-        return;
-    }
-    DeliverDrop(*state.slot, screen, true);
 }
 
 void Navigate(KeypadWindowState& state, WPARAM key) {
@@ -215,7 +200,7 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (KeyDown(*state, wp)) return 0;
         break;
     case WM_MOUSEMOVE:
-        if (state->dragging) {
+        if (state->drag.active) {
             SetCursor(DropAccepted(*state->slot, ScreenPoint(window, lp), true)
                           ? mapper_state().copy_cursor
                           : mapper_state().stop_cursor);
@@ -223,7 +208,7 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_LBUTTONUP:
-        if (state->dragging) {
+        if (state->drag.active) {
             DragEnded(*state, ScreenPoint(window, lp));
             return 0;
         }
@@ -524,14 +509,14 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND button, UINT message,
         }
         break;
     case WM_LBUTTONUP:
-        if (KeypadWindowState* state = KeypadState(keypad); state && state->dragging) {
+        if (KeypadWindowState* state = KeypadState(keypad); state && state->drag.active) {
             DragEnded(*state, ScreenPoint(button, lp));
             return 0;
         }
         break;
     case WM_MOUSEMOVE:
         if (KeypadWindowState* state = KeypadState(keypad);
-            state && state->mode == 1 && !state->dragging && state->slot->dragged_entry &&
+            state && state->mode == 1 && !state->drag.active && state->slot->dragged_entry &&
             GetCapture() == nullptr && id >= 0 && id < KM_PAD_CELLS) {
             FocusCell(*state, id);
             KeypadEdit(*state, IDM_DROP);

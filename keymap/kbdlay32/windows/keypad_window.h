@@ -3,6 +3,7 @@
 
 #include "edit_state.h"
 #include "key_map_model.h"
+#include "map_window_frame.h"
 #include "mapper_state.h"
 
 #include <array>
@@ -13,8 +14,7 @@ struct KeypadWindowState : MapWindowCommon {
     HWND client = nullptr;
     int cell_width = 48, cell_height = 18;
     int scroll_x = 0, scroll_y = 0, scroll_x_range = 0, scroll_y_range = 0;
-    bool dragging = false;
-    int drag_cell = -1;
+    BindingDrag drag{.source = -1};
     int focused = 0;
     EditState edit;
     std::array<HWND, KM_PAD_CELLS> cells{};

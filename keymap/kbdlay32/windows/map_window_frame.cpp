@@ -48,11 +48,42 @@ void ListWindowsToConfig(const WindowSlot& slot) {
     if (HWND charset = slot.charset_window) SendMessageA(charset, KM_CHARSETMODE, 1, 0);
 }
 
+namespace {
+
 bool ReleasedOnBuffer(HWND buffer_button, POINT screen) {
     if (!buffer_button || !IsWindowVisible(buffer_button)) return false;
     RECT buffer{};
     GetWindowRect(buffer_button, &buffer);
     return PtInRect(&buffer, screen) != FALSE;
+}
+
+} // namespace
+
+void BeginBindingDrag(BindingDrag& drag, HWND window, WindowSlot& slot, const KEYNAMETABLE* names,
+                      KEYMAPENTRY entry, int source) {
+    slot.dragged_entry = entry;
+    FillNameStore(mapper_state().drag_store, names, entry);
+    drag.active = true;
+    drag.source = source;
+    SetCapture(window);
+    SetCursor(mapper_state().copy_cursor);
+}
+
+bool EndBindingDrag(BindingDrag& drag, WindowSlot& slot, HWND buffer_button, int place,
+                    POINT screen, bool keypad_first) {
+    drag.active = false;
+    ReleaseCapture();
+    SetCursor(mapper_state().arrow_cursor);
+    if (ReleasedOnBuffer(buffer_button, screen)) {
+        slot.dragged_entry = 0;
+        return true;
+    }
+    if (place == drag.source) {
+        slot.dragged_entry = 0;
+        return false;
+    }
+    DeliverDrop(slot, screen, keypad_first);
+    return false;
 }
 
 void NoticeUserClose(WindowSlot& slot, MapWindowKind closing, int mode) {

@@ -1,6 +1,6 @@
 // What the frames of the keyboard and keypad windows do alike: finding the frame of a button,
 // passing the client's keys and commands up, scrolling, the list windows' mode on activation,
-// the end of a drag over the Buffer button and the notices of the user's close.
+// the drag of a binding out of a key or cell, and the notices of the user's close.
 #pragma once
 
 #include "mapper_state.h"
@@ -31,9 +31,21 @@ std::optional<int> ScrolledPosition(int position, int range, int request, int th
 // of the session are Config windows too.
 void ListWindowsToConfig(const WindowSlot& slot);
 
-// Whether a drag released at a screen point ended on the Buffer button, which takes the dragged
-// binding only while it is shown (Config mode).
-bool ReleasedOnBuffer(HWND buffer_button, POINT screen);
+// A drag of the binding of a key or cell out of its own window.
+struct BindingDrag {
+    bool active = false;
+    int source = 0; // the key slot or cell it started on
+};
+// The press in Config mode that starts it: the entry, and the name of a script or macro, travel
+// in the slot while the window holds the capture.
+void BeginBindingDrag(BindingDrag& drag, HWND window, WindowSlot& slot, const KEYNAMETABLE* names,
+                      KEYMAPENTRY entry, int source);
+// The release at a screen point, over the key or cell place (the window's own numbering). True
+// when it fell on the Buffer button, which then takes a copy of the source (shown in Config mode
+// only). A release back on the source binds nothing; anywhere else the keyboard or keypad window
+// that accepts the point takes the binding, in the order keypad_first gives.
+bool EndBindingDrag(BindingDrag& drag, WindowSlot& slot, HWND buffer_button, int place,
+                    POINT screen, bool keypad_first);
 
 // The user closed the window: an Active window tells the terminal; a Config window closes the
 // session's other mapper windows and tells the terminal, unless the other map window opened it
