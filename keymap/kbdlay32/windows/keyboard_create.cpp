@@ -1,10 +1,10 @@
 // WsKeyCreate: the keyboard window, its controls and one button per key of the drawing.
 #include "keyboard_window.h"
 #include "mapper_ids.h"
+#include "window_state_block.h"
 
 #include "win/kernel.h"
 
-#include <new>
 
 namespace kbdlay32 {
 namespace {
@@ -103,11 +103,7 @@ bool CreateControls(KeyboardWindowState& state, HWND window) {
 } // namespace
 
 KeyboardWindowState* KeyboardState(HWND window) {
-    HGLOBAL block = window ? HGLOBAL(GetPropA(window, keyboard_property)) : nullptr;
-    if (!block) return nullptr;
-    auto* state = static_cast<KeyboardWindowState*>(GlobalLock(block));
-    GlobalUnlock(block);
-    return state;
+    return WindowStateOf<KeyboardWindowState>(window, keyboard_property);
 }
 
 LRESULT CallButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -180,24 +176,17 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
     if (!record || sessionIndex < 0 || sessionIndex >= max_sessions) return nullptr;
     WindowSlot* slot = BeginMapperWindow(sessionIndex, notify, action);
     if (!slot) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(KeyboardWindowState));
-    void* memory = block ? GlobalLock(block) : nullptr;
-    if (!memory) {
-        if (block) GlobalFree(block);
+    HGLOBAL block = nullptr;
+    auto* state = NewWindowState<KeyboardWindowState>(block);
+    if (!state) {
         AbandonMapperWindow();
         return nullptr;
     }
-    auto* state = new (memory) KeyboardWindowState{};
     state->slot = slot;
     state->record = record;
     state->mode = mode ? 1 : 0;
     state->shift.caps_lock = (GetKeyState(VK_CAPITAL) & 1) != 0;
     state->shift.num_lock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
-    auto discard_state = [&] {
-        state->~KeyboardWindowState();
-        GlobalUnlock(block);
-        GlobalFree(block);
-    };
 
     RECT rect{};
     if (!LoadWindowRect(state->mode ? "QVKeyMapConfig" : "QVKeyMapActive", rect)) {
@@ -219,14 +208,12 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
                                   mapper_state().instance, nullptr);
     if (!window) {
         if (menu) DestroyMenu(menu);
-        discard_state();
+        DiscardWindowState(state, block);
         AbandonMapperWindow();
         return nullptr;
     }
-    state->window = window;
     state->window_rect = rect;
-    SetPropA(window, keyboard_property, HANDLE(block));
-    slot->keyboard_window = window;
+    AttachWindowState(*state, block, window, keyboard_property, &WindowSlot::keyboard_window);
     if (!CreateControls(*state, window) || !CreateKeyButtons(*state)) {
         // The destroy handler frees the state and clears the slot.
         state->user_close = false;
@@ -236,10 +223,7 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
     }
     RenewShiftBoxes(*state);
     UpdateUndoMenu(*state);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    CountMapperWindow();
-    state->counted = true;
+    ShowCountedWindow(window, state->counted);
     FocusKey(*state, state->focused);
     return window;
 }

@@ -4,6 +4,7 @@
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
+#include "window_state_block.h"
 
 #include "win/kernel.h"
 
@@ -219,21 +220,10 @@ void Resized(KeyboardWindowState& state, int width, int height) {
 }
 
 void Destroyed(HWND window) {
-    HGLOBAL block = HGLOBAL(GetPropA(window, keyboard_property));
-    if (!block) return;
-    auto* state = static_cast<KeyboardWindowState*>(GlobalLock(block));
-    RemovePropA(window, keyboard_property);
-    if (state) {
-        if (state->slot && state->slot->keyboard_window == window)
-            state->slot->keyboard_window = nullptr;
-        if (GetCapture() == window) ReleaseCapture();
-        const bool counted = state->counted;
-        state->~KeyboardWindowState();
-        GlobalUnlock(block);
-        GlobalUnlock(block);
-        if (counted) UncountMapperWindow();
-    }
-    GlobalFree(block);
+    FreeWindowState<KeyboardWindowState>(window, keyboard_property, &WindowSlot::keyboard_window,
+                                         [window](KeyboardWindowState&) {
+                                             if (GetCapture() == window) ReleaseCapture();
+                                         });
 }
 
 } // namespace

@@ -7,12 +7,12 @@
 #include "mapper_ids.h"
 #include "new_map_dialogs.h"
 #include "session_map_loading.h"
+#include "window_state_block.h"
 
 #include "win/kernel.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace kbdlay32 {
 namespace {
@@ -172,21 +172,8 @@ void Resized(KeypadWindowState& state, int width, int height) {
 }
 
 void Destroyed(HWND window) {
-    HGLOBAL block = HGLOBAL(GetPropA(window, keypad_property));
-    if (!block) return;
-    auto* state = static_cast<KeypadWindowState*>(GlobalLock(block));
-    RemovePropA(window, keypad_property);
-    if (state) {
-        if (state->slot && state->slot->keypad_window == window)
-            state->slot->keypad_window = nullptr;
-        FreeKeypadRecord(*state);
-        const bool counted = state->counted;
-        state->~KeypadWindowState();
-        GlobalUnlock(block);
-        GlobalUnlock(block);
-        if (counted) UncountMapperWindow();
-    }
-    GlobalFree(block);
+    FreeWindowState<KeypadWindowState>(window, keypad_property, &WindowSlot::keypad_window,
+                                       &FreeKeypadRecord);
 }
 
 LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -290,11 +277,7 @@ HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, i
 } // namespace
 
 KeypadWindowState* KeypadState(HWND window) {
-    HGLOBAL block = window ? HGLOBAL(GetPropA(window, keypad_property)) : nullptr;
-    if (!block) return nullptr;
-    auto* state = static_cast<KeypadWindowState*>(GlobalLock(block));
-    GlobalUnlock(block);
-    return state;
+    return WindowStateOf<KeypadWindowState>(window, keypad_property);
 }
 
 int CellCount(const KeypadWindowState& state) {
@@ -400,14 +383,12 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
     if (!record || sessionIndex < 0 || sessionIndex >= max_sessions) return nullptr;
     WindowSlot* slot = BeginMapperWindow(sessionIndex, notify, action);
     if (!slot) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(KeypadWindowState));
-    void* memory = block ? GlobalLock(block) : nullptr;
-    if (!memory) {
-        if (block) GlobalFree(block);
+    HGLOBAL block = nullptr;
+    auto* state = NewWindowState<KeypadWindowState>(block);
+    if (!state) {
         AbandonMapperWindow();
         return nullptr;
     }
-    auto* state = new (memory) KeypadWindowState{};
     state->slot = slot;
     state->record = record;
     state->mode = mode ? 1 : 0;
@@ -432,15 +413,11 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
         nullptr, menu, mapper_state().instance, nullptr);
     if (!window) {
         if (menu) DestroyMenu(menu);
-        state->~KeypadWindowState();
-        GlobalUnlock(block);
-        GlobalFree(block);
+        DiscardWindowState(state, block);
         AbandonMapperWindow();
         return nullptr;
     }
-    state->window = window;
-    SetPropA(window, keypad_property, HANDLE(block));
-    slot->keypad_window = window;
+    AttachWindowState(*state, block, window, keypad_property, &WindowSlot::keypad_window);
     auto fail = [&] {
         DestroyWindow(window); // frees the state and the keypad's record
         AbandonMapperWindow();
@@ -476,10 +453,7 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
     if (!LoadKeypadMap(window, *state, path) || !CreateCells(*state)) return fail();
     RenewKeypadCaption(*state);
     UpdatePadUndoMenu(*state);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    CountMapperWindow();
-    state->counted = true;
+    ShowCountedWindow(window, state->counted);
     FocusCell(*state, state->focused);
     return window;
 }
