@@ -5,7 +5,6 @@
 
 #include "win/kernel.h"
 
-
 namespace kbdlay32 {
 namespace {
 

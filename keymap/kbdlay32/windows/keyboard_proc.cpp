@@ -1,6 +1,7 @@
 // The keyboard window's procedures: the frame (WsKeyProc), the client that holds the key buttons
 // (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
 #include "keyboard_window.h"
+#include "map_button_stroke.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
@@ -226,6 +227,17 @@ void Destroyed(HWND window) {
                                          });
 }
 
+constexpr MapButtons<KeyboardWindowState> keyboard_buttons{
+    .state_property = keyboard_property,
+    .first = 1,
+    .count = key_slot_count,
+    .all_key_messages = true,
+    .state_of = &KeyboardState,
+    .drag_ended = &DragEnded,
+    .focus = &FocusKey,
+    .edit = &KeyboardEdit,
+};
+
 } // namespace
 
 LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -348,44 +360,5 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyClientProc(HWND window, UINT message
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyStroke(HWND button, UINT message, WPARAM wp,
                                                    LPARAM lp) {
-    HWND keyboard = MapFrameOf(button, keyboard_property);
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        const int id = GetDlgCtrlID(button);
-        if (keyboard && id >= 0 && id < key_slot_count) {
-            SendMessageA(keyboard, WM_COMMAND, WPARAM(id), LPARAM(button));
-            return 0;
-        }
-        break;
-    }
-    case WM_LBUTTONUP:
-        // A release queued before the capture was taken still ends the drag.
-        if (KeyboardWindowState* state = KeyboardState(keyboard); state && state->drag.active) {
-            DragEnded(*state, ScreenPoint(button, lp));
-            return 0;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        // A binding dragged from another mapper window lands on the key the cursor enters.
-        if (KeyboardWindowState* state = KeyboardState(keyboard);
-            state && state->mode == 1 && !state->drag.active && state->slot->dragged_entry &&
-            GetCapture() == nullptr) {
-            const int id = GetDlgCtrlID(button);
-            if (id > 0 && id < key_slot_count) {
-                FocusKey(*state, id);
-                KeyboardEdit(*state, IDM_DROP);
-            }
-        }
-        break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (keyboard && wp != VK_TAB) return SendMessageA(keyboard, message, wp, lp);
-        break;
-    default:
-        break;
-    }
-    return CallButtonProc(button, message, wp, lp);
+    return MapButtonStroke(keyboard_buttons, button, message, wp, lp);
 }

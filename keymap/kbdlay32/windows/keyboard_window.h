@@ -35,10 +35,6 @@ struct KeyboardWindowState : MapWindowCommon {
     bool counted = false; // counted among the open mapper windows
 };
 
-// The key and Buffer buttons run the stroke procedure before the standard button one.
-void SubclassMapButton(HWND button, WNDPROC stroke);
-LRESULT CallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 inline constexpr const char* keyboard_property = "Keyboard";
 
 KeyboardWindowState* KeyboardState(HWND window);

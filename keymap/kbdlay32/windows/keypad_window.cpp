@@ -2,6 +2,7 @@
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
 #include "keyboard_window.h"
+#include "map_button_stroke.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
@@ -374,6 +375,22 @@ int CellAt(const KeypadWindowState& state, POINT screen_point) {
     return -1;
 }
 
+namespace {
+
+// The keypad's frame takes only WM_KEYDOWN of the keys.
+constexpr MapButtons<KeypadWindowState> keypad_buttons{
+    .state_property = keypad_property,
+    .first = 0,
+    .count = KM_PAD_CELLS,
+    .all_key_messages = false,
+    .state_of = &KeypadState,
+    .drag_ended = &DragEnded,
+    .focus = &FocusCell,
+    .edit = &KeypadEdit,
+};
+
+} // namespace
+
 } // namespace kbdlay32
 
 using namespace kbdlay32;
@@ -472,35 +489,5 @@ extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadClientProc(HWND window, UINT mess
 
 extern "C" KBDLAY32_API LRESULT WINAPI WsKeyPadStroke(HWND button, UINT message, WPARAM wp,
                                                       LPARAM lp) {
-    HWND keypad = MapFrameOf(button, keypad_property);
-    const int id = GetDlgCtrlID(button);
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (keypad && id >= 0 && id < KM_PAD_CELLS) {
-            SendMessageA(keypad, WM_COMMAND, WPARAM(id), LPARAM(button));
-            return 0;
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (KeypadWindowState* state = KeypadState(keypad); state && state->drag.active) {
-            DragEnded(*state, ScreenPoint(button, lp));
-            return 0;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (KeypadWindowState* state = KeypadState(keypad);
-            state && state->mode == 1 && !state->drag.active && state->slot->dragged_entry &&
-            GetCapture() == nullptr && id >= 0 && id < KM_PAD_CELLS) {
-            FocusCell(*state, id);
-            KeypadEdit(*state, IDM_DROP);
-        }
-        break;
-    case WM_KEYDOWN:
-        if (keypad && wp != VK_TAB) return SendMessageA(keypad, message, wp, lp);
-        break;
-    default:
-        break;
-    }
-    return CallButtonProc(button, message, wp, lp);
+    return MapButtonStroke(keypad_buttons, button, message, wp, lp);
 }

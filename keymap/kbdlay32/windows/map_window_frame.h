@@ -15,6 +15,10 @@ enum class MapWindowKind { keyboard, keypad };
 // ancestors that holds the state property.
 HWND MapFrameOf(HWND window, const char* state_property);
 
+// The key, cell and Buffer buttons run a stroke procedure before the standard button one.
+void SubclassMapButton(HWND button, WNDPROC stroke);
+LRESULT CallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The client window that holds the buttons hands keys and the buttons' commands to the frame.
 LRESULT ForwardToFrame(HWND client, UINT message, WPARAM wParam, LPARAM lParam);
 
