@@ -172,18 +172,11 @@ using namespace kbdlay32;
 
 extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessionIndex,
                                                 HWND notify, HWND action, int mode) {
-    if (!record || sessionIndex < 0 || sessionIndex >= max_sessions) return nullptr;
-    WindowSlot* slot = BeginMapperWindow(sessionIndex, notify, action);
-    if (!slot) return nullptr;
     HGLOBAL block = nullptr;
-    auto* state = NewWindowState<KeyboardWindowState>(block);
-    if (!state) {
-        AbandonMapperWindow();
-        return nullptr;
-    }
-    state->slot = slot;
-    state->record = record;
-    state->mode = mode ? 1 : 0;
+    auto* state =
+        StartWindowState<KeyboardWindowState>(block, record, sessionIndex, notify, action, mode);
+    if (!state) return nullptr;
+    WindowSlot* slot = state->slot;
     state->shift.caps_lock = (GetKeyState(VK_CAPITAL) & 1) != 0;
     state->shift.num_lock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
 
@@ -205,14 +198,10 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
                                   int(rect.left), int(rect.top), int(rect.right - rect.left),
                                   int(rect.bottom - rect.top), nullptr, menu,
                                   mapper_state().instance, nullptr);
-    if (!window) {
-        if (menu) DestroyMenu(menu);
-        DiscardWindowState(state, block);
-        AbandonMapperWindow();
+    if (!AttachWindowState(state, block, window, menu, keyboard_property,
+                           &WindowSlot::keyboard_window))
         return nullptr;
-    }
     state->window_rect = rect;
-    AttachWindowState(*state, block, window, keyboard_property, &WindowSlot::keyboard_window);
     if (!CreateControls(*state, window) || !CreateKeyButtons(*state)) {
         // The destroy handler frees the state and clears the slot.
         state->user_close = false;

@@ -397,18 +397,11 @@ using namespace kbdlay32;
 
 extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int sessionIndex,
                                                    HWND notify, HWND action, int mode) {
-    if (!record || sessionIndex < 0 || sessionIndex >= max_sessions) return nullptr;
-    WindowSlot* slot = BeginMapperWindow(sessionIndex, notify, action);
-    if (!slot) return nullptr;
     HGLOBAL block = nullptr;
-    auto* state = NewWindowState<KeypadWindowState>(block);
-    if (!state) {
-        AbandonMapperWindow();
-        return nullptr;
-    }
-    state->slot = slot;
-    state->record = record;
-    state->mode = mode ? 1 : 0;
+    auto* state =
+        StartWindowState<KeypadWindowState>(block, record, sessionIndex, notify, action, mode);
+    if (!state) return nullptr;
+    WindowSlot* slot = state->slot;
     if (record->family == KM_FAMILY_PCANSI) {
         state->cell_width = 7 * mapper_state().pc_char_width + 6;
         state->cell_height = mapper_state().pc_char_height + 6;
@@ -428,13 +421,8 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
             WS_VSCROLL,
         int(rect.left), int(rect.top), int(rect.right - rect.left), int(rect.bottom - rect.top),
         nullptr, menu, mapper_state().instance, nullptr);
-    if (!window) {
-        if (menu) DestroyMenu(menu);
-        DiscardWindowState(state, block);
-        AbandonMapperWindow();
+    if (!AttachWindowState(state, block, window, menu, keypad_property, &WindowSlot::keypad_window))
         return nullptr;
-    }
-    AttachWindowState(*state, block, window, keypad_property, &WindowSlot::keypad_window);
     auto fail = [&] {
         DestroyWindow(window); // frees the state and the keypad's record
         AbandonMapperWindow();

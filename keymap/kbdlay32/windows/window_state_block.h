@@ -22,21 +22,44 @@ template <class State> State* NewWindowState(HGLOBAL& block) {
     return new (memory) State{};
 }
 
-// The state of a window that could not be made.
-template <class State> void DiscardWindowState(State* state, HGLOBAL block) {
-    state->~State();
-    GlobalUnlock(block);
-    GlobalFree(block);
+// The start every Ws*Create of a map window shares: the arguments checked, the session's slot
+// and fonts (BeginMapperWindow), and the state made for the record in Active (0) or Config mode.
+// Null when any of it fails.
+template <class State>
+State* StartWindowState(HGLOBAL& block, LPKEYMAPRECORD record, int session_index, HWND notify,
+                        HWND action, int mode) {
+    if (!record || session_index < 0 || session_index >= max_sessions) return nullptr;
+    WindowSlot* slot = BeginMapperWindow(session_index, notify, action);
+    if (!slot) return nullptr;
+    State* state = NewWindowState<State>(block);
+    if (!state) {
+        AbandonMapperWindow();
+        return nullptr;
+    }
+    state->slot = slot;
+    state->record = record;
+    state->mode = mode ? 1 : 0;
+    return state;
 }
 
 // The window is made: the state knows it, the window holds the block, and the session's slot
-// names it as its window of this kind.
+// names it as its window of this kind. When it could not be made, its menu, the state and the
+// block go and the creation is abandoned: false.
 template <class State>
-void AttachWindowState(State& state, HGLOBAL block, HWND window, const char* property,
+bool AttachWindowState(State* state, HGLOBAL block, HWND window, HMENU menu, const char* property,
                        HWND WindowSlot::*slot_window) {
-    state.window = window;
+    if (!window) {
+        if (menu) DestroyMenu(menu);
+        state->~State();
+        GlobalUnlock(block);
+        GlobalFree(block);
+        AbandonMapperWindow();
+        return false;
+    }
+    state->window = window;
     SetPropA(window, property, HANDLE(block));
-    state.slot->*slot_window = window;
+    state->slot->*slot_window = window;
+    return true;
 }
 
 // The state a window's property holds; null for none.
