@@ -17,6 +17,30 @@ int RunNewKeyboardDialog(MapWindowCommon& keyboard_window);
 // Cancel.
 int RunNewKeypadDialog(MapWindowCommon& keypad_window);
 
+// The session number shown in the dialogs' captions.
+inline int SessionOfWindow(const MapWindowCommon& window) {
+    return window.slot ? window.slot->session_index : 0;
+}
+
+// The buttons both dialogs end with: OK applies the choice and ends with 1, Cancel ends with 0,
+// Help opens the dialog's help. False for any other control.
+template <class Apply> bool NewMapDialogButton(HWND dialog, int id, int help_context, Apply apply) {
+    switch (id) {
+    case IDOK:
+        apply();
+        EndDialog(dialog, 1);
+        return true;
+    case IDCANCEL:
+        EndDialog(dialog, 0);
+        return true;
+    case IDHELP:
+        OpenHelpContext(dialog, help_context);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The keyboard size a choice in NEW stands for: Enhanced (101) means 102 except for United
 // States, and Japanese always means 106.
 int ChosenKeyboardSize(int chosen_size, int layout);

@@ -29,10 +29,6 @@ NewKeyboardChoice* choice_of(HWND dialog) {
     return static_cast<NewKeyboardChoice*>(GetPropA(dialog, choice_property));
 }
 
-int session_of(const MapWindowCommon& window) {
-    return window.slot ? window.slot->session_index : 0;
-}
-
 void enable_sizes(HWND dialog, bool enable) {
     EnableWindow(GetDlgItem(dialog, IDC_NEW_SMALL), enable);
     EnableWindow(GetDlgItem(dialog, IDC_NEW_ENHANCED), enable);
@@ -53,7 +49,8 @@ BOOL initialise(HWND dialog, MapWindowCommon* window) {
     NewKeyboardChoice* choice = owned.get();
     SetPropA(dialog, choice_property, owned.release()); // reclaimed at WM_DESTROY
     const KEYMAPRECORD& record = *window->record;
-    SetWindowTextA(dialog, SessionCaption(session_of(*window), "International Keyboard").c_str());
+    SetWindowTextA(dialog,
+                   SessionCaption(SessionOfWindow(*window), "International Keyboard").c_str());
     // The size buttons' ids are the sizes they stand for.
     switch (record.keyboard_size) {
     case 84:
@@ -161,16 +158,7 @@ extern "C" KBDLAY32_API INT_PTR WINAPI WsNewKeyboard(HWND dialog, UINT message, 
     case IDC_NEW_LAYOUT:
         if (code == CBN_SELCHANGE || code == CBN_DBLCLK) layout_changed(dialog, *choice);
         return TRUE;
-    case IDOK:
-        load_choice(dialog, *choice);
-        EndDialog(dialog, 1);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return TRUE;
-    case IDHELP:
-        OpenHelpContext(dialog, 434);
-        return TRUE;
+    default:
+        return NewMapDialogButton(dialog, id, 434, [&] { load_choice(dialog, *choice); });
     }
-    return FALSE;
 }

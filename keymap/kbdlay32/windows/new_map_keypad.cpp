@@ -9,10 +9,6 @@ namespace {
 
 constexpr char default_size[] = "4x4";
 
-int session_of(const MapWindowCommon& window) {
-    return window.slot ? window.slot->session_index : 0;
-}
-
 MapWindowCommon* window_of(HWND dialog) {
     return reinterpret_cast<MapWindowCommon*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
@@ -24,7 +20,7 @@ void apply_size(HWND dialog, MapWindowCommon& window) {
     std::optional<KeypadSize> size = ParseKeypadSize(text);
     if (!size) {
         ShowMapperBox(dialog, "NxM out of range, a defult value assigned.", "New Keypad Size",
-                      session_of(window), MB_OK | MB_ICONINFORMATION);
+                      SessionOfWindow(window), MB_OK | MB_ICONINFORMATION);
         size = ParseKeypadSize(default_size);
     }
     KEYPADRECORD& keypad = *window.keypad;
@@ -64,7 +60,7 @@ extern "C" KBDLAY32_API INT_PTR WINAPI WsNewKeyPad(HWND dialog, UINT message, WP
             return TRUE;
         }
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        SetWindowTextA(dialog, SessionCaption(session_of(*window), "New Keypad Size").c_str());
+        SetWindowTextA(dialog, SessionCaption(SessionOfWindow(*window), "New Keypad Size").c_str());
         HWND field = GetDlgItem(dialog, IDC_PADNEW_SIZE);
         SetWindowTextA(field, default_size);
         SetFocus(field);
@@ -72,17 +68,5 @@ extern "C" KBDLAY32_API INT_PTR WINAPI WsNewKeyPad(HWND dialog, UINT message, WP
     }
     MapWindowCommon* window = window_of(dialog);
     if (message != WM_COMMAND || !window) return FALSE;
-    switch (LOWORD(wParam)) {
-    case IDOK:
-        apply_size(dialog, *window);
-        EndDialog(dialog, 1);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return TRUE;
-    case IDHELP:
-        OpenHelpContext(dialog, 435);
-        return TRUE;
-    }
-    return FALSE;
+    return NewMapDialogButton(dialog, LOWORD(wParam), 435, [&] { apply_size(dialog, *window); });
 }
