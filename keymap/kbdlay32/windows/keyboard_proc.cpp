@@ -1,7 +1,7 @@
 // The keyboard window's procedures: the frame (WsKeyProc), the client that holds the key buttons
 // (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
 #include "keyboard_window.h"
-#include "map_button_stroke.h"
+#include "map_key_buttons.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
@@ -15,6 +15,18 @@ namespace {
 bool IsLockEntry(KEYMAPENTRY entry, int lock) {
     return KME_KIND(entry) == KMK_LOCK && KME_VALUE(entry) == lock;
 }
+
+constexpr MapButtons<KeyboardWindowState> keyboard_buttons{
+    .state_property = keyboard_property,
+    .first = 1,
+    .count = key_slot_count,
+    .all_key_messages = true,
+    .keypad_first = false,
+    .state_of = &KeyboardState,
+    .place_at = &KeySlotAt,
+    .focus = &FocusKey,
+    .edit = &KeyboardEdit,
+};
 
 void KeyPressed(KeyboardWindowState& state, int slot) {
     if (slot <= 0 || slot >= key_slot_count || !state.keys[size_t(slot)].button) return;
@@ -33,17 +45,6 @@ void KeyPressed(KeyboardWindowState& state, int slot) {
         return;
     }
     BeginBindingDrag(state.drag, state.window, *state.slot, state.record->names, entry, slot);
-}
-
-void DragMoved(KeyboardWindowState& state, POINT screen) {
-    const bool ok = DropAccepted(*state.slot, screen, false);
-    SetCursor(ok ? mapper_state().copy_cursor : mapper_state().stop_cursor);
-}
-
-void DragEnded(KeyboardWindowState& state, POINT screen) {
-    if (EndBindingDrag(state.drag, *state.slot, state.buffer_button, KeySlotAt(state, screen),
-                       screen, false))
-        KeyboardEdit(state, IDM_COPY);
 }
 
 bool HitTest(KeyboardWindowState& state, POINT screen) {
@@ -227,17 +228,6 @@ void Destroyed(HWND window) {
                                          });
 }
 
-constexpr MapButtons<KeyboardWindowState> keyboard_buttons{
-    .state_property = keyboard_property,
-    .first = 1,
-    .count = key_slot_count,
-    .all_key_messages = true,
-    .state_of = &KeyboardState,
-    .drag_ended = &DragEnded,
-    .focus = &FocusKey,
-    .edit = &KeyboardEdit,
-};
-
 } // namespace
 
 LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -259,16 +249,8 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (KeyUp(*state, wp)) return 0;
         break;
     case WM_MOUSEMOVE:
-        if (state->drag.active) {
-            DragMoved(*state, ScreenPoint(window, lp));
-            return 0;
-        }
-        break;
     case WM_LBUTTONUP:
-        if (state->drag.active) {
-            DragEnded(*state, ScreenPoint(window, lp));
-            return 0;
-        }
+        if (FollowOwnDrag(keyboard_buttons, *state, message, ScreenPoint(window, lp))) return 0;
         break;
     case WM_CAPTURECHANGED:
         if (state->drag.active && HWND(lp) != window) {
@@ -278,15 +260,9 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         break;
     case KM_HITTEST:
         return state->mode == 1 && HitTest(*state, LParamPoint(lp)) ? 1 : 0;
-    case KM_DROPAT: {
-        const int slot = KeySlotAt(*state, LParamPoint(lp));
-        if (slot && state->mode == 1) {
-            FocusKey(*state, slot);
-            KeyboardEdit(*state, IDM_DROP);
-        } else
-            state->slot->dragged_entry = 0;
+    case KM_DROPAT:
+        DropAtPoint(keyboard_buttons, *state, LParamPoint(lp));
         return 0;
-    }
     case KM_KEYBOARDMODE:
         state->mode = wp ? 1 : 0;
         RenewKeyboardCaption(*state);

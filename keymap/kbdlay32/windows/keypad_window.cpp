@@ -2,7 +2,7 @@
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
 #include "keyboard_window.h"
-#include "map_button_stroke.h"
+#include "map_key_buttons.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
@@ -31,6 +31,19 @@ void FreeKeypadRecord(KeypadWindowState& state) {
     state.keypad = nullptr;
 }
 
+// The keypad's frame takes only WM_KEYDOWN of the keys.
+constexpr MapButtons<KeypadWindowState> keypad_buttons{
+    .state_property = keypad_property,
+    .first = 0,
+    .count = KM_PAD_CELLS,
+    .all_key_messages = false,
+    .keypad_first = true,
+    .state_of = &KeypadState,
+    .place_at = &CellAt,
+    .focus = &FocusCell,
+    .edit = &KeypadEdit,
+};
+
 void CellPressed(KeypadWindowState& state, int cell) {
     if (cell < 0 || cell >= CellCount(state)) return;
     const KEYMAPENTRY entry = CellEntry(state, cell);
@@ -41,12 +54,6 @@ void CellPressed(KeypadWindowState& state, int cell) {
         return;
     }
     BeginBindingDrag(state.drag, state.window, *state.slot, state.keypad->names, entry, cell);
-}
-
-void DragEnded(KeypadWindowState& state, POINT screen) {
-    if (EndBindingDrag(state.drag, *state.slot, state.buffer_button, CellAt(state, screen), screen,
-                       true))
-        KeypadEdit(state, IDM_COPY);
 }
 
 void Navigate(KeypadWindowState& state, WPARAM key) {
@@ -188,30 +195,14 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (KeyDown(*state, wp)) return 0;
         break;
     case WM_MOUSEMOVE:
-        if (state->drag.active) {
-            SetCursor(DropAccepted(*state->slot, ScreenPoint(window, lp), true)
-                          ? mapper_state().copy_cursor
-                          : mapper_state().stop_cursor);
-            return 0;
-        }
-        break;
     case WM_LBUTTONUP:
-        if (state->drag.active) {
-            DragEnded(*state, ScreenPoint(window, lp));
-            return 0;
-        }
+        if (FollowOwnDrag(keypad_buttons, *state, message, ScreenPoint(window, lp))) return 0;
         break;
     case KM_HITTEST:
         return state->mode == 1 && CellAt(*state, LParamPoint(lp)) >= 0 ? 1 : 0;
-    case KM_DROPAT: {
-        const int cell = CellAt(*state, LParamPoint(lp));
-        if (cell >= 0 && state->mode == 1) {
-            FocusCell(*state, cell);
-            KeypadEdit(*state, IDM_DROP);
-        } else
-            state->slot->dragged_entry = 0;
+    case KM_DROPAT:
+        DropAtPoint(keypad_buttons, *state, LParamPoint(lp));
         return 0;
-    }
     case KM_KEYPADMODE:
         state->mode = wp ? 1 : 0;
         RenewKeypadCaption(*state);
@@ -374,22 +365,6 @@ int CellAt(const KeypadWindowState& state, POINT screen_point) {
     }
     return -1;
 }
-
-namespace {
-
-// The keypad's frame takes only WM_KEYDOWN of the keys.
-constexpr MapButtons<KeypadWindowState> keypad_buttons{
-    .state_property = keypad_property,
-    .first = 0,
-    .count = KM_PAD_CELLS,
-    .all_key_messages = false,
-    .state_of = &KeypadState,
-    .drag_ended = &DragEnded,
-    .focus = &FocusCell,
-    .edit = &KeypadEdit,
-};
-
-} // namespace
 
 } // namespace kbdlay32
 
