@@ -1,7 +1,6 @@
 // WsKeyPadCreate and the keypad window's procedures: the frame, the client holding the cells and
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
-#include "keyboard_window.h"
 #include "map_key_buttons.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"

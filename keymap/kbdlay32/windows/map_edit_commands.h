@@ -42,7 +42,8 @@ class EditTarget {
 };
 
 // Runs Cut, Copy, Paste, Exchange, drop (IDM_DROP) or Undo on the focused place. True when the
-// command ran and the Undo item wants renewing; false when it was refused or is no edit command.
+// Undo menu item is to be renewed, after any command that got past its own first checks; false
+// when the command was refused there or is no edit command.
 bool RunEditCommand(EditTarget& target, int command);
 
 // Paste's and drop's step: the entry (a script or macro given its own name record from the store)
