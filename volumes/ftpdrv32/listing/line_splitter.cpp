@@ -67,11 +67,11 @@ std::optional<std::string_view> LineSplitter::next_line() {
 std::optional<std::string_view> LineSplitter::last_line() {
     bound_partial_line();
     const bool dropped = discarding_;
-    const std::string_view rest(buffer_.data() + start_, end_ - start_);
+    const std::size_t begin = start_;
     start_ = searched_ = end_;
     discarding_ = false;
-    if (dropped || rest.empty()) return std::nullopt;
-    return rest;
+    if (dropped || begin == end_) return std::nullopt;
+    return std::string_view(buffer_.data() + begin, end_ - begin);
 }
 
 void LineSplitter::clear() {
