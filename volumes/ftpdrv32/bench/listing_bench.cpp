@@ -1,8 +1,10 @@
 // Lines per second of a 100,000-line UNIX listing of the shape Debian's server sends (a time or
 // a year, names with and without blanks, a total line): through the parser alone, and through
 // the whole long-listing reader (DirOpen, WRead, WClose) from pyftpdlib serving that listing on
-// loopback.
+// loopback, and from vsftpd listing a real directory of 100,000 entries. The server may be the
+// bound of a whole read: its CPU column is the reader's own time.
 #include "../tests/pyftpdlib_peer.h"
+#include "../tests/vsftpd_peer.h"
 
 #include "listing/listing_line.h"
 
@@ -14,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,29 +64,29 @@ void UnixListingParse(benchmark::State& state) {
 }
 BENCHMARK(UnixListingParse)->Unit(benchmark::kMillisecond);
 
-std::unique_ptr<ftp_test::PyftpdlibPeer> server;
+std::unique_ptr<ftp_test::PyftpdlibPeer> scripted_listing;
+std::unique_ptr<ftp_test::VsftpdPeer> real_directory;
 
-void UnixListingThroughReader(benchmark::State& state) {
-    if (!server || !server->available()) {
-        state.SkipWithError("pyftpdlib is not available");
-        return;
-    }
+// The listing of path read to its end each iteration, every record freed as a caller does.
+void read_whole_listing(benchmark::State& state, std::uint16_t port, const std::string& path) {
     FS_OPEN_INFO info{};
     info.bKind = FS_KIND_FTP;
     info.bOSType = FSOS_UNIX;
     info.dwOptions = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
-    info.wControlPort = server->port();
+    info.wControlPort = port;
     HGLOBAL fs = nullptr;
     if (FSOpen(&fs, "127.0.0.1", "anonymous", "bench@", nullptr, &info) != 0) {
         state.SkipWithError("the volume did not open");
         return;
     }
-    HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
+    HGLOBAL path_block = GlobalAlloc(GMEM_MOVEABLE, path.size() + 1);
+    std::memcpy(GlobalLock(path_block), path.c_str(), path.size() + 1);
+    GlobalUnlock(path_block);
     std::vector<DIR_ENTRY> entries(64);
     std::int64_t lines = 0;
     for (auto _ : state) {
         HGLOBAL od = nullptr;
-        if (DirOpen(&od, path, fs) != 0) {
+        if (DirOpen(&od, path_block, fs) != 0) {
             state.SkipWithError("DirOpen failed");
             break;
         }
@@ -96,12 +100,55 @@ void UnixListingThroughReader(benchmark::State& state) {
         }
         WClose(od);
     }
-    GlobalFree(path);
+    GlobalFree(path_block);
     FSClose(fs);
     state.counters["entries/s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
+}
+
+void UnixListingThroughReader(benchmark::State& state) {
+    if (!scripted_listing || !scripted_listing->available()) {
+        state.SkipWithError("pyftpdlib is not available");
+        return;
+    }
+    read_whole_listing(state, scripted_listing->port(), "");
 }
 BENCHMARK(UnixListingThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The directory vsftpd lists, made like the scripted listing: a third of it directories.
+void make_directory(const std::string& root, int entries) {
+    namespace fs = std::filesystem;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    const std::string big = root + "/big";
+    fs::create_directories(big);
+    char number[16];
+    for (int i = 1; i < entries; ++i) {
+        std::snprintf(number, sizeof number, "%06d", i);
+        if (i % 3 == 0) {
+            ::mkdir((big + "/dir " + number).c_str(), 0755);
+        } else {
+            const int fd =
+                ::open((big + "/file_" + number + ".dat").c_str(), O_WRONLY | O_CREAT, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+}
+
+void VsftpdDirectoryThroughReader(benchmark::State& state) {
+    if (!real_directory || !real_directory->available()) {
+        state.SkipWithError("vsftpd is not available");
+        return;
+    }
+    static bool made = false;
+    if (!made) make_directory(real_directory->root(), 100000);
+    made = true;
+    // As root the server confines the login to its root; as anyone else it does not.
+    read_whole_listing(state, real_directory->port(),
+                       ::geteuid() == 0 ? "/big" : real_directory->root() + "/big");
+}
+BENCHMARK(VsftpdDirectoryThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -118,11 +165,13 @@ int main(int argc, char** argv) {
     ::setenv("KVT_DISPLAY", "headless", 1);
     ftp_test::PyftpdlibSetup setup;
     for (const std::string& line : make_listing(100000)) setup.listing += line + "\r\n";
-    server = std::make_unique<ftp_test::PyftpdlibPeer>(dir, "server", setup);
+    scripted_listing = std::make_unique<ftp_test::PyftpdlibPeer>(dir, "server", setup);
+    real_directory = std::make_unique<ftp_test::VsftpdPeer>(dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    server.reset();
+    scripted_listing.reset();
+    real_directory.reset();
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return 0;

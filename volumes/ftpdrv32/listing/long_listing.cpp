@@ -6,6 +6,7 @@
 #include "commands/name_probe.h"
 #include "control/code_sets.h"
 #include "data/data_connection.h"
+#include "listing/line_splitter.h"
 #include "listing/listing_line.h"
 #include "session/session.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,18 @@ namespace ftpdrv {
 
 namespace {
 
-constexpr std::size_t kReceiveBlock = 2048;
-constexpr std::size_t kLongestLine = kReceiveBlock - 1;
+// Large enough that a listing arrives in few receives; a loopback server fills it at once.
+constexpr std::size_t kReceiveBlock = 64 * 1024;
 
 struct ListingState {
     FtpConnection* connection = nullptr;
     int os_type = FSOS_OTHER;
     SOCKET data = INVALID_SOCKET;
     SOCKET listener = INVALID_SOCKET;
-    std::string pending; // received bytes not yet cut into lines
+    std::vector<char> receive_block; // made at the first receive
+    std::string converted;           // the last piece received, in the local character set
+    LineSplitter lines;              // a long listing's received bytes not yet cut into lines
     bool data_ended = false;
-    bool discarding = false; // inside a line longer than the receive block
     bool links_done = false;
     std::size_t next_link = 0;
     ListingContext context;
@@ -64,26 +67,26 @@ void end_data(ListingState& state) {
     state.data_ended = true;
 }
 
-// Receives more of the listing; false at its end (or on a failure, which ends it the same way).
-bool receive_more(ListingState& state) {
-    if (state.data == INVALID_SOCKET) return false;
-    char block[kReceiveBlock];
+// The next piece of the listing, converted when the volume converts text; none at its end
+// (or on a failure, which ends it the same way). The piece lasts until the next receive.
+std::optional<std::string_view> receive_piece(ListingState& state) {
+    if (state.data == INVALID_SOCKET) return std::nullopt;
+    if (state.receive_block.empty()) state.receive_block.resize(kReceiveBlock);
     const DWORD started = GetTickCount();
     while (true) {
-        const int n = recv(state.data, block, sizeof block, 0);
+        const int n = recv(state.data, state.receive_block.data(),
+                           static_cast<int>(state.receive_block.size()), 0);
         if (n > 0) {
-            const std::string_view received(block, static_cast<std::size_t>(n));
-            if (!converts_text(*state.connection)) {
-                state.pending.append(received);
-                return true;
-            }
-            const auto converted = text_from_remote(*state.connection, received);
+            const std::string_view received(state.receive_block.data(),
+                                            static_cast<std::size_t>(n));
+            if (!converts_text(*state.connection)) return received;
+            auto converted = text_from_remote(*state.connection, received);
             if (!converted) { // a listing the library cannot read ends here
                 end_data(state);
-                return false;
+                return std::nullopt;
             }
-            state.pending.append(*converted);
-            return true;
+            state.converted = std::move(*converted);
+            return state.converted;
         }
         if (n == SOCKET_ERROR && last_socket_error() == -35 &&
             GetTickCount() - started <= static_cast<DWORD>(state.connection->reply_timeout_ms)) {
@@ -91,37 +94,39 @@ bool receive_more(ListingState& state) {
             continue;
         }
         end_data(state);
-        return false;
+        return std::nullopt;
     }
 }
 
-// The next non-empty line ending in CR LF (a lone CR stays in the line); false at the end.
-bool next_line(ListingState& state, std::string& line) {
-    while (true) {
-        const auto end = state.pending.find("\r\n");
-        if (end != std::string::npos) {
-            const bool skip = state.discarding;
-            state.discarding = false;
-            line.assign(state.pending, 0, end);
-            state.pending.erase(0, end + 2);
-            if (skip || line.empty()) continue;
-            ++state.context.line_count;
-            return true;
-        }
-        if (state.pending.size() > kLongestLine) {
-            // No line is that long: drop it up to its end rather than grow without bound.
-            const bool keep_cr = state.pending.back() == '\r';
-            state.pending.assign(keep_cr ? "\r" : "");
-            state.discarding = true;
-        }
-        if (state.data_ended || !receive_more(state)) {
-            if (state.pending.empty() || state.discarding) return false;
-            line.swap(state.pending);
-            state.pending.clear();
-            ++state.context.line_count;
-            return true;
+// The rest of the listing appended to whole, at most kNameListingLimit bytes of it; false
+// when the listing was longer (its rest is not read).
+bool receive_whole(ListingState& state, std::string& whole) {
+    while (const auto piece = receive_piece(state)) {
+        whole.append(*piece);
+        if (whole.size() > kNameListingLimit) {
+            end_data(state);
+            return false;
         }
     }
+    return true;
+}
+
+// The next line of a long listing, receiving as it needs; none at the end. The line lasts
+// until the next call.
+std::optional<std::string_view> next_line(ListingState& state) {
+    while (true) {
+        if (const auto line = state.lines.next_line()) {
+            ++state.context.line_count;
+            return line;
+        }
+        if (state.data_ended) break;
+        const auto piece = receive_piece(state);
+        if (!piece) break;
+        state.lines.append(*piece);
+    }
+    const auto line = state.lines.last_line();
+    if (line) ++state.context.line_count;
+    return line;
 }
 
 HGLOBAL text_block(std::string_view text) {
@@ -263,14 +268,7 @@ int start_list(ListingState& state, std::string_view argument, const char* verb 
 // Reads the whole name listing and cuts it into lines at CR and LF (empty lines vanish).
 int read_name_listing(ListingState& state) {
     std::string listing;
-    while (receive_more(state)) {
-        listing += state.pending;
-        state.pending.clear();
-        if (listing.size() > kNameListingLimit) {
-            end_data(state);
-            return FSERR_NOMEM;
-        }
-    }
+    if (!receive_whole(state, listing)) return FSERR_NOMEM;
     std::size_t start = 0;
     while (start < listing.size()) {
         std::size_t end = listing.find_first_of("\r\n", start);
@@ -388,14 +386,7 @@ int file_info(HGLOBAL hList, FS_RECORD* fs, FS_LINE_CALLBACK callback) {
         state.connection = connection;
         if (const int started = start_list(state, name); started < 0) return started;
         std::string listing;
-        while (receive_more(state)) {
-            listing += state.pending;
-            state.pending.clear();
-            if (listing.size() > kNameListingLimit) {
-                end_data(state);
-                break;
-            }
-        }
+        receive_whole(state, listing); // a listing too long is given as far as it was read
         std::size_t start = 0;
         while (start < listing.size()) {
             std::size_t end = listing.find_first_of("\r\n", start);
@@ -476,17 +467,16 @@ int read_listing(OD* od, LPVOID buffer, int count) {
     auto* entries = static_cast<DIR_ENTRY*>(buffer);
     if (state->names_only) return read_names(*state, entries, count);
     int filled = 0;
-    std::string line;
     while (filled < count) {
         pump_owner(*state->connection);
-        if (!state->data_ended || !state->pending.empty()) {
-            if (next_line(*state, line)) {
-                const ParsedLine parsed = parse_listing_line(state->os_type, line, state->context);
+        if (!state->data_ended || !state->lines.empty()) {
+            if (const auto line = next_line(*state)) {
+                const ParsedLine parsed = parse_listing_line(state->os_type, *line, state->context);
                 if (parsed.result == kLineSkipped) continue;
                 if (parsed.result < 0) {
                     // An unusable listing ends quietly with what it gave.
                     end_data(*state);
-                    state->pending.clear();
+                    state->lines.clear();
                     state->links_done = state->context.link_lines.empty();
                     if (parsed.result == kLineNoMemory || parsed.result == kMacListingEnd) {
                         free_entries(entries, filled);
@@ -494,7 +484,7 @@ int read_listing(OD* od, LPVOID buffer, int count) {
                     }
                     break;
                 }
-                const int result = fill_entry(entries[filled], parsed, line);
+                const int result = fill_entry(entries[filled], parsed, *line);
                 if (result < 0) {
                     free_entries(entries, filled);
                     return result;

@@ -112,6 +112,33 @@ TEST(FtpOtherSystems, DetectionAndListings) {
     }
 }
 
+// A UNIX listing larger than any receive, with a line too long to be one, an empty line and a
+// last line without its CR LF: every other line is an entry, in order, however the listing
+// falls across receives.
+TEST(FtpOtherSystems, LongListingAcrossReceives) {
+    ftp_test::PyftpdlibSetup setup;
+    Names expected;
+    setup.listing = "total 9000\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "file_" + std::to_string(i);
+        setup.listing += "-rw-r--r--   1 owner    group  " + std::to_string(i * 13) +
+                         " Dec 18 18:04 " + name + "\r\n";
+        expected.emplace_back(name, 2);
+        if (i == 1000)
+            setup.listing += "-rw-r--r--   1 owner    group  1 Dec 18 18:04 " +
+                             std::string(3000, 'y') + "\r\n\r\n";
+    }
+    setup.listing += "drwxr-xr-x   2 owner    group  4096 Dec 18  2019 last one";
+    expected.emplace_back("last one", 1);
+    ftp_test::PyftpdlibPeer peer(kvt::testing::root_dir(), "long", setup);
+    if (!peer.available()) GTEST_SKIP() << peer.why_unavailable();
+    Opened opened;
+    ASSERT_EQ(open_ftp(opened, peer.port()), 0);
+    int result = 1;
+    EXPECT_EQ(list(opened.fs, result), expected);
+    EXPECT_EQ(result, 0);
+}
+
 TEST(FtpOtherSystems, BinaryGarbageListing) {
     std::string garbage;
     for (unsigned i = 0; i < 20000; ++i) garbage += static_cast<char>((i * 2654435761u) >> 11);
