@@ -10,6 +10,7 @@
 
 #include "volsw32.h"
 #include "win/kernel.h"
+#include "win/user.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +68,12 @@ BENCHMARK(UnixListingParse)->Unit(benchmark::kMillisecond);
 std::unique_ptr<ftp_test::PyftpdlibPeer> scripted_listing;
 std::unique_ptr<ftp_test::VsftpdPeer> real_directory;
 
-// The listing of path read to its end each iteration, every record freed as a caller does.
-void read_whole_listing(benchmark::State& state, std::uint16_t port, const std::string& path) {
+// The listing of path read to its end each iteration, every record freed as a caller does; with
+// an owner window, the driver keeps it alive while it reads, as it does for the file manager.
+void read_whole_listing(benchmark::State& state, std::uint16_t port, const std::string& path,
+                        HWND owner = nullptr) {
     FS_OPEN_INFO info{};
+    info.hOwner = owner;
     info.bKind = FS_KIND_FTP;
     info.bOSType = FSOS_UNIX;
     info.dwOptions = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
@@ -116,6 +120,18 @@ void UnixListingThroughReader(benchmark::State& state) {
     read_whole_listing(state, scripted_listing->port(), "");
 }
 BENCHMARK(UnixListingThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void UnixListingThroughReaderWithOwner(benchmark::State& state) {
+    if (!scripted_listing || !scripted_listing->available()) {
+        state.SkipWithError("pyftpdlib is not available");
+        return;
+    }
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    read_whole_listing(state, scripted_listing->port(), "", owner);
+    DestroyWindow(owner);
+}
+BENCHMARK(UnixListingThroughReaderWithOwner)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The directory vsftpd lists, made like the scripted listing: a third of it directories.
 void make_directory(const std::string& root, int entries) {

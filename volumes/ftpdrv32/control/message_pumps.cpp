@@ -13,9 +13,11 @@ DriverState& driver_state() {
     return state;
 }
 
+// The pumps run between pieces of real work (lines of a listing, blocks of a transfer, the wait
+// in select), never as a polling loop of their own: an empty queue must not make them idle.
 void pump_window(HWND window) {
     MSG message;
-    while (PeekMessage(&message, window, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&message, window, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&message);
         DispatchMessage(&message);
     }
@@ -31,7 +33,7 @@ void pump_owner(const FtpConnection& connection) {
 
 void pump_focus() {
     MSG message;
-    if (PeekMessage(&message, GetFocus(), 0, 0, PM_REMOVE)) {
+    if (PeekMessage(&message, GetFocus(), 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&message);
         DispatchMessage(&message);
     }
