@@ -2,6 +2,7 @@
 // shell, whose windows differ only in the values they pass.
 #include "main_window.h"
 
+#include "kvtut32.h"
 #include "win/gdi.h"
 #include "win/resource.h"
 
@@ -21,6 +22,18 @@ HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& wi
     return CreateWindowExA(0, window_class.name, caption, WS_OVERLAPPEDWINDOW, rect.left, rect.top,
                            rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                            instance, nullptr);
+}
+
+std::optional<RECT> place_to_remember(HWND window) {
+    if (IsIconic(window) || IsZoomed(window)) return std::nullopt;
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+void remember_window_place(HWND window, const char* section) {
+    if (const auto rect = place_to_remember(window))
+        WriteAppWindowSizeKVT(section, rect->left, rect->top, rect->right, rect->bottom);
 }
 
 } // namespace netutil

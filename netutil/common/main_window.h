@@ -4,6 +4,8 @@
 
 #include "win/user.h"
 
+#include <optional>
+
 namespace netutil {
 
 struct MainWindowClass {
@@ -17,5 +19,11 @@ struct MainWindowClass {
 // and bottom exclusive); null when it cannot be made.
 HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
                                    const char* caption, const RECT& rect);
+
+// The place a window leaves to the settings: its rectangle while it is neither minimised nor
+// maximised, none otherwise (the last normal place is kept then).
+std::optional<RECT> place_to_remember(HWND window);
+// Writes that place, when there is one, to `section` of the programs' window settings.
+void remember_window_place(HWND window, const char* section);
 
 } // namespace netutil

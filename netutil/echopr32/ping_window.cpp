@@ -1,6 +1,7 @@
 // The ping program's dialog window: the host field with the recent-host list, Ping and
 // Resolve with their result lines at the top of the replies, Copy, Clear, Cancel and Exit.
 #include "echopr32_ids.h"
+#include "main_window.h"
 #include "ping_program.h"
 
 #include "cmkvt32.h"
@@ -202,11 +203,7 @@ void paste_host() {
 }
 
 void save_rectangle() {
-    HWND window = state().window;
-    if (IsIconic(window) || IsZoomed(window)) return;
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
+    netutil::remember_window_place(state().window, settings_section);
 }
 
 void update_buttons() {

@@ -486,11 +486,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         SetMenu(window, nullptr);
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
-        if (!IsIconic(window) && !IsZoomed(window)) {
-            RECT rect{};
-            GetWindowRect(window, &rect);
-            LwritewindowsizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom, 0);
-        }
+        // The remote shell keeps its place through the other of the two window-size settings.
+        if (const auto rect = netutil::place_to_remember(window))
+            LwritewindowsizeKVT(settings_section, rect->left, rect->top, rect->right, rect->bottom,
+                                0);
         state.cancelled = true;
         state.window = nullptr;
         state.list = nullptr;

@@ -183,12 +183,8 @@ void command(HWND window, WORD id, WORD notification) {
 }
 
 void save_window_settings(HWND window) {
-    const bool minimized = IsIconic(window);
-    WriteIniIntKVT(settings_section, "Iconized", minimized ? 1 : 0);
-    if (minimized || IsZoomed(window)) return;
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
+    WriteIniIntKVT(settings_section, "Iconized", IsIconic(window) ? 1 : 0);
+    netutil::remember_window_place(window, settings_section);
 }
 
 } // namespace

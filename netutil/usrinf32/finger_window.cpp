@@ -192,11 +192,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        if (!IsIconic(window) && !IsZoomed(window)) {
-            RECT rect{};
-            GetWindowRect(window, &rect);
-            WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
-        }
+        netutil::remember_window_place(window, settings_section);
         state.cancelled = true;
         state.window = nullptr;
         state.answer = nullptr;

@@ -1,6 +1,8 @@
 // The parts the utilities' main windows share: which input the read-only pane lets through,
-// the form-over-pane layout, and the request loops' one message step.
+// the form-over-pane layout, the place a window leaves to the settings, and the request loops'
+// one message step.
 #include "form_over_pane.h"
+#include "main_window.h"
 #include "message_step.h"
 
 #include "win/kernel.h"
@@ -99,6 +101,21 @@ TEST_F(Windows, FormKeepsItsHeightAcrossTheTopAndThePaneTakesTheRest) {
     EXPECT_EQ(p.top, 80);
     EXPECT_EQ(p.right, client.right);
     EXPECT_EQ(p.bottom, client.bottom);
+}
+
+// Only a normal window's place is kept; minimised or maximised, the last normal one stays.
+TEST_F(Windows, PlaceIsRememberedOnlyWhileTheWindowIsNormal) {
+    ShowWindow(window_, SW_SHOWNORMAL);
+    const auto normal = netutil::place_to_remember(window_);
+    ASSERT_TRUE(normal.has_value());
+    EXPECT_EQ(normal->left, 10);
+    EXPECT_EQ(normal->top, 10);
+    EXPECT_EQ(normal->right, 510);
+    EXPECT_EQ(normal->bottom, 410);
+    ShowWindow(window_, SW_MINIMIZE);
+    EXPECT_FALSE(netutil::place_to_remember(window_).has_value());
+    ShowWindow(window_, SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(netutil::place_to_remember(window_).has_value());
 }
 
 TEST_F(Windows, QuitIsLeftForTheMainLoopAndCancels) {
