@@ -1,9 +1,10 @@
 // The network utilities' binding of the optional code-set library: its 15 entries bound by name,
 // two conversion contexts (Windows to host, host to Windows) and built-in fall-backs under which
-// no conversion takes place. The entry signatures are the ones the terminal binds, so one library
-// serves every program of the suite.
+// no conversion takes place. The entries are the ones the terminal binds (code_set_entries.h);
+// what differs is how the utilities read a table and a context.
 #pragma once
 
+#include "code_set_entries.h"
 #include "win/types.h"
 
 #include <cstdint>
@@ -27,24 +28,7 @@ struct CodeSetContext {
     const BYTE* output;
 };
 
-struct CodeSetEntries {
-    int(WINAPI* CCSSGetNumberOfCodeSets)();
-    int(WINAPI* CCSSGetDOSCodeSet)();
-    int(WINAPI* CCSSGetWindowsCodeSet)();
-    const CodeSetTable*(WINAPI* CCSSGetCodeSetTable)(int code_set);
-    CodeSetContext*(WINAPI* CCSSCreateContext)(int kind);
-    void(WINAPI* CCSSDestroyContext)(CodeSetContext* context);
-    void(WINAPI* CCSSChangeCodeSet)(CodeSetContext* context, int source, int target);
-    int(WINAPI* CCSSConvert)(CodeSetContext* context, BYTE byte);
-    int(WINAPI* CCSSConvertStr)(CodeSetContext* context, LPCSTR source, LPSTR destination);
-    int(WINAPI* CCSSConvertBlock)(CodeSetContext* context, LPCSTR source, LPSTR destination,
-                                  int count);
-    int(WINAPI* CCSSHowManyTimesInWorstCase)(CodeSetContext* context);
-    int(WINAPI* CCSSCreateDOSFilename)(LPCSTR source, LPSTR destination, int size);
-    int(WINAPI* CCSSIsTruncatable)(CodeSetContext* context, LPCSTR text, int count);
-    int(WINAPI* CCSSIsBinary)(CodeSetContext* context, LPCSTR text, int count);
-    LPCSTR(WINAPI* CCSSGetNameOfCodeSet)(int code_set);
-};
+using CodeSetEntries = codesets::CodeSetEntries<CodeSetTable, CodeSetContext>;
 
 // CCSSConvertBlock results.
 inline constexpr int kBlockConverted = 1;
@@ -69,18 +53,18 @@ class CodeSetBinding {
     // Conversion is on when the library is loaded and the Windows code set's table says so.
     bool converting() const { return converting_; }
     int code_set_count() const { return count_; }
-    int windows_code_set() const { return entries_.CCSSGetWindowsCodeSet(); }
+    int windows_code_set() const { return entries().CCSSGetWindowsCodeSet(); }
     std::string name_of(int code_set) const;
     // Aims both contexts at `host` (Windows to host, host to Windows).
     void select_host_code_set(int host);
 
     // The text converted, or unchanged when conversion is off or the library declined.
-    std::string to_host(std::string_view text) const { return convert(outgoing_, text); }
-    std::string from_host(std::string_view text) const { return convert(incoming_, text); }
+    std::string to_host(std::string_view text) const { return convert(bound_.outgoing, text); }
+    std::string from_host(std::string_view text) const { return convert(bound_.incoming, text); }
     // A block converted either way; none when the library failed on it.
     std::optional<std::string> block_from_host(std::string_view text) const;
     std::optional<std::string> block_to_host(std::string_view text) const {
-        return convert_block(outgoing_, text);
+        return convert_block(bound_.outgoing, text);
     }
     // One typed byte towards the host: the bytes to send, the byte itself when the library
     // produced nothing for it.
@@ -88,15 +72,13 @@ class CodeSetBinding {
 
   private:
     void install_fallbacks();
+    const CodeSetEntries& entries() const { return bound_.entries; }
     std::string convert(CodeSetContext* context, std::string_view text) const {
         return convert_block(context, text).value_or(std::string(text));
     }
     std::optional<std::string> convert_block(CodeSetContext* context, std::string_view text) const;
 
-    CodeSetEntries entries_{};
-    HMODULE library_ = nullptr;
-    CodeSetContext* outgoing_ = nullptr;
-    CodeSetContext* incoming_ = nullptr;
+    codesets::BoundCodeSetLibrary<CodeSetTable, CodeSetContext> bound_;
     int count_ = 0;
     bool converting_ = false;
 };

@@ -1,5 +1,6 @@
 // The soft-timer table and its 100 ms tick.
 #include "soft_timers.h"
+#include "hidden_child_window.h"
 
 #include <array>
 
@@ -90,13 +91,7 @@ extern "C" LRESULT CALLBACK TalkTimerWP(HWND window, UINT msg, WPARAM wparam, LP
 namespace talk {
 
 HWND create_soft_timer_window(HWND parent, HINSTANCE instance) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TalkTimerWP;
-    wc.hInstance = instance;
-    wc.lpszClassName = "TK_TIMER";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, "TK_TIMER", "", WS_CHILD, 0, 0, 0, 0, parent, HMENU(INT_PTR(3)),
-                           instance, nullptr);
+    return create_hidden_child_window(parent, instance, "TK_TIMER", TalkTimerWP, 3);
 }
 
 } // namespace talk

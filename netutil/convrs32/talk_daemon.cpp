@@ -2,6 +2,7 @@
 // firing of its one-second soft timer. Only well-formed control messages of the right size
 // are answered; anything else on the port is dropped unanswered.
 #include "talk_daemon.h"
+#include "hidden_child_window.h"
 #include "soft_timers.h"
 #include "talk_state.h"
 
@@ -139,13 +140,7 @@ extern "C" LRESULT CALLBACK TalkDaemonWP(HWND window, UINT msg, WPARAM wparam, L
 namespace talk {
 
 HWND create_daemon_window(HWND main_window, HINSTANCE instance) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TalkDaemonWP;
-    wc.hInstance = instance;
-    wc.lpszClassName = "TK_DAEMON";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, "TK_DAEMON", "", WS_CHILD, 0, 0, 0, 0, main_window, HMENU(INT_PTR(4)),
-                           instance, nullptr);
+    return create_hidden_child_window(main_window, instance, "TK_DAEMON", TalkDaemonWP, 4);
 }
 
 } // namespace talk

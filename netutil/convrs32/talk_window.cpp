@@ -2,6 +2,7 @@
 // main window with its control bar, two panes and their labels, the menus, the announcement
 // of an invitation, and shut-down.
 #include "convrs32_ids.h"
+#include "main_window.h"
 #include "soft_timers.h"
 #include "talk_daemon.h"
 #include "talk_program.h"
@@ -330,11 +331,7 @@ void destroyed(HWND window) {
         slot = 0;
     }
     if (p.help_opened) WinHelpA(window, help_file, HELP_QUIT, 0);
-    if (!IsIconic(window) && !IsZoomed(window)) {
-        RECT r{};
-        GetWindowRect(window, &r);
-        WriteAppWindowSizeKVT(section, r.left, r.top, r.right, r.bottom);
-    }
+    netutil::remember_window_place(window, section);
     WriteProfileStringKVT(section, "UserName", shared_state().local_user.c_str());
     finish_code_sets();
     p.window = nullptr;

@@ -1,6 +1,7 @@
 // The ping program's dialog window: the host field with the recent-host list, Ping and
 // Resolve with their result lines at the top of the replies, Copy, Clear, Cancel and Exit.
 #include "echopr32_ids.h"
+#include "main_window.h"
 #include "ping_program.h"
 
 #include "cmkvt32.h"
@@ -112,14 +113,22 @@ std::vector<uint32_t> entry_addresses(const WSock_hostent& entry) {
     return addresses;
 }
 
-void ping_name(const std::string& host) {
+// The host entry looked up (by name, or by address), or none with the failure (unknown, or
+// cancelled) shown against `host`.
+const WSock_hostent* look_up_entry(const std::string& host, bool by_address, uint32_t address) {
     PingState& s = state();
-    if (!look_up(host, false, 0)) {
-        add_line(format(526, host, s.resolve_cancelled ? text(CancelledResolve) : text(Unknown)));
-        return;
-    }
-    const auto& entry = *reinterpret_cast<const WSock_hostent*>(s.host_entry);
+    if (look_up(host, by_address, address))
+        return reinterpret_cast<const WSock_hostent*>(s.host_entry);
+    add_line(format(526, host, s.resolve_cancelled ? text(CancelledResolve) : text(Unknown)));
+    return nullptr;
+}
+
+void ping_name(const std::string& host) {
+    const WSock_hostent* found = look_up_entry(host, false, 0);
+    if (!found) return;
+    const WSock_hostent& entry = *found;
     const std::string name = entry.h_name ? entry.h_name : host;
+    PingState& s = state();
     const std::vector<uint32_t> addresses = entry_addresses(entry);
     for (size_t i = 0; i < addresses.size(); ++i) {
         const int result = ping_address(addresses[i]);
@@ -136,12 +145,9 @@ void ping_name(const std::string& host) {
 }
 
 void resolve_name(const std::string& host) {
-    PingState& s = state();
-    if (!look_up(host, false, 0)) {
-        add_line(format(526, host, s.resolve_cancelled ? text(CancelledResolve) : text(Unknown)));
-        return;
-    }
-    const auto& entry = *reinterpret_cast<const WSock_hostent*>(s.host_entry);
+    const WSock_hostent* found = look_up_entry(host, false, 0);
+    if (!found) return;
+    const WSock_hostent& entry = *found;
     const std::string name = entry.h_name ? entry.h_name : host;
     std::string aliases;
     for (char** alias = entry.h_aliases; alias && *alias; ++alias)
@@ -157,13 +163,8 @@ void resolve_name(const std::string& host) {
 }
 
 void resolve_address(const std::string& host, uint32_t address) {
-    PingState& s = state();
-    if (!look_up(host, true, address)) {
-        add_line(format(526, host, s.resolve_cancelled ? text(CancelledResolve) : text(Unknown)));
-        return;
-    }
-    const auto& entry = *reinterpret_cast<const WSock_hostent*>(s.host_entry);
-    add_line(format(526, entry.h_name ? entry.h_name : host, host));
+    if (const WSock_hostent* entry = look_up_entry(host, true, address))
+        add_line(format(526, entry->h_name ? entry->h_name : host, host));
 }
 
 void copy_replies() {
@@ -202,11 +203,7 @@ void paste_host() {
 }
 
 void save_rectangle() {
-    HWND window = state().window;
-    if (IsIconic(window) || IsZoomed(window)) return;
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
+    netutil::remember_window_place(state().window, settings_section);
 }
 
 void update_buttons() {

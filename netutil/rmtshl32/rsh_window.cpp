@@ -1,6 +1,10 @@
 // The remote shell client's window: the form, the output list, the destinations of output
 // lines (list, log file, clipboard), the Display Options and Local User Setup dialogs, and
 // Execute.
+#include "form_over_pane.h"
+#include "main_window.h"
+#include "message_step.h"
+#include "program_resources.h"
 #include "rmtshl32_ids.h"
 #include "rsh_client.h"
 
@@ -26,9 +30,9 @@ constexpr const char* caption = "Remote Shell";
 constexpr int list_id = 100;
 constexpr size_t clipboard_limit = 65500;
 
-bool is_navigation_key(WPARAM key) {
-    return key == VK_SHIFT || key == VK_CONTROL || (key >= VK_PRIOR && key <= VK_DOWN);
-}
+// The output list: several lines can be selected for copying, and it fills the whole pane.
+constexpr netutil::PaneLook list_look{"LISTBOX", LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
+                                      OEM_FIXED_FONT};
 
 std::string field_text(int id) {
     char text[256] = "";
@@ -37,16 +41,7 @@ std::string field_text(int id) {
 }
 
 void layout(HWND window) {
-    ClientState& state = client();
-    RECT client_rect{}, form_rect{};
-    GetClientRect(window, &client_rect);
-    GetWindowRect(state.form, &form_rect);
-    const int form_height = form_rect.bottom - form_rect.top;
-    MoveWindow(state.form, 0, 0, client_rect.right, form_height, TRUE);
-    MoveWindow(GetDlgItem(state.form, IDC_SEPARATOR), 0, form_height - 2, client_rect.right, 2,
-               TRUE);
-    MoveWindow(state.list, 0, form_height, client_rect.right, client_rect.bottom - form_height,
-               TRUE);
+    netutil::lay_out_form_over_pane(window, client().form, IDC_SEPARATOR, client().list);
 }
 
 void enable_form(bool idle) {
@@ -175,16 +170,7 @@ void read_settings() {
 }
 
 void dispatch_one_message() {
-    MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        client().cancelled = true;
-        return;
-    }
-    if (translate_client_message(msg)) return;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    netutil::dispatch_one_message(client().cancelled, translate_client_message);
 }
 
 void add_status_line(const char* text) {
@@ -278,11 +264,8 @@ void cancel() {
 }
 
 bool translate_client_message(MSG& msg) {
-    ClientState& state = client();
-    if (state.accelerators && state.window &&
-        TranslateAcceleratorA(state.window, state.accelerators, &msg))
-        return true;
-    return state.form && IsDialogMessageA(state.form, &msg);
+    const ClientState& state = client();
+    return netutil::translate_form_message(state.window, state.accelerators, state.form, msg);
 }
 
 } // namespace rsh
@@ -290,23 +273,12 @@ bool translate_client_message(MSG& msg) {
 using namespace rsh;
 
 extern "C" LRESULT CALLBACK EditSubclassProc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam) {
-    switch (msg) {
-    case WM_SETCURSOR:
-        if (client().running) {
-            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-            return TRUE;
-        }
-        break;
-    case WM_KEYDOWN:
-        if (!is_navigation_key(wparam)) return 0;
-        break;
-    case WM_KEYUP:
-    case WM_CHAR:
-    case WM_LBUTTONDBLCLK:
-        return 0;
-    default:
-        break;
+    // While a command runs the list shows the wait cursor.
+    if (msg == WM_SETCURSOR && client().running) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        return TRUE;
     }
+    if (netutil::pane_swallows(msg, wparam)) return 0;
     return CallWindowProcA(client().list_proc, list, msg, wparam, lparam);
 }
 
@@ -314,8 +286,7 @@ extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam,
     ClientState& state = client();
     switch (msg) {
     case WM_INITDIALOG:
-        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        netutil::disable_form_buttons(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
@@ -433,12 +404,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     switch (msg) {
     case WM_CREATE:
         state.window = window;
-        state.menu = LoadMenuA(module, "RSH_menu");
-        if (!state.menu) state.menu = LoadMenuA(state.instance, "RSH_menu");
+        state.menu = netutil::load_menu(module, state.instance, "RSH_menu");
         SetMenu(window, state.menu);
-        state.form = CreateDialogParamA(module, "HOST_USER", window, HostUserDialog, 0);
-        if (!state.form)
-            state.form = CreateDialogParamA(state.instance, "HOST_USER", window, HostUserDialog, 0);
+        state.form =
+            netutil::create_form(module, state.instance, "HOST_USER", window, HostUserDialog);
         if (!state.form) {
             MessageBoxA(window, "Unable to create dialog box", caption, MB_OK | MB_ICONSTOP);
             return -1;
@@ -517,11 +486,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         SetMenu(window, nullptr);
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
-        if (!IsIconic(window) && !IsZoomed(window)) {
-            RECT rect{};
-            GetWindowRect(window, &rect);
-            LwritewindowsizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom, 0);
-        }
+        // The remote shell keeps its place through the other of the two window-size settings.
+        if (const auto rect = netutil::place_to_remember(window))
+            LwritewindowsizeKVT(settings_section, rect->left, rect->top, rect->right, rect->bottom,
+                                0);
         state.cancelled = true;
         state.window = nullptr;
         state.list = nullptr;
@@ -537,36 +505,20 @@ namespace rsh {
 HWND create_main_window(HINSTANCE instance, int show) {
     ClientState& state = client();
     state.instance = instance;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MainWndProc;
-    wc.cbWndExtra = 34;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(state.resources, "RSH");
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
-    wc.lpszClassName = window_class;
-    RegisterClassA(&wc);
+    const netutil::MainWindowClass main_class{window_class, MainWndProc,
+                                              LoadIconA(state.resources, "RSH"), 34};
     RECT rect{5, 5, 550, 450};
     LgetwindowsizeKVT(settings_section, &rect, 0);
-    HWND window = CreateWindowExA(0, window_class, caption, WS_OVERLAPPEDWINDOW, rect.left,
-                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = netutil::create_overlapped_main_window(instance, main_class, caption, rect);
     if (!window) return nullptr;
-    state.list = CreateWindowExA(0, "LISTBOX", "",
-                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL |
-                                     LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
-                                 0, 0, 0, 0, window, HMENU(INT_PTR(list_id)), instance, nullptr);
-    SendMessageA(state.list, WM_SETFONT, WPARAM(GetStockObject(OEM_FIXED_FONT)), FALSE);
-    state.list_proc =
-        WNDPROC(SetWindowLongPtrA(state.list, GWLP_WNDPROC, LONG_PTR(EditSubclassProc)));
+    state.list = netutil::create_pane(window, instance, list_id, list_look, EditSubclassProc,
+                                      state.list_proc);
     layout(window);
     read_settings();
     SetDlgItemTextA(state.form, IDC_USER, state.local_user.c_str());
     start_code_sets();
     HINSTANCE module = state.resources ? state.resources : instance;
-    state.accelerators = LoadAcceleratorsA(module, "EditingAccelerators");
-    if (!state.accelerators)
-        state.accelerators = LoadAcceleratorsA(instance, "EditingAccelerators");
+    state.accelerators = netutil::load_accelerators(module, instance, "EditingAccelerators");
     ShowWindow(window, show);
     UpdateWindow(window);
     return window;

@@ -2,6 +2,7 @@
 // on its timer, and the message loop through the accelerators.
 #include "daemon_window.h"
 #include "finger_answer.h"
+#include "program_resources.h"
 #include "usrind32_ids.h"
 
 #include "kvtut32.h"
@@ -47,9 +48,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         return 0;
     }
     SetTimer(window, fingerd::answer_timer, 1000, nullptr);
-    HACCEL accelerators = LoadAcceleratorsA(state.resources, MAKEINTRESOURCEA(IDR_ACCELERATORS));
-    if (!accelerators)
-        accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    HACCEL accelerators =
+        netutil::load_accelerators(state.resources, instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (accelerators && TranslateAcceleratorA(window, accelerators, &msg)) continue;

@@ -2,7 +2,9 @@
 // is answered with; start-up, the menu, saving, and the once-a-second answering tick.
 #include "daemon_window.h"
 #include "finger_answer.h"
+#include "main_window.h"
 #include "plan_file.h"
+#include "program_resources.h"
 #include "usrind32_ids.h"
 
 #include "kvtut32.h"
@@ -181,12 +183,8 @@ void command(HWND window, WORD id, WORD notification) {
 }
 
 void save_window_settings(HWND window) {
-    const bool minimized = IsIconic(window);
-    WriteIniIntKVT(settings_section, "Iconized", minimized ? 1 : 0);
-    if (minimized || IsZoomed(window)) return;
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
+    WriteIniIntKVT(settings_section, "Iconized", IsIconic(window) ? 1 : 0);
+    netutil::remember_window_place(window, settings_section);
 }
 
 } // namespace
@@ -202,8 +200,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
                                 ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                             0, 0, 0, 0, window, HMENU(INT_PTR(editor_id)), state.instance, nullptr);
         SendMessageA(state.editor, EM_LIMITTEXT, fingerd::editor_limit, 0);
-        state.menu = LoadMenuA(state.resources, "FingerD_Menu");
-        if (!state.menu) state.menu = LoadMenuA(state.instance, "FingerD_Menu");
+        state.menu = netutil::load_menu(state.resources, state.instance, "FingerD_Menu");
         SetMenu(window, state.menu);
         load_plan();
         return 0;
@@ -252,19 +249,12 @@ namespace fingerd {
 HWND create_main_window(HINSTANCE instance, int show) {
     DaemonState& state = daemon();
     state.instance = instance;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(state.resources, "FINGERD");
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
-    wc.lpszClassName = window_class;
-    RegisterClassA(&wc);
+    const netutil::MainWindowClass main_class{window_class, MainWndProc,
+                                              LoadIconA(state.resources, "FINGERD")};
     RECT rect{5, 5, 500, 300};
     GetAppWindowSizeKVT(settings_section, &rect);
-    HWND window = CreateWindowExA(0, window_class, state.caption.c_str(), WS_OVERLAPPEDWINDOW,
-                                  rect.left, rect.top, rect.right - rect.left,
-                                  rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+    HWND window =
+        netutil::create_overlapped_main_window(instance, main_class, state.caption.c_str(), rect);
     if (!window) return nullptr;
     const bool forced = show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMAXIMIZED ||
                         show == SW_SHOWMINNOACTIVE;

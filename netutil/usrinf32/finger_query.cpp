@@ -3,6 +3,7 @@
 // socket attempts so that the window and Cancel stay alive.
 #include "finger_client.h"
 #include "line_ends.h"
+#include "message_step.h"
 #include "usrinf32_ids.h"
 
 #include <cstring>
@@ -18,16 +19,7 @@ namespace {
 constexpr const char* cancel_text = "\r\nUser Cancelled finger request\r\n";
 
 void dispatch_one_message() {
-    MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        client().cancelled = true;
-        return;
-    }
-    if (translate_client_message(msg)) return;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    netutil::dispatch_one_message(client().cancelled, translate_client_message);
 }
 
 // Waits up to 50 ms for the socket, then lets one message through: the socket loops below

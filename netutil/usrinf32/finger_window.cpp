@@ -1,6 +1,9 @@
 // The finger client's main window: the form at the top, the read-only answer area under it,
 // the Edit and Help menus, and the command line that starts a query at once.
 #include "finger_client.h"
+#include "form_over_pane.h"
+#include "main_window.h"
+#include "program_resources.h"
 #include "usrinf32_ids.h"
 
 #include "kvtut32.h"
@@ -16,21 +19,12 @@ constexpr const char* window_class = "FingerClass";
 constexpr const char* settings_section = "Finger";
 constexpr int answer_id = 100;
 
-bool is_navigation_key(WPARAM key) {
-    return key == VK_SHIFT || key == VK_CONTROL || (key >= VK_PRIOR && key <= VK_DOWN);
-}
+// The answer area: an edit control that only shows and scrolls, in the system's fixed font.
+constexpr netutil::PaneLook answer_look{"EDIT", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                                        SYSTEM_FIXED_FONT};
 
 void layout(HWND window) {
-    ClientState& state = client();
-    RECT client_rect{}, form_rect{};
-    GetClientRect(window, &client_rect);
-    GetWindowRect(state.form, &form_rect);
-    const int form_height = form_rect.bottom - form_rect.top;
-    MoveWindow(state.form, 0, 0, client_rect.right, form_height, TRUE);
-    MoveWindow(GetDlgItem(state.form, IDC_SEPARATOR), 0, form_height - 2, client_rect.right, 2,
-               TRUE);
-    MoveWindow(state.answer, 0, form_height, client_rect.right, client_rect.bottom - form_height,
-               TRUE);
+    netutil::lay_out_form_over_pane(window, client().form, IDC_SEPARATOR, client().answer);
 }
 
 void copy_selection() {
@@ -114,17 +108,7 @@ ClientState& client() {
 using namespace finger;
 
 extern "C" LRESULT CALLBACK EditSubclassProc(HWND edit, UINT msg, WPARAM wparam, LPARAM lparam) {
-    switch (msg) {
-    case WM_KEYDOWN:
-        if (!is_navigation_key(wparam)) return 0;
-        break;
-    case WM_KEYUP:
-    case WM_CHAR:
-    case WM_LBUTTONDBLCLK:
-        return 0;
-    default:
-        break;
-    }
+    if (netutil::pane_swallows(msg, wparam)) return 0;
     return CallWindowProcA(client().edit_proc, edit, msg, wparam, lparam);
 }
 
@@ -132,8 +116,7 @@ extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam,
     ClientState& state = client();
     switch (msg) {
     case WM_INITDIALOG:
-        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        netutil::disable_form_buttons(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
@@ -175,12 +158,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     switch (msg) {
     case WM_CREATE:
         state.window = window;
-        state.menu = LoadMenuA(state.resources, "finger_menu");
-        if (!state.menu) state.menu = LoadMenuA(state.instance, "finger_menu");
+        state.menu = netutil::load_menu(state.resources, state.instance, "finger_menu");
         SetMenu(window, state.menu);
-        state.form = CreateDialogParamA(state.resources, "HOST_USER", window, HostUserDialog, 0);
-        if (!state.form)
-            state.form = CreateDialogParamA(state.instance, "HOST_USER", window, HostUserDialog, 0);
+        state.form = netutil::create_form(state.resources, state.instance, "HOST_USER", window,
+                                          HostUserDialog);
         if (!state.form) {
             MessageBoxA(window, "Unable to create dialog box", "Finger", MB_OK | MB_ICONSTOP);
             return -1;
@@ -211,11 +192,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        if (!IsIconic(window) && !IsZoomed(window)) {
-            RECT rect{};
-            GetWindowRect(window, &rect);
-            WriteAppWindowSizeKVT(settings_section, rect.left, rect.top, rect.right, rect.bottom);
-        }
+        netutil::remember_window_place(window, settings_section);
         state.cancelled = true;
         state.window = nullptr;
         state.answer = nullptr;
@@ -231,32 +208,17 @@ namespace finger {
 HWND create_main_window(HINSTANCE instance, int show) {
     ClientState& state = client();
     state.instance = instance;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(state.resources, "FINGER");
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
-    wc.lpszClassName = window_class;
-    RegisterClassA(&wc);
+    const netutil::MainWindowClass main_class{window_class, MainWndProc,
+                                              LoadIconA(state.resources, "FINGER")};
     RECT rect{5, 5, 705, 305};
     GetAppWindowSizeKVT(settings_section, &rect);
-    HWND window = CreateWindowExA(0, window_class, "Finger", WS_OVERLAPPEDWINDOW, rect.left,
-                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = netutil::create_overlapped_main_window(instance, main_class, "Finger", rect);
     if (!window) return nullptr;
-    state.answer =
-        CreateWindowExA(0, "EDIT", "",
-                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
-                            ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                        0, 0, 0, 0, window, HMENU(INT_PTR(answer_id)), instance, nullptr);
-    SendMessageA(state.answer, WM_SETFONT, WPARAM(GetStockObject(SYSTEM_FIXED_FONT)), FALSE);
-    state.edit_proc =
-        WNDPROC(SetWindowLongPtrA(state.answer, GWLP_WNDPROC, LONG_PTR(EditSubclassProc)));
+    state.answer = netutil::create_pane(window, instance, answer_id, answer_look, EditSubclassProc,
+                                        state.edit_proc);
     layout(window);
-    state.accelerators = LoadAcceleratorsA(state.resources, "EditingAccelerators");
-    if (!state.accelerators)
-        state.accelerators = LoadAcceleratorsA(instance, "EditingAccelerators");
+    state.accelerators =
+        netutil::load_accelerators(state.resources, instance, "EditingAccelerators");
     ShowWindow(window, show);
     UpdateWindow(window);
     return window;
@@ -279,11 +241,8 @@ void apply_command_line(const char* command_line) {
 }
 
 bool translate_client_message(MSG& msg) {
-    ClientState& state = client();
-    if (state.accelerators && state.window &&
-        TranslateAcceleratorA(state.window, state.accelerators, &msg))
-        return true;
-    return state.form && IsDialogMessageA(state.form, &msg);
+    const ClientState& state = client();
+    return netutil::translate_form_message(state.window, state.accelerators, state.form, msg);
 }
 
 } // namespace finger

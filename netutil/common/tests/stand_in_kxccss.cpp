@@ -1,9 +1,11 @@
 // A stand-in for the code-set library, for the tests: code set 1 is the Windows code set and
 // converts nothing, code set 2 is a host code set that has only capitals (a-z become A-Z
-// towards the host, A-Z become a-z from it).
+// towards the host, A-Z become a-z from it). With STAND_IN_CONTEXT_LIMIT=n in the environment
+// no more than n contexts can live at once, and StandInLiveContexts tells how many do.
 #include "code_set_binding.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,6 +25,13 @@ constexpr netutil::CodeSetTable kTables[] = {
     {sizeof(netutil::CodeSetTable), {}, 1},
 };
 constexpr const char* kNames[] = {"", "Windows Latin", "Host Capitals"};
+
+int live_contexts = 0;
+
+bool context_allowed() {
+    const char* limit = std::getenv("STAND_IN_CONTEXT_LIMIT");
+    return !limit || live_contexts < std::atoi(limit);
+}
 
 int resolve(int code_set) {
     return code_set == netutil::kWindowsCodeSet ? kWindows : code_set;
@@ -45,9 +54,12 @@ STAND_IN_API const netutil::CodeSetTable* CCSSGetCodeSetTable(int code_set) {
     return &kTables[code_set >= 0 && code_set < 3 ? code_set : 0];
 }
 STAND_IN_API netutil::CodeSetContext* CCSSCreateContext(int) {
+    if (!context_allowed()) return nullptr;
+    ++live_contexts;
     return &(new StandInContext)->head;
 }
 STAND_IN_API void CCSSDestroyContext(netutil::CodeSetContext* context) {
+    if (context) --live_contexts;
     delete reinterpret_cast<StandInContext*>(context);
 }
 STAND_IN_API void CCSSChangeCodeSet(netutil::CodeSetContext* context, int source, int target) {
@@ -93,4 +105,8 @@ STAND_IN_API int CCSSIsBinary(netutil::CodeSetContext*, const char*, int) {
 }
 STAND_IN_API const char* CCSSGetNameOfCodeSet(int code_set) {
     return code_set >= 0 && code_set < 3 ? kNames[code_set] : nullptr;
+}
+// Lets a test see that every context made was destroyed.
+STAND_IN_API int StandInLiveContexts() {
+    return live_contexts;
 }

@@ -200,6 +200,42 @@ TEST_F(TalkPanes, UnresolvableHostIsReported) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p.control_bar, IDC_CALL)));
 }
 
+// A TCP connection over the loopback: `ours` stands in for the conversation socket and `peer`
+// for the other party; `listener` only made the pair.
+struct LoopbackConnection {
+    SOCKET listener = INVALID_SOCKET;
+    SOCKET ours = INVALID_SOCKET;
+    SOCKET peer = INVALID_SOCKET;
+};
+
+void connect_over_loopback(LoopbackConnection& link) {
+    link.listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(link.listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(link.listener, 1), 0);
+    getsockname(link.listener, reinterpret_cast<sockaddr*>(&address), &length);
+    link.ours = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(link.ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    link.peer = accept(link.listener, nullptr, nullptr);
+    ASSERT_NE(link.peer, INVALID_SOCKET);
+}
+
+// What the peer has been sent, read until `count` bytes are in or 50 reads have passed.
+std::string receive_up_to(SOCKET peer, size_t count) {
+    // Room for more than was asked, so that a surplus shows in the comparison.
+    std::string sent(std::max<size_t>(count, 8), '\0');
+    size_t got = 0;
+    for (int i = 0; i < 50 && got < count; ++i) {
+        const int n = recv(peer, sent.data() + got, int(sent.size() - got), 0);
+        if (n > 0) got += size_t(n);
+    }
+    sent.resize(got);
+    return sent;
+}
+
 void put_on_clipboard(HWND owner, const std::string& text) {
     ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
@@ -212,37 +248,22 @@ void put_on_clipboard(HWND owner, const std::string& text) {
 
 // Paste types the clipboard into the conversation: CR LF counts as one Enter, sent as LF.
 TEST_F(TalkPanes, PasteIsTypedIntoTheConversation) {
-    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(server, 1), 0);
-    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
-    SOCKET ours = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    SOCKET peer = accept(server, nullptr, nullptr);
-    ASSERT_NE(peer, INVALID_SOCKET);
+    LoopbackConnection link;
+    ASSERT_NO_FATAL_FAILURE(connect_over_loopback(link));
+    SOCKET ours = link.ours, peer = link.peer;
     shared_state().conversation = ours;
     shared_state().state = TalkState::Talking;
     Program& p = program();
     put_on_clipboard(p.window, "a\r\nb");
     SendMessageA(p.window, WM_COMMAND, IDM_PASTE, 0);
     EXPECT_EQ(pane_text(p.input), "a\r\nb");
-    char sent[8] = {};
-    int got = 0;
-    for (int i = 0; i < 50 && got < 3; ++i) {
-        const int n = recv(peer, sent + got, int(sizeof sent) - got, 0);
-        if (n > 0) got += n;
-    }
-    EXPECT_EQ(std::string(sent, size_t(got)), "a\nb");
+    EXPECT_EQ(receive_up_to(peer, 3), "a\nb");
     // The peer's close is a hang-up: told, then idle with the socket closed.
     kvt::testing::answer_with_button("Your party hung up.", IDOK);
     closesocket(peer);
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
     EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
-    closesocket(server);
+    closesocket(link.listener);
 }
 
 std::vector<std::string> menu_bar_items(HMENU bar) {
@@ -313,31 +334,16 @@ TEST_F(TalkWithCodeSets, UnknownSavedCodeSetSelectsTheWindowsOne) {
 
 TEST_F(TalkWithCodeSets, TypedAndReceivedTextIsConverted) {
     start("Host Capitals");
-    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(server, 1), 0);
-    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
-    SOCKET ours = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    SOCKET peer = accept(server, nullptr, nullptr);
-    ASSERT_NE(peer, INVALID_SOCKET);
+    LoopbackConnection link;
+    ASSERT_NO_FATAL_FAILURE(connect_over_loopback(link));
+    SOCKET ours = link.ours, peer = link.peer;
     u_long non_blocking = 1; // as the conversation socket is
     ioctlsocket(ours, FIONBIO, &non_blocking);
     shared_state().conversation = ours;
     shared_state().state = TalkState::Talking;
     Program& p = program();
     for (char c : std::string("hi!")) SendMessageA(p.input, WM_CHAR, WPARAM(uint8_t(c)), 1);
-    char sent[8] = {};
-    int got = 0;
-    for (int i = 0; i < 50 && got < 3; ++i) {
-        const int n = recv(peer, sent + got, int(sizeof sent) - got, 0);
-        if (n > 0) got += n;
-    }
-    EXPECT_EQ(std::string(sent, size_t(got)), "HI!");
+    EXPECT_EQ(receive_up_to(peer, 3), "HI!");
     const std::string answer = "HeLLo 1";
     ASSERT_EQ(send(peer, answer.data(), int(answer.size()), 0), int(answer.size()));
     EXPECT_TRUE(pump_until(
@@ -350,7 +356,7 @@ TEST_F(TalkWithCodeSets, TypedAndReceivedTextIsConverted) {
     kvt::testing::answer_with_button("Your party hung up.", IDOK);
     closesocket(peer);
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
-    closesocket(server);
+    closesocket(link.listener);
 }
 
 // A second copy started while one runs raises the first and ends by itself.

@@ -4,6 +4,7 @@
 // code sets, and every conversion leaves its bytes as they are.
 #pragma once
 
+#include "code_set_entries.h"
 #include "feed_site.h"
 
 #include "win/types.h"
@@ -33,27 +34,11 @@ struct CodeSetContext {
 // CCSSConvert results.
 inline constexpr int kConvertAbsorbed = 0;
 inline constexpr int kConvertPrintDirect = 1;
-inline constexpr int kConvertUnchanged = 3; // the fall-back's answer
+inline constexpr int kConvertUnchanged = codesets::kNothingConverted; // the fall-back's answer
 inline constexpr int kConvertReparse = 4;
 
-struct CodeSetServices {
-    int(WINAPI* CCSSGetNumberOfCodeSets)();
-    int(WINAPI* CCSSGetDOSCodeSet)();
-    int(WINAPI* CCSSGetWindowsCodeSet)();
-    const CodeSetRecord*(WINAPI* CCSSGetCodeSetTable)(int code_set);
-    CodeSetContext*(WINAPI* CCSSCreateContext)(int kind);
-    void(WINAPI* CCSSDestroyContext)(CodeSetContext* context);
-    void(WINAPI* CCSSChangeCodeSet)(CodeSetContext* context, int source, int target);
-    int(WINAPI* CCSSConvert)(CodeSetContext* context, BYTE byte);
-    int(WINAPI* CCSSConvertStr)(CodeSetContext* context, LPCSTR source, LPSTR destination);
-    int(WINAPI* CCSSConvertBlock)(CodeSetContext* context, LPCSTR source, LPSTR destination,
-                                  int count);
-    int(WINAPI* CCSSHowManyTimesInWorstCase)(CodeSetContext* context);
-    int(WINAPI* CCSSCreateDOSFilename)(LPCSTR source, LPSTR destination, int size);
-    int(WINAPI* CCSSIsTruncatable)(CodeSetContext* context, LPCSTR text, int count);
-    int(WINAPI* CCSSIsBinary)(CodeSetContext* context, LPCSTR text, int count);
-    LPCSTR(WINAPI* CCSSGetNameOfCodeSet)(int code_set);
-};
+// The entries as the terminal reads them; the binding is the one every program shares.
+using CodeSetServices = codesets::CodeSetEntries<CodeSetRecord, CodeSetContext>;
 
 // The process's code-set state: the entry table, the library, both contexts, the current
 // code-set record and the number of code sets.
@@ -71,10 +56,10 @@ class CodeSetLibrary {
     // Session open: both contexts convert between Windows and the profile's remote code set.
     void SelectRemoteCodeSet(int remote);
 
-    bool loaded() const { return reinterpret_cast<UINT_PTR>(library_) > 32; }
-    const CodeSetServices& services() const { return services_; }
-    CodeSetContext* outgoing() const { return outgoing_; }
-    CodeSetContext* incoming() const { return incoming_; }
+    bool loaded() const { return reinterpret_cast<UINT_PTR>(bound_.library) > 32; }
+    const CodeSetServices& services() const { return bound_.entries; }
+    CodeSetContext* outgoing() const { return bound_.outgoing; }
+    CodeSetContext* incoming() const { return bound_.incoming; }
     const CodeSetRecord& current_record() const { return *current_; }
     int code_set_count() const { return count_; }
     bool double_byte() const { return current_->double_byte != 0; }
@@ -85,10 +70,7 @@ class CodeSetLibrary {
   private:
     void install_fallbacks();
 
-    CodeSetServices services_{};
-    HMODULE library_ = nullptr;
-    CodeSetContext* outgoing_;
-    CodeSetContext* incoming_;
+    codesets::BoundCodeSetLibrary<CodeSetRecord, CodeSetContext> bound_;
     const CodeSetRecord* current_;
     int count_ = 0;
 };

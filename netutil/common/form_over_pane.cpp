@@ -1,0 +1,61 @@
+// The form-over-pane window's parts; the pane's filter is the program's own procedure, so a program
+// can take further messages (the wait cursor, say) before asking pane_swallows.
+#include "form_over_pane.h"
+
+#include "win/gdi.h"
+
+namespace netutil {
+
+namespace {
+
+bool is_navigation_key(WPARAM key) {
+    return key == VK_SHIFT || key == VK_CONTROL || (key >= VK_PRIOR && key <= VK_DOWN);
+}
+
+} // namespace
+
+void lay_out_form_over_pane(HWND window, HWND form, int separator_id, HWND pane) {
+    RECT client_rect{}, form_rect{};
+    GetClientRect(window, &client_rect);
+    GetWindowRect(form, &form_rect);
+    const int form_height = form_rect.bottom - form_rect.top;
+    MoveWindow(form, 0, 0, client_rect.right, form_height, TRUE);
+    MoveWindow(GetDlgItem(form, separator_id), 0, form_height - 2, client_rect.right, 2, TRUE);
+    MoveWindow(pane, 0, form_height, client_rect.right, client_rect.bottom - form_height, TRUE);
+}
+
+HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, WNDPROC filter,
+                 WNDPROC& previous) {
+    HWND pane =
+        CreateWindowExA(0, look.window_class, "",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | look.style, 0,
+                        0, 0, 0, window, HMENU(INT_PTR(id)), instance, nullptr);
+    SendMessageA(pane, WM_SETFONT, WPARAM(GetStockObject(look.stock_font)), FALSE);
+    previous = WNDPROC(SetWindowLongPtrA(pane, GWLP_WNDPROC, LONG_PTR(filter)));
+    return pane;
+}
+
+bool pane_swallows(UINT msg, WPARAM wparam) {
+    switch (msg) {
+    case WM_KEYDOWN:
+        return !is_navigation_key(wparam);
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void disable_form_buttons(HWND form) {
+    EnableWindow(GetDlgItem(form, IDOK), FALSE);
+    EnableWindow(GetDlgItem(form, IDCANCEL), FALSE);
+}
+
+bool translate_form_message(HWND window, HACCEL accelerators, HWND form, MSG& msg) {
+    if (accelerators && window && TranslateAcceleratorA(window, accelerators, &msg)) return true;
+    return form && IsDialogMessageA(form, &msg);
+}
+
+} // namespace netutil

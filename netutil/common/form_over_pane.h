@@ -1,0 +1,34 @@
+// The window of the clients that show a form of fields over a read-only pane of output (the
+// finger client's answer, the remote shell's lines): its layout, the pane with its stock fixed
+// font and its input filter, and the keys the window and the form take first.
+#pragma once
+
+#include "win/user.h"
+
+namespace netutil {
+
+// Puts the form across the top at its own height with its separator line (`separator_id`)
+// along its bottom edge, and the pane in the rest of the client area.
+void lay_out_form_over_pane(HWND window, HWND form, int separator_id, HWND pane);
+
+struct PaneLook {
+    const char* window_class;
+    DWORD style; // beyond WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL
+    int stock_font;
+};
+
+// Makes the pane, sets its font and subclasses it with `filter`, which passes on to `previous`.
+HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, WNDPROC filter,
+                 WNDPROC& previous);
+
+// The pane only scrolls: keys other than the navigation ones, key releases, characters and
+// double-clicks go no further than its filter.
+bool pane_swallows(UINT msg, WPARAM wparam);
+
+// A new form has nothing to run yet and nothing running: its OK and Cancel start disabled.
+void disable_form_buttons(HWND form);
+
+// The window's accelerators first, then the form's dialog keys; true when one of them took it.
+bool translate_form_message(HWND window, HACCEL accelerators, HWND form, MSG& msg);
+
+} // namespace netutil

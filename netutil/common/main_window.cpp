@@ -1,0 +1,39 @@
+// One registration and one creation for the finger client, the finger daemon and the remote
+// shell, whose windows differ only in the values they pass.
+#include "main_window.h"
+
+#include "kvtut32.h"
+#include "win/gdi.h"
+#include "win/resource.h"
+
+namespace netutil {
+
+HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
+                                   const char* caption, const RECT& rect) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = window_class.procedure;
+    wc.cbWndExtra = window_class.extra_bytes;
+    wc.hInstance = instance;
+    wc.hIcon = window_class.icon;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = window_class.name;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, window_class.name, caption, WS_OVERLAPPEDWINDOW, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                           instance, nullptr);
+}
+
+std::optional<RECT> place_to_remember(HWND window) {
+    if (IsIconic(window) || IsZoomed(window)) return std::nullopt;
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+void remember_window_place(HWND window, const char* section) {
+    if (const auto rect = place_to_remember(window))
+        WriteAppWindowSizeKVT(section, rect->left, rect->top, rect->right, rect->bottom);
+}
+
+} // namespace netutil

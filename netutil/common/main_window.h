@@ -1,0 +1,29 @@
+// The utilities' main windows are alike in their class (arrow cursor, window-coloured background,
+// the program's icon) and in being overlapped windows at a place the settings remember.
+#pragma once
+
+#include "win/user.h"
+
+#include <optional>
+
+namespace netutil {
+
+struct MainWindowClass {
+    const char* name;
+    WNDPROC procedure;
+    HICON icon;
+    int extra_bytes = 0;
+};
+
+// Registers the class and makes the window with `caption` at `rect` (screen coordinates, right
+// and bottom exclusive); null when it cannot be made.
+HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
+                                   const char* caption, const RECT& rect);
+
+// The place a window leaves to the settings: its rectangle while it is neither minimised nor
+// maximised, none otherwise (the last normal place is kept then).
+std::optional<RECT> place_to_remember(HWND window);
+// Writes that place, when there is one, to `section` of the programs' window settings.
+void remember_window_place(HWND window, const char* section);
+
+} // namespace netutil
