@@ -46,6 +46,34 @@ TEST_F(FindFiles, ListsInOrderWithDotEntriesBelowTheRoot) {
     EXPECT_EQ(find_all("C:\\*.*"), (Names{"Dir"})); // a drive's root has no "." or ".."
 }
 
+TEST_F(FindFiles, ListsFoldCaseCodePointByCodePointThenCompareBytes) {
+    // Written in the expected order, worked out code point by code point: "A" and "a" fold
+    // alike and part by their bytes; a name before a longer one it begins; names alike in
+    // their first 16 characters part after them; every other character after ASCII, with
+    // "å" (E5) before "Æ" (folded E6) though its bytes are greater; a byte that begins no
+    // valid character after every code point, though its bytes are below the emoji's.
+    const Names order = {"A",
+                         "a",
+                         "ab",
+                         "ABCDEFGHIJKLMNOPa",
+                         "abcdefghijklmnopB",
+                         "abcdefghijklmnopz",
+                         "abcdefghijklmnop\xC3\xA4",
+                         "B",
+                         "z",
+                         "\xC3\xA5",
+                         "\xC3\x86",
+                         "\xF0\x9F\x98\x80",
+                         "\xC3x"};
+    for (auto it = order.rbegin(); it != order.rend(); ++it) make_file("Order/" + *it);
+    Names names;
+    for (const std::string& found : find_all("C:\\Order\\*"))
+        names.push_back(found.substr(0, found.find('|')));
+    Names expected = {".", ".."};
+    expected.insert(expected.end(), order.begin(), order.end());
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(FindFiles, PatternsFollowDosRules) {
     struct Case {
         const char* pattern;
