@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvt {
 namespace {
@@ -20,10 +22,29 @@ struct FoundEntry {
     std::string short_name; // "" when the name is already 8.3
 };
 
+// The directory a search lists, held open: each entry's status is then one lookup of its
+// name instead of a walk of its full path. Negative when it could not be opened; the search
+// then falls back to full paths.
+class DirectoryFd {
+  public:
+    explicit DirectoryFd(const std::string& linux_dir)
+        : fd_(::open(linux_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    DirectoryFd(const DirectoryFd&) = delete;
+    DirectoryFd& operator=(const DirectoryFd&) = delete;
+    ~DirectoryFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 class FindSearch final : public KernelObject {
   public:
     FindSearch(std::string directory, std::vector<FoundEntry> entries)
-        : directory_(std::move(directory)), entries_(std::move(entries)) {}
+        : directory_(std::move(directory)), directory_fd_(directory_),
+          entries_(std::move(entries)) {}
     ObjectKind kind() const override { return ObjectKind::FindSearch; }
 
     // Fills the next entry; false at the end of the matches.
@@ -35,17 +56,29 @@ class FindSearch final : public KernelObject {
     }
 
   private:
+    bool status_of(const std::string& name, struct stat& st, int flags) const {
+        if (directory_fd_.get() >= 0)
+            return ::fstatat(directory_fd_.get(), name.c_str(), &st, flags) == 0;
+        std::string path = directory_ + (directory_.ends_with('/') ? "" : "/") + name;
+        return ::fstatat(AT_FDCWD, path.c_str(), &st, flags) == 0;
+    }
+
     void fill(const FoundEntry& entry, WIN32_FIND_DATAA& data) const {
-        std::string path = directory_ + (directory_.ends_with('/') ? "" : "/") + entry.name;
+        // A link reports what it leads to, or itself when that is gone.
         struct stat st;
-        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) st = {};
+        bool link = false;
+        if (!status_of(entry.name, st, AT_SYMLINK_NOFOLLOW)) {
+            st = {};
+        } else if (S_ISLNK(st.st_mode)) {
+            link = true;
+            struct stat target;
+            if (status_of(entry.name, target, 0)) st = target;
+        }
         std::memset(&data, 0, sizeof data);
         data.dwFileAttributes = attributes_from_stat(st, entry.name);
         // A symbolic link is a reparse point, as Win32 reports one: its callers can tell it
         // from what it leads to.
-        struct stat link_st;
-        if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
-            data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        if (link) data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         data.ftCreationTime = filetime_from_timespec(st.st_mtim);
         data.ftLastAccessTime = filetime_from_timespec(st.st_atim);
         data.ftLastWriteTime = filetime_from_timespec(st.st_mtim);
@@ -62,6 +95,7 @@ class FindSearch final : public KernelObject {
 
     std::mutex mutex_;
     std::string directory_;
+    DirectoryFd directory_fd_;
     std::vector<FoundEntry> entries_;
     size_t position_ = 0;
 };
@@ -124,13 +158,15 @@ KVT_API HANDLE WINAPI FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA data) 
 
     std::vector<std::string> listing = directory_listing(*linux_dir);
     std::vector<std::string> short_names = short_names_for(listing);
+    const bool everything = dos_pattern_matches_everything(pattern);
     std::vector<FoundEntry> matches;
+    matches.reserve(everything ? listing.size() + 2 : 0);
     if (!dos->components.empty()) {
         for (const char* dots : {".", ".."})
-            if (dos_wildcard_match(pattern, dots)) matches.push_back({dots, ""});
+            if (everything || dos_wildcard_match(pattern, dots)) matches.push_back({dots, ""});
     }
     for (size_t i = 0; i < listing.size(); ++i) {
-        bool matched = dos_wildcard_match(pattern, listing[i]) ||
+        bool matched = everything || dos_wildcard_match(pattern, listing[i]) ||
                        (!short_names[i].empty() && dos_wildcard_match(pattern, short_names[i]));
         if (matched) matches.push_back({std::move(listing[i]), std::move(short_names[i])});
     }
