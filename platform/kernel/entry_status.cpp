@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <pthread.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ StatusPrefetch::~StatusPrefetch() {
 }
 
 void StatusPrefetch::look_up_chunks() {
+    ::pthread_setname_np(::pthread_self(), "kvt-find-stat");
     const std::vector<std::string>& names = directory_->names();
     while (!stopping_.load(std::memory_order_relaxed)) {
         const size_t chunk = next_chunk_.fetch_add(1, std::memory_order_relaxed);
