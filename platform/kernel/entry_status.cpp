@@ -81,21 +81,28 @@ StatusPrefetch::~StatusPrefetch() {
 
 void StatusPrefetch::look_up_chunks() {
     ::pthread_setname_np(::pthread_self(), "kvt-find-stat");
-    const std::vector<std::string>& names = directory_->names();
-    while (!stopping_.load(std::memory_order_relaxed)) {
-        const size_t chunk = next_chunk_.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= chunk_count_) return;
-        const size_t end = std::min(wanted_.size(), (chunk + 1) * chunk_size);
-        for (size_t slot = chunk * chunk_size; slot < end; ++slot)
-            statuses_[slot] = directory_->status_of(names[wanted_[slot]]);
-        chunk_done_[chunk].store(true, std::memory_order_release);
-        chunk_done_[chunk].notify_all();
+    while (!stopping_.load(std::memory_order_relaxed) && look_up_next_chunk()) {
     }
 }
 
-const EntryStatus& StatusPrefetch::status(size_t slot) const {
+bool StatusPrefetch::look_up_next_chunk() {
+    const size_t chunk = next_chunk_.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= chunk_count_) return false;
+    const std::vector<std::string>& names = directory_->names();
+    const size_t end = std::min(wanted_.size(), (chunk + 1) * chunk_size);
+    for (size_t slot = chunk * chunk_size; slot < end; ++slot)
+        statuses_[slot] = directory_->status_of(names[wanted_[slot]]);
+    chunk_done_[chunk].store(true, std::memory_order_release);
+    chunk_done_[chunk].notify_all();
+    return true;
+}
+
+const EntryStatus& StatusPrefetch::status(size_t slot) {
     std::atomic<bool>& done = chunk_done_[slot / chunk_size];
-    done.wait(false, std::memory_order_acquire);
+    // A reader that would wait takes on chunks not yet begun: on a busy machine the threads
+    // may not run at all.
+    while (!done.load(std::memory_order_acquire))
+        if (!look_up_next_chunk()) done.wait(false, std::memory_order_acquire);
     return statuses_[slot];
 }
 

@@ -58,13 +58,14 @@ class StatusPrefetch {
     StatusPrefetch& operator=(const StatusPrefetch&) = delete;
     ~StatusPrefetch(); // stops the threads after the chunk each is on
 
-    // The status of wanted[slot], once it has been looked up.
-    const EntryStatus& status(size_t slot) const;
+    // The status of wanted[slot], once it has been looked up. Not for more than one reader.
+    const EntryStatus& status(size_t slot);
 
   private:
     static constexpr size_t chunk_size = 512;
 
     void look_up_chunks();
+    bool look_up_next_chunk(); // false when every chunk has been taken
 
     std::shared_ptr<const SearchedDirectory> directory_;
     std::vector<uint32_t> wanted_;

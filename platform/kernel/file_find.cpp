@@ -47,7 +47,7 @@ class FindSearch final : public KernelObject {
     }
 
   private:
-    EntryStatus status_at(size_t position, const std::string& name) const {
+    EntryStatus status_at(size_t position, const std::string& name) {
         if (position < matches_.dots.size()) return directory_->status_of(name);
         const size_t slot = position - matches_.dots.size();
         if (every_entry_) return every_entry_->status(matches_.entries[slot]);
@@ -55,7 +55,7 @@ class FindSearch final : public KernelObject {
         return directory_->status_of(name);
     }
 
-    void fill(size_t position, WIN32_FIND_DATAA& data) const {
+    void fill(size_t position, WIN32_FIND_DATAA& data) {
         const bool dot = position < matches_.dots.size();
         const uint32_t index = dot ? 0 : matches_.entries[position - matches_.dots.size()];
         const std::string& name = dot ? matches_.dots[position] : directory_->names()[index];
