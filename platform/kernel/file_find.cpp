@@ -59,7 +59,8 @@ class FindSearch final : public KernelObject {
         const bool dot = position < matches_.dots.size();
         const uint32_t index = dot ? 0 : matches_.entries[position - matches_.dots.size()];
         const std::string& name = dot ? matches_.dots[position] : directory_->names()[index];
-        const std::string_view short_name = dot ? "" : matches_.short_names[index];
+        static const std::string no_short_name;
+        const std::string& short_name = dot ? no_short_name : matches_.short_names[index];
         const EntryStatus status = status_at(position, name);
         struct stat st {};
         st.st_mode = status.mode;

@@ -41,7 +41,7 @@ TEST(DetailFormat, WritesWhatSnprintfWrites) {
         // The driver's own format.
         "%-12.12s  %8.8s   %2d-%02d-%02d   %2d:%02d:%02d   %2s    %-32.32s",
         "%s|%s|%d|%i|%d|%d|%d|%d|%s|%s",
-        "100%% %3.1s%-10s%.0s[%-5d][%05d][%-05d][%1d]",
+        "100%% %3.1s%-10s[%-5d][%05d][%-05d][%1d][%3d][%i] %.0s%.3s",
         "%s %20s %5d",
         "no conversions at all",
         "",
@@ -49,7 +49,7 @@ TEST(DetailFormat, WritesWhatSnprintfWrites) {
         // Beyond the subset: written by snprintf.
         "%s %s %+d %5.3d",
         "%s %s % d",
-        "%s %s %d%%%",
+        "%s %s %x",
     };
     for (const char* format : formats) {
         const DetailFormat compiled{std::string(format)};
