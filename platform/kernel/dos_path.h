@@ -83,6 +83,9 @@ bool is_short_name(std::string_view name);
 // DOS wildcard match of a name against a pattern ('*', '?', "*.*", "*."), ignoring case.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
+// True for the patterns that match every name ("*", "*.*"): no name need be tried.
+bool dos_pattern_matches_everything(std::string_view pattern);
+
 // ASCII and UTF-8 aware case-insensitive comparison of two file names.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 

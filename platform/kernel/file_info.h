@@ -33,6 +33,9 @@ DWORD volume_serial(dev_t device);
 // them: without regard to case, then by bytes. Empty when it cannot be read.
 std::vector<std::string> directory_listing(const std::string& linux_dir);
 
+// True for the bytes an 8.3 name may hold: ASCII letters and digits and a few signs.
+bool short_name_character(unsigned char c);
+
 // The short (8.3, upper case, "~1" style) name of each entry of a listing, "" for names that
 // are already 8.3. Stable for a given listing.
 std::vector<std::string> short_names_for(const std::vector<std::string>& listing);

@@ -1,14 +1,14 @@
 // The rules for file names: comparison without regard to case (ASCII and UTF-8), DOS
-// wildcard matching, 8.3 names and the short names computed for long ones.
+// wildcard matching, 8.3 names and the order a directory's listing is reported in.
 #include "dos_path.h"
 #include "file_info.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <dirent.h>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <string>
 
 namespace kvt {
@@ -145,30 +145,6 @@ class WildcardMatcher {
     size_t final_dot_;
 };
 
-bool short_name_character(unsigned char c) {
-    if (std::isalnum(c) && c < 0x80) return true;
-    return std::string_view("!#$%&'()-@^_`{}~").find(char(c)) != std::string_view::npos;
-}
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return out;
-}
-
-// The characters of a long name as they may appear in its short name: upper case, blanks
-// and dots dropped, anything else outside the 8.3 set (each whole UTF-8 character) as '_'.
-std::string short_name_characters(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == ' ' || c == '.') continue;
-        if (c >= 0x80 && c < 0xC0) continue; // continuation of a character already replaced
-        out += short_name_character(c) ? char(std::toupper(c)) : '_';
-    }
-    return out;
-}
-
 } // namespace
 
 // Compared code point by code point: this runs for every entry of a directory searched for
@@ -186,6 +162,16 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     return matcher.matches(0, 0);
 }
 
+bool dos_pattern_matches_everything(std::string_view pattern) {
+    return (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) ||
+           pattern == "*.*";
+}
+
+bool short_name_character(unsigned char c) {
+    if (std::isalnum(c) && c < 0x80) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(char(c)) != std::string_view::npos;
+}
+
 bool is_short_name(std::string_view name) {
     if (name == "." || name == "..") return true;
     size_t dot = name.find('.');
@@ -200,6 +186,59 @@ bool is_short_name(std::string_view name) {
     return true;
 }
 
+namespace {
+
+// The order of names as searches report them: code point by code point without regard to
+// case, a shorter name before a longer one it begins; negative, zero or positive. ASCII is
+// folded in place, so sorting a large directory decodes nothing but its non-ASCII names.
+int compare_folded(std::string_view a, std::string_view b) {
+    size_t i = 0, k = 0;
+    while (i < a.size() && k < b.size()) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[k]);
+        char32_t left, right;
+        if (x < 0x80 && y < 0x80) {
+            left = x >= 'A' && x <= 'Z' ? x + 32 : x;
+            right = y >= 'A' && y <= 'Z' ? y + 32 : y;
+            ++i, ++k;
+        } else {
+            left = next_folded(a, i);
+            right = next_folded(b, k);
+        }
+        if (left != right) return left < right ? -1 : 1;
+    }
+    return i < a.size() ? 1 : k < b.size() ? -1 : 0;
+}
+
+// The first 16 bytes of a name in search order, as two big-endian words: ASCII folded, 0xFF
+// from the first byte of any other character on (every other character sorts after ASCII),
+// zero past the end. Names whose keys differ are in their keys' order, so sorting a large
+// directory compares whole names only where their first 16 characters agree.
+struct OrderKey {
+    uint64_t high = 0, low = 0;
+    auto operator<=>(const OrderKey&) const = default;
+};
+
+OrderKey order_key(std::string_view name) {
+    std::array<unsigned char, 16> bytes{};
+    for (size_t i = 0; i < bytes.size() && i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            std::fill(bytes.begin() + long(i), bytes.end(), 0xFF);
+            break;
+        }
+        bytes[i] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    }
+    OrderKey key;
+    for (size_t i = 0; i < 8; ++i) {
+        key.high = key.high << 8 | bytes[i];
+        key.low = key.low << 8 | bytes[i + 8];
+    }
+    return key;
+}
+
+} // namespace
+
 std::vector<std::string> directory_listing(const std::string& linux_dir) {
     std::vector<std::string> names;
     struct CloseDir {
@@ -211,61 +250,20 @@ std::vector<std::string> directory_listing(const std::string& linux_dir) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }
-    std::vector<std::pair<std::u32string, std::string>> keyed;
+    std::vector<std::pair<OrderKey, uint32_t>> keyed;
     keyed.reserve(names.size());
-    for (std::string& name : names) keyed.emplace_back(folded(name), std::move(name));
-    std::sort(keyed.begin(), keyed.end());
-    names.clear();
-    for (auto& [key, name] : keyed) names.push_back(std::move(name));
-    return names;
-}
-
-std::vector<std::string> short_names_for(const std::vector<std::string>& listing) {
-    std::set<std::string> taken;
-    std::unordered_map<std::string, unsigned> next_number; // by cut base and extension
-    for (const std::string& name : listing)
-        if (is_short_name(name)) taken.insert(upper_ascii(name));
-    std::vector<std::string> out;
-    out.reserve(listing.size());
-    for (const std::string& name : listing) {
-        if (is_short_name(name)) {
-            out.emplace_back();
-            continue;
-        }
-        size_t dot = name.rfind('.');
-        bool has_extension =
-            dot != std::string::npos && dot > 0 && name.find_first_not_of('.') < dot;
-        std::string base = short_name_characters(
-            has_extension ? std::string_view(name).substr(0, dot) : std::string_view(name));
-        std::string extension =
-            has_extension ? short_name_characters(std::string_view(name).substr(dot + 1)) : "";
-        if (base.empty()) base = "_";
-        if (extension.size() > 3) extension.resize(3);
-        std::string candidate;
-        // The first free number, as counting up from 1 finds it. A candidate depends only on
-        // the base cut for the number's digit count, the extension and the number, and every
-        // number below the one a cut base last got is taken for good: counting resumes there,
-        // so a directory of many names sharing their first characters is numbered in one pass.
-        unsigned low = 1;
-        for (size_t digits = 1; candidate.empty() && digits <= 7; ++digits) {
-            const unsigned high = low * 10 - 1;
-            const std::string cut = base.substr(0, std::min(base.size(), 7 - digits));
-            unsigned& next = next_number[cut + "." + extension];
-            for (unsigned number = std::max(next, low); number <= high; ++number) {
-                std::string tried = cut + "~" + std::to_string(number);
-                if (!extension.empty()) tried += "." + extension;
-                if (taken.insert(tried).second) {
-                    candidate = std::move(tried);
-                    next = number + 1;
-                    break;
-                }
-            }
-            if (candidate.empty()) next = high + 1;
-            low = high + 1;
-        }
-        out.push_back(candidate);
-    }
-    return out;
+    for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(order_key(names[i]), uint32_t(i));
+    std::sort(keyed.begin(), keyed.end(), [&names](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        const std::string& left = names[a.second];
+        const std::string& right = names[b.second];
+        const int order = compare_folded(left, right);
+        return order != 0 ? order < 0 : left < right;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const auto& [key, index] : keyed) sorted.push_back(std::move(names[index]));
+    return sorted;
 }
 
 std::string_view base_name(std::string_view linux_path) {

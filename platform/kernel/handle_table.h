@@ -64,6 +64,14 @@ template <typename T> class HandleTable {
         return s ? s->object : nullptr;
     }
 
+    // The object without a reference of its own: for an owner that removes objects only
+    // under a lock of its own, which it holds while it uses the pointer.
+    T* get_held(uint64_t value) const {
+        std::lock_guard lock(mutex_);
+        const Slot* s = find(value);
+        return s ? s->object.get() : nullptr;
+    }
+
     // Removes the entry; the object lives on while others still hold it.
     std::shared_ptr<T> remove(uint64_t value) {
         std::lock_guard lock(mutex_);

@@ -36,6 +36,10 @@ struct Heap {
     std::mutex mutex;
     kvt::HandleTable<Block> moveable;
     std::unordered_map<const void*, std::shared_ptr<Block>> by_address;
+    // Set once a fixed block's address could pass for a moveable handle (a 32-bit value):
+    // until then a handle of that shape names a moveable block, and finding it asks only
+    // the handle table.
+    bool fixed_block_below_4g = false;
 };
 
 Heap& heap() {
@@ -48,12 +52,27 @@ std::byte* allocate(size_t size, size_t& capacity) {
     return static_cast<std::byte*>(std::malloc(capacity));
 }
 
-// The block a handle names (heap mutex held), or null.
-std::shared_ptr<Block> find(Heap& h, HGLOBAL handle) {
+// The block a handle names (heap mutex held: blocks leave the tables only under it), or null.
+Block* find(Heap& h, HGLOBAL handle) {
     if (!handle) return nullptr;
+    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    if (!h.fixed_block_below_4g && kvt::HandleId::well_formed(value))
+        return h.moveable.get_held(value);
     if (auto it = h.by_address.find(handle); it != h.by_address.end() && !it->second->moveable)
-        return it->second;
-    return h.moveable.get(reinterpret_cast<uintptr_t>(handle));
+        return it->second.get();
+    return h.moveable.get_held(value);
+}
+
+// The block's own reference (heap mutex held): the handle table's for a moveable block, the
+// address map's for a fixed one.
+std::shared_ptr<Block> owner_of(Heap& h, const Block& block) {
+    if (block.moveable) return h.moveable.get(block.id);
+    return h.by_address.at(block.data);
+}
+
+void note_address(Heap& h, const Block& block) {
+    if (!block.moveable && reinterpret_cast<uintptr_t>(block.data) <= 0xFFFFFFFFu)
+        h.fixed_block_below_4g = true;
 }
 
 HGLOBAL handle_of(const Block& block) {
@@ -90,6 +109,7 @@ HGLOBAL alloc(UINT flags, SIZE_T bytes, bool discardable) {
         if (block->id == 0) return out_of_memory();
     }
     if (block->data) h.by_address[block->data] = block;
+    note_address(h, *block);
     return handle_of(*block);
 }
 
@@ -102,7 +122,7 @@ HGLOBAL realloc_block(HGLOBAL handle, SIZE_T bytes, UINT flags, bool discardable
     if (flags & GMEM_MODIFY) {
         if (!block->moveable && (flags & GMEM_MOVEABLE)) {
             // A fixed block becomes moveable where it is; from now on it has a handle.
-            block->id = h.moveable.insert(block);
+            block->id = h.moveable.insert(owner_of(h, *block));
             if (block->id == 0) return out_of_memory();
             block->moveable = true;
         }
@@ -137,12 +157,14 @@ HGLOBAL realloc_block(HGLOBAL handle, SIZE_T bytes, UINT flags, bool discardable
     size_t kept = std::min(block->size, size_t(bytes));
     if (block->data) std::memcpy(data, block->data, kept);
     if (flags & GMEM_ZEROINIT) std::memset(data + kept, 0, capacity - kept);
+    std::shared_ptr<Block> owner = owner_of(h, *block);
     if (block->data) h.by_address.erase(block->data);
     std::free(block->data);
     block->data = data;
     block->size = bytes;
     block->capacity = capacity;
-    h.by_address[data] = block;
+    h.by_address[data] = std::move(owner);
+    note_address(h, *block);
     return handle_of(*block);
 }
 
@@ -199,17 +221,21 @@ HGLOBAL handle_of_pointer(LPCVOID pointer) {
 
 HGLOBAL free_block(HGLOBAL handle) {
     if (!handle) return nullptr;
-    std::shared_ptr<Block> block;
+    std::shared_ptr<Block> owner; // the block goes with it, once the lock is let go
     {
         Heap& h = heap();
         std::lock_guard lock(h.mutex);
-        block = find(h, handle);
+        Block* block = find(h, handle);
         if (!block) {
             SetLastError(ERROR_INVALID_HANDLE);
             return handle;
         }
-        if (block->data) h.by_address.erase(block->data);
-        if (block->moveable) h.moveable.remove(block->id);
+        if (block->moveable) owner = h.moveable.remove(block->id);
+        if (block->data) {
+            auto it = h.by_address.find(block->data);
+            if (!owner) owner = std::move(it->second);
+            h.by_address.erase(it);
+        }
     }
     return nullptr; // a locked block goes too, as in Win32
 }

@@ -1,10 +1,12 @@
 // Attributes, detail lines and the text-or-binary sniff of local files: what a listing
 // shows of an entry, what GetAttributes reports and what SetAttributes changes.
 #include "cmkvt32.h"
+#include "detail_format.h"
 #include "local_driver.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace locdrv32 {
@@ -86,7 +88,8 @@ namespace {
 // listing asks for them once an entry.
 struct DetailTexts {
     HMODULE module = nullptr;
-    std::string directory_size, attribute_letters, format;
+    std::string directory_size, attribute_letters;
+    DetailFormat format;
 };
 
 const DetailTexts& detail_texts() {
@@ -95,7 +98,7 @@ const DetailTexts& detail_texts() {
         texts.module = resource_module();
         texts.directory_size = load_text(directory_size_id);
         texts.attribute_letters = load_text(attribute_letters_id);
-        texts.format = load_text(detail_format_id);
+        texts.format = DetailFormat(load_text(detail_format_id));
     }
     return texts;
 }
@@ -104,25 +107,42 @@ const DetailTexts& detail_texts() {
 
 std::string detail_line(const WIN32_FIND_DATAA& data, WORD date, WORD time) {
     const DetailTexts& texts = detail_texts();
-    std::string short_name =
-        to_ansi(data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName);
-    std::string long_name = to_ansi(data.cFileName);
-    char size[16];
-    if (is_directory(data))
-        std::snprintf(size, sizeof size, "%s", texts.directory_size.c_str());
-    else
-        std::snprintf(size, sizeof size, "%8ld", long(data.nFileSizeLow));
-    std::string letters = texts.attribute_letters;
-    letters.resize(2, ' ');
+    const std::string long_name = to_ansi(data.cFileName);
+    const std::string short_name =
+        data.cAlternateFileName[0] ? to_ansi(data.cAlternateFileName) : long_name;
+    // The size's field as "%8ld" or "%s" wrote it into 16 bytes.
+    std::array<char, 16> size_text;
+    std::string_view size;
+    if (is_directory(data)) {
+        size = std::string_view(texts.directory_size).substr(0, size_text.size() - 1);
+    } else {
+        std::array<char, 12> digits;
+        char* end =
+            std::to_chars(digits.data(), digits.data() + digits.size(), data.nFileSizeLow).ptr;
+        const size_t length = size_t(end - digits.data());
+        const size_t blanks = length < 8 ? 8 - length : 0;
+        std::fill_n(size_text.data(), blanks, ' ');
+        std::copy(digits.data(), end, size_text.data() + blanks);
+        size = std::string_view(size_text.data(), blanks + length);
+    }
+    std::array<char, 2> letters = {' ', ' '};
+    std::copy_n(texts.attribute_letters.data(), std::min<size_t>(2, texts.attribute_letters.size()),
+                letters.data());
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) letters[0] = ' ';
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) letters[1] = ' ';
+    DetailFields fields;
+    fields.short_name = short_name;
+    fields.size = size;
+    fields.month = (date >> 5) & 15;
+    fields.day = date & 31;
     // The year's field has two digits: a date from 2000 on shows 00, 01, ... rather than 100.
-    const int year = ((date >> 9) + 80) % 100;
-    char line[256];
-    std::snprintf(line, sizeof line, texts.format.c_str(), short_name.c_str(), size, (date >> 5) & 15,
-                  date & 31, year, time >> 11, (time >> 5) & 63, (time & 31) * 2, letters.c_str(),
-                  long_name.c_str());
-    return line;
+    fields.year = ((date >> 9) + 80) % 100;
+    fields.hour = time >> 11;
+    fields.minute = (time >> 5) & 63;
+    fields.second = (time & 31) * 2;
+    fields.letters = std::string_view(letters.data(), letters.size());
+    fields.long_name = long_name;
+    return texts.format.line(fields);
 }
 
 } // namespace locdrv32

@@ -5,6 +5,7 @@
 #include "kvtut32.h"
 #include "local_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -54,15 +55,44 @@ LocalFsState* state_of(FS_RECORD* fs) {
     return fs ? static_cast<LocalFsState*>(fs->lpDriverState) : nullptr;
 }
 
+namespace {
+
+// Whether the ANSI and OEM code pages agree on ASCII both ways, as every code page the
+// layer has does: an ASCII name then needs no conversion. Asked again when either changes.
+bool code_pages_share_ascii() {
+    thread_local UINT ansi = 0, oem = 0;
+    thread_local bool shared = false;
+    const UINT current_ansi = GetACP(), current_oem = GetOEMCP();
+    if (current_ansi != ansi || current_oem != oem) {
+        ansi = current_ansi;
+        oem = current_oem;
+        std::array<char, 127> ascii, to_ansi, to_oem;
+        for (size_t i = 0; i < ascii.size(); ++i) ascii[i] = char(i + 1);
+        OemToCharBuffA(ascii.data(), to_ansi.data(), DWORD(ascii.size()));
+        CharToOemBuffA(ascii.data(), to_oem.data(), DWORD(ascii.size()));
+        shared = to_ansi == ascii && to_oem == ascii;
+    }
+    return shared;
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 std::string to_oem(std::string_view ansi) {
     std::string out(ansi);
-    if (!out.empty()) CharToOemBuffA(out.data(), out.data(), DWORD(out.size()));
+    if (!out.empty() && !(is_ascii(out) && code_pages_share_ascii()))
+        CharToOemBuffA(out.data(), out.data(), DWORD(out.size()));
     return out;
 }
 
 std::string to_ansi(std::string_view oem) {
     std::string out(oem);
-    if (!out.empty()) OemToCharBuffA(out.data(), out.data(), DWORD(out.size()));
+    if (!out.empty() && !(is_ascii(out) && code_pages_share_ascii()))
+        OemToCharBuffA(out.data(), out.data(), DWORD(out.size()));
     return out;
 }
 

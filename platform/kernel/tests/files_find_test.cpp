@@ -1,6 +1,7 @@
 // Directory searches: order, "." and "..", long and short names, wildcards and errors.
 #include "files_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -44,6 +45,34 @@ TEST_F(FindFiles, ListsInOrderWithDotEntriesBelowTheRoot) {
     EXPECT_EQ(find_all("C:\\Dir\\*"), (Names{".", "..", "A.txt", "b.txt", "c.doc",
                                              "Long File Name.text|LONGFI~1.TEX", "noext", "Sub"}));
     EXPECT_EQ(find_all("C:\\*.*"), (Names{"Dir"})); // a drive's root has no "." or ".."
+}
+
+TEST_F(FindFiles, ListsFoldCaseCodePointByCodePointThenCompareBytes) {
+    // Written in the expected order, worked out code point by code point: "A" and "a" fold
+    // alike and part by their bytes; a name before a longer one it begins; names alike in
+    // their first 16 characters part after them; every other character after ASCII, with
+    // "å" (E5) before "Æ" (folded E6) though its bytes are greater; a byte that begins no
+    // valid character after every code point, though its bytes are below the emoji's.
+    const Names order = {"A",
+                         "a",
+                         "ab",
+                         "ABCDEFGHIJKLMNOPa",
+                         "abcdefghijklmnopB",
+                         "abcdefghijklmnopz",
+                         "abcdefghijklmnop\xC3\xA4",
+                         "B",
+                         "z",
+                         "\xC3\xA5",
+                         "\xC3\x86",
+                         "\xF0\x9F\x98\x80",
+                         "\xC3x"};
+    for (auto it = order.rbegin(); it != order.rend(); ++it) make_file("Order/" + *it);
+    Names names;
+    for (const std::string& found : find_all("C:\\Order\\*"))
+        names.push_back(found.substr(0, found.find('|')));
+    Names expected = {".", ".."};
+    expected.insert(expected.end(), order.begin(), order.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(FindFiles, PatternsFollowDosRules) {
@@ -101,6 +130,63 @@ TEST_F(FindFiles, SymbolicLinksAreReparsePointsWithTheAttributesOfWhatTheyLeadTo
                   c.attributes & ~DWORD(FILE_ATTRIBUTE_ARCHIVE))
             << c.name;
     }
+}
+
+TEST_F(FindFiles, LargeDirectoriesReportEachEntrysOwnStatus) {
+    // Past a few thousand entries statuses are looked up ahead of the reader: every search
+    // shape (all of it, a large match, a small one, one left early) reports each entry's
+    // own size and kind, in order.
+    constexpr int files = 4200;
+    for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Big/f%04d.txt", i);
+        make_file(name, std::string(size_t(i % 97), 'x'));
+    }
+    make_dir("Big/sub");
+    make_file("Big/g.dat", "12345");
+    std::filesystem::create_symlink(on_c("Big/g.dat"), on_c("Big/link"));
+    struct Expected {
+        DWORD size;
+        DWORD attributes;
+    };
+    auto expected_of = [](const std::string& name) -> Expected {
+        if (name == "." || name == ".." || name == "sub") return {0, FILE_ATTRIBUTE_DIRECTORY};
+        if (name == "g.dat") return {5, 0};
+        if (name == "link") return {5, FILE_ATTRIBUTE_REPARSE_POINT};
+        return {DWORD(std::stoi(name.substr(1, 4)) % 97), 0};
+    };
+    const struct {
+        const char* pattern;
+        size_t count;
+    } cases[] = {{"C:\\Big\\*", files + 5}, {"C:\\Big\\f*.txt", files}, {"C:\\Big\\?.dat", 1}};
+    for (const auto& c : cases) {
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA(c.pattern, &data);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.pattern;
+        size_t count = 0;
+        std::string previous;
+        do {
+            const std::string name = data.cFileName;
+            const Expected expected = expected_of(name);
+            EXPECT_EQ(data.nFileSizeLow, expected.size) << c.pattern << " " << name;
+            EXPECT_EQ(data.dwFileAttributes &
+                          DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+                      expected.attributes)
+                << c.pattern << " " << name;
+            if (name.starts_with('f') && previous.starts_with('f')) {
+                EXPECT_LT(previous, name);
+            }
+            previous = name;
+            ++count;
+        } while (FindNextFileA(search, &data));
+        EXPECT_EQ(count, c.count) << c.pattern;
+        EXPECT_TRUE(FindClose(search));
+    }
+    WIN32_FIND_DATAA data;
+    HANDLE left_early = FindFirstFileA("C:\\Big\\*.*", &data);
+    ASSERT_NE(left_early, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FindNextFileA(left_early, &data));
+    EXPECT_TRUE(FindClose(left_early));
 }
 
 TEST_F(FindFiles, Errors) {

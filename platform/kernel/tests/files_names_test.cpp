@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +109,77 @@ TEST(FileNames, ManyNamesSharingTheirStartAreNumberedAsCountingUpWould) {
     EXPECT_EQ(short_names[2], "DOCUME~1.TXT");
     EXPECT_EQ(short_names[6], "DOCUME~6.TXT"); // ~5 is a real name
     EXPECT_EQ(short_names.back(), "DOCUME~1.TEX");
+}
+
+// Short names as the rules give them, one name at a time and with no shortcut: counting up
+// from ~1 to the first name that no real 8.3 name and no earlier short name has taken.
+std::string short_name_characters(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0)) continue;
+        const bool kept = (c < 0x80 && std::isalnum(c)) ||
+                          std::string_view("!#$%&'()-@^_`{}~").find(char(c)) != std::string::npos;
+        out += kept ? char(std::toupper(c)) : '_';
+    }
+    return out;
+}
+
+std::vector<std::string> short_names_by_counting(const std::vector<std::string>& listing) {
+    std::set<std::string> taken;
+    for (const std::string& name : listing)
+        if (kvt::is_short_name(name)) {
+            std::string upper = name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            taken.insert(upper);
+        }
+    std::vector<std::string> out;
+    for (const std::string& name : listing) {
+        if (kvt::is_short_name(name)) {
+            out.emplace_back();
+            continue;
+        }
+        const size_t dot = name.rfind('.');
+        const bool has_extension =
+            dot != std::string::npos && dot > 0 && name.find_first_not_of('.') < dot;
+        std::string base = short_name_characters(has_extension ? name.substr(0, dot) : name);
+        if (base.empty()) base = "_";
+        const std::string extension =
+            has_extension ? short_name_characters(name.substr(dot + 1)).substr(0, 3) : "";
+        for (unsigned number = 1;; ++number) {
+            const std::string suffix = "~" + std::to_string(number);
+            const std::string candidate = base.substr(0, 8 - suffix.size()) + suffix +
+                                          (extension.empty() ? "" : "." + extension);
+            if (taken.insert(candidate).second) {
+                out.push_back(candidate);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(FileNames, ShortNamesAgreeWithCountingUpOnCrowdedListings) {
+    // Names built from a few pieces share their starts, hold '~' in bases and extensions,
+    // blanks, dots, signs outside the 8.3 set and UTF-8, and some are real 8.3 names that
+    // look numbered ("AB~1.TXT", "X~1.~B"): each listing is checked against counting up.
+    const std::vector<std::string> pieces = {"ab", "AB", "a~",       "~1", "x",  "X", " ",
+                                             ".",  "+",  "\xC3\xA4", "1",  "12", "~"};
+    const std::vector<std::string> extensions = {"",      ".txt", ".TXT", ".~b",
+                                                 ".text", ".a b", ".",    ".\xC3\xA4t"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 20; ++round) {
+        std::set<std::string> seen;
+        std::vector<std::string> listing;
+        while (listing.size() < 400) {
+            std::string name;
+            const size_t count = 1 + random() % 6;
+            for (size_t i = 0; i < count; ++i) name += pieces[random() % pieces.size()];
+            name += extensions[random() % extensions.size()];
+            if (name != "." && name != ".." && seen.insert(name).second) listing.push_back(name);
+        }
+        EXPECT_EQ(kvt::short_names_for(listing), short_names_by_counting(listing))
+            << "round " << round;
+    }
 }
 
 TEST(FileNames, CaseIsIgnoredForAsciiAndUtf8) {
