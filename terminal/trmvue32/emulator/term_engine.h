@@ -26,6 +26,11 @@ class TermEngine {
     // Performs an action id with the final byte of the sequence or the control character.
     virtual void Dispatch(Action action, unsigned char byte) = 0;
 
+    // The buffer feed starts a run of bytes whose actions are only the screen's own (see
+    // FeedSite::plain_feed_allowed) and whose renditions leave print-all mode off; PrintRun is
+    // called only inside such a run, so what decides how it goes may be read once here.
+    virtual void BeginRun() {}
+
     // Prints a run of characters 0x20..0x7E that the ground table prints, as Dispatch(Print)
     // would one by one; returns how many from the front it printed (0: none, the caller
     // dispatches them itself).
@@ -36,6 +41,9 @@ class TermEngine {
 
     // Hands a byte to the collector under a kind; 0 keeps the state, non-zero ends the sequence.
     int Collect(CollectKind kind, unsigned char byte);
+    // Collect(Parameter) for each of the digits and separators at the front of `bytes`; returns
+    // how many it took.
+    std::size_t CollectParameterRun(std::span<const unsigned char> bytes);
 
     // Parameter `index` (0-based) when given and not 0, else `dflt`: 0 and an omitted parameter
     // both mean the default.
@@ -102,6 +110,10 @@ class TermEngine {
     void CollectParameter(unsigned char byte) {
         param_count_ = CollectParameter(param_count_, byte);
     }
+    // CollectParameterRun for the first run of a sequence when it ends within eight bytes and
+    // holds no number longer than five digits; kNotShort for any other, which it leaves alone.
+    static constexpr std::size_t kNotShort = ~std::size_t{0};
+    std::size_t CollectShortParameterRun(std::span<const unsigned char> bytes);
     // Back onto the ground with nothing collected: the clearing of ClearSequence, without its
     // calls, as it runs after every sequence.
     void ResetParse() {
