@@ -71,18 +71,18 @@ inline std::size_t TermEngine::CollectShortParameterRun(std::span<const unsigned
     if (stop == 0) return kNotShort; // the run goes on beyond the word
     const auto length = static_cast<std::size_t>(std::countr_zero(stop)) / 8;
     const std::uint64_t in_run = (std::uint64_t{1} << (8 * length)) - 1;
-    // Six digits in a row may reach the limit at which digits stop counting.
-    const std::uint64_t digit = ~not_digit & kHighBits & in_run;
-    std::uint64_t six = digit;
-    for (int shift = 8; shift <= 40; shift += 8) six &= digit >> shift;
-    if (six != 0) return kNotShort;
-
     std::uint64_t separators = separator & in_run;
     int count = 0;
     std::size_t from = 0;
     for (;;) {
         const std::size_t to =
             separators == 0 ? length : static_cast<std::size_t>(std::countr_zero(separators)) / 8;
+        if (to - from > 5) {
+            // Six digits may reach the limit at which digits stop counting: the byte loop takes
+            // the run from the start, on the zero slots it found.
+            std::fill_n(params_.begin(), count, 0);
+            return kNotShort;
+        }
         if (to > from) {
             if (count == 0) count = 1;
             params_[static_cast<std::size_t>(count - 1)] = number_of(digits, from, to - from);
