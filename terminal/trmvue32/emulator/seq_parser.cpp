@@ -355,8 +355,11 @@ inline bool SeqParser::StopsAfter(Action done) const {
 inline std::size_t SeqParser::CollectParameters(std::span<const unsigned char> bytes) {
     TermEngine& engine = *engine_;
     const StateId state = engine.current_table_;
-    std::size_t taken =
-        kDigitParameters[static_cast<std::size_t>(state)] ? engine.CollectParameterRun(bytes) : 0;
+    std::size_t taken = 0;
+    if (kDigitParameters[static_cast<std::size_t>(state)]) {
+        taken = engine.CollectShortParameterRun(bytes);
+        if (taken == TermEngine::kNotShort) taken = engine.CollectParameterLoop(bytes);
+    }
     if (taken == 0) {
         int count = engine.param_count_;
         do {
