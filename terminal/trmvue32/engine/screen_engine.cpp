@@ -267,6 +267,28 @@ void ScreenEngine::BeginRun() {
     runs_unchanged_ = runs_allowed_ && MapsRunsUnchanged();
 }
 
+// Up to the last column the cells are written in one go; the last column has its own print, one
+// character at a time.
+inline std::size_t ScreenEngine::print_piece_length(std::size_t left) const {
+    const int column = screen_.cursor_column();
+    const int last = screen_.columns() - 1;
+    return column < last ? std::min(left, static_cast<std::size_t>(last - column)) : 1;
+}
+
+// Inline: once a printed word, like the length above.
+inline void ScreenEngine::print_piece(const unsigned char* shown, std::size_t length) {
+    const int column = screen_.cursor_column();
+    const int last = screen_.columns() - 1;
+    if (column < last) {
+        screen_.write_cells({shown, length});
+        if (column + static_cast<int>(length) == last) screen_.set_last_column_flag(true);
+        screen_.set_column(column + static_cast<int>(length));
+    } else {
+        LastColumnPrint(shown[0]);
+    }
+    cursor_positioned_ = false;
+}
+
 std::size_t ScreenEngine::PrintRun(std::span<const unsigned char> bytes) {
     if (!runs_allowed_) return 0;
     // A single shift pending from before the run maps its first character through G2 or G3.
@@ -298,27 +320,6 @@ std::size_t ScreenEngine::print_mapped_run(std::span<const unsigned char> bytes)
     }
     if (done > 0) ClearIntermediates();
     return done;
-}
-
-// Up to the last column the cells are written in one go; the last column has its own print, one
-// character at a time.
-std::size_t ScreenEngine::print_piece_length(std::size_t left) const {
-    const int column = screen_.cursor_column();
-    const int last = screen_.columns() - 1;
-    return column < last ? std::min(left, static_cast<std::size_t>(last - column)) : 1;
-}
-
-void ScreenEngine::print_piece(const unsigned char* shown, std::size_t length) {
-    const int column = screen_.cursor_column();
-    const int last = screen_.columns() - 1;
-    if (column < last) {
-        screen_.write_cells({shown, length});
-        if (column + static_cast<int>(length) == last) screen_.set_last_column_flag(true);
-        screen_.set_column(column + static_cast<int>(length));
-    } else {
-        LastColumnPrint(shown[0]);
-    }
-    cursor_positioned_ = false;
 }
 
 RunMapping ScreenEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
