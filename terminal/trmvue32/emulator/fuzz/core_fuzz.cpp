@@ -162,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         if (buffered) {
-            // The bytes up to the next operation arrive as one received buffer.
-            std::size_t end = i;
+            // The bytes up to the next operation arrive as one received buffer (a last FF is a
+            // byte of its own).
+            std::size_t end = i + 1;
             while (end < size && data[end] != 0xFF) ++end;
             parser->FeedBuffer({data + i, end - i});
             check_geometry(screen);
