@@ -10,6 +10,7 @@
 #include "seq_parser.h"
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace trmvue32::bench {
@@ -25,6 +26,9 @@ class BenchSession final : private EngineSite {
 
   private:
     bool plain_print_allowed() const override { return true; }
+    // As the view's site with no display advise link: a run costs one test there, not a call a
+    // character as the per-character default would make it.
+    void advise_display_run(std::span<const unsigned char> bytes) override { (void)bytes; }
 
     ScreenModel screen_;
     ScreenFeedSite feed_site_{screen_};

@@ -4,6 +4,7 @@
 
 #include "state_tables.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -64,38 +65,6 @@ inline const StateEntry* entry_for(StateId state, unsigned char byte) {
     const std::uint8_t position = kEntryPositions[index][byte];
     return position != 0 ? &state_table(state)[position - 1] : nullptr;
 }
-
-// What the buffer feed may do with a byte below 0x80 in a state without walking the table: print
-// it (a character 0x20..0x7E the state prints), collect it as a parameter digit or separator, or
-// perform the action of an entry that acts and resets.
-enum class ByteKind : std::uint8_t { Walk, Print, Parameter, Act };
-
-using KindRow = std::array<ByteKind, 128>;
-constexpr std::array<KindRow, kStateCount> kByteKinds = [] {
-    std::array<KindRow, kStateCount> all{};
-    for (std::size_t s = 0; s < kStateCount; ++s) {
-        const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
-        for (int b = 0; b < 0x80; ++b) {
-            const int position = find_entry_position(table, static_cast<std::uint8_t>(b));
-            // Without an entry the byte is walked: the control table or the abandoned sequence.
-            if (position < 0) continue;
-            const StateEntry& entry = table[static_cast<std::size_t>(position)];
-            ByteKind& kind = all[s][static_cast<std::size_t>(b)];
-            if (entry.has(TBL_ACT)) {
-                if (entry.has(TBL_NOACT))
-                    kind = ByteKind::Walk;
-                else if (entry.action() == Action::Print && b >= 0x20 && b < 0x7F)
-                    kind = ByteKind::Print;
-                else if (entry.action() != Action::Print)
-                    kind = ByteKind::Act;
-            } else if (!entry.has(TBL_GOTO) && entry.has(TBL_COLLECT) &&
-                       entry.collect_kind() == CollectKind::Parameter) {
-                kind = ByteKind::Parameter;
-            }
-        }
-    }
-    return all;
-}();
 
 // The state each state reaches through ESC [ when both bytes only move the parse along (the CSI
 // state of a ground), or the state itself when they do not.
@@ -165,15 +134,96 @@ constexpr bool screen_only(Action action) {
     }
 }
 
-inline Action action_of(StateId state, unsigned char byte) {
-    return entry_for(state, byte)->action();
+// What the buffer feed does after an action: go on, stop (the action may have changed the site),
+// or go on unless print-all mode was switched on (renditions).
+enum class AfterAction : std::uint8_t { GoOn, Stop, GoOnUnlessPrintAll };
+
+constexpr std::array<AfterAction, kActionCount> kAfterActions = [] {
+    std::array<AfterAction, kActionCount> all{};
+    for (int a = 0; a < kActionCount; ++a) {
+        const auto action = static_cast<Action>(a);
+        all[static_cast<std::size_t>(a)] = action == Action::SGR ? AfterAction::GoOnUnlessPrintAll
+                                           : screen_only(action) ? AfterAction::GoOn
+                                                                 : AfterAction::Stop;
+    }
+    return all;
+}();
+
+constexpr AfterAction after_action(Action action) {
+    if (action == kNoAction) return AfterAction::GoOn;
+    const auto index = static_cast<std::size_t>(static_cast<int>(action));
+    return index < kAfterActions.size() ? kAfterActions[index] : AfterAction::Stop;
+}
+
+// What the buffer feed may do with a byte below 0x80 in a state without walking the table: print
+// it (a character 0x20..0x7E the state prints), collect it as a parameter digit or separator,
+// perform the action of an entry that acts and resets, or, for an ESC that leads through its '['
+// to a control sequence state, take both bytes at once.
+enum class ByteKind : std::uint8_t { Walk, Print, Parameter, Act, Introducer };
+
+// A byte's kind in a state and, for an acting entry, its action: one lookup a byte.
+struct QuietStep {
+    ByteKind kind = ByteKind::Walk;
+    std::uint8_t action = 0;
+};
+static_assert(kActionCount <= 256);
+
+using StepRow = std::array<QuietStep, 128>;
+constexpr std::array<StepRow, kStateCount> kQuietSteps = [] {
+    std::array<StepRow, kStateCount> all{};
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        const std::span<const StateEntry> table = state_table(static_cast<StateId>(s));
+        for (int b = 0; b < 0x80; ++b) {
+            const int position = find_entry_position(table, static_cast<std::uint8_t>(b));
+            // Without an entry the byte is walked: the control table or the abandoned sequence.
+            if (position < 0) continue;
+            const StateEntry& entry = table[static_cast<std::size_t>(position)];
+            QuietStep& step = all[s][static_cast<std::size_t>(b)];
+            if (entry.has(TBL_ACT)) {
+                if (entry.has(TBL_NOACT))
+                    step.kind = ByteKind::Walk;
+                else if (entry.action() == Action::Print && b >= 0x20 && b < 0x7F)
+                    step.kind = ByteKind::Print;
+                else if (entry.action() != Action::Print)
+                    step = {ByteKind::Act, static_cast<std::uint8_t>(entry.action())};
+            } else if (!entry.has(TBL_GOTO) && entry.has(TBL_COLLECT) &&
+                       entry.collect_kind() == CollectKind::Parameter) {
+                step.kind = ByteKind::Parameter;
+            }
+        }
+        if (kCsiRoutes[s] != static_cast<StateId>(s)) all[s][kEsc].kind = ByteKind::Introducer;
+    }
+    return all;
+}();
+
+inline QuietStep quiet_step(StateId state, unsigned char byte) {
+    const auto index = static_cast<std::size_t>(state);
+    if (index >= kStateCount || byte >= 0x80) return {};
+    return kQuietSteps[index][byte];
 }
 
 inline ByteKind kind_of(StateId state, unsigned char byte) {
-    const auto index = static_cast<std::size_t>(state);
-    if (index >= kStateCount || byte >= 0x80) return ByteKind::Walk;
-    return kByteKinds[index][byte];
+    return quiet_step(state, byte).kind;
 }
+
+constexpr bool is_parameter_byte(unsigned char byte) {
+    return (byte >= '0' && byte <= '9') || byte == ';';
+}
+
+// The states whose parameter bytes are exactly the digits and the separator: their runs go to the
+// engine's run collector whole.
+constexpr std::array<bool, kStateCount> kDigitParameters = [] {
+    std::array<bool, kStateCount> all{};
+    for (std::size_t s = 0; s < kStateCount; ++s) {
+        all[s] = true;
+        for (int b = 0; b < 0x80; ++b) {
+            const bool parameter =
+                kQuietSteps[s][static_cast<std::size_t>(b)].kind == ByteKind::Parameter;
+            if (parameter != is_parameter_byte(static_cast<unsigned char>(b))) all[s] = false;
+        }
+    }
+    return all;
+}();
 
 // The states that print every character 0x20..0x7E: their runs are found eight bytes at a time.
 constexpr std::array<bool, kStateCount> kPrintsAllCharacters = [] {
@@ -181,7 +231,7 @@ constexpr std::array<bool, kStateCount> kPrintsAllCharacters = [] {
     for (std::size_t s = 0; s < kStateCount; ++s) {
         all[s] = true;
         for (std::size_t b = 0x20; b < 0x7F; ++b)
-            if (kByteKinds[s][b] != ByteKind::Print) all[s] = false;
+            if (kQuietSteps[s][b].kind != ByteKind::Print) all[s] = false;
     }
     return all;
 }();
@@ -263,6 +313,7 @@ std::size_t SeqParser::FeedSome(std::span<const unsigned char> bytes, int lastIn
         return 1;
     }
     site_.set_repaint_now(false); // as Feed does before every byte but the last
+    engine_->BeginRun();
     bool stopped = false;
     const std::size_t fed = FeedQuiet(bytes.first(last), stopped);
     // The link gets the run's bytes as they came, once the tables have taken them (with the
@@ -281,62 +332,113 @@ void SeqParser::FeedBuffer(std::span<const unsigned char> bytes) {
     while (!bytes.empty()) bytes = bytes.subspan(FeedSome(bytes, 1));
 }
 
+// The three helpers of FeedQuiet are inline: they run once or more a sequence.
+inline bool SeqParser::ActQuietly(Action done, unsigned char byte) {
+    StoreSequenceByte(byte);
+    Perform(done, byte);
+    Reset();
+    return StopsAfter(done);
+}
+
+inline bool SeqParser::StopsAfter(Action done) const {
+    switch (after_action(done)) {
+    case AfterAction::GoOn:
+        return false;
+    case AfterAction::GoOnUnlessPrintAll:
+        return site_.print_all_mode();
+    case AfterAction::Stop:
+        break;
+    }
+    return true;
+}
+
+inline std::size_t SeqParser::CollectParameters(std::span<const unsigned char> bytes) {
+    TermEngine& engine = *engine_;
+    const StateId state = engine.current_table_;
+    std::size_t taken = 0;
+    if (kDigitParameters[static_cast<std::size_t>(state)]) {
+        taken = engine.CollectShortParameterRun(bytes);
+        if (taken == TermEngine::kNotShort) taken = engine.CollectParameterLoop(bytes);
+    }
+    if (taken == 0) {
+        int count = engine.param_count_;
+        do {
+            count = engine.CollectParameter(count, bytes[taken]);
+        } while (++taken < bytes.size() && kind_of(state, bytes[taken]) == ByteKind::Parameter);
+        engine.param_count_ = count;
+    }
+    // The sequence keeps its bytes as far as its buffer reaches, as StoreSequenceByte does. A run
+    // within a word goes in as the whole word: what lies beyond the length is never read.
+    unsigned char* to = sequence_.data() + sequence_length_;
+    const std::size_t room = sequence_.size() - sequence_length_;
+    if (taken <= 8 && bytes.size() >= 8 && room >= 8) {
+        std::memcpy(to, bytes.data(), 8);
+        sequence_length_ += taken;
+    } else {
+        const std::size_t stored = std::min(taken, room);
+        std::memcpy(to, bytes.data(), stored);
+        sequence_length_ += stored;
+    }
+    return taken;
+}
+
 std::size_t SeqParser::FeedQuiet(std::span<const unsigned char> bytes, bool& stopped) {
     TermEngine& engine = *engine_;
+    const std::size_t size = bytes.size();
     std::size_t at = 0;
-    while (at < bytes.size()) {
+    while (at < size) {
         const unsigned char byte = bytes[at];
-        if (byte == kEsc && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-            const StateId csi = kCsiRoutes[static_cast<std::size_t>(engine.current_table_)];
-            if (csi != engine.current_table_) {
-                // The two table steps of a control sequence introducer at once.
+        const QuietStep step = quiet_step(engine.current_table_, byte);
+        switch (step.kind) {
+        case ByteKind::Print:
+            if (engine.current_table_ == engine.ground_table_) {
+                const std::size_t end = print_run_end(engine.ground_table_, bytes, at + 1);
+                if (const std::size_t printed = engine.PrintRun(bytes.subspan(at, end - at))) {
+                    Reset(); // what each printed character's entry leaves behind
+                    at += printed;
+                    continue;
+                }
+            }
+            break;
+        case ByteKind::Parameter:
+            at += CollectParameters(bytes.subspan(at));
+            continue;
+        case ByteKind::Act:
+            if (++at; ActQuietly(static_cast<Action>(step.action), byte)) {
+                stopped = true;
+                return at;
+            }
+            continue;
+        case ByteKind::Introducer:
+            if (at + 1 < size && bytes[at + 1] == '[') {
+                // The two table steps of a control sequence introducer at once, and the
+                // parameters and the final byte after it in the same go.
                 StoreSequenceByte(kEsc);
                 StoreSequenceByte('[');
+                const StateId csi = kCsiRoutes[static_cast<std::size_t>(engine.current_table_)];
                 engine.current_table_ = csi;
                 at += 2;
+                if (at < size && kind_of(csi, bytes[at]) == ByteKind::Parameter)
+                    at += CollectParameters(bytes.subspan(at));
+                if (at < size) {
+                    const unsigned char final_byte = bytes[at];
+                    const QuietStep final_step = quiet_step(csi, final_byte);
+                    if (final_step.kind == ByteKind::Act &&
+                        (++at, ActQuietly(static_cast<Action>(final_step.action), final_byte))) {
+                        stopped = true;
+                        return at;
+                    }
+                }
                 continue;
             }
+            break;
+        case ByteKind::Walk:
+            break;
         }
-        const ByteKind kind = kind_of(engine.current_table_, byte);
-        if (kind == ByteKind::Parameter) {
-            // The run of digits and separators, count and stored length kept at hand.
-            const StateId state = engine.current_table_;
-            int count = engine.param_count_;
-            std::size_t length = sequence_length_;
-            do {
-                const unsigned char digit = bytes[at];
-                if (length < sequence_.size()) sequence_[length++] = digit;
-                count = engine.CollectParameter(count, digit);
-            } while (++at < bytes.size() && kind_of(state, bytes[at]) == ByteKind::Parameter);
-            engine.param_count_ = count;
-            sequence_length_ = length;
-            continue;
-        }
-        if (kind == ByteKind::Print && engine.current_table_ == engine.ground_table_) {
-            const std::size_t end = print_run_end(engine.ground_table_, bytes, at + 1);
-            const std::size_t printed = engine.PrintRun(bytes.subspan(at, end - at));
-            if (printed > 0) {
-                Reset(); // what each printed character's entry leaves behind
-                at += printed;
-                continue;
-            }
-        }
-        Action done;
-        if (kind == ByteKind::Act) {
-            // The acting entry's step without the walk: store, perform, reset.
-            done = action_of(engine.current_table_, byte);
-            StoreSequenceByte(byte);
-            Perform(done, byte);
-            Reset();
-        } else {
-            done = Walk(byte < 0x80 || site_.vt220_operation()
-                            ? byte
-                            : static_cast<unsigned char>(byte & 0x7F));
-        }
-        ++at;
-        // Renditions may have switched print-all on; anything else but the screen's own actions
-        // may have changed the site.
-        if (done == Action::SGR ? site_.print_all_mode() : !screen_only(done)) {
+        const Action done =
+            Walk(byte < 0x80 || site_.vt220_operation() ? byte
+                                                        : static_cast<unsigned char>(byte & 0x7F));
+        if (++at; StopsAfter(done)) {
             stopped = true;
             return at;
         }

@@ -63,6 +63,15 @@ class SeqParser {
     // Feeds bytes past the site's idle hooks; returns how many it took, up to and including the
     // first whose action may have changed more than the screen (`stopped` tells).
     std::size_t FeedQuiet(std::span<const unsigned char> bytes, bool& stopped);
+    // Whether the buffer feed stops after an action: anything but the screen's own may have
+    // changed the site's hooks, and renditions may have switched print-all on.
+    bool StopsAfter(Action done) const;
+    // The step of an entry that acts, without the walk: store, perform, reset; returns
+    // StopsAfter.
+    bool ActQuietly(Action done, unsigned char byte);
+    // Collects the run of parameter bytes at the front of `bytes` (the first is one) and stores
+    // them in the sequence; returns how many.
+    std::size_t CollectParameters(std::span<const unsigned char> bytes);
     Action ActOnEntry(const StateEntry& entry, unsigned char byte);
     Action ActOnControl(const StateEntry& entry, unsigned char byte);
     void Perform(Action action, unsigned char byte) {

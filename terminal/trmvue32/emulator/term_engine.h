@@ -3,11 +3,15 @@
 // parser calls on the engine. The engine families derive from it and perform the actions.
 #pragma once
 
+#include "parameter_words.h"
 #include "state_entry.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace trmvue32 {
@@ -26,6 +30,11 @@ class TermEngine {
     // Performs an action id with the final byte of the sequence or the control character.
     virtual void Dispatch(Action action, unsigned char byte) = 0;
 
+    // The buffer feed starts a run of bytes whose actions are only the screen's own (see
+    // FeedSite::plain_feed_allowed) and whose renditions leave print-all mode off; PrintRun is
+    // called only inside such a run, so what decides how it goes may be read once here.
+    virtual void BeginRun() {}
+
     // Prints a run of characters 0x20..0x7E that the ground table prints, as Dispatch(Print)
     // would one by one; returns how many from the front it printed (0: none, the caller
     // dispatches them itself).
@@ -36,6 +45,9 @@ class TermEngine {
 
     // Hands a byte to the collector under a kind; 0 keeps the state, non-zero ends the sequence.
     int Collect(CollectKind kind, unsigned char byte);
+    // Collect(Parameter) for each of the digits and separators at the front of `bytes`; returns
+    // how many it took.
+    std::size_t CollectParameterRun(std::span<const unsigned char> bytes);
 
     // Parameter `index` (0-based) when given and not 0, else `dflt`: 0 and an omitted parameter
     // both mean the default.
@@ -102,6 +114,12 @@ class TermEngine {
     void CollectParameter(unsigned char byte) {
         param_count_ = CollectParameter(param_count_, byte);
     }
+    // CollectParameterRun for the first run of a sequence when it ends within eight bytes and
+    // holds no number longer than five digits; kNotShort for any other, which it leaves alone.
+    static constexpr std::size_t kNotShort = ~std::size_t{0};
+    std::size_t CollectShortParameterRun(std::span<const unsigned char> bytes);
+    // CollectParameterRun byte by byte, the value being collected kept at hand.
+    std::size_t CollectParameterLoop(std::span<const unsigned char> bytes);
     // Back onto the ground with nothing collected: the clearing of ClearSequence, without its
     // calls, as it runs after every sequence.
     void ResetParse() {
@@ -122,5 +140,52 @@ class TermEngine {
     std::array<unsigned char, kMaxIntermediates> intermediates_{};
     int intermediate_count_ = 0;
 };
+
+// The parameters of nearly every sequence are a few short numbers, which end within the first
+// eight bytes: those bytes are classified and the numbers converted a word at a time. Inline, as
+// the buffer feed calls it for every control sequence.
+inline std::size_t TermEngine::CollectShortParameterRun(std::span<const unsigned char> bytes) {
+    if constexpr (std::endian::native != std::endian::little) return kNotShort;
+    // Only a sequence's first run: the parameters it extends are all zero, as the slots beyond
+    // the count always are.
+    if (bytes.size() < 8 || param_count_ != 0) return kNotShort;
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data(), sizeof word);
+    const std::uint64_t digits =
+        word ^ (parameter_words::kLanes * '0'); // a digit's lane holds its value
+    const std::uint64_t not_digit = parameter_words::lanes_at_least(digits, 10);
+    const std::uint64_t separator =
+        ~parameter_words::lanes_at_least(word ^ (parameter_words::kLanes * ';'), 1) &
+        parameter_words::kHighBits;
+    const std::uint64_t stop = not_digit & ~separator;
+    if (stop == 0) return kNotShort; // the run goes on beyond the word
+    const auto length = static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+    const std::uint64_t in_run = (std::uint64_t{1} << (8 * length)) - 1;
+    std::uint64_t separators = separator & in_run;
+    int count = 0;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t to =
+            separators == 0 ? length : static_cast<std::size_t>(std::countr_zero(separators)) / 8;
+        if (to - from > 5) {
+            // Six digits may reach the limit at which digits stop counting: the byte loop takes
+            // the run from the start, on the zero slots it found.
+            std::fill_n(params_.begin(), count, 0);
+            return kNotShort;
+        }
+        if (to > from) {
+            if (count == 0) count = 1;
+            params_[static_cast<std::size_t>(count - 1)] =
+                parameter_words::number_of(digits, from, to - from);
+        }
+        if (separators == 0) break;
+        // A separator first means the first parameter was left empty.
+        count = count == 0 ? 2 : count + 1;
+        separators &= separators - 1;
+        from = to + 1;
+    }
+    param_count_ = count;
+    return length;
+}
 
 } // namespace trmvue32

@@ -18,6 +18,7 @@ class AnsiEngine final : public ScreenEngine {
     void LastColumnPrint(unsigned char ch) override;
     unsigned char MapCharacter(unsigned char byte) override;
     RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
+    bool MapsRunsUnchanged() override { return !mode3_bit(mode3::kPrintAll); }
     void DeleteLines(int n) override { edit_lines(false, n); }
     void InsertLines(int n) override { edit_lines(true, n); }
     int CollectString(unsigned char byte) override;

@@ -175,6 +175,13 @@ bool CharsetState::prints_unchanged(std::span<const std::uint8_t> table) {
     return table_unchanged_;
 }
 
+bool CharsetState::maps_runs_unchanged() {
+    if (site_.double_byte_display()) return false;
+    if (!loaded_) return true;
+    const std::span<const std::uint8_t> table = site_.host_to_pc_table(halves_.gl_table);
+    return table.size() < 128 || prints_unchanged(table);
+}
+
 CharsetState::RunMap CharsetState::map_run(std::span<const unsigned char> bytes, unsigned char* out,
                                            bool vt220) {
     if (site_.double_byte_display()) return RunMap::refused;

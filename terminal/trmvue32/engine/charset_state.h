@@ -48,6 +48,8 @@ class CharsetState {
     // character by character.
     enum class RunMap { refused, mapped, unchanged };
     RunMap map_run(std::span<const unsigned char> bytes, unsigned char* out, bool vt220);
+    // True when map_run, with no single shift pending, leaves every run unchanged.
+    bool maps_runs_unchanged();
 
     bool loaded() const { return loaded_; }
     int g(int set) const { return g_[static_cast<std::size_t>(set & 3)]; }

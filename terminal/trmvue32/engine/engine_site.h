@@ -53,7 +53,9 @@ class EngineSite {
     // A character-set trace line; written only while untranslated capture is on.
     virtual void charset_trace(std::string_view line) { (void)line; }
     // True while the three capture calls above do nothing: runs of printed characters are then
-    // written to the screen whole (and given to the display advise as runs).
+    // written to the screen whole (and given to the display advise as runs). Asked once a run of
+    // the buffer feed, as is host_to_pc_table for the runs' mapping: the screen's own actions
+    // must not change either answer.
     virtual bool plain_print_allowed() const { return false; }
 
     // Profile fields the family and column switches write back (mode words go through the

@@ -261,34 +261,62 @@ void ScreenEngine::print(unsigned char byte) {
     ClearIntermediates();
 }
 
+void ScreenEngine::BeginRun() {
+    runs_allowed_ = site_.plain_print_allowed() && !mode2_bit(mode2::kPrinterController) &&
+                    !mode2_bit(mode2::kInsert) && !mode1_bit(mode1::kMarginBell);
+    runs_unchanged_ = runs_allowed_ && MapsRunsUnchanged();
+}
+
+// Up to the last column the cells are written in one go; the last column has its own print, one
+// character at a time.
+inline std::size_t ScreenEngine::print_piece_length(std::size_t left) const {
+    const int column = screen_.cursor_column();
+    const int last = screen_.columns() - 1;
+    return column < last ? std::min(left, static_cast<std::size_t>(last - column)) : 1;
+}
+
+// Inline: once a printed word, like the length above.
+inline void ScreenEngine::print_piece(const unsigned char* shown, std::size_t length) {
+    const int column = screen_.cursor_column();
+    const int last = screen_.columns() - 1;
+    if (column < last) {
+        screen_.write_cells({shown, length});
+        if (column + static_cast<int>(length) == last) screen_.set_last_column_flag(true);
+        screen_.set_column(column + static_cast<int>(length));
+    } else {
+        LastColumnPrint(shown[0]);
+    }
+    cursor_positioned_ = false;
+}
+
 std::size_t ScreenEngine::PrintRun(std::span<const unsigned char> bytes) {
-    if (!site_.plain_print_allowed() || mode2_bit(mode2::kPrinterController) ||
-        mode2_bit(mode2::kInsert) || mode1_bit(mode1::kMarginBell))
-        return 0;
+    if (!runs_allowed_) return 0;
+    // A single shift pending from before the run maps its first character through G2 or G3.
+    if (!runs_unchanged_ || charsets_.pending_single_shift() != 0) return print_mapped_run(bytes);
+    // Each character shows as it came: the cells take the received bytes themselves.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::span<const unsigned char> piece =
+            bytes.subspan(done, print_piece_length(bytes.size() - done));
+        site_.advise_display_run(piece);
+        print_piece(piece.data(), piece.size());
+        done += piece.size();
+    }
+    if (done > 0) ClearIntermediates();
+    return done;
+}
+
+std::size_t ScreenEngine::print_mapped_run(std::span<const unsigned char> bytes) {
     std::array<unsigned char, kLineWidth> mapped;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const int column = screen_.cursor_column();
-        const int last = screen_.columns() - 1;
-        // Up to the last column the cells are written in one go; the last column has its own
-        // print, one character at a time.
-        const std::size_t take =
-            column < last ? std::min(bytes.size() - done, static_cast<std::size_t>(last - column))
-                          : 1;
-        const std::span<const unsigned char> run = bytes.subspan(done, take);
-        const RunMapping mapping = MapRun(run, mapped.data());
+        const std::span<const unsigned char> piece =
+            bytes.subspan(done, print_piece_length(bytes.size() - done));
+        const RunMapping mapping = MapRun(piece, mapped.data());
         if (mapping == RunMapping::Refused) break;
-        site_.advise_display_run(run);
-        const unsigned char* shown = mapping == RunMapping::Unchanged ? run.data() : mapped.data();
-        if (column < last) {
-            screen_.write_cells({shown, take});
-            if (column + static_cast<int>(take) == last) screen_.set_last_column_flag(true);
-            screen_.set_column(column + static_cast<int>(take));
-        } else {
-            LastColumnPrint(shown[0]);
-        }
-        cursor_positioned_ = false;
-        done += take;
+        site_.advise_display_run(piece);
+        print_piece(mapping == RunMapping::Unchanged ? piece.data() : mapped.data(), piece.size());
+        done += piece.size();
     }
     if (done > 0) ClearIntermediates();
     return done;
@@ -313,13 +341,6 @@ void ScreenEngine::put_character(unsigned char ch) {
 }
 
 // ---- cursor motion -------------------------------------------------------------------------
-
-void ScreenEngine::mark_cursor_row() {
-    const int marked = screen_.marked_row();
-    const int row = screen_.cursor_row();
-    if (marked >= 0 && marked != row) site_.repaint_row(marked);
-    screen_.set_marked_row(row);
-}
 
 void ScreenEngine::cursor_up(int n) {
     screen_.cursor_up(n);

@@ -76,7 +76,9 @@ class ScreenEngine : public TermEngine {
 
     void Dispatch(Action action, unsigned char byte) final;
     // Whole runs while the site's print hooks are idle and no printer controller, insert mode
-    // or margin bell asks for the per-character path.
+    // or margin bell asks for the per-character path. Whether they are, and whether the
+    // characters show as they came, is asked once a run, as none of it changes inside one.
+    void BeginRun() final;
     std::size_t PrintRun(std::span<const unsigned char> bytes) final;
 
     // Facade services.
@@ -99,6 +101,9 @@ class ScreenEngine : public TermEngine {
     virtual unsigned char MapCharacter(unsigned char byte) = 0;
     // Slot 2 for a run of characters 0x20..0x7E, in order, into `out`.
     virtual RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out);
+    // True when MapRun would leave every character 0x20..0x7E as it came, without a single
+    // shift pending.
+    virtual bool MapsRunsUnchanged() { return false; }
     // Slots 3 and 4.
     virtual void DeleteLines(int n) = 0;
     virtual void InsertLines(int n) = 0;
@@ -112,7 +117,14 @@ class ScreenEngine : public TermEngine {
     // Row + 1, or a scroll at the bottom margin: the line feed of IND.
     void index();
     void edit_lines(bool insert, int n);
-    void mark_cursor_row();
+    // The cursor's row becomes the marked row; the row it leaves is repainted. Inline: every
+    // cursor move ends with it.
+    void mark_cursor_row() {
+        const int marked = screen_.marked_row();
+        const int row = screen_.cursor_row();
+        if (marked >= 0 && marked != row) site_.repaint_row(marked);
+        screen_.set_marked_row(row);
+    }
     bool vt220() const { return mode2_bit(mode2::kVt220); }
     bool mode1_bit(std::uint16_t bit) const { return screen_.mode_bit(ModeWord::first, bit); }
     bool mode2_bit(std::uint16_t bit) const { return screen_.mode_bit(ModeWord::second, bit); }
@@ -127,6 +139,12 @@ class ScreenEngine : public TermEngine {
     bool cursor_positioned_ = false;
 
   private:
+    // Printed runs: the run with each piece mapped through MapRun, the length of the piece that
+    // goes next, and its print.
+    std::size_t print_mapped_run(std::span<const unsigned char> bytes);
+    std::size_t print_piece_length(std::size_t left) const;
+    void print_piece(const unsigned char* shown, std::size_t length);
+
     // Motion and editing.
     void cursor_up(int n);
     void cursor_down(int n);
@@ -180,6 +198,9 @@ class ScreenEngine : public TermEngine {
 
     int national_set_ = 0;
     int remembered_national_set_ = 0;
+    // What BeginRun found for the run under way.
+    bool runs_allowed_ = false;
+    bool runs_unchanged_ = false;
 };
 
 } // namespace trmvue32

@@ -21,6 +21,7 @@ class VtEngine final : public ScreenEngine {
     void LastColumnPrint(unsigned char ch) override;
     unsigned char MapCharacter(unsigned char byte) override;
     RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
+    bool MapsRunsUnchanged() override { return charsets_.maps_runs_unchanged(); }
     void DeleteLines(int n) override;
     void InsertLines(int n) override;
     int CollectString(unsigned char byte) override;

@@ -21,11 +21,6 @@ bool ScreenBase::set_size(int rows, int columns) {
     return true;
 }
 
-void ScreenBase::set_cursor(int column, int row) {
-    set_column(column);
-    set_row(row);
-}
-
 void ScreenBase::origin_home() {
     cursor_column_ = 0;
     cursor_row_ = top_margin_;

@@ -36,8 +36,12 @@ class ScreenBase {
     // Refuses a size the planes cannot hold (rows beyond the ring, columns beyond a line).
     bool set_size(int rows, int columns);
 
-    // Out-of-range positions fold to 0, as the host's absolute positioning expects.
-    void set_cursor(int column, int row);
+    // Out-of-range positions fold to 0, as the host's absolute positioning expects. Inline, as
+    // every cursor-addressed word starts with one.
+    void set_cursor(int column, int row) {
+        set_column(column);
+        set_row(row);
+    }
     // Inline: every printed character moves the column.
     void set_column(int n) { cursor_column_ = (n >= 0 && n < columns_) ? n : 0; }
     void set_row(int n) { cursor_row_ = (n >= 0 && n < rows_) ? n : 0; }

@@ -9,14 +9,6 @@ namespace trmvue32 {
 
 namespace {
 
-int wrap(int value, int modulus) {
-    // Nearly every call is already inside the ring or one ring-length off: no division then.
-    if (value >= 0 && value < modulus) return value;
-    if (value >= modulus && value < 2 * modulus) return value - modulus;
-    if (value < 0 && value >= -modulus) return value + modulus;
-    return ((value % modulus) + modulus) % modulus;
-}
-
 // Copies and fills of 1 to 16 bytes in two overlapping word-sized moves.
 void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     if (n >= 8) {
@@ -104,11 +96,6 @@ std::string_view ScreenModel::answerback() const {
 void ScreenModel::set_history_count(int count) {
     const int highest = ring_full_ ? full_history() : std::min(ring_top_, full_history());
     history_count_ = std::clamp(count, 0, std::max(highest, 0));
-}
-
-int ScreenModel::ring_line_of_row(int row) const {
-    if (direct_addressing_) return (row >= 0 && row < total_lines_) ? row : 0;
-    return wrap(ring_top_ + row, total_lines_);
 }
 
 void ScreenModel::reset_ring() {

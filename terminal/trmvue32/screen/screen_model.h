@@ -109,8 +109,12 @@ class ScreenModel : public ScreenBase {
     void set_answerback(std::string_view text);
     std::string_view answerback() const;
 
-    // Ring addressing. Negative rows reach into the history.
-    int ring_line_of_row(int row) const;
+    // Ring addressing. Negative rows reach into the history. Inline: every cell write and
+    // every cursor move asks it.
+    int ring_line_of_row(int row) const {
+        if (direct_addressing_) return (row >= 0 && row < total_lines_) ? row : 0;
+        return wrap(ring_top_ + row, total_lines_);
+    }
     int cursor_ring_line() const { return ring_line_of_row(cursor_row()); }
     int top_margin_ring_line() const { return ring_line_of_row(top_margin()); }
     int bottom_margin_ring_line() const { return ring_line_of_row(bottom_margin()); }
@@ -177,6 +181,13 @@ class ScreenModel : public ScreenBase {
                                      LeadByteTest lead_byte);
 
   private:
+    static int wrap(int value, int modulus) {
+        // Nearly every call is already inside the ring or one ring-length off: no division then.
+        if (value >= 0 && value < modulus) return value;
+        if (value >= modulus && value < 2 * modulus) return value - modulus;
+        if (value < 0 && value >= -modulus) return value + modulus;
+        return ((value % modulus) + modulus) % modulus;
+    }
     std::size_t cell_index(int line, int column) const {
         return static_cast<std::size_t>(line) * kLineWidth + static_cast<std::size_t>(column);
     }

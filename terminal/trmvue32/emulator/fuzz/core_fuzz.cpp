@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the parser, a real engine and the screen model, with resizes,
-// mode flips and resets between them. After every byte the screen's geometry must still hold:
-// the cursor and the margins inside the screen and the cursor's line inside the ring.
+// mode flips and resets between them, byte by byte or as received buffers through the buffer
+// feed. After every byte or buffer the screen's geometry must still hold: the cursor and the
+// margins inside the screen and the cursor's line inside the ring.
 //
 // Input: byte 0 chooses the emulation family, the mode words and what the site offers; then
 // host bytes, where 0xFF starts an operation (0xFF 0xFF is the host byte 0xFF):
@@ -108,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine->LoadCharSets();
 
     auto next = [&](std::size_t& i) -> int { return i + 1 < size ? data[++i] : 0; };
+    bool buffered = false; // FF 'b' switches the received bytes to the buffer feed and back
     for (std::size_t i = 1; i < size; ++i) {
         std::uint8_t byte = data[i];
         if (byte == 0xFF && i + 1 < size) {
@@ -147,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 'd':
                 screen.set_direct_addressing(!screen.direct_addressing());
                 break;
+            case 'b':
+                buffered = !buffered;
+                break;
             case 0xFF:
                 parser->Feed(0xFF, i + 1 == size ? 1 : 0);
                 break;
@@ -154,6 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             check_geometry(screen);
+            continue;
+        }
+        if (buffered) {
+            // The bytes up to the next operation arrive as one received buffer (a last FF is a
+            // byte of its own).
+            std::size_t end = i + 1;
+            while (end < size && data[end] != 0xFF) ++end;
+            parser->FeedBuffer({data + i, end - i});
+            check_geometry(screen);
+            check(parser->sequence().size() <= SeqParser::kSequenceBufferSize);
+            i = end - 1;
             continue;
         }
         parser->Feed(byte, i + 1 == size ? 1 : 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,50 @@ TEST(EngineParseState, StoresAreBounded) {
     EXPECT_EQ(engine.ParamCount(), 0);
     engine.SetParam(1, 30);
     EXPECT_EQ(params_of(engine), (std::vector<int>{0, 30}));
+}
+
+// The run collector against the byte collector: every run of digits and separators up to seven
+// bytes long over a few digits, then longer runs and numbers at the digit limit, each from a fresh
+// sequence and from the middle of one, and each ended by a final byte with the buffer going on
+// (eight bytes or more: the word-at-a-time path) or by the end of a short buffer (the byte loop).
+TEST(EngineParseState, ParameterRunsCollectAsByteByByte) {
+    std::vector<std::string> runs = {"",
+                                     "123456",
+                                     "1234567",
+                                     "12345678;9",
+                                     "31999",
+                                     "32000",
+                                     "319999",
+                                     "3199999;1",
+                                     "99999;99999",
+                                     std::string(19, ';') + "5",
+                                     std::string(25, ';') + "5;6",
+                                     std::string(40, '9')};
+    const std::string digits = "01;9";
+    for (std::size_t length = 1; length <= 7; ++length) {
+        std::string run(length, '0');
+        for (std::size_t code = 0; code < (std::size_t{1} << (2 * length)); ++code) {
+            for (std::size_t i = 0; i < length; ++i) run[i] = digits[(code >> (2 * i)) & 3];
+            runs.push_back(run);
+        }
+    }
+    const std::vector<std::string> befores = {"", "7", ";", "31999", std::string(19, ';')};
+    for (const std::string& before : befores) {
+        for (const std::string& run : runs) {
+            for (const std::string& after : {std::string("H"), std::string("Hpadding")}) {
+                RecordingEngine bytewise;
+                RecordingEngine whole;
+                collect_parameters(bytewise, before + run);
+                collect_parameters(whole, before);
+                const std::string bytes = run + after;
+                const std::size_t taken = whole.CollectParameterRun(
+                    {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+                const std::string label = "after '" + before + "': '" + bytes + "'";
+                EXPECT_EQ(taken, run.size()) << label;
+                EXPECT_EQ(params_of(whole), params_of(bytewise)) << label;
+            }
+        }
+    }
 }
 
 TEST(EngineParseState, CollectKindsOtherThanTheFourEndTheSequence) {

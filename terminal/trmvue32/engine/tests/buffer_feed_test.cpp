@@ -266,6 +266,10 @@ TEST(BufferFeed, HandWrittenStreamsMatchTheByteFeed) {
          "\x1b[5;10r\x1b[?6h\x1b[20;1Hrow\x1b#6" + std::string(50, 'd') +
              "\nx\nx\nx\nx\nx\nx\x1bM\x1bM" + "\x1b[?6l\x1b[r\x1b#3top\x1b#4bot\x1b#5"},
         {"printer controller", "before\x1b[5iprinted \x1b[1mtext\r\n\x1b[4iafter\x1b[5i\x1b[4i"},
+        {"parameters long, many and at the limit",
+         "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22mx\x1b[123456;1234567Hy"
+         "\x1b[;;;5;;Hz\x1b[900000;32000fw\x1b[900000Hv\x1b[1234567Hu\x1b[" +
+             std::string(300, '9') + "Hq\x1b[" + std::string(270, ';') + "1Hr\x1b[5\x1b[6;7Hs"},
         {"sequences interrupted", "a\x1b[12\x1b[3Bb\x1b[1;\x18"
                                   "c\x1b[2\x08"
                                   "Dd\x1b[?25l\x1b[?25he"},
