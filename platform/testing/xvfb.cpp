@@ -75,6 +75,13 @@ bool Xvfb::start(std::string* why) {
     return true;
 }
 
+bool Xvfb::start_as_display(std::string* why) {
+    if (!start(why)) return false;
+    ::setenv("DISPLAY", display_name_.c_str(), 1);
+    ::setenv("KVT_DISPLAY", "x11", 1);
+    return true;
+}
+
 void Xvfb::stop() {
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);

@@ -20,6 +20,9 @@ class Xvfb {
     // Starts a 1024x768x24 server and waits (bounded) until it announces its display; false
     // with the reason in *why when it did not come up.
     bool start(std::string* why);
+    // start, and the platform's windows pointed at the server (DISPLAY and KVT_DISPLAY), for a
+    // test whose windows are to show on it.
+    bool start_as_display(std::string* why);
     void stop();
 
     // ":N", once started.

@@ -24,9 +24,7 @@ TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     for (const char* name : {"USERINFO.FRM", "LOGO.BMP"})
         kvt::testing::write_root_file(
             std::string("c/WIZ/") + name,

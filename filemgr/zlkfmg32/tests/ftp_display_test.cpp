@@ -111,9 +111,7 @@ TEST_F(FmFtp, BothPanesAreDrawnOnAnXServer) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     start_both();
     for (int i = 0; i < 20; ++i) {
         pump();

@@ -21,9 +21,7 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     prepare("Executable=exe\nText=txt\nShowFileTypes=1\n");
     for (const char* dir : {"docs", "src", "build"})
         std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/" + dir);

@@ -28,9 +28,7 @@ class PanelScreenshot : public Panel {
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-        ::setenv("KVT_DISPLAY", "x11", 1);
+        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
         Panel::SetUp();
     }
     kvt::testing::Xvfb xvfb;

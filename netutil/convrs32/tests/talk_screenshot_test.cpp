@@ -23,9 +23,7 @@ TEST(TalkScreenshot, ConversationWindowIsDrawn) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     kvt::testing::write_root_file(
         "c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) +
                                     "\nLeft=10\nTop=10\nRight=400\nBottom=420\n");

@@ -40,10 +40,8 @@ class XServer : public ::testing::Test {
     void SetUp() override {
         std::string why;
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(xvfb.start(&why)) << why;
+        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
         display_name = xvfb.display_name();
-        ::setenv("DISPLAY", display_name.c_str(), 1);
-        ::setenv("KVT_DISPLAY", "x11", 1);
         peer = XOpenDisplay(display_name.c_str());
         ASSERT_TRUE(peer);
         register_recording_class();

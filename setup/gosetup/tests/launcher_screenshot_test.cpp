@@ -22,9 +22,7 @@ TEST(LauncherScreenshot, LogoWithLanguageButtons) {
     kvt::testing::Xvfb xvfb;
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     make_medium({"english", "deutsch", "espanol", "nihongo"});
     std::string png = std::string(LAUNCHER_TEST_OUTPUT_DIR) + "/gosetup.png";
     POINT client_origin{};

@@ -23,9 +23,7 @@ TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     kvt::testing::write_root_file("c/SCRIPTS/shot.sqv", "DECLARE #i\n"
                                                         "TRACE ON\n"
                                                         "STATUS ON\n"

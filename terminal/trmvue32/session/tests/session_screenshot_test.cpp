@@ -47,9 +47,7 @@ class SessionScreenshot : public ::testing::Test {
         if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        ::setenv("DISPLAY", xvfb.display_name().c_str(), 1);
-        ::setenv("KVT_DISPLAY", "x11", 1);
+        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
         kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
                                       "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
                                           "\nPROFILE=C:\\PROFILES\n");
