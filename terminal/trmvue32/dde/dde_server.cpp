@@ -164,6 +164,7 @@ void links_changed() {
         sinks.display_data = [](unsigned char byte) {
             gather(server().display_data, server().display_pending, byte);
         };
+    if (s.display_links > 0) sinks.display_run = DdePostDisplayRun;
     if (s.host_links > 0 || s.display_links > 0) sinks.flush = &flush_streams;
     EmuWiredServices().set_advise(std::move(sinks));
     AppState& a = app();
@@ -412,6 +413,12 @@ void DdePostHostRun(std::string_view run) {
     DdeServer& s = server();
     if (!s.initialised || s.host_data == nullptr) return;
     gather_run(s.host_data, s.host_pending, run);
+}
+
+void DdePostDisplayRun(std::string_view run) {
+    DdeServer& s = server();
+    if (!s.initialised || s.display_data == nullptr) return;
+    gather_run(s.display_data, s.display_pending, run);
 }
 
 void DdeCopyLink() {

@@ -40,6 +40,8 @@ void DdePostItem(HSZ item, std::string_view text);
 // The host data of a received run for the HostData links, gathered with the characters the
 // feed hands over one at a time.
 void DdePostHostRun(std::string_view run);
+// The same for the characters a run shows, for the DisplayData links.
+void DdePostDisplayRun(std::string_view run);
 void DdeCopyLink();
 int DdeServerExit();
 

@@ -43,6 +43,8 @@ class EmuServices final : public ViewHooks, public MediaSite {
         // The host data of a whole run at once (the receive feed's fast path); without it the
         // host data goes a byte at a time.
         std::function<void(std::string_view)> host_run;
+        // The same for the characters a run shows.
+        std::function<void(std::string_view)> display_run;
     };
     void set_advise(AdviseSinks sinks) { advise_ = std::move(sinks); }
     void flush_advise() {
@@ -86,8 +88,10 @@ class EmuServices final : public ViewHooks, public MediaSite {
         if (advise_.display_data) advise_.display_data(byte);
     }
     void advise_display_run(std::span<const unsigned char> bytes) override {
-        if (!advise_.display_data) return;
-        for (const unsigned char byte : bytes) advise_.display_data(byte);
+        if (advise_.display_run)
+            advise_.display_run({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        else if (advise_.display_data)
+            for (const unsigned char byte : bytes) advise_.display_data(byte);
     }
     bool feed_hooks_idle() const override;
     bool host_advise_only() const override;
