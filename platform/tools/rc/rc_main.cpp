@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!depfile.empty()) {
-            std::string deps = depfile_escape(output) + ":";
+            // The script read is named too: a depfile without a single file is not kept by the
+            // build, which then runs the compile again every time.
+            std::string deps = depfile_escape(output) + ": " + depfile_escape(input);
             for (const std::string& f : result.files_read) deps += " \\\n  " + depfile_escape(f);
             if (!write_if_changed(depfile, deps + "\n")) {
                 std::cerr << depfile << ": error: cannot write\n";
