@@ -7,6 +7,7 @@
 #include "vsftpd_peer.h"
 
 #include "testing/dialog_answer.h"
+#include "testing/private_root.h"
 #include "win/kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -136,27 +137,11 @@ BENCHMARK(BM_FtpListingOf20000Entries)->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char** argv) {
-    // The platform reads its root when it starts: a first run makes the temporary root, then
-    // starts the benchmark again inside it.
-    if (const char* base = std::getenv("ZLKFMG32_BENCH_BASE")) {
-        base_dir = base;
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "zlkfmg32-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        ::setenv("ZLKFMG32_BENCH_BASE", pattern.c_str(), 1);
-        ::setenv("KVT_ROOT", (pattern + "/root").c_str(), 1);
-        ::setenv("KVT_DESKTOP", (pattern + "/desktop").c_str(), 1);
-        ::setenv("KVT_DISPLAY", "headless", 1);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execv("/proc/self/exe", argv);
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        fs::remove_all(pattern);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    }
+    int exit_code = 0;
+    const std::optional<std::string> base =
+        kvt::testing::enter_private_root("zlkfmg32-bench", argv, &exit_code);
+    if (!base) return exit_code;
+    base_dir = *base;
     Program().hResources = GetModuleHandleA(nullptr);
     Program().nBusyState = BUSY_IDLE;
     // The bound's message is part of every read of a directory this large.

@@ -14,6 +14,7 @@
 #include "term_view.h"
 #include "terminal_main.h"
 
+#include "testing/private_root.h"
 #include "win/dde.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -198,16 +199,8 @@ double run_session(const std::string& root, const std::string& text, const std::
 } // namespace
 
 int main(int argc, char** argv) {
-    // A root and desktop of its own, set before the platform starts in the child.
-    if (std::getenv("KVT_ROOT") == nullptr) {
-        char pattern[] = "/tmp/trmvue32-advise-XXXXXX";
-        const std::string dir = ::mkdtemp(pattern);
-        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-        ::setenv("KVT_DISPLAY", "headless", 1);
-        ::execv("/proc/self/exe", argv);
-        return 1;
-    }
+    int exit_code = 0;
+    if (!kvt::testing::enter_private_root("trmvue32-advise", argv, &exit_code)) return exit_code;
     const std::string root = std::getenv("KVT_ROOT");
     if (argc > 3 && std::string(argv[1]) == "client")
         return run_client(argv[2], std::strtoull(argv[3], nullptr, 10));

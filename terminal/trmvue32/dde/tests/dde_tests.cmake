@@ -15,7 +15,7 @@ endif()
 # The timed run of the HostData advise link against a client in another process (a program,
 # not a test: it measures, it never fails on a time).
 add_executable(trmvue32_advise_throughput ${CMAKE_CURRENT_SOURCE_DIR}/../dde/bench/advise_throughput.cpp)
-target_link_libraries(trmvue32_advise_throughput PRIVATE trmvue32_program dde)
+target_link_libraries(trmvue32_advise_throughput PRIVATE trmvue32_program dde kvt_testing)
 target_include_directories(trmvue32_advise_throughput PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../session/tests ${CMAKE_CURRENT_SOURCE_DIR})
 kvt_module_record(trmvue32_advise_throughput TRMVUE32 "")
 kvt_resources(trmvue32_advise_throughput trmvue32.rc)

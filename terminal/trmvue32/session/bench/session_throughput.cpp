@@ -14,8 +14,10 @@
 #include "term_view.h"
 #include "terminal_main.h"
 
+#include "testing/private_root.h"
 #include "win/kernel.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +62,16 @@ std::string make_text(std::size_t bytes) {
     return text;
 }
 
+// When the scripted host took the connection: the run's start. The terminal's timer sees the
+// session open only at its next tick, by which time a short stream can be all on the screen.
+std::atomic<Clock::rep> g_connected{0};
+
 // A host that accepts one connection and writes the text, reading (and dropping) whatever the
 // terminal sends meanwhile.
 void scripted_host(int listener, const std::string* text) {
     const int c = ::accept(listener, nullptr, nullptr);
     if (c < 0) return;
+    g_connected = Clock::now().time_since_epoch().count();
     std::thread reader([c] {
         char buffer[4096];
         while (::recv(c, buffer, sizeof buffer, 0) > 0) {
@@ -110,16 +117,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A root and desktop of its own, set before the platform starts in the child.
-    if (std::getenv("KVT_ROOT") == nullptr) {
-        char pattern[] = "/tmp/trmvue32-bench-XXXXXX";
-        const std::string dir = ::mkdtemp(pattern);
-        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-        ::setenv("KVT_DISPLAY", "headless", 1);
-        ::execv("/proc/self/exe", argv);
-        return 1;
-    }
+    int exit_code = 0;
+    if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
     const std::string mode = argc > 1 ? argv[1] : "scripted";
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
     g_colour = argc > 3 ? std::string(argv[3]) != "plain" : true;
@@ -176,6 +175,7 @@ int main(int argc, char** argv) {
     if (host_thread.joinable()) host_thread.join();
     if (listener >= 0) ::close(listener);
     (void)start;
+    if (g_connected != 0) g_start = Clock::time_point{Clock::duration{g_connected.load()}};
     const double seconds = std::chrono::duration<double>(g_end - g_start).count();
     if (g_end == Clock::time_point{} || seconds <= 0) {
         std::fprintf(stderr, "the end of the stream never reached the screen\n");
