@@ -1,6 +1,7 @@
 // ChooseColor: sixteen basic colours, the caller's sixteen custom colours, red, green and blue
 // fields for any colour, "Add to Custom Colors", and the hook's COLOROKSTRING veto.
 #include "common_dialog.h"
+#include "record_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -186,25 +187,13 @@ class ColorDialog final : public CommonDialog {
 
 extern "C" KVT_API BOOL WINAPI ChooseColorA(LPCHOOSECOLORA lpcc) {
     using namespace kvt::commdlg;
-    set_extended_error(0);
-    if (!lpcc) {
-        set_extended_error(CDERR_INITIALIZATION);
+    if (!record_usable(lpcc, [](const CHOOSECOLORA& cc) {
+            return (cc.Flags & CC_ENABLEHOOK) && !cc.lpfnHook;
+        }))
         return FALSE;
-    }
-    if (lpcc->lStructSize != sizeof(CHOOSECOLORA)) {
-        set_extended_error(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((lpcc->Flags & CC_ENABLEHOOK) && !lpcc->lpfnHook) {
-        set_extended_error(CDERR_NOHOOK);
-        return FALSE;
-    }
     // The sixteen custom colours are the caller's to keep; without them there is nowhere to
     // put what the user adds.
-    if (!lpcc->lpCustColors) {
-        set_extended_error(CDERR_INITIALIZATION);
-        return FALSE;
-    }
+    if (!lpcc->lpCustColors) return refuse(CDERR_INITIALIZATION);
     ColorDialog dialog(*lpcc);
     return dialog.show() == IDOK ? TRUE : FALSE;
 }

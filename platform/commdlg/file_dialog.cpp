@@ -2,6 +2,7 @@
 // the filter chosen, its folders and the drives, checks the name typed against the caller's
 // flags, lets a hook refuse it and writes the result into OPENFILENAME.
 #include "common_dialog.h"
+#include "record_checks.h"
 #include "file_names.h"
 
 #include <algorithm>
@@ -500,23 +501,10 @@ class FileDialog final : public CommonDialog {
 };
 
 BOOL file_dialog(LPOPENFILENAMEA ofn, bool save) {
-    set_extended_error(0);
-    if (!ofn) {
-        set_extended_error(CDERR_INITIALIZATION);
+    if (!record_usable(
+            ofn, [](const OPENFILENAMEA& o) { return (o.Flags & OFN_ENABLEHOOK) && !o.lpfnHook; }))
         return FALSE;
-    }
-    if (ofn->lStructSize != sizeof(OPENFILENAMEA)) {
-        set_extended_error(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
-        set_extended_error(CDERR_NOHOOK);
-        return FALSE;
-    }
-    if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
-        set_extended_error(FNERR_INVALIDFILENAME);
-        return FALSE;
-    }
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0) return refuse(FNERR_INVALIDFILENAME);
     FileDialog dialog(*ofn, save);
     return dialog.show() == IDOK ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 // narrowed by the caller's flags, with styles, sizes within the caller's limits, scripts and
 // effects; the choice comes back as a LOGFONT, a point size, a colour and a font type.
 #include "common_dialog.h"
+#include "record_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -374,27 +375,12 @@ class FontDialog final : public CommonDialog {
 
 extern "C" KVT_API BOOL WINAPI ChooseFontA(LPCHOOSEFONTA lpcf) {
     using namespace kvt::commdlg;
-    set_extended_error(0);
-    if (!lpcf) {
-        set_extended_error(CDERR_INITIALIZATION);
+    if (!record_usable(
+            lpcf, [](const CHOOSEFONTA& cf) { return (cf.Flags & CF_ENABLEHOOK) && !cf.lpfnHook; }))
         return FALSE;
-    }
-    if (lpcf->lStructSize != sizeof(CHOOSEFONTA)) {
-        set_extended_error(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((lpcf->Flags & CF_ENABLEHOOK) && !lpcf->lpfnHook) {
-        set_extended_error(CDERR_NOHOOK);
-        return FALSE;
-    }
-    if (!lpcf->lpLogFont) {
-        set_extended_error(CDERR_INITIALIZATION);
-        return FALSE;
-    }
-    if ((lpcf->Flags & CF_LIMITSIZE) && lpcf->nSizeMin > lpcf->nSizeMax) {
-        set_extended_error(CFERR_MAXLESSTHANMIN);
-        return FALSE;
-    }
+    if (!lpcf->lpLogFont) return refuse(CDERR_INITIALIZATION);
+    if ((lpcf->Flags & CF_LIMITSIZE) && lpcf->nSizeMin > lpcf->nSizeMax)
+        return refuse(CFERR_MAXLESSTHANMIN);
     bool printer = (lpcf->Flags & CF_PRINTERFONTS) && lpcf->hDC;
     HDC dc = printer ? lpcf->hDC : GetDC(nullptr);
     std::vector<Face> faces = enumerate_faces(dc, lpcf->Flags);

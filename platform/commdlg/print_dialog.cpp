@@ -2,6 +2,7 @@
 // PD_RETURNDEFAULT without a dialog, and the DEVMODE and DEVNAMES global handles (and a DC when
 // asked) that describe the choice.
 #include "common_dialog.h"
+#include "record_checks.h"
 
 #include "win/spool.h"
 
@@ -350,52 +351,29 @@ class PrintDialog final : public CommonDialog {
 };
 
 BOOL print_dialog(PRINTDLGA* pd) {
-    set_extended_error(0);
-    if (!pd) {
-        set_extended_error(CDERR_INITIALIZATION);
+    // Both hooks are checked whichever of the two dialogs is asked for.
+    if (!record_usable(pd, [](const PRINTDLGA& p) {
+            return ((p.Flags & PD_ENABLEPRINTHOOK) && !p.lpfnPrintHook) ||
+                   ((p.Flags & PD_ENABLESETUPHOOK) && !p.lpfnSetupHook);
+        }))
         return FALSE;
-    }
-    if (pd->lStructSize != sizeof(PRINTDLGA)) {
-        set_extended_error(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if (((pd->Flags & PD_ENABLEPRINTHOOK) && !pd->lpfnPrintHook) ||
-        ((pd->Flags & PD_ENABLESETUPHOOK) && !pd->lpfnSetupHook)) {
-        set_extended_error(CDERR_NOHOOK);
-        return FALSE;
-    }
     std::vector<Printer> printers = installed_printers();
     std::optional<Printer> fallback = default_printer(printers);
     if (pd->Flags & PD_RETURNDEFAULT) {
         // The caller's handles would be lost under the new ones.
-        if (pd->hDevMode || pd->hDevNames) {
-            set_extended_error(PDERR_INITFAILURE);
-            return FALSE;
-        }
-        if (!fallback) {
-            set_extended_error(printers.empty() ? PDERR_NODEVICES : PDERR_NODEFAULTPRN);
-            return FALSE;
-        }
+        if (pd->hDevMode || pd->hDevNames) return refuse(PDERR_INITFAILURE);
+        if (!fallback) return refuse(printers.empty() ? PDERR_NODEVICES : PDERR_NODEFAULTPRN);
         return deliver(*pd, *fallback, default_devmode(*fallback), true) ? TRUE : FALSE;
     }
-    if (printers.empty()) {
-        set_extended_error(PDERR_NODEVICES);
-        return FALSE;
-    }
+    if (printers.empty()) return refuse(PDERR_NODEVICES);
     // The dialog starts on the caller's printer, else the default, else the first.
     Printer start = fallback ? *fallback : printers.front();
     std::optional<Printer> asked = read_devnames(pd->hDevNames);
-    if (pd->hDevNames && !asked) {
-        set_extended_error(PDERR_DNDMMISMATCH);
-        return FALSE;
-    }
+    if (pd->hDevNames && !asked) return refuse(PDERR_DNDMMISMATCH);
     if (asked) {
         auto it = std::ranges::find_if(
             printers, [&](const Printer& p) { return equal_no_case(p.device, asked->device); });
-        if (it == printers.end()) {
-            set_extended_error(PDERR_PRINTERNOTFOUND);
-            return FALSE;
-        }
+        if (it == printers.end()) return refuse(PDERR_PRINTERNOTFOUND);
         start = *it;
     }
     DEVMODEA dm = read_devmode(pd->hDevMode).value_or(default_devmode(start));
