@@ -112,23 +112,18 @@ class ColorDialog final : public CommonDialog {
             redraw(dlg, first_custom_swatch + next_custom_);
             next_custom_ = (next_custom_ + 1) % custom_colour_count;
             return true;
-        case IDOK: {
-            current_ = typed_colour(dlg);
-            COLORREF before = cc_.rgbResult;
-            cc_.rgbResult = current_;
-            if (call_hook(dlg, colorok_message_, 0, reinterpret_cast<LPARAM>(&cc_))) {
-                cc_.rgbResult = before;
-                return true;
-            }
-            EndDialog(dlg, IDOK);
-            return true;
-        }
-        case IDCANCEL:
-            EndDialog(dlg, IDCANCEL);
-            return true;
         default:
             return false;
         }
+    }
+
+    void accept(HWND dlg) override {
+        current_ = typed_colour(dlg);
+        COLORREF before = cc_.rgbResult;
+        cc_.rgbResult = current_;
+        // A refused colour leaves the caller's record as it was.
+        if (!end_unless_hook_refuses(dlg, colorok_message_, reinterpret_cast<LPARAM>(&cc_)))
+            cc_.rgbResult = before;
     }
 
   private:

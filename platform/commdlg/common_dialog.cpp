@@ -77,6 +77,18 @@ INT_PTR CALLBACK CommonDialog::dialog_proc(HWND dlg, UINT msg, WPARAM wParam, LP
     if (self->hook_ && self->hook_(dlg, msg, wParam, lParam)) return TRUE;
     INT_PTR result = FALSE;
     if (self->handle(dlg, msg, wParam, lParam, result)) return result;
+    if (msg == WM_COMMAND) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            self->accept(dlg);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        default:
+            break;
+        }
+    }
     return FALSE;
 }
 

@@ -40,12 +40,23 @@ class CommonDialog {
     CommonDialog(LPCCHOOKPROC hook, LPARAM hook_init) : hook_(hook), hook_init_(hook_init) {}
 
     virtual void init(HWND dlg) = 0;
-    // Returns true when the dialog handled the message; result goes in `result`.
+    // Returns true when the dialog handled the message; result goes in `result`. An OK it
+    // leaves goes to accept(); a Cancel it leaves ends the dialog.
     virtual bool handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) = 0;
+    // OK: checks what the user chose, and ends the dialog or tells the user why not.
+    virtual void accept(HWND dlg) = 0;
 
     // Sends a message to the hook; 0 without one.
     UINT_PTR call_hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) const {
         return hook_ ? hook_(dlg, msg, wParam, lParam) : 0;
+    }
+
+    // Shows the hook the caller's filled-in record with `ok_message` and ends the dialog with
+    // IDOK unless the hook refuses; returns whether it ended.
+    bool end_unless_hook_refuses(HWND dlg, UINT ok_message, LPARAM record) {
+        if (call_hook(dlg, ok_message, 0, record)) return false;
+        EndDialog(dlg, IDOK);
+        return true;
     }
 
   private:

@@ -154,12 +154,6 @@ class FileDialog final : public CommonDialog {
         int code = HIWORD(wParam);
         result = TRUE;
         switch (id) {
-        case IDOK:
-            accept(dlg);
-            return true;
-        case IDCANCEL:
-            EndDialog(dlg, IDCANCEL);
-            return true;
         case pshHelp:
             if (ofn_.hwndOwner)
                 SendMessageA(ofn_.hwndOwner, help_message_, reinterpret_cast<WPARAM>(dlg),
@@ -405,7 +399,7 @@ class FileDialog final : public CommonDialog {
         return true;
     }
 
-    void accept(HWND dlg) {
+    void accept(HWND dlg) override {
         std::string text = item_text(dlg, edt1);
         while (!text.empty() && text.back() == ' ') text.pop_back();
         while (!text.empty() && text.front() == ' ') text.erase(0, 1);
@@ -474,8 +468,7 @@ class FileDialog final : public CommonDialog {
         ofn_.nFilterIndex = filter_;
         write_custom_filter();
         // The hook may refuse the name: the dialog then stays as it is.
-        if (call_hook(dlg, fileok_message_, 0, reinterpret_cast<LPARAM>(&ofn_))) return;
-        EndDialog(dlg, IDOK);
+        end_unless_hook_refuses(dlg, fileok_message_, reinterpret_cast<LPARAM>(&ofn_));
     }
 
     // A pattern the user typed is kept as the second string of the caller's custom filter.

@@ -239,12 +239,6 @@ class FontDialog final : public CommonDialog {
                 fill_scripts(dlg, selected_charset(dlg));
             }
             return true;
-        case IDOK:
-            accept(dlg);
-            return true;
-        case IDCANCEL:
-            EndDialog(dlg, IDCANCEL);
-            return true;
         default:
             return false;
         }
@@ -326,7 +320,7 @@ class FontDialog final : public CommonDialog {
         copy_text(face ? face->name : name, lf.lfFaceName, LF_FACESIZE);
     }
 
-    void accept(HWND dlg) {
+    void accept(HWND dlg) override {
         std::string name = item_text(dlg, cmb1);
         const Face* face = find_face(name);
         // A name outside the list would slip past the caller's narrowing (fixed pitch, scalable

@@ -260,20 +260,8 @@ class PrintDialog final : public CommonDialog {
         if (pd_.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, chx1), FALSE);
     }
 
-    bool handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM, INT_PTR& result) override {
-        if (msg != WM_COMMAND) return false;
-        result = TRUE;
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            accept(dlg);
-            return true;
-        case IDCANCEL:
-            EndDialog(dlg, IDCANCEL);
-            return true;
-        default:
-            return false;
-        }
-    }
+    // Nothing beyond OK and Cancel: the fields are read when the user accepts.
+    bool handle(HWND, UINT, WPARAM, LPARAM, INT_PTR&) override { return false; }
 
   private:
     static LPCCHOOKPROC hook_of(const PRINTDLGA& pd) {
@@ -282,7 +270,7 @@ class PrintDialog final : public CommonDialog {
         return (pd.Flags & PD_ENABLEPRINTHOOK) ? pd.lpfnPrintHook : nullptr;
     }
 
-    void accept(HWND dlg) {
+    void accept(HWND dlg) override {
         LRESULT at = SendDlgItemMessageA(dlg, cmb1, CB_GETCURSEL, 0, 0);
         if (at >= 0 && size_t(at) < printers_.size()) {
             if (!equal_no_case(printers_[size_t(at)].device, chosen_.device)) {
