@@ -47,20 +47,23 @@ const char* class_name_of_ordinal(WORD ordinal) {
 }
 
 void register_control_classes() {
-    for (const ClassEntry& e : class_entries()) {
-        WNDCLASSA wc{};
-        wc.style = e.style | CS_GLOBALCLASS;
-        wc.lpfnWndProc = e.proc;
-        wc.lpszClassName = e.name;
-        DWORD saved = GetLastError();
-        RegisterClassA(&wc); // a second call finds the class there already
-        SetLastError(saved);
-    }
+    for (const ClassEntry& e : class_entries())
+        controls::register_global_class(e.name, e.proc, e.style);
 }
 
 } // namespace kvt::user
 
 namespace kvt::user::controls {
+
+void register_global_class(const char* name, WNDPROC proc, UINT style) {
+    WNDCLASSA wc{};
+    wc.style = style | CS_GLOBALCLASS;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    DWORD saved = GetLastError();
+    RegisterClassA(&wc);
+    SetLastError(saved);
+}
 
 HWND parent_of(HWND control) {
     if (style_of(control) & WS_CHILD) return GetParent(control);

@@ -128,6 +128,18 @@ class MeasureScope {
     HGDIOBJ old_font_ = nullptr;
 };
 
+// Registers a class every module can use. The thread's last error is kept: registering while
+// the library loads must leave nothing for a program's first call to find, and a second
+// registration (the class there already) is no error to report either.
+void register_global_class(const char* name, WNDPROC proc, UINT style);
+
+// Registers a class when the library loads, as a namespace-scope object.
+struct ClassAtLoad {
+    ClassAtLoad(const char* name, WNDPROC proc, UINT style) {
+        register_global_class(name, proc, style);
+    }
+};
+
 // The window procedures of the classes, for the registration.
 LRESULT CALLBACK button_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK static_proc(HWND, UINT, WPARAM, LPARAM);

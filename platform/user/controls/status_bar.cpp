@@ -185,17 +185,7 @@ LRESULT CALLBACK status_bar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     return control_proc<StatusBar>(hwnd, message, wparam, lparam);
 }
 
-struct RegisterAtLoad {
-    RegisterAtLoad() {
-        WNDCLASSA wc{};
-        wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = status_bar_proc;
-        wc.lpszClassName = STATUSCLASSNAMEA;
-        DWORD saved = GetLastError();
-        RegisterClassA(&wc);
-        SetLastError(saved);
-    }
-} register_at_load;
+ClassAtLoad register_at_load(STATUSCLASSNAMEA, status_bar_proc, CS_HREDRAW | CS_VREDRAW);
 
 } // namespace
 } // namespace kvt::user::controls

@@ -245,17 +245,7 @@ LRESULT CALLBACK tool_tips_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     return control_proc<ToolTips>(hwnd, message, wparam, lparam);
 }
 
-struct RegisterAtLoad {
-    RegisterAtLoad() {
-        WNDCLASSA wc{};
-        wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
-        wc.lpfnWndProc = tool_tips_proc;
-        wc.lpszClassName = TOOLTIPS_CLASSA;
-        DWORD saved = GetLastError();
-        RegisterClassA(&wc);
-        SetLastError(saved);
-    }
-} register_at_load;
+ClassAtLoad register_at_load(TOOLTIPS_CLASSA, tool_tips_proc, CS_SAVEBITS);
 
 } // namespace
 } // namespace kvt::user::controls

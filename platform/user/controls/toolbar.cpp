@@ -371,17 +371,7 @@ LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     return control_proc<Toolbar>(hwnd, message, wparam, lparam);
 }
 
-struct RegisterAtLoad {
-    RegisterAtLoad() {
-        WNDCLASSA wc{};
-        wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-        wc.lpfnWndProc = toolbar_proc;
-        wc.lpszClassName = TOOLBARCLASSNAMEA;
-        DWORD saved = GetLastError();
-        RegisterClassA(&wc);
-        SetLastError(saved);
-    }
-} register_at_load;
+ClassAtLoad register_at_load(TOOLBARCLASSNAMEA, toolbar_proc, CS_DBLCLKS);
 
 } // namespace
 } // namespace kvt::user::controls

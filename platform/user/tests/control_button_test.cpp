@@ -4,6 +4,7 @@
 #include "testing/testing.h"
 #include "testing/user_input.h"
 
+#include "win/commctrl.h"
 #include "win/user/controls.h"
 
 using namespace kvt::user::tests;
@@ -20,10 +21,27 @@ TEST_F(Buttons, ClassesAreRegisteredAndNamedByTemplateOrdinals) {
     EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0084), "ScrollBar");
     EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0085), "ComboBox");
     EXPECT_EQ(kvt::user::class_name_of_ordinal(0x0086), nullptr);
-    for (const char* name : {"button", "EDIT", "Static", "listbox", "ScrollBar", "combobox"}) {
+    // The styles are the ones each class was registered with before one step served them
+    // all: a class keeps its own style on top of the global one.
+    struct Case {
+        const char* name;
+        UINT style;
+    } cases[] = {
+        {"button", CS_DBLCLKS | CS_PARENTDC},    {"EDIT", CS_DBLCLKS | CS_PARENTDC},
+        {"Static", CS_DBLCLKS | CS_PARENTDC},    {"listbox", CS_DBLCLKS | CS_PARENTDC},
+        {"ScrollBar", CS_DBLCLKS | CS_PARENTDC}, {"combobox", CS_DBLCLKS | CS_PARENTDC},
+        {"ComboLBox", CS_DBLCLKS | CS_SAVEBITS}, {TOOLTIPS_CLASSA, CS_SAVEBITS},
+        {TOOLBARCLASSNAMEA, CS_DBLCLKS},         {STATUSCLASSNAMEA, CS_HREDRAW | CS_VREDRAW},
+    };
+    for (const Case& c : cases) {
         WNDCLASSA wc{};
-        EXPECT_TRUE(GetClassInfoA(nullptr, name, &wc)) << name;
+        ASSERT_TRUE(GetClassInfoA(nullptr, c.name, &wc)) << c.name;
+        EXPECT_EQ(wc.style, c.style | CS_GLOBALCLASS) << c.name;
     }
+    // Registering again finds the classes there; that is no error for the caller to see.
+    SetLastError(1234);
+    kvt::user::register_control_classes();
+    EXPECT_EQ(GetLastError(), DWORD(1234));
 }
 
 TEST_F(Buttons, CheckStatesFollowTheButtonKind) {
