@@ -114,6 +114,8 @@ class Edit {
     size_t word_left(size_t from) const;
     size_t word_right(size_t from) const;
     void scroll_lines(int lines);
+    // The line and page steps the scroll bar and EM_SCROLL share; false for any other code.
+    bool scroll_step(WPARAM code);
     void paint();
 
     LRESULT get_line(WPARAM line, LPARAM buffer) const;
@@ -523,6 +525,26 @@ void Edit::on_key(WPARAM vk) {
     }
 }
 
+bool Edit::scroll_step(WPARAM code) {
+    int page = visible_lines();
+    switch (code) {
+    case SB_LINEUP:
+        scroll_lines(-1);
+        return true;
+    case SB_LINEDOWN:
+        scroll_lines(1);
+        return true;
+    case SB_PAGEUP:
+        scroll_lines(-page);
+        return true;
+    case SB_PAGEDOWN:
+        scroll_lines(page);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Edit::scroll_lines(int lines) {
     if (!multiline_) return;
     long top = std::clamp<long>(long(top_line_) + lines, 0, long(lines_.size()) - 1);
@@ -667,20 +689,8 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     }
     case WM_VSCROLL: {
-        int page = visible_lines();
+        if (scroll_step(LOWORD(wparam))) return 0;
         switch (LOWORD(wparam)) {
-        case SB_LINEUP:
-            scroll_lines(-1);
-            break;
-        case SB_LINEDOWN:
-            scroll_lines(1);
-            break;
-        case SB_PAGEUP:
-            scroll_lines(-page);
-            break;
-        case SB_PAGEDOWN:
-            scroll_lines(page);
-            break;
         case SB_TOP:
             scroll_lines(-int(top_line_));
             break;
@@ -775,23 +785,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_SCROLL: {
         if (!multiline_) return FALSE;
         size_t before = top_line_;
-        int page = visible_lines();
-        switch (wparam) {
-        case SB_LINEUP:
-            scroll_lines(-1);
-            break;
-        case SB_LINEDOWN:
-            scroll_lines(1);
-            break;
-        case SB_PAGEUP:
-            scroll_lines(-page);
-            break;
-        case SB_PAGEDOWN:
-            scroll_lines(page);
-            break;
-        default:
-            return FALSE;
-        }
+        if (!scroll_step(wparam)) return FALSE;
         return MAKELRESULT(WORD(int(top_line_) - int(before)), TRUE);
     }
     case EM_SCROLLCARET:

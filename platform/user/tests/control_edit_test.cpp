@@ -191,6 +191,55 @@ TEST_F(Edits, MultiLineQueries) {
     EXPECT_EQ(SendMessageA(single, EM_LINELENGTH, 99, 0), 3);
 }
 
+// The scroll bar and EM_SCROLL share their line and page steps; each keeps its own other
+// codes and its own answer. Expected tops follow from the page EM_SCROLL reports and the
+// clamp to the last line, not from what the control computed.
+TEST_F(Edits, ScrollBarAndEmScrollStepAlike) {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    lines += "last";
+    HWND e = make("Edit", lines.c_str(), ES_MULTILINE | ES_AUTOVSCROLL, 100, 200, 80);
+    auto top = [&] { return int(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+
+    LRESULT r = SendMessageA(e, EM_SCROLL, SB_PAGEDOWN, 0);
+    ASSERT_EQ(HIWORD(r), TRUE);
+    int page = short(LOWORD(r));
+    ASSERT_GE(page, 1);
+    ASSERT_LT(page, 10);
+    EXPECT_EQ(top(), page);
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_LINEDOWN, 0), MAKELRESULT(1, TRUE));
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_LINEUP, 0), MAKELRESULT(WORD(-1), TRUE));
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_PAGEUP, 0), MAKELRESULT(WORD(-page), TRUE));
+    EXPECT_EQ(top(), 0);
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_LINEUP, 0), MAKELRESULT(0, TRUE)); // at the top
+    // The scroll bar's own codes mean nothing to EM_SCROLL.
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_BOTTOM, 0), FALSE);
+    EXPECT_EQ(SendMessageA(e, EM_SCROLL, SB_TOP, 0), FALSE);
+    EXPECT_EQ(top(), 0);
+
+    struct Step {
+        WPARAM code;
+        int expected_top;
+    } steps[] = {
+        {SB_LINEDOWN, 1},
+        {SB_PAGEDOWN, 1 + page},
+        {SB_LINEUP, page},
+        {SB_PAGEUP, 0},
+        {SB_BOTTOM, 30},
+        {SB_TOP, 0},
+        {MAKEWPARAM(SB_THUMBTRACK, 7), 7},
+        {MAKEWPARAM(SB_THUMBPOSITION, 4), 4},
+        {SB_ENDSCROLL, 4},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(SendMessageA(e, WM_VSCROLL, s.code, 0), 0) << s.code;
+        EXPECT_EQ(top(), s.expected_top) << s.code;
+    }
+
+    HWND single = make("Edit", "abc", ES_AUTOHSCROLL, 101);
+    EXPECT_EQ(SendMessageA(single, EM_SCROLL, SB_LINEDOWN, 0), FALSE);
+}
+
 TEST_F(Edits, PasswordHidesNothingFromTheOwner) {
     HWND e = make("Edit", "", ES_PASSWORD | ES_AUTOHSCROLL);
     EXPECT_EQ(SendMessageA(e, EM_GETPASSWORDCHAR, 0, 0), '*');
