@@ -1,6 +1,7 @@
 // ChooseColor: sixteen basic colours, the caller's sixteen custom colours, red, green and blue
 // fields for any colour, "Add to Custom Colors", and the hook's COLOROKSTRING veto.
 #include "common_dialog.h"
+#include "dialog_buttons.h"
 #include "record_checks.h"
 
 #include <algorithm>
@@ -57,13 +58,8 @@ class ColorDialog final : public CommonDialog {
                   WS_BORDER | WS_TABSTOP | ES_NUMBER)
             .item(ItemClass::button, COLOR_CURRENT, "", 180, 12, 40, 44, BS_OWNERDRAW)
             .item(ItemClass::button, COLOR_ADD, "&Add to Custom Colors", 116, 64, 104, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, IDOK, "OK", 4, 130, 44, 14,
-                  BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
-            .item(ItemClass::button, IDCANCEL, "Cancel", 52, 130, 44, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 100, 130, 44, 14, BS_PUSHBUTTON | WS_TABSTOP,
-                  !(cc_.Flags & CC_SHOWHELP));
+                  BS_PUSHBUTTON | WS_TABSTOP);
+        add_dialog_buttons(t, {4, 130}, {52, 130}, {100, 130}, 44, (cc_.Flags & CC_SHOWHELP) != 0);
         return run(cc_.hwndOwner, choice, t.get());
     }
 

@@ -2,6 +2,7 @@
 // the filter chosen, its folders and the drives, checks the name typed against the caller's
 // flags, lets a hook refuse it and writes the result into OPENFILENAME.
 #include "common_dialog.h"
+#include "dialog_buttons.h"
 #include "record_checks.h"
 #include "file_names.h"
 
@@ -116,13 +117,8 @@ class FileDialog final : public CommonDialog {
                   WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY)
             .item(ItemClass::static_text, stc4, "Dri&ves:", 104, 104, 96, 9, SS_LEFT)
             .item(ItemClass::combo_box, cmb2, "", 104, 114, 96, 68,
-                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
-            .item(ItemClass::button, IDOK, "OK", 210, 6, 54, 14,
-                  BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
-            .item(ItemClass::button, IDCANCEL, "Cancel", 210, 24, 54, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 210, 46, 54, 14, BS_PUSHBUTTON | WS_TABSTOP,
-                  !(ofn_.Flags & OFN_SHOWHELP))
+                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+        add_dialog_buttons(t, {210, 6}, {210, 24}, {210, 46}, 54, (ofn_.Flags & OFN_SHOWHELP) != 0)
             .item(ItemClass::button, chx1, "&Read only", 210, 68, 54, 12,
                   BS_AUTOCHECKBOX | WS_TABSTOP, (ofn_.Flags & OFN_HIDEREADONLY) != 0);
         INT_PTR r = run(ofn_.hwndOwner, choice, t.get());

@@ -2,6 +2,7 @@
 // narrowed by the caller's flags, with styles, sizes within the caller's limits, scripts and
 // effects; the choice comes back as a LOGFONT, a point size, a colour and a font type.
 #include "common_dialog.h"
+#include "dialog_buttons.h"
 #include "record_checks.h"
 
 #include <algorithm>
@@ -155,13 +156,8 @@ class FontDialog final : public CommonDialog {
             .item(ItemClass::static_text, stc5, "AaBbYyZz", 106, 98, 106, 24, SS_CENTER | WS_BORDER)
             .item(ItemClass::static_text, stc7, "Sc&ript:", 106, 126, 50, 9, SS_LEFT)
             .item(ItemClass::combo_box, cmb5, "", 106, 135, 106, 60,
-                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
-            .item(ItemClass::button, IDOK, "OK", 218, 6, 40, 14,
-                  BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
-            .item(ItemClass::button, IDCANCEL, "Cancel", 218, 24, 40, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 218, 42, 40, 14, BS_PUSHBUTTON | WS_TABSTOP,
-                  !(cf_.Flags & CF_SHOWHELP));
+                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+        add_dialog_buttons(t, {218, 6}, {218, 24}, {218, 42}, 40, (cf_.Flags & CF_SHOWHELP) != 0);
         return run(cf_.hwndOwner, choice, t.get());
     }
 

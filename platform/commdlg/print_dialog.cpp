@@ -2,6 +2,7 @@
 // PD_RETURNDEFAULT without a dialog, and the DEVMODE and DEVNAMES global handles (and a DC when
 // asked) that describe the choice.
 #include "common_dialog.h"
+#include "dialog_buttons.h"
 #include "record_checks.h"
 
 #include "win/spool.h"
@@ -182,13 +183,8 @@ class PrintDialog final : public CommonDialog {
         TemplateBuilder t(setup_ ? "Print Setup" : "Print", 240, 130);
         t.item(ItemClass::static_text, stc1, "&Printer:", 6, 6, 40, 9, SS_LEFT)
             .item(ItemClass::combo_box, cmb1, "", 48, 4, 130, 80,
-                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
-            .item(ItemClass::button, IDOK, "OK", 186, 4, 48, 14,
-                  BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP)
-            .item(ItemClass::button, IDCANCEL, "Cancel", 186, 22, 48, 14,
-                  BS_PUSHBUTTON | WS_TABSTOP)
-            .item(ItemClass::button, pshHelp, "&Help", 186, 40, 48, 14, BS_PUSHBUTTON | WS_TABSTOP,
-                  !(pd_.Flags & PD_SHOWHELP));
+                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+        add_dialog_buttons(t, {186, 4}, {186, 22}, {186, 40}, 48, (pd_.Flags & PD_SHOWHELP) != 0);
         if (setup_) {
             t.item(ItemClass::button, grp1, "Orientation", 6, 24, 80, 40, BS_GROUPBOX)
                 .item(ItemClass::button, rad1, "Po&rtrait", 12, 34, 70, 10,
