@@ -181,11 +181,7 @@ LRESULT StatusBar::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-LRESULT CALLBACK status_bar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return control_proc<StatusBar>(hwnd, message, wparam, lparam);
-}
-
-ClassAtLoad register_at_load(STATUSCLASSNAMEA, status_bar_proc, CS_HREDRAW | CS_VREDRAW);
+ClassAtLoad register_at_load(STATUSCLASSNAMEA, control_proc<StatusBar>, CS_HREDRAW | CS_VREDRAW);
 
 } // namespace
 } // namespace kvt::user::controls

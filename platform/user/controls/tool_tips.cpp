@@ -241,11 +241,7 @@ LRESULT ToolTips::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-LRESULT CALLBACK tool_tips_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return control_proc<ToolTips>(hwnd, message, wparam, lparam);
-}
-
-ClassAtLoad register_at_load(TOOLTIPS_CLASSA, tool_tips_proc, CS_SAVEBITS);
+ClassAtLoad register_at_load(TOOLTIPS_CLASSA, control_proc<ToolTips>, CS_SAVEBITS);
 
 } // namespace
 } // namespace kvt::user::controls

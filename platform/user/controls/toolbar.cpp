@@ -367,11 +367,7 @@ LRESULT Toolbar::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return control_proc<Toolbar>(hwnd, message, wparam, lparam);
-}
-
-ClassAtLoad register_at_load(TOOLBARCLASSNAMEA, toolbar_proc, CS_DBLCLKS);
+ClassAtLoad register_at_load(TOOLBARCLASSNAMEA, control_proc<Toolbar>, CS_DBLCLKS);
 
 } // namespace
 } // namespace kvt::user::controls
