@@ -16,8 +16,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <dirent.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -25,6 +27,14 @@
 #include <vector>
 
 namespace lpdtest {
+
+// A spooled or printed file's bytes (empty when it cannot be read).
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 inline std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> names;
