@@ -149,14 +149,6 @@ int main(int argc, char** argv) {
         ::execv("/proc/self/exe", argv);
         return 1;
     }
-    if (!set_up()) {
-        std::fprintf(stderr, "lpd_panel_bench: the panel could not be set up\n");
-        tear_down();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tear_down();
-    return 0;
+    return lpdbench::run_benchmarks(set_up(), "lpd_panel_bench: the panel could not be set up",
+                                    argc, argv, tear_down);
 }

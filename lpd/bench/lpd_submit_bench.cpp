@@ -138,14 +138,7 @@ void tear_down() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!set_up(argv[0])) {
-        std::fprintf(stderr, "lpd_submit_bench: the servers could not be set up\n");
-        tear_down();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tear_down();
-    return 0;
+    return lpdbench::run_benchmarks(set_up(argv[0]),
+                                    "lpd_submit_bench: the servers could not be set up", argc, argv,
+                                    tear_down);
 }
