@@ -3,6 +3,7 @@
 // the View menu.
 #include "display.h"
 #include "display_state_lock.h"
+#include "focus_child.h"
 #include "list_order.h"
 #include "list_window.h"
 #include "operations_api.h"
@@ -677,10 +678,7 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_MOUSEACTIVATE: {
         HWND display = DisplayWindowOf(hWnd);
-        if (reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) !=
-            hWnd) {
-            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
-                              reinterpret_cast<LONG_PTR>(hWnd));
+        if (take_display_focus(display, hWnd)) {
             InvalidateRect(DisplayPathWindow(display), nullptr, TRUE);
             InvalidateRect(hWnd, nullptr, TRUE);
         }

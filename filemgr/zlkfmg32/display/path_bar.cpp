@@ -4,6 +4,7 @@
 
 #include "display.h"
 #include "display_state_lock.h"
+#include "focus_child.h"
 #include "operations_api.h"
 #include "path_texts.h"
 #include "program_state.h"
@@ -426,10 +427,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEACTIVATE: {
         HWND display = DisplayWindowOf(hWnd);
-        if (reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) !=
-            hWnd) {
-            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
-                              reinterpret_cast<LONG_PTR>(hWnd));
+        if (take_display_focus(display, hWnd)) {
             InvalidateRect(hWnd, nullptr, TRUE);
             InvalidateRect(DisplayListWindow(display), nullptr, TRUE);
         }
