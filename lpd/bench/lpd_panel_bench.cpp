@@ -2,7 +2,9 @@
 // 10 KB submitted to our command processor and worker as the panel starts them, with each job
 // entering, printing and leaving its queue window and the server log (screen and file). Needs
 // root for the private /etc of LPRng's programs.
+#include "lpr_submissions.h"
 #include "lprng_peer.h"
+#include "server_processes.h"
 
 #include "main_frame.h"
 #include "panel_start.h"
@@ -13,9 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,11 +25,6 @@
 #include <thread>
 
 namespace {
-
-int job_count() {
-    const char* value = std::getenv("LPD_BENCH_JOBS");
-    return value ? std::max(1, std::atoi(value)) : 1000;
-}
 
 struct Bench {
     std::string dir;
@@ -59,11 +54,7 @@ void pump_until(const std::atomic<bool>& done) {
 double submit_all() {
     Bench& b = bench();
     std::string script = b.dir + "/submit.sh";
-    std::ofstream(script) << "#!/bin/sh\nstart=$(date +%s%N)\n"
-                          << "i=0; while [ $i -lt " << job_count() << " ]; do '"
-                          << b.peer->bin("lpr") << "' -P lp@127.0.0.1%" << b.port << " '"
-                          << b.job_file << "' || exit 1; i=$((i+1)); done\n"
-                          << "end=$(date +%s%N)\necho ELAPSED $((end-start))\n";
+    std::ofstream(script) << lpdbench::submit_script(b.peer->bin("lpr"), b.port, b.job_file);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string out;
     std::atomic<bool> done{false};
@@ -73,36 +64,14 @@ double submit_all() {
     });
     pump_until(done);
     runner.join();
-    size_t at = out.find("ELAPSED ");
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "%s\n", out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
-        return -1;
-    }
-    return std::stod(out.substr(at + 8)) / 1e9;
+    return lpdbench::elapsed_seconds(out);
 }
 
 void BM_OurServerWithPanel(benchmark::State& state) {
-    std::atomic<bool> done{false};
-    std::thread consumer([&] {
-        std::string printed = bench().dir + "/root/printed";
-        while (!done) {
-            std::error_code ignored;
-            for (auto& entry : std::filesystem::directory_iterator(printed, ignored))
-                std::filesystem::remove(entry.path(), ignored);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    const lpdbench::PrintedJobsSweeper sweeper(bench().dir + "/root/printed");
     for (auto _ : state) {
-        double seconds = submit_all();
-        if (seconds <= 0) {
-            state.SkipWithError("the submissions failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        state.counters["jobs_per_second"] = job_count() / seconds;
+        if (!lpdbench::report(state, submit_all())) break;
     }
-    done = true;
-    consumer.join();
 }
 
 BENCHMARK(BM_OurServerWithPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -123,15 +92,7 @@ bool set_up() {
     b.peer->write("etc/printcap", "");
     b.job_file = b.dir + "/job.txt";
     std::ofstream(b.job_file) << std::string(10 * 1024, 'x');
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    b.port = ntohs(a.sin_port);
+    b.port = lpdtest::free_port();
     std::ofstream(b.dir + "/root/c/WINDOWS/KVTPRO.INI")
         << "[LPD Print Server]\nPort=" << b.port
         << "\nStartUp=1\nLogToScreen=1\nLogToFile=1\nAppendToFile=1\nLogFileName=C:\\server.log\n"
@@ -188,14 +149,6 @@ int main(int argc, char** argv) {
         ::execv("/proc/self/exe", argv);
         return 1;
     }
-    if (!set_up()) {
-        std::fprintf(stderr, "lpd_panel_bench: the panel could not be set up\n");
-        tear_down();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tear_down();
-    return 0;
+    return lpdbench::run_benchmarks(set_up(), "lpd_panel_bench: the panel could not be set up",
+                                    argc, argv, tear_down);
 }

@@ -2,7 +2,9 @@
 // on loopback to our command processor and print worker, and to LPRng's own lpd, in the same
 // run. Both servers print what they receive (ours raw to the platform's file printer, LPRng's to
 // /dev/null). Needs root for the private /etc of LPRng's programs.
+#include "lpr_submissions.h"
 #include "lprng_peer.h"
+#include "server_processes.h"
 
 #include "lpdcom32.h"
 #include "win/kernel.h"
@@ -10,34 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
-
-int job_count() {
-    const char* value = std::getenv("LPD_BENCH_JOBS");
-    return value ? std::max(1, std::atoi(value)) : 1000;
-}
-
-int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 struct Bench {
     std::string dir;
@@ -62,15 +45,9 @@ HWND wait_for_window(const char* cls, const char* title) {
 }
 
 bool launch(const char* command_line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    std::string line = command_line;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started))
-        return false;
-    CloseHandle(started.hThread);
-    bench().processes.push_back(started.hProcess);
+    const HANDLE process = lpdtest::start_process(command_line).handle;
+    if (!process) return false;
+    bench().processes.push_back(process);
     return true;
 }
 
@@ -78,55 +55,26 @@ bool launch(const char* command_line) {
 double submit_all(int port, const std::string& before = "", const std::string& after = "") {
     Bench& b = bench();
     std::string script = b.dir + "/submit.sh";
-    std::ofstream(script) << "#!/bin/sh\n"
-                          << before << "start=$(date +%s%N)\n"
-                          << "i=0; while [ $i -lt " << job_count() << " ]; do '"
-                          << b.peer->bin("lpr") << "' -P lp@127.0.0.1%" << port << " '"
-                          << b.job_file << "' || exit 1; i=$((i+1)); done\n"
-                          << "end=$(date +%s%N)\necho ELAPSED $((end-start))\n"
-                          << after;
+    std::ofstream(script) << lpdbench::submit_script(b.peer->bin("lpr"), port, b.job_file, before,
+                                                     after);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string out = b.peer->run("'" + script + "'");
-    size_t at = out.find("ELAPSED ");
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "%s\n", out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
-        return -1;
-    }
-    return std::stod(out.substr(at + 8)) / 1e9;
-}
-
-void report(benchmark::State& state, double seconds) {
-    if (seconds <= 0) {
-        state.SkipWithError("the submissions failed");
-        return;
-    }
-    state.SetIterationTime(seconds);
-    state.counters["jobs_per_second"] = job_count() / seconds;
+    return lpdbench::elapsed_seconds(out);
 }
 
 // LPRng's lpd prints to /dev/null; our printed jobs are taken away as they land, so that
 // neither server pays for a printer's output piling up.
 void BM_OurServer(benchmark::State& state) {
-    std::atomic<bool> done{false};
-    std::thread consumer([&] {
-        std::string printed = bench().dir + "/root/printed";
-        while (!done) {
-            std::error_code ignored;
-            for (auto& entry : std::filesystem::directory_iterator(printed, ignored))
-                std::filesystem::remove(entry.path(), ignored);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    for (auto _ : state) report(state, submit_all(bench().our_port));
-    done = true;
-    consumer.join();
+    const lpdbench::PrintedJobsSweeper sweeper(bench().dir + "/root/printed");
+    for (auto _ : state) lpdbench::report(state, submit_all(bench().our_port));
 }
 
 void BM_LprngServer(benchmark::State& state) {
     Bench& b = bench();
     std::string start_lpd =
         "'" + b.peer->sbin("lpd") + "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\n";
-    for (auto _ : state) report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
+    for (auto _ : state)
+        lpdbench::report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
 }
 
 BENCHMARK(BM_OurServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -144,8 +92,8 @@ bool set_up(const char* program) {
     std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
     std::filesystem::create_directories(b.dir + "/desktop");
     ::chmod((b.dir + "/desktop").c_str(), 0700);
-    b.our_port = free_port();
-    b.their_port = free_port();
+    b.our_port = lpdtest::free_port();
+    b.their_port = lpdtest::free_port();
     b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
     if (!b.peer->why_not().empty()) {
         std::fprintf(stderr, "%s\n", b.peer->why_not().c_str());
@@ -190,14 +138,7 @@ void tear_down() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!set_up(argv[0])) {
-        std::fprintf(stderr, "lpd_submit_bench: the servers could not be set up\n");
-        tear_down();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tear_down();
-    return 0;
+    return lpdbench::run_benchmarks(set_up(argv[0]),
+                                    "lpd_submit_bench: the servers could not be set up", argc, argv,
+                                    tear_down);
 }

@@ -47,7 +47,7 @@ bool allowed_on(const std::string& name, const std::string& directory) {
 } // namespace
 
 QueueAccessDialog::QueueAccessDialog(std::string queue, HWND parent)
-    : PanelDialog(IDD_QUEUE_ACCESS, parent), queue_(std::move(queue)) {}
+    : QueueDialog(IDD_QUEUE_ACCESS, std::move(queue), parent) {}
 
 bool QueueAccessDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -116,7 +116,7 @@ void QueueAccessDialog::on_ok() {
 }
 
 UserAccessDialog::UserAccessDialog(std::string queue, HWND parent)
-    : PanelDialog(IDD_USER_ACCESS, parent), queue_(std::move(queue)) {}
+    : QueueDialog(IDD_USER_ACCESS, std::move(queue), parent) {}
 
 bool UserAccessDialog::on_init_dialog() {
     centre_over_frame(hwnd());

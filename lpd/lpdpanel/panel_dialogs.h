@@ -5,6 +5,7 @@
 #include "afx/dialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lpdpanel {
@@ -22,6 +23,15 @@ class PanelDialog : public afx::Dialog {
 
   protected:
     LRESULT window_proc(UINT message, WPARAM wparam, LPARAM lparam) override;
+};
+
+// A setup dialog for the settings of one queue, named by the queue's section.
+class QueueDialog : public PanelDialog {
+  protected:
+    QueueDialog(UINT template_id, std::string queue, HWND parent)
+        : PanelDialog(template_id, parent), queue_(std::move(queue)) {}
+
+    std::string queue_;
 };
 
 class QueueSetupDialog : public PanelDialog {
@@ -44,7 +54,7 @@ class QueueSetupDialog : public PanelDialog {
     bool printer_changed_ = false;
 };
 
-class SpoolDirectoryDialog : public PanelDialog {
+class SpoolDirectoryDialog : public QueueDialog {
   public:
     SpoolDirectoryDialog(std::string queue, HWND parent);
 
@@ -55,11 +65,10 @@ class SpoolDirectoryDialog : public PanelDialog {
 
   private:
     void fill(const std::string& directory);
-    std::string queue_;
     std::string current_;
 };
 
-class QueueAccessDialog : public PanelDialog {
+class QueueAccessDialog : public QueueDialog {
   public:
     QueueAccessDialog(std::string queue, HWND parent);
 
@@ -70,10 +79,9 @@ class QueueAccessDialog : public PanelDialog {
 
   private:
     void enable_parts();
-    std::string queue_;
 };
 
-class UserAccessDialog : public PanelDialog {
+class UserAccessDialog : public QueueDialog {
   public:
     UserAccessDialog(std::string queue, HWND parent);
 
@@ -84,11 +92,10 @@ class UserAccessDialog : public PanelDialog {
 
   private:
     void enable_buttons();
-    std::string queue_;
     std::string directory_;
 };
 
-class DiskAllocationDialog : public PanelDialog {
+class DiskAllocationDialog : public QueueDialog {
   public:
     DiskAllocationDialog(std::string queue, HWND parent);
 
@@ -99,7 +106,6 @@ class DiskAllocationDialog : public PanelDialog {
 
   private:
     void enable_parts();
-    std::string queue_;
 };
 
 class StartupDialog : public PanelDialog {
@@ -126,16 +132,13 @@ class LoggingDialog : public PanelDialog {
 };
 
 // Ends with IDC_LEFTOVER_DELETE or IDC_LEFTOVER_PRINT.
-class LeftoverDialog : public PanelDialog {
+class LeftoverDialog : public QueueDialog {
   public:
     LeftoverDialog(std::string queue, HWND parent);
 
   protected:
     bool on_init_dialog() override;
     void on_ok() override;
-
-  private:
-    std::string queue_;
 };
 
 } // namespace lpdpanel

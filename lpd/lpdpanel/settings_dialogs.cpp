@@ -50,7 +50,7 @@ std::string joined(const std::string& directory, const std::string& leaf) {
 } // namespace
 
 SpoolDirectoryDialog::SpoolDirectoryDialog(std::string queue, HWND parent)
-    : PanelDialog(IDD_SPOOL_DIRECTORY, parent), queue_(std::move(queue)) {}
+    : QueueDialog(IDD_SPOOL_DIRECTORY, std::move(queue), parent) {}
 
 bool SpoolDirectoryDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -131,7 +131,7 @@ void SpoolDirectoryDialog::on_ok() {
 }
 
 DiskAllocationDialog::DiskAllocationDialog(std::string queue, HWND parent)
-    : PanelDialog(IDD_DISK_ALLOCATION, parent), queue_(std::move(queue)) {}
+    : QueueDialog(IDD_DISK_ALLOCATION, std::move(queue), parent) {}
 
 bool DiskAllocationDialog::on_init_dialog() {
     centre_over_frame(hwnd());
@@ -272,7 +272,7 @@ void LoggingDialog::on_ok() {
 }
 
 LeftoverDialog::LeftoverDialog(std::string queue, HWND parent)
-    : PanelDialog(IDD_LEFTOVER, parent), queue_(std::move(queue)) {}
+    : QueueDialog(IDD_LEFTOVER, std::move(queue), parent) {}
 
 bool LeftoverDialog::on_init_dialog() {
     centre_over_frame(hwnd());

@@ -10,13 +10,6 @@
 namespace lpdtest {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string control_file(const std::vector<std::string>& data_names, char kind = 'f',
                          const std::string& extra = "") {
     std::string text = "Hclient\nPbob\n" + extra;

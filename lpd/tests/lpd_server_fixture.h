@@ -5,6 +5,7 @@
 
 #include "kvtut32.h"
 #include "lpdcom32.h"
+#include "server_processes.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 #include "win/spool.h"
@@ -15,8 +16,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <dirent.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -25,16 +28,12 @@
 
 namespace lpdtest {
 
-inline int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
+// A spooled or printed file's bytes (empty when it cannot be read).
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 inline std::vector<std::string> files_in(const std::string& dir) {
@@ -155,16 +154,10 @@ class LpdServer : public ::testing::Test {
         FAIL() << "the command processor never listened on " << port;
     }
     bool launch(const char* command_line) {
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        std::string line = command_line;
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &started))
-            return false;
-        CloseHandle(started.hThread);
-        processes.push_back(started.hProcess);
-        pids.push_back(pid_t(started.dwProcessId));
+        const StartedProcess started = start_process(command_line);
+        if (!started.handle) return false;
+        processes.push_back(started.handle);
+        pids.push_back(pid_t(started.id));
         return true;
     }
     void stop() {

@@ -9,13 +9,6 @@
 namespace lpdtest {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void submit(int port, const std::string& number, const std::string& data,
             const std::string& control_extra = "") {
     Client client(port);

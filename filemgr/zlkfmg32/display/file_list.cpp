@@ -2,6 +2,8 @@
 // file-type bitmaps, selection by mouse and keyboard, scrolling, and the views and orders of
 // the View menu.
 #include "display.h"
+#include "display_state_lock.h"
+#include "focus_child.h"
 #include "list_order.h"
 #include "list_window.h"
 #include "operations_api.h"
@@ -20,25 +22,6 @@
 namespace {
 
 constexpr UINT add_mode_timer = 2;
-
-// The display's state, locked for one use.
-class StateLock {
-  public:
-    explicit StateLock(HWND w) : display_(DisplayWindowOf(w)), s_(LockDisplayState(display_)) {}
-    ~StateLock() {
-        if (s_) UnlockDisplayState(display_);
-    }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-    LPDISPLAY_STATE operator->() const { return s_; }
-    explicit operator bool() const { return s_ != nullptr; }
-    LPDISPLAY_STATE get() const { return s_; }
-    HWND display() const { return display_; }
-
-  private:
-    HWND display_;
-    LPDISPLAY_STATE s_;
-};
 
 int entry_count(LPDISPLAY_STATE s) {
     return s->hEntryIndex ? EntryArrayCount(s->hEntries) : 0;
@@ -235,7 +218,7 @@ void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_IND
 void paint_list(HWND list) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
-    StateLock s(list);
+    DisplayStateLock s(list);
     if (s && s->hEntries && s->hEntryIndex) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -281,7 +264,7 @@ int scroll_page(LPDISPLAY_STATE s, bool vertical) {
 }
 
 void scroll_list(HWND list, int bar, int code, int thumb) {
-    StateLock s(list);
+    DisplayStateLock s(list);
     if (!s) return;
     const bool vertical = bar == SB_VERT;
     LONG* position =
@@ -338,7 +321,7 @@ void open_caret_entry(HWND list) {
     bool directory = false;
     std::string path;
     {
-        StateLock s(list);
+        DisplayStateLock s(list);
         if (!s || !s->hEntryIndex || s->wCaret >= entry_count(s.get())) return;
         auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
         auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
@@ -364,7 +347,7 @@ void open_caret_entry(HWND list) {
 
 // Moves the caret to i and applies the selection rules; posts the scroll that reveals it.
 void move_caret(HWND list, int i, int scroll_code) {
-    StateLock s(list);
+    DisplayStateLock s(list);
     if (!s) return;
     const int count = entry_count(s.get());
     if (i < 0 || i >= count) return;
@@ -393,7 +376,7 @@ void key_down(HWND list, WPARAM key) {
     int caret = 0, count = 0, rows = 1;
     bool is_detailed = false;
     {
-        StateLock s(list);
+        DisplayStateLock s(list);
         if (!s) return;
         caret = s->wCaret;
         count = entry_count(s.get());
@@ -423,7 +406,7 @@ void key_down(HWND list, WPARAM key) {
         open_caret_entry(list);
         return;
     case VK_SPACE: {
-        StateLock s(list);
+        DisplayStateLock s(list);
         if (s && caret < count) {
             press_rule(list, s.get(), caret);
             release_rule(list, s.get(), caret);
@@ -450,7 +433,7 @@ void key_down(HWND list, WPARAM key) {
         }
         return;
     case VK_F8: {
-        StateLock s(list);
+        DisplayStateLock s(list);
         if (!s) return;
         // The list's own Shift flag: it follows the key as the list saw it.
         if (shift || (s->wFlags & DSF_RANGECLICK)) {
@@ -491,7 +474,7 @@ void button_down(HWND list, LPARAM lParam) {
     POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     int caret;
     {
-        StateLock s(list);
+        DisplayStateLock s(list);
         if (!s) return;
         if (s->wFlags & DSF_ADDMODE) KillTimer(list, add_mode_timer);
         s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
@@ -518,14 +501,14 @@ void button_down(HWND list, LPARAM lParam) {
     ClientToScreen(list, &screen);
     if (TrackDragFromList(list, screen)) return;
 #endif
-    StateLock s(list);
+    DisplayStateLock s(list);
     if (s && s->hEntryIndex) release_rule(list, s.get(), caret);
 }
 
 } // namespace
 
 int ApplyBriefLayout(HWND hDisplay, int nWidth, bool bForce) {
-    StateLock s(hDisplay);
+    DisplayStateLock s(hDisplay);
     if (!s) return -1;
     if (!bForce && s->wAppliedWidth == nWidth) return -1;
     const LIST_FONTS& f = Program().fonts;
@@ -539,7 +522,7 @@ int ApplyBriefLayout(HWND hDisplay, int nWidth, bool bForce) {
 }
 
 int ApplyDetailedLayout(HWND hDisplay, int nWidth, bool bForce) {
-    StateLock s(hDisplay);
+    DisplayStateLock s(hDisplay);
     if (!s) return -1;
     if (!bForce && s->wAppliedWidth == nWidth) return -1;
     const LIST_FONTS& f = Program().fonts;
@@ -554,7 +537,7 @@ int ApplyDetailedLayout(HWND hDisplay, int nWidth, bool bForce) {
 void ResizeList(HWND hList) {
     if (!Program().bSizingEnabled || !hList) return;
     {
-        StateLock s(hList);
+        DisplayStateLock s(hList);
         if (!s) return;
         RECT client;
         GetClientRect(hList, &client);
@@ -573,7 +556,7 @@ void ResizeList(HWND hList) {
 }
 
 void SetupListScrollRanges(HWND hList) {
-    StateLock s(hList);
+    DisplayStateLock s(hList);
     if (!s) return;
     const int count = entry_count(s.get());
     int horizontal, vertical;
@@ -603,7 +586,7 @@ void RepaintListSelection(HWND hList) {
 void SetBriefView(HWND hDisplay) {
     int width;
     {
-        StateLock s(hDisplay);
+        DisplayStateLock s(hDisplay);
         if (!s) return;
         s->wFlags &= static_cast<WORD>(~DSF_DETAILED);
         width = s->wNameWidth;
@@ -617,7 +600,7 @@ void SetBriefView(HWND hDisplay) {
 void SetDetailedView(HWND hDisplay, bool bRepaint) {
     int width;
     {
-        StateLock s(hDisplay);
+        DisplayStateLock s(hDisplay);
         if (!s) return;
         s->wFlags |= DSF_DETAILED;
         s->wDetailWidth = static_cast<WORD>(LongestDetailLine(s->hEntries));
@@ -632,7 +615,7 @@ void SetDetailedView(HWND hDisplay, bool bRepaint) {
 void SetSortOrder(HWND hDisplay, bool bByName) {
     HWND list = DisplayListWindow(hDisplay);
     {
-        StateLock s(hDisplay);
+        DisplayStateLock s(hDisplay);
         if (!s) return;
         if (bByName)
             s->wFlags |= DSF_BYNAME;
@@ -646,7 +629,7 @@ void SetSortOrder(HWND hDisplay, bool bByName) {
 
 void SelectAndRevealEntry(HWND hList, int nIndex) {
     {
-        StateLock s(hList);
+        DisplayStateLock s(hList);
         if (!s || !s->hEntryIndex || nIndex < 0 || nIndex >= entry_count(s.get())) return;
         auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
         clear_selection(hList, s.get(), index);
@@ -661,7 +644,7 @@ void SelectAndRevealEntry(HWND hList, int nIndex) {
         bool is_detailed, more;
         LONG before;
         {
-            StateLock s(hList);
+            DisplayStateLock s(hList);
             const RECT r = entry_rect(s.get(), nIndex);
             is_detailed = detailed(s.get());
             more =
@@ -671,11 +654,11 @@ void SelectAndRevealEntry(HWND hList, int nIndex) {
         if (!more) break;
         SendMessageA(hList, is_detailed ? WM_VSCROLL : WM_HSCROLL,
                      is_detailed ? SB_PAGEDOWN : SB_LINEDOWN, 0);
-        StateLock s(hList);
+        DisplayStateLock s(hList);
         if ((is_detailed ? s->lFirstRow : s->lFirstColumn) == before) break;
     }
     InvalidateRect(hList, nullptr, TRUE);
-    StateLock s(hList);
+    DisplayStateLock s(hList);
     if (s) UpdateButtonStates(s->wSelected);
 }
 
@@ -695,10 +678,7 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_MOUSEACTIVATE: {
         HWND display = DisplayWindowOf(hWnd);
-        if (reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) !=
-            hWnd) {
-            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
-                              reinterpret_cast<LONG_PTR>(hWnd));
+        if (take_display_focus(display, hWnd)) {
             InvalidateRect(DisplayPathWindow(display), nullptr, TRUE);
             InvalidateRect(hWnd, nullptr, TRUE);
         }
@@ -708,7 +688,7 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         key_down(hWnd, wParam);
         return 0;
     case WM_KEYUP: {
-        StateLock s(hWnd);
+        DisplayStateLock s(hWnd);
         if (s && wParam == VK_SHIFT) s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
         if (s && wParam == VK_CONTROL && !(s->wFlags & DSF_ADDMODE))
             s->wFlags &= static_cast<WORD>(~DSF_TOGGLECLICK);
@@ -716,7 +696,7 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_TIMER:
         if (wParam == add_mode_timer) {
-            StateLock s(hWnd);
+            DisplayStateLock s(hWnd);
             if (s && s->hEntryIndex) {
                 RECT r = entry_rect(s.get(), s->wCaret);
                 HDC dc = GetDC(hWnd);

@@ -3,6 +3,8 @@
 #include "path_bar.h"
 
 #include "display.h"
+#include "display_state_lock.h"
+#include "focus_child.h"
 #include "operations_api.h"
 #include "path_texts.h"
 #include "program_state.h"
@@ -21,20 +23,15 @@ int click_state = idle;
 bool double_click_change_running = false;
 constexpr UINT click_timer = 1;
 
+// The bar is the only part of the display state the bar's code reaches.
 class BarLock {
   public:
-    explicit BarLock(HWND w) : display_(DisplayWindowOf(w)), s_(LockDisplayState(display_)) {}
-    ~BarLock() {
-        if (s_) UnlockDisplayState(display_);
-    }
-    BarLock(const BarLock&) = delete;
-    BarLock& operator=(const BarLock&) = delete;
-    PATH_BAR* operator->() const { return &s_->path; }
-    explicit operator bool() const { return s_ != nullptr; }
+    explicit BarLock(HWND w) : lock_(w) {}
+    PATH_BAR* operator->() const { return &lock_->path; }
+    explicit operator bool() const { return bool(lock_); }
 
   private:
-    HWND display_;
-    LPDISPLAY_STATE s_;
+    DisplayStateLock lock_;
 };
 
 int arrow_width() {
@@ -430,10 +427,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEACTIVATE: {
         HWND display = DisplayWindowOf(hWnd);
-        if (reinterpret_cast<HWND>(GetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR))) !=
-            hWnd) {
-            SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
-                              reinterpret_cast<LONG_PTR>(hWnd));
+        if (take_display_focus(display, hWnd)) {
             InvalidateRect(hWnd, nullptr, TRUE);
             InvalidateRect(DisplayListWindow(display), nullptr, TRUE);
         }

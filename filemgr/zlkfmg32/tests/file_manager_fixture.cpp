@@ -2,7 +2,9 @@
 // its displays show.
 #include "file_manager_fixture.h"
 
+#include "testing/snapshot.h"
 #include "win/kernel.h"
+#include "win/user.h"
 
 #include <filesystem>
 
@@ -104,6 +106,21 @@ void FileManagerTest::command(UINT id) {
 
 void FileManagerTest::pump() {
     for (int i = 0; i < 3; ++i) kvt::testing::pump_messages();
+}
+
+void FileManagerTest::snapshot_then_finish(const std::string& png_name) {
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    const std::string png = std::string(ZLKFMG32_OUTPUT_DIR) + "/" + png_name;
+    std::filesystem::remove(png);
+    EXPECT_TRUE(kvt::testing::snapshot(Program().hMain, png)) << GetLastError();
+    EXPECT_GT(std::filesystem::file_size(png), 2000u);
+    DestroyWindow(Program().hMain);
+    pump();
+    FileManagerFinish();
+    started_ = false;
 }
 
 } // namespace fm_test

@@ -44,6 +44,9 @@ class FileManagerTest : public ::testing::Test {
     void key(HWND w, UINT vk);
     void command(UINT id);
     void pump();
+    // Lets the program paint, writes its main window as a PNG of that name to the tests' output
+    // directory, checks that the file holds a picture, and ends the program.
+    void snapshot_then_finish(const std::string& png_name);
 
     bool started_ = false;
 };

@@ -9,7 +9,6 @@
 #include "resource_ids.h"
 #include "vsftpd_peer.h"
 
-#include "testing/snapshot.h"
 #include "testing/xvfb.h"
 
 #include "win/kernel.h"
@@ -113,18 +112,7 @@ TEST_F(FmFtp, BothPanesAreDrawnOnAnXServer) {
     std::string why;
     ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     start_both();
-    for (int i = 0; i < 20; ++i) {
-        pump();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    const std::string png = std::string(ZLKFMG32_OUTPUT_DIR) + "/file_manager_panes.png";
-    std::filesystem::remove(png);
-    EXPECT_TRUE(kvt::testing::snapshot(Program().hMain, png)) << GetLastError();
-    EXPECT_GT(std::filesystem::file_size(png), 2000u);
-    DestroyWindow(Program().hMain);
-    pump();
-    FileManagerFinish();
-    started_ = false;
+    snapshot_then_finish("file_manager_panes.png");
     xvfb.stop();
 }
 

@@ -4,7 +4,6 @@
 
 #include "resource_ids.h"
 
-#include "testing/snapshot.h"
 #include "testing/xvfb.h"
 
 #include "win/kernel.h"
@@ -54,18 +53,7 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     state = LockDisplayState(path);
     EXPECT_EQ(state->path.lFirstVisible, 2);
     UnlockDisplayState(path);
-    for (int i = 0; i < 20; ++i) {
-        pump();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    const std::string png = std::string(ZLKFMG32_OUTPUT_DIR) + "/file_manager_local.png";
-    std::filesystem::remove(png);
-    EXPECT_TRUE(kvt::testing::snapshot(Program().hMain, png)) << GetLastError();
-    EXPECT_GT(std::filesystem::file_size(png), 2000u);
-    DestroyWindow(Program().hMain);
-    pump();
-    FileManagerFinish();
-    started_ = false;
+    snapshot_then_finish("file_manager_local.png");
     xvfb.stop();
 }
 

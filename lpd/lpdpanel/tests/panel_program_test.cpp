@@ -15,18 +15,6 @@
 
 namespace {
 
-HANDLE start_program(const char* command_line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    std::string line = command_line;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started))
-        return nullptr;
-    CloseHandle(started.hThread);
-    return started.hProcess;
-}
-
 template <class F> bool eventually(F done, int ms = 10000) {
     for (int waited = 0; waited < ms; waited += 10) {
         if (done()) return true;
@@ -43,7 +31,7 @@ TEST(PanelProgram, StartsTheServerAndEndsItWhenClosed) {
         "c/WINDOWS/KVTPRO.INI",
         "[LPD Print Server]\nPort=" + std::to_string(port) +
             "\nStartUp=1\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\n");
-    HANDLE panel = start_program("LPDPANEL.EXE");
+    HANDLE panel = lpdtest::start_process("LPDPANEL.EXE").handle;
     ASSERT_NE(panel, nullptr);
     HWND frame = nullptr;
     EXPECT_TRUE(
@@ -52,7 +40,7 @@ TEST(PanelProgram, StartsTheServerAndEndsItWhenClosed) {
     EXPECT_TRUE(eventually([] { return FindWindowA(LPD_SERVER_CLASS, nullptr) != nullptr; }));
     EXPECT_TRUE(eventually([&] { return lpdtest::Client(port).connected(); }));
 
-    HANDLE second = start_program("LPDPANEL.EXE");
+    HANDLE second = lpdtest::start_process("LPDPANEL.EXE").handle;
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0) << "a second panel ends";
     CloseHandle(second);

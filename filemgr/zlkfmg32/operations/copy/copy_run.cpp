@@ -90,21 +90,7 @@ INT_PTR CALLBACK CopyRenameDP(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 }
 
 INT_PTR CALLBACK CopyInfoDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
-        set_cancel(false);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDCANCEL) {
-            EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-            if (g_run.source) Abort(g_run.source);
-            set_cancel(true);
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+    return progress_cancel_procedure(dialog, message, wparam, {.abort_fs = &g_run.source});
 }
 
 int put_new_name(LPARAM b, const std::string& name) {

@@ -4,6 +4,7 @@
 #include "../operation_ids.h"
 #include "message_texts.h"
 #include "progress.h"
+#include "text_block.h"
 
 #include "kvtut32.h"
 #include "win/kernel.h"
@@ -21,16 +22,6 @@ struct DeleteRun {
     bool confirm_file = true;
     bool confirm_dir = true;
 } g_delete;
-
-HGLOBAL text_block(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (block) {
-        std::memcpy(GlobalLock(block), text, size);
-        GlobalUnlock(block);
-    }
-    return block;
-}
 
 struct Confirm {
     const char* name;
@@ -67,18 +58,7 @@ INT_PTR CALLBACK DeleteConfirmDP(HWND dialog, UINT message, WPARAM wparam, LPARA
 }
 
 INT_PTR CALLBACK DeleteInfoDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        set_cancel(false);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDCANCEL) {
-            set_cancel(true);
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+    return progress_cancel_procedure(dialog, message, wparam, {});
 }
 
 // The rename prompt's state.

@@ -5,6 +5,7 @@
 #include "../operation_ids.h"
 #include "message_texts.h"
 #include "progress.h"
+#include "text_block.h"
 #include "view_files.h"
 
 #include "cmkvt32.h"
@@ -26,36 +27,13 @@ bool g_bypass = false;
 HGLOBAL g_dev_mode = nullptr;
 HGLOBAL g_dev_names = nullptr;
 
-HGLOBAL text_block(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (block) {
-        std::memcpy(GlobalLock(block), text, size);
-        GlobalUnlock(block);
-    }
-    return block;
-}
-
 BOOL CALLBACK PrintAbort(HDC, int) {
     drain_queue();
     return cancel_requested() ? FALSE : TRUE;
 }
 
 INT_PTR CALLBACK PrintCancelDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        set_cancel(false);
-        SendDlgItemMessageA(dialog, IDC_OP_ICON, STM_SETICON,
-                            WPARAM(LoadIconA(nullptr, IDI_INFORMATION)), 0);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDCANCEL) {
-            set_cancel(true);
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+    return progress_cancel_procedure(dialog, message, wparam, {.information_icon = true});
 }
 
 // An open file of the volume layer, closed with the object.

@@ -1,6 +1,9 @@
 // The cancel flag, the progress window and the message draining of running operations.
 #include "progress.h"
 
+#include "../operation_ids.h"
+
+#include "volsw32.h"
 #include "win/user.h"
 
 namespace zlkfmg32 {
@@ -21,6 +24,30 @@ bool cancel_requested() {
 void set_cancel(bool cancelled) {
     g_cancel = cancelled;
 }
+INT_PTR progress_cancel_procedure(HWND dialog, UINT message, WPARAM wparam,
+                                  const ProgressCancel& cancel) {
+    switch (message) {
+    case WM_INITDIALOG:
+        if (cancel.abort_fs) EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+        set_cancel(false);
+        if (cancel.information_icon)
+            SendDlgItemMessageA(dialog, IDC_OP_ICON, STM_SETICON,
+                                WPARAM(LoadIconA(nullptr, IDI_INFORMATION)), 0);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDCANCEL) {
+            if (cancel.abort_fs) {
+                EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+                if (*cancel.abort_fs) Abort(*cancel.abort_fs);
+            }
+            set_cancel(true);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
 HWND progress_window() {
     return g_progress;
 }

@@ -12,6 +12,18 @@ namespace zlkfmg32 {
 bool cancel_requested();
 void set_cancel(bool cancelled);
 
+// How a progress window's Cancel button behaves. Every one of them asks the running operation
+// to stop. Those whose file system can be interrupted also abort it (when *abort_fs is set at
+// the press) and disable the button so that the request is made once.
+struct ProgressCancel {
+    bool information_icon = false;
+    HGLOBAL const* abort_fs = nullptr;
+};
+
+// The dialog procedure body of a progress window with a Cancel button.
+INT_PTR progress_cancel_procedure(HWND dialog, UINT message, WPARAM wparam,
+                                  const ProgressCancel& cancel);
+
 // The progress window of the running operation (nullptr when none).
 HWND progress_window();
 

@@ -35,6 +35,19 @@ void enable(HWND dialog, int id, bool on) {
     EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
 }
 
+// Cancel and Help act alike in every small dialog; only the help topic differs.
+INT_PTR cancel_or_help(HWND dialog, int command, DWORD help_topic) {
+    switch (command) {
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    case IDC_OP_HELP:
+        ShowHelp(help_topic);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 } // namespace zlkfmg32
 
@@ -70,14 +83,8 @@ INT_PTR CALLBACK CD_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
                 EndDialog(dialog, IDOK);
             return TRUE;
         }
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        case IDC_OP_HELP:
-            ShowHelp(53262);
-            return TRUE;
         }
-        break;
+        return cancel_or_help(dialog, LOWORD(wparam), 53262);
     }
     return FALSE;
 }
@@ -105,14 +112,8 @@ INT_PTR CALLBACK MkDir_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
                 SendDlgItemMessageA(dialog, IDC_MKDIR_PATH, EM_SETSEL, 0, -1);
             return TRUE;
         }
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        case IDC_OP_HELP:
-            ShowHelp(53263);
-            return TRUE;
         }
-        break;
+        return cancel_or_help(dialog, LOWORD(wparam), 53263);
     }
     return FALSE;
 }
@@ -170,14 +171,8 @@ INT_PTR CALLBACK CopyRename_DlgProc(HWND dialog, UINT message, WPARAM wparam, LP
                 SetDlgItemTextA(dialog, IDC_COPY_FROM, chosen);
             return TRUE;
         }
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        case IDC_OP_HELP:
-            ShowHelp(53282);
-            return TRUE;
         }
-        break;
+        return cancel_or_help(dialog, LOWORD(wparam), 53282);
     }
     return FALSE;
 }
@@ -209,14 +204,8 @@ INT_PTR CALLBACK CopyOpt_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARA
             EndDialog(dialog, IDOK);
             return TRUE;
         }
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        case IDC_OP_HELP:
-            ShowHelp(53268);
-            return TRUE;
         }
-        break;
+        return cancel_or_help(dialog, LOWORD(wparam), 53268);
     }
     return FALSE;
 }
@@ -239,14 +228,8 @@ INT_PTR CALLBACK DeleteOptionsDP(HWND dialog, UINT message, WPARAM wparam, LPARA
                                   IsDlgButtonChecked(dialog, IDC_CONFIRM_DIR) == BST_CHECKED});
             EndDialog(dialog, IDOK);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        case IDC_OP_HELP:
-            ShowHelp(53271);
-            return TRUE;
         }
-        break;
+        return cancel_or_help(dialog, LOWORD(wparam), 53271);
     }
     return FALSE;
 }

@@ -5,6 +5,7 @@
 #include "../operation_ids.h"
 #include "message_texts.h"
 #include "progress.h"
+#include "text_block.h"
 
 #include "kvtut32.h"
 #include "volsw32.h"
@@ -33,34 +34,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
            });
 }
 
-HGLOBAL text_block(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (block) {
-        std::memcpy(GlobalLock(block), text, size);
-        GlobalUnlock(block);
-    }
-    return block;
-}
-
 INT_PTR CALLBACK ViewCancelDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
-        set_cancel(false);
-        SendDlgItemMessageA(dialog, IDC_OP_ICON, STM_SETICON,
-                            WPARAM(LoadIconA(nullptr, IDI_INFORMATION)), 0);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDCANCEL) {
-            EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-            if (g_view_fs) Abort(g_view_fs);
-            set_cancel(true);
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+    return progress_cancel_procedure(dialog, message, wparam,
+                                     {.information_icon = true, .abort_fs = &g_view_fs});
 }
 
 bool is_directory(HGLOBAL fs, const char* name) {

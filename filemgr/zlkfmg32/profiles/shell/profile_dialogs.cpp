@@ -258,18 +258,10 @@ bool save_as(HWND dialog) {
     char file[260] = {};
     char name[260] = {};
     const std::string directory = profile_directory();
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = "Profiles (*.PRF)\0*.PRF\0All Files (*.*)\0*.*\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = name;
-    ofn.nMaxFileTitle = sizeof name;
-    ofn.lpstrInitialDir = directory.c_str();
-    ofn.lpstrTitle = "Save Profile As";
+    OPENFILENAMEA ofn = profile_file_dialog(dialog, file, name, directory, "Save Profile As",
+                                            OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST |
+                                                OFN_HIDEREADONLY | OFN_EXPLORER);
     ofn.lpstrDefExt = "PRF";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (!GetSaveFileNameA(&ofn)) return false;
     if (write_ftp_profile(dialog, file, editor_fields(dialog), true, shell_password_policy()) < 0)
         return false;

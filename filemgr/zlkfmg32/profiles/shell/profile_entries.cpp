@@ -53,22 +53,30 @@ FtpProfileFields fields_from_settings(const OPEN_SETTINGS& s) {
     return f;
 }
 
+OPENFILENAMEA profile_file_dialog(HWND owner, char (&file)[260], char (&name)[260],
+                                  const std::string& directory, const char* title, DWORD flags) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "Profiles (*.PRF)\0*.PRF\0All Files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = name;
+    ofn.nMaxFileTitle = sizeof name;
+    ofn.lpstrInitialDir = directory.c_str();
+    ofn.lpstrTitle = title;
+    ofn.Flags = flags;
+    return ofn;
+}
+
 bool choose_profile(HWND owner, std::string& path, std::string& title, FTP_PROFILE& record) {
     const std::string directory = profile_directory();
     while (true) {
         char file[260] = {};
         char name[260] = {};
-        OPENFILENAMEA ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = owner;
-        ofn.lpstrFilter = "Profiles (*.PRF)\0*.PRF\0All Files (*.*)\0*.*\0";
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrFileTitle = name;
-        ofn.nMaxFileTitle = sizeof name;
-        ofn.lpstrInitialDir = directory.c_str();
-        ofn.lpstrTitle = "Open Profile";
-        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+        OPENFILENAMEA ofn = profile_file_dialog(owner, file, name, directory, "Open Profile",
+                                                OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
+                                                    OFN_HIDEREADONLY | OFN_EXPLORER);
         if (!GetOpenFileNameA(&ofn)) return false;
         if (ReadFtpProfile(owner, file, &record)) {
             path = file;

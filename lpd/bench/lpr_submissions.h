@@ -1,0 +1,94 @@
+// The submissions both LPD benchmarks time: a shell script that runs lpr once a job and prints
+// the nanoseconds the loop took, and a sweeper that takes our printed jobs away as they land so
+// that a printer's output piling up is not part of the figure.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace lpdbench {
+
+inline int job_count() {
+    const char* value = std::getenv("LPD_BENCH_JOBS");
+    return value ? std::max(1, std::atoi(value)) : 1000;
+}
+
+// `before` and `after` run outside the timed loop.
+inline std::string submit_script(const std::string& lpr, int port, const std::string& job_file,
+                                 const std::string& before = "", const std::string& after = "") {
+    return "#!/bin/sh\n" + before + "start=$(date +%s%N)\n" + "i=0; while [ $i -lt " +
+           std::to_string(job_count()) + " ]; do '" + lpr + "' -P lp@127.0.0.1%" +
+           std::to_string(port) + " '" + job_file + "' || exit 1; i=$((i+1)); done\n" +
+           "end=$(date +%s%N)\necho ELAPSED $((end-start))\n" + after;
+}
+
+// The script's timed seconds, or -1 (with the end of its output on stderr) when it failed.
+inline double elapsed_seconds(const std::string& out) {
+    size_t at = out.find("ELAPSED ");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "%s\n", out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
+        return -1;
+    }
+    return std::stod(out.substr(at + 8)) / 1e9;
+}
+
+// The iteration's figures; false (the benchmark marked failed) when the submissions failed.
+inline bool report(benchmark::State& state, double seconds) {
+    if (seconds <= 0) {
+        state.SkipWithError("the submissions failed");
+        return false;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["jobs_per_second"] = job_count() / seconds;
+    return true;
+}
+
+class PrintedJobsSweeper {
+  public:
+    explicit PrintedJobsSweeper(std::string printed)
+        : thread_([this, printed = std::move(printed)] {
+              while (!done_) {
+                  std::error_code ignored;
+                  for (auto& entry : std::filesystem::directory_iterator(printed, ignored))
+                      std::filesystem::remove(entry.path(), ignored);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~PrintedJobsSweeper() {
+        done_ = true;
+        thread_.join();
+    }
+    PrintedJobsSweeper(const PrintedJobsSweeper&) = delete;
+    PrintedJobsSweeper& operator=(const PrintedJobsSweeper&) = delete;
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Runs the benchmarks after a set-up that succeeded. A failed set-up (no peer, no root) is
+// reported and still ends with 0, so that a machine without the peer does not fail a bench run.
+template <class TearDown>
+int run_benchmarks(bool set_up, const char* set_up_failed, int& argc, char** argv,
+                   TearDown tear_down) {
+    if (!set_up) {
+        std::fprintf(stderr, "%s\n", set_up_failed);
+        tear_down();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tear_down();
+    return 0;
+}
+
+} // namespace lpdbench
