@@ -6,6 +6,7 @@
 // capture commands, with capture files of each kind compared byte for byte with what the host
 // sent and the host's printer-controller output arriving on the printer unchanged.
 #include "dde_client.h"
+#include "program_steps.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -41,39 +42,15 @@ using dde_test::escape;
 using trmvue32_test::dos_path;
 using trmvue32_test::TelnetHost;
 
-constexpr const char* kDdeCaption = "Telnet Termora - DDE";
+// What one test may take, all its steps together.
+constexpr DWORD kStepsLimitMs = 20000;
 
-// Steps run in turn from a timer inside the program's own loop; a step returns true when done.
-class Steps {
-  public:
-    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-    void start() {
-        instance_ = this;
-        deadline_ = GetTickCount() + 20000;
-        SetTimer(nullptr, 0, 20, &Steps::tick);
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        Steps& s = *instance_;
-        if (!s.finished() && GetTickCount() > s.deadline_ && app().main_window != nullptr) {
-            ADD_FAILURE() << "step " << s.next_ << " never done";
-            s.next_ = s.steps_.size();
-            DestroyMainWindow();
-            return;
-        }
-        if (s.running_ || s.finished()) return;
-        s.running_ = true;
-        if (s.steps_[s.next_]()) ++s.next_;
-        s.running_ = false;
-    }
-    static inline Steps* instance_ = nullptr;
-    DWORD deadline_ = 0;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-    bool running_ = false;
+// Steps run from the program's own loop.
+struct Steps : trmvue32_test::ProgramSteps {
+    Steps() : ProgramSteps(kStepsLimitMs) {}
 };
+
+constexpr const char* kDdeCaption = "Telnet Termora - DDE";
 
 // A client child process with its script and output file.
 class Client {
