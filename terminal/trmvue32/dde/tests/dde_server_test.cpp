@@ -101,6 +101,11 @@ class Client {
     pid_t pid_ = -1;
 };
 
+// The session is up and the host's greeting fed: the terminal has answered its questions.
+bool host_answered(const TelnetHost& host) {
+    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
+}
+
 class DdeServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -155,6 +160,18 @@ class DdeServerTest : public ::testing::Test {
         return result;
     }
 
+    // The program runs its session while one client, started once the host has been answered,
+    // plays its script; both end cleanly.
+    void run_with_client(TelnetHost& host, Client& client) {
+        steps.add([&] {
+            if (!host_answered(host)) return false;
+            client.start();
+            return true;
+        });
+        EXPECT_EQ(run(host), 0);
+        EXPECT_EQ(client.wait(), 0);
+    }
+
     static std::vector<std::string> dde_messages(const char* caption = kDdeCaption) {
         std::vector<std::string> out;
         for (const auto& shown : kvt::testing::shown_dialogs())
@@ -197,11 +214,6 @@ std::size_t reports(const TelnetHost& host) {
          at = recorded.find(";1R", at + 1))
         ++count;
     return count;
-}
-
-// The session is up and the host's greeting fed: the terminal has answered its questions.
-bool host_answered(const TelnetHost& host) {
-    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
 }
 
 struct Case {
@@ -328,13 +340,7 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
     script.push_back({"poke", "HostKeys", "bye\r"});
     expected.push_back("poke ack");
     Client client("table", script);
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const auto lines = client.lines();
     ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -402,13 +408,7 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
                             {"poke", "HostKeys", std::string("one\x01two\xff\r", 9)},
                             {"poke", "HostKeys", "bye\r"},
                             {"collect", "goodbye\r\n"}});
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const std::vector<std::string> expected{
         "connect ok",
         "request SysItems SysItems\\tTopics\\tReturnMessage\\tStatus\\tFormats\\t",
@@ -621,13 +621,7 @@ TEST_F(DdeServerTest, PcKeysAreTypedAndDisplayDataStreamsTheScreen) {
                               {"advise", "DisplayData"},
                               {"poke", "PCkeys", "bye\r"},
                               {"collect", "goodbye"}});
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const auto lines = client.lines();
     ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[3],
