@@ -5,6 +5,7 @@
 // the screen) and when the client had all of it. Each session runs in a process of its own.
 // Usage:
 //   trmvue32_advise_throughput [megabytes]
+#include "scripted_sender.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -126,25 +127,11 @@ Clock::time_point g_end;
 void scripted_host(int listener, const std::string* text, std::string go) {
     const int c = ::accept(listener, nullptr, nullptr);
     if (c < 0) return;
-    std::thread reader([c] {
-        char buffer[4096];
-        while (::recv(c, buffer, sizeof buffer, 0) > 0) {
-        }
+    trmvue32_test::send_text_and_close(c, *text, [&go] {
+        while (!go.empty() && !std::filesystem::exists(go))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g_sending_started = Clock::now().time_since_epoch().count();
     });
-    while (!go.empty() && !std::filesystem::exists(go))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    g_sending_started = Clock::now().time_since_epoch().count();
-    std::size_t at = 0;
-    while (at < text->size()) {
-        const ssize_t n = ::send(c, text->data() + at,
-                                 std::min<std::size_t>(65536, text->size() - at), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += std::size_t(n);
-    }
-    ::sleep(1);
-    ::shutdown(c, SHUT_RDWR);
-    reader.join();
-    ::close(c);
 }
 
 bool screen_has_marker() {

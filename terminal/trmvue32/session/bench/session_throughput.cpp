@@ -5,6 +5,7 @@
 // The host is either a scripted one writing to the socket directly (the terminal's limit) or
 // the system's telnetd running cat (the real server's limit). Usage:
 //   trmvue32_session_throughput [scripted|telnetd] [megabytes]
+#include "scripted_sender.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -72,22 +73,7 @@ void scripted_host(int listener, const std::string* text) {
     const int c = ::accept(listener, nullptr, nullptr);
     if (c < 0) return;
     g_connected = Clock::now().time_since_epoch().count();
-    std::thread reader([c] {
-        char buffer[4096];
-        while (::recv(c, buffer, sizeof buffer, 0) > 0) {
-        }
-    });
-    std::size_t at = 0;
-    while (at < text->size()) {
-        const ssize_t n = ::send(c, text->data() + at,
-                                 std::min<std::size_t>(65536, text->size() - at), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += std::size_t(n);
-    }
-    ::sleep(1);
-    ::shutdown(c, SHUT_RDWR);
-    reader.join();
-    ::close(c);
+    trmvue32_test::send_text_and_close(c, *text, [] {});
 }
 
 Clock::time_point g_start;
