@@ -5,6 +5,7 @@
 // the screen) and when the client had all of it. Each session runs in a process of its own.
 // Usage:
 //   trmvue32_advise_throughput [megabytes]
+#include "bench_root.h"
 #include "scripted_sender.h"
 #include "telnet_host.h"
 
@@ -207,19 +208,8 @@ int main(int argc, char** argv) {
         write_file(root + "/rate-" + argv[2], std::to_string(rate));
         return rate > 0 ? 0 : 1;
     }
-    std::filesystem::create_directories(root + "/c/WINDOWS");
-    std::filesystem::create_directories(root + "/c/PROFILES");
+    trmvue32_test::prepare_bench_root(root);
     std::filesystem::create_directories(dir);
-    write_file(root + "/c/WINDOWS/KVTPRO.INI",
-               "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
-                   "\nPROFILE=C:\\PROFILES\n");
-    SessionProfile p{};
-    ProfileSetDefaults(p);
-    set_field_text(p.host_name, "127.0.0.1");
-    set_field_text(p.session_name, "bench");
-    set_field_text(p.transport_name, "tnprot");
-    const auto image = profile_file_image(p);
-    write_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
 
     const std::string mb = std::to_string(megabytes);
     const auto spawn = [&](std::vector<std::string> args) {

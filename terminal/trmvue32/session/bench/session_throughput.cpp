@@ -5,6 +5,7 @@
 // The host is either a scripted one writing to the socket directly (the terminal's limit) or
 // the system's telnetd running cat (the real server's limit). Usage:
 //   trmvue32_session_throughput [scripted|telnetd] [megabytes]
+#include "bench_root.h"
 #include "scripted_sender.h"
 #include "telnet_host.h"
 
@@ -109,18 +110,7 @@ int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
     g_colour = argc > 3 ? std::string(argv[3]) != "plain" : true;
     const std::string root = std::getenv("KVT_ROOT");
-    std::filesystem::create_directories(root + "/c/WINDOWS");
-    std::filesystem::create_directories(root + "/c/PROFILES");
-    write_file(root + "/c/WINDOWS/KVTPRO.INI",
-               "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
-                   "\nPROFILE=C:\\PROFILES\n");
-    SessionProfile p{};
-    ProfileSetDefaults(p);
-    set_field_text(p.host_name, "127.0.0.1");
-    set_field_text(p.session_name, "bench");
-    set_field_text(p.transport_name, "tnprot");
-    const auto image = profile_file_image(p);
-    write_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
+    trmvue32_test::prepare_bench_root(root);
 
     const std::string text = make_text(megabytes * 1000 * 1000);
     int port = 0;
