@@ -50,7 +50,7 @@ bool has(const SessionProfile& p, Word word, std::uint16_t bit) {
 }
 void put(Word word, std::uint16_t bit, bool on) {
     SessionProfile& p = working();
-    p.*word = std::uint16_t(on ? (p.*word) | bit : (p.*word) & ~bit);
+    SetModeBit(p.*word, bit, on);
 }
 std::int32_t on_off(Word word, std::uint16_t bit) {
     return has(current(), word, bit) ? 1 : 2;

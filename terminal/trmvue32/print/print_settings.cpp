@@ -5,6 +5,7 @@
 #include "print_job_hooks.h"
 
 #include "app_state.h"
+#include "dialog_buttons.h"
 #include "emu_facade.h"
 #include "emu_services.h"
 #include "kvtut32.h"
@@ -24,6 +25,22 @@ int chosen_mode = 0;
 
 void show_help_text(HWND dialog, int id) {
     SetDlgItemTextA(dialog, IDC_PRINT_STATUS, ResString(UINT(id)).c_str());
+}
+
+// The dialog opens on its chosen button, with that button's help line and nothing touched yet.
+void open_on_button(HWND dialog, int first, int last, int button) {
+    CheckRadioButton(dialog, first, last, button);
+    SetFocus(GetDlgItem(dialog, button));
+    show_help_text(dialog, button);
+    dialog_changed = false;
+}
+
+// A button of the group chosen: its place in the group.
+int choose_button(HWND dialog, int first, int last, int button) {
+    CheckRadioButton(dialog, first, last, button);
+    show_help_text(dialog, button);
+    dialog_changed = true;
+    return button - first;
 }
 
 void menu_for_collecting(bool collecting) {
@@ -47,21 +64,15 @@ INT_PTR CALLBACK PrintOptionsDialog(HWND dialog, UINT message, WPARAM wparam, LP
         CenterPopupKVT(dialog, nullptr, FALSE);
         CheckDlgButton(dialog, IDC_PRINT_BYPASS, a.bypass_printer ? BST_CHECKED : BST_UNCHECKED);
         chosen_mode = a.print_mode == 1 ? 1 : 0;
-        const int button = IDC_PRINT_GRAPHICS + chosen_mode;
-        CheckRadioButton(dialog, IDC_PRINT_GRAPHICS, IDC_PRINT_TEXT, button);
-        SetFocus(GetDlgItem(dialog, button));
-        show_help_text(dialog, button);
-        dialog_changed = false;
+        open_on_button(dialog, IDC_PRINT_GRAPHICS, IDC_PRINT_TEXT,
+                       IDC_PRINT_GRAPHICS + chosen_mode);
         return FALSE;
     }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDC_PRINT_GRAPHICS:
         case IDC_PRINT_TEXT:
-            chosen_mode = LOWORD(wparam) - IDC_PRINT_GRAPHICS;
-            CheckRadioButton(dialog, IDC_PRINT_GRAPHICS, IDC_PRINT_TEXT, LOWORD(wparam));
-            show_help_text(dialog, LOWORD(wparam));
-            dialog_changed = true;
+            chosen_mode = choose_button(dialog, IDC_PRINT_GRAPHICS, IDC_PRINT_TEXT, LOWORD(wparam));
             return TRUE;
         case IDC_PRINT_BYPASS:
             CheckDlgButton(dialog, IDC_PRINT_BYPASS,
@@ -80,14 +91,9 @@ INT_PTR CALLBACK PrintOptionsDialog(HWND dialog, UINT message, WPARAM wparam, LP
             }
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_PRINT_HELP:
-            WinHelpA(dialog, a.help_path.c_str(), HELP_CONTEXT, HELP_PRINT_OPTIONS);
-            return TRUE;
+        default:
+            return AnswerCancelOrHelp(dialog, LOWORD(wparam), IDC_PRINT_HELP, HELP_PRINT_OPTIONS);
         }
-        break;
     }
     return FALSE;
 }
@@ -104,11 +110,8 @@ INT_PTR CALLBACK PrintDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         } else {
             chosen_area = 2;
         }
-        const int button = IDC_PRINT_BUFFER + chosen_area;
-        CheckRadioButton(dialog, IDC_PRINT_BUFFER, IDC_PRINT_CONTINUOUS, button);
-        SetFocus(GetDlgItem(dialog, button));
-        show_help_text(dialog, button);
-        dialog_changed = false;
+        open_on_button(dialog, IDC_PRINT_BUFFER, IDC_PRINT_CONTINUOUS,
+                       IDC_PRINT_BUFFER + chosen_area);
         return FALSE;
     }
     case WM_COMMAND:
@@ -117,24 +120,17 @@ INT_PTR CALLBACK PrintDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         case IDC_PRINT_SCREEN:
         case IDC_PRINT_SELECTION:
         case IDC_PRINT_CONTINUOUS:
-            chosen_area = LOWORD(wparam) - IDC_PRINT_BUFFER;
-            CheckRadioButton(dialog, IDC_PRINT_BUFFER, IDC_PRINT_CONTINUOUS, LOWORD(wparam));
-            show_help_text(dialog, LOWORD(wparam));
-            dialog_changed = true;
+            chosen_area =
+                choose_button(dialog, IDC_PRINT_BUFFER, IDC_PRINT_CONTINUOUS, LOWORD(wparam));
             return TRUE;
         case IDOK:
             a.print_area = chosen_area;
             if (dialog_changed) WriteProfileIntKVT("HostTermora", "PrintSize", a.print_area);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_PRINT_HELP:
-            WinHelpA(dialog, a.help_path.c_str(), HELP_CONTEXT, HELP_PRINT_DIALOG);
-            return TRUE;
+        default:
+            return AnswerCancelOrHelp(dialog, LOWORD(wparam), IDC_PRINT_HELP, HELP_PRINT_DIALOG);
         }
-        break;
     }
     return FALSE;
 }

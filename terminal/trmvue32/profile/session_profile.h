@@ -42,6 +42,12 @@ using Le16 = LittleEndian<std::uint16_t>;
 using LeI16 = LittleEndian<std::int16_t>;
 using Le32 = LittleEndian<std::uint32_t>;
 
+// One bit of a mode word switched on or off, the others kept.
+inline void SetModeBit(Le16& word, std::uint16_t bit, bool on) {
+    const std::uint16_t value = word;
+    word = static_cast<std::uint16_t>(on ? value | bit : value & ~bit);
+}
+
 template <std::size_t N> using TextField = std::array<char, N>;
 
 inline constexpr std::uint16_t kProfileSignature = 0x4952; // "RI"

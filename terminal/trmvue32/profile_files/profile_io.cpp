@@ -2,6 +2,7 @@
 #include "profile_io.h"
 
 #include "app_state.h"
+#include "file_chooser.h"
 #include "kvtut32.h"
 #include "old_layouts.h"
 #include "resource_ids.h"
@@ -167,48 +168,30 @@ int ProfileSaveToFirstPath(HWND owner, const std::string& name, const char* key,
 }
 
 bool ProfileOpenDialog(HWND owner, std::string& out_path) {
-    std::array<char, 128> filter{};
-    LoadFilterKVT(app().resources, IDS_PROFILE_FILTER, filter.data(), int(filter.size()));
-    std::array<char, 260> file{};
-    lstrcpynA(file.data(), "*.PQV", 100);
     const std::string title = ResString(IDS_OPEN_PROFILE);
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = 100;
-    ofn.lpstrInitialDir =
-        app().profile_directory.empty() ? nullptr : app().profile_directory.c_str();
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "PQV";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameA(&ofn)) return false;
-    out_path = file.data();
+    const std::optional<std::string> chosen = ChooseFileToOpen(
+        owner, {.filter_id = IDS_PROFILE_FILTER,
+                .first_name = "*.PQV",
+                .directory = app().profile_directory,
+                .title = title.c_str(),
+                .default_extension = "PQV",
+                .flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST});
+    if (!chosen) return false;
+    out_path = *chosen;
     return true;
 }
 
 bool ProfileSaveAsDialog(HWND owner, std::string& path, bool key_map_files) {
     std::string directory, name;
     ProfileSplitPath(path, directory, name);
-    std::array<char, 128> filter{};
-    LoadFilterKVT(app().resources, key_map_files ? IDS_KEYMAP_SAVE_FILTER : IDS_PROFILE_SAVE_FILTER,
-                  filter.data(), int(filter.size()));
-    std::array<char, 260> file{};
-    lstrcpynA(file.data(), name.c_str(), 100);
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = 100;
-    ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
-    ofn.lpstrDefExt = key_map_files ? "KQV" : "PQV";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn)) return false;
-    path = file.data();
+    const std::optional<std::string> chosen = ChooseFileToSave(
+        owner, {.filter_id = UINT(key_map_files ? IDS_KEYMAP_SAVE_FILTER : IDS_PROFILE_SAVE_FILTER),
+                .first_name = name,
+                .directory = directory,
+                .default_extension = key_map_files ? "KQV" : "PQV",
+                .flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY});
+    if (!chosen) return false;
+    path = *chosen;
     return true;
 }
 

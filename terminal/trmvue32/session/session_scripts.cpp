@@ -2,6 +2,7 @@
 #include "session_scripts.h"
 
 #include "app_state.h"
+#include "file_chooser.h"
 #include "kvtut32.h"
 #include "resource_ids.h"
 #include "term_session.h"
@@ -39,23 +40,14 @@ std::string GetScriptFolder() {
 }
 
 std::string ChooseScriptFile(HWND owner, const std::string& title, const std::string& directory) {
-    std::array<char, 128> filter{};
-    LoadFilterKVT(app().resources, IDS_SCRIPT_FILTER, filter.data(), int(filter.size()));
-    std::array<char, 260> file{};
-    lstrcpynA(file.data(), "*.sqv", 100);
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = 100;
-    ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "SQV";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn)) return {};
-    return file.data();
+    return ChooseFileToOpen(owner,
+                            {.filter_id = IDS_SCRIPT_FILTER,
+                             .first_name = "*.sqv",
+                             .directory = directory,
+                             .title = title.c_str(),
+                             .default_extension = "SQV",
+                             .flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY})
+        .value_or(std::string());
 }
 
 std::string ScriptLaunchCommandLine(std::string_view script_path) {

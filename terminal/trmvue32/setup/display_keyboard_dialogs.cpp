@@ -1,6 +1,7 @@
 // Display Setup (geometry, scroll-back, cursor, autowrap, scroll rate) and Keyboard Setup
 // (Enter, keypad, cursor keys, Backspace, user-defined-key lock, margin bell, Break).
 #include "app_state.h"
+#include "dialog_buttons.h"
 #include "kvtut32.h"
 #include "resource_ids.h"
 #include "setup_dialogs.h"
@@ -29,10 +30,6 @@ int read_number(HWND dialog, int id) {
         if (value > 100000) break;
     }
     return value;
-}
-
-void set_bit(Le16& word, std::uint16_t bit, bool on) {
-    word = std::uint16_t(on ? word | bit : word & ~bit);
 }
 
 bool checked(HWND dialog, int id) {
@@ -92,21 +89,15 @@ INT_PTR CALLBACK DisplayDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM)
             p.lines = std::int16_t(g.lines);
             p.buffer_lines = std::int16_t(g.buffer_lines);
             p.columns = std::int16_t(checked(dialog, IDC_DISPLAY_80) ? 80 : 132);
-            set_bit(p.mode_word1, kMode1BlockCursor, checked(dialog, IDC_DISPLAY_BLOCK));
-            set_bit(p.mode_word1, kMode1Autowrap, checked(dialog, IDC_DISPLAY_AUTOWRAP));
-            set_bit(p.mode_word2, 0x0080, !checked(dialog, IDC_DISPLAY_CURSOR));
+            SetModeBit(p.mode_word1, kMode1BlockCursor, checked(dialog, IDC_DISPLAY_BLOCK));
+            SetModeBit(p.mode_word1, kMode1Autowrap, checked(dialog, IDC_DISPLAY_AUTOWRAP));
+            SetModeBit(p.mode_word2, 0x0080, !checked(dialog, IDC_DISPLAY_CURSOR));
             p.scroll_rate = std::int16_t(g.scroll_rate);
             EndDialog(dialog, 1);
             return TRUE;
         }
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_HELP_BUTTON:
-            WinHelpA(dialog, app().help_path.c_str(), HELP_CONTEXT, 0xE40D);
-            return TRUE;
         default:
-            return FALSE;
+            return AnswerCancelOrHelp(dialog, LOWORD(wparam), IDC_HELP_BUTTON, 0xE40D);
         }
     default:
         return FALSE;
@@ -134,24 +125,18 @@ INT_PTR CALLBACK KbdDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDOK:
-            set_bit(p.mode_word1, kMode1NewLine, checked(dialog, IDC_KBD_CRLF));
-            set_bit(p.mode_word1, kMode1KeypadApplication, checked(dialog, IDC_KBD_APPLICATION));
-            set_bit(p.mode_word1, kMode1CursorApplication,
-                    checked(dialog, IDC_KBD_CURSOR_APPLICATION));
+            SetModeBit(p.mode_word1, kMode1NewLine, checked(dialog, IDC_KBD_CRLF));
+            SetModeBit(p.mode_word1, kMode1KeypadApplication, checked(dialog, IDC_KBD_APPLICATION));
+            SetModeBit(p.mode_word1, kMode1CursorApplication,
+                       checked(dialog, IDC_KBD_CURSOR_APPLICATION));
             p.backspace_code = checked(dialog, IDC_KBD_BACKSPACE) ? 1 : 0;
-            set_bit(p.mode_word2, 0x0800, checked(dialog, IDC_KBD_UDK_LOCK));
-            set_bit(p.mode_word1, kMode1MarginBell, checked(dialog, IDC_KBD_MARGIN_BELL));
-            set_bit(p.mode_word3, 0x0002, checked(dialog, IDC_KBD_BREAK));
+            SetModeBit(p.mode_word2, 0x0800, checked(dialog, IDC_KBD_UDK_LOCK));
+            SetModeBit(p.mode_word1, kMode1MarginBell, checked(dialog, IDC_KBD_MARGIN_BELL));
+            SetModeBit(p.mode_word3, 0x0002, checked(dialog, IDC_KBD_BREAK));
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_HELP_BUTTON:
-            WinHelpA(dialog, app().help_path.c_str(), HELP_CONTEXT, 0xE417);
-            return TRUE;
         default:
-            return FALSE;
+            return AnswerCancelOrHelp(dialog, LOWORD(wparam), IDC_HELP_BUTTON, 0xE417);
         }
     default:
         return FALSE;

@@ -2,6 +2,7 @@
 // character set, with the keyboard map of the emulation's family) and Communications Setup
 // (answerback message in caret notation, its conceal flag, auto answerback, online, bell).
 #include "app_state.h"
+#include "dialog_buttons.h"
 #include "caret_notation.h"
 #include "emu_facade.h"
 #include "emu_services.h"
@@ -85,21 +86,17 @@ bool switch_key_map_family(HWND dialog, int family) {
     return false;
 }
 
-void set_bit(Le16& word, std::uint16_t bit, bool on) {
-    word = std::uint16_t(on ? word | bit : word & ~bit);
-}
-
 } // namespace
 
 void EmulationApplyModes(SessionProfile& p, int emulation) {
     p.emulation = std::int16_t(emulation);
-    set_bit(p.mode_word1, kMode1Vt52, emulation == 0);
+    SetModeBit(p.mode_word1, kMode1Vt52, emulation == 0);
     if (emulation == 0) return;
     if (emulation == 2 || emulation == 3) {
-        set_bit(p.mode_word2, 0x0001, true);
-        set_bit(p.mode_word3, 0x0010, emulation == 2);
+        SetModeBit(p.mode_word2, 0x0001, true);
+        SetModeBit(p.mode_word3, 0x0010, emulation == 2);
     } else {
-        set_bit(p.mode_word2, 0x0001, false);
+        SetModeBit(p.mode_word2, 0x0001, false);
     }
 }
 
@@ -164,14 +161,7 @@ INT_PTR CALLBACK EmulationDialog(HWND dialog, UINT message, WPARAM wparam, LPARA
             if (GetFocus() == GetDlgItem(dialog, IDC_EMU_TERM_TYPE)) st.term_type_edited = true;
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        if (id == IDC_HELP_BUTTON) {
-            WinHelpA(dialog, app().help_path.c_str(), HELP_CONTEXT, 0xE413);
-            return TRUE;
-        }
+        if (AnswerCancelOrHelp(dialog, id, IDC_HELP_BUTTON, 0xE413)) return TRUE;
         if (id != IDOK) return FALSE;
         if (!switch_key_map_family(dialog, st.selected == kPcAnsi ? 1 : 0)) return TRUE;
         EndDialog(dialog, 1);
@@ -289,21 +279,15 @@ INT_PTR CALLBACK CommDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             }
             return TRUE;
         case IDOK:
-            set_bit(p.mode_word3, 0x0004, st.enabled);
-            set_bit(p.mode_word3, 0x0008, st.concealed);
+            SetModeBit(p.mode_word3, 0x0004, st.enabled);
+            SetModeBit(p.mode_word3, 0x0008, st.concealed);
             store_answerback(p, st.concealed ? st.real : field_of(dialog));
-            set_bit(p.mode_word1, kMode1Local, !st.online);
-            set_bit(p.mode_word3, 0x0020, st.bell);
+            SetModeBit(p.mode_word1, kMode1Local, !st.online);
+            SetModeBit(p.mode_word3, 0x0020, st.bell);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_HELP_BUTTON:
-            WinHelpA(dialog, app().help_path.c_str(), HELP_CONTEXT, 0xE412);
-            return TRUE;
         default:
-            return FALSE;
+            return AnswerCancelOrHelp(dialog, LOWORD(wparam), IDC_HELP_BUTTON, 0xE412);
         }
     default:
         return FALSE;

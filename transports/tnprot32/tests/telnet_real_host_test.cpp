@@ -4,6 +4,7 @@
 // place of a login. The service's answers are checked byte for byte on the wire, and what it
 // sends is checked again in the bytes the recorder got from the server's terminal.
 #include "telnet_test_support.h"
+#include "telnetd_process.h"
 
 #include "testing/dialog_answer.h"
 
@@ -32,7 +33,7 @@ namespace {
 using namespace telnet_test;
 using namespace std::chrono_literals;
 
-constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+using telnetd_process::kTelnetd;
 constexpr uint8_t IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254;
 
 // One telnetd behind a recording relay.
@@ -43,26 +44,14 @@ class RealHost {
         if (::mkdtemp(pattern)) dir_ = pattern;
         record_ = dir_ + "/record";
         login_ = dir_ + "/login.sh";
-        std::ofstream(login_) << "#!/bin/sh\nexec " << LOGIN_RECORDER_PATH << " " << record_
-                              << "\n";
-        ::chmod(login_.c_str(), 0700);
+        telnetd_process::write_login_script(login_,
+                                            std::string(LOGIN_RECORDER_PATH) + " " + record_);
         front_.peer = std::thread([this] { serve(); });
     }
     ~RealHost() {
         stop_ = true;
         if (front_.peer.joinable()) front_.peer.join();
-        if (telnetd_ > 0) {
-            int status = 0;
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (::waitpid(telnetd_, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    ::kill(telnetd_, SIGKILL);
-                    ::waitpid(telnetd_, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(10ms);
-            }
-        }
+        telnetd_process::reap(telnetd_);
         std::error_code ignored;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
     }
@@ -77,12 +66,7 @@ class RealHost {
         std::lock_guard lock(mutex_);
         return std::string(from_host_.begin(), from_host_.end());
     }
-    std::string recorded() const {
-        std::ifstream in(record_, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string recorded() const { return telnetd_process::read_record(record_); }
 
   private:
     // Accepts the service, starts telnetd on a second loopback connection and relays.
@@ -100,16 +84,8 @@ class RealHost {
         // The server's Data Mark travels as urgent data; inline it is relayed with the rest.
         int on = 1;
         ::setsockopt(near, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, far, 0);
-        posix_spawn_file_actions_adddup2(&files, far, 1);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        std::string exec_login = login_;
-        char* argv[] = {const_cast<char*>(kTelnetd), const_cast<char*>("-h"),
-                        const_cast<char*>("-E"), exec_login.data(), nullptr};
-        spawned_ = posix_spawn(&telnetd_, kTelnetd, &files, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&files);
+        telnetd_ = telnetd_process::spawn_on(far, login_);
+        spawned_ = telnetd_ > 0;
         ::close(far);
         if (spawned_) relay(service, near);
         ::close(near);

@@ -5,6 +5,8 @@
 // the screen) and when the client had all of it. Each session runs in a process of its own.
 // Usage:
 //   trmvue32_advise_throughput [megabytes]
+#include "bench_root.h"
+#include "scripted_sender.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -126,25 +128,11 @@ Clock::time_point g_end;
 void scripted_host(int listener, const std::string* text, std::string go) {
     const int c = ::accept(listener, nullptr, nullptr);
     if (c < 0) return;
-    std::thread reader([c] {
-        char buffer[4096];
-        while (::recv(c, buffer, sizeof buffer, 0) > 0) {
-        }
+    trmvue32_test::send_text_and_close(c, *text, [&go] {
+        while (!go.empty() && !std::filesystem::exists(go))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g_sending_started = Clock::now().time_since_epoch().count();
     });
-    while (!go.empty() && !std::filesystem::exists(go))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    g_sending_started = Clock::now().time_since_epoch().count();
-    std::size_t at = 0;
-    while (at < text->size()) {
-        const ssize_t n = ::send(c, text->data() + at,
-                                 std::min<std::size_t>(65536, text->size() - at), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += std::size_t(n);
-    }
-    ::sleep(1);
-    ::shutdown(c, SHUT_RDWR);
-    reader.join();
-    ::close(c);
 }
 
 bool screen_has_marker() {
@@ -220,19 +208,8 @@ int main(int argc, char** argv) {
         write_file(root + "/rate-" + argv[2], std::to_string(rate));
         return rate > 0 ? 0 : 1;
     }
-    std::filesystem::create_directories(root + "/c/WINDOWS");
-    std::filesystem::create_directories(root + "/c/PROFILES");
+    trmvue32_test::prepare_bench_root(root);
     std::filesystem::create_directories(dir);
-    write_file(root + "/c/WINDOWS/KVTPRO.INI",
-               "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
-                   "\nPROFILE=C:\\PROFILES\n");
-    SessionProfile p{};
-    ProfileSetDefaults(p);
-    set_field_text(p.host_name, "127.0.0.1");
-    set_field_text(p.session_name, "bench");
-    set_field_text(p.transport_name, "tnprot");
-    const auto image = profile_file_image(p);
-    write_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
 
     const std::string mb = std::to_string(megabytes);
     const auto spawn = [&](std::vector<std::string> args) {

@@ -6,6 +6,7 @@
 // capture commands, with capture files of each kind compared byte for byte with what the host
 // sent and the host's printer-controller output arriving on the printer unchanged.
 #include "dde_client.h"
+#include "program_steps.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -41,39 +42,15 @@ using dde_test::escape;
 using trmvue32_test::dos_path;
 using trmvue32_test::TelnetHost;
 
-constexpr const char* kDdeCaption = "Telnet Termora - DDE";
+// What one test may take, all its steps together.
+constexpr DWORD kStepsLimitMs = 20000;
 
-// Steps run in turn from a timer inside the program's own loop; a step returns true when done.
-class Steps {
-  public:
-    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-    void start() {
-        instance_ = this;
-        deadline_ = GetTickCount() + 20000;
-        SetTimer(nullptr, 0, 20, &Steps::tick);
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        Steps& s = *instance_;
-        if (!s.finished() && GetTickCount() > s.deadline_ && app().main_window != nullptr) {
-            ADD_FAILURE() << "step " << s.next_ << " never done";
-            s.next_ = s.steps_.size();
-            DestroyMainWindow();
-            return;
-        }
-        if (s.running_ || s.finished()) return;
-        s.running_ = true;
-        if (s.steps_[s.next_]()) ++s.next_;
-        s.running_ = false;
-    }
-    static inline Steps* instance_ = nullptr;
-    DWORD deadline_ = 0;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-    bool running_ = false;
+// Steps run from the program's own loop.
+struct Steps : trmvue32_test::ProgramSteps {
+    Steps() : ProgramSteps(kStepsLimitMs) {}
 };
+
+constexpr const char* kDdeCaption = "Telnet Termora - DDE";
 
 // A client child process with its script and output file.
 class Client {
@@ -123,6 +100,11 @@ class Client {
     std::string dir_;
     pid_t pid_ = -1;
 };
+
+// The session is up and the host's greeting fed: the terminal has answered its questions.
+bool host_answered(const TelnetHost& host) {
+    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
+}
 
 class DdeServerTest : public ::testing::Test {
   protected:
@@ -178,6 +160,18 @@ class DdeServerTest : public ::testing::Test {
         return result;
     }
 
+    // The program runs its session while one client, started once the host has been answered,
+    // plays its script; both end cleanly.
+    void run_with_client(TelnetHost& host, Client& client) {
+        steps.add([&] {
+            if (!host_answered(host)) return false;
+            client.start();
+            return true;
+        });
+        EXPECT_EQ(run(host), 0);
+        EXPECT_EQ(client.wait(), 0);
+    }
+
     static std::vector<std::string> dde_messages(const char* caption = kDdeCaption) {
         std::vector<std::string> out;
         for (const auto& shown : kvt::testing::shown_dialogs())
@@ -220,11 +214,6 @@ std::size_t reports(const TelnetHost& host) {
          at = recorded.find(";1R", at + 1))
         ++count;
     return count;
-}
-
-// The session is up and the host's greeting fed: the terminal has answered its questions.
-bool host_answered(const TelnetHost& host) {
-    return app().session_open && host.recorded().find("\x1b[2;1R") != std::string::npos;
 }
 
 struct Case {
@@ -351,13 +340,7 @@ TEST_F(DdeServerTest, ExecuteCommandsAnswerAndLeaveTheirResult) {
     script.push_back({"poke", "HostKeys", "bye\r"});
     expected.push_back("poke ack");
     Client client("table", script);
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const auto lines = client.lines();
     ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -425,13 +408,7 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
                             {"poke", "HostKeys", std::string("one\x01two\xff\r", 9)},
                             {"poke", "HostKeys", "bye\r"},
                             {"collect", "goodbye\r\n"}});
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const std::vector<std::string> expected{
         "connect ok",
         "request SysItems SysItems\\tTopics\\tReturnMessage\\tStatus\\tFormats\\t",
@@ -644,13 +621,7 @@ TEST_F(DdeServerTest, PcKeysAreTypedAndDisplayDataStreamsTheScreen) {
                               {"advise", "DisplayData"},
                               {"poke", "PCkeys", "bye\r"},
                               {"collect", "goodbye"}});
-    steps.add([&] {
-        if (!host_answered(host)) return false;
-        client.start();
-        return true;
-    });
-    EXPECT_EQ(run(host), 0);
-    EXPECT_EQ(client.wait(), 0);
+    run_with_client(host, client);
     const auto lines = client.lines();
     ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[3],

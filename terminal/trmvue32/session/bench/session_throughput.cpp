@@ -5,6 +5,8 @@
 // The host is either a scripted one writing to the socket directly (the terminal's limit) or
 // the system's telnetd running cat (the real server's limit). Usage:
 //   trmvue32_session_throughput [scripted|telnetd] [megabytes]
+#include "bench_root.h"
+#include "scripted_sender.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -72,22 +74,7 @@ void scripted_host(int listener, const std::string* text) {
     const int c = ::accept(listener, nullptr, nullptr);
     if (c < 0) return;
     g_connected = Clock::now().time_since_epoch().count();
-    std::thread reader([c] {
-        char buffer[4096];
-        while (::recv(c, buffer, sizeof buffer, 0) > 0) {
-        }
-    });
-    std::size_t at = 0;
-    while (at < text->size()) {
-        const ssize_t n = ::send(c, text->data() + at,
-                                 std::min<std::size_t>(65536, text->size() - at), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += std::size_t(n);
-    }
-    ::sleep(1);
-    ::shutdown(c, SHUT_RDWR);
-    reader.join();
-    ::close(c);
+    trmvue32_test::send_text_and_close(c, *text, [] {});
 }
 
 Clock::time_point g_start;
@@ -123,18 +110,7 @@ int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
     g_colour = argc > 3 ? std::string(argv[3]) != "plain" : true;
     const std::string root = std::getenv("KVT_ROOT");
-    std::filesystem::create_directories(root + "/c/WINDOWS");
-    std::filesystem::create_directories(root + "/c/PROFILES");
-    write_file(root + "/c/WINDOWS/KVTPRO.INI",
-               "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
-                   "\nPROFILE=C:\\PROFILES\n");
-    SessionProfile p{};
-    ProfileSetDefaults(p);
-    set_field_text(p.host_name, "127.0.0.1");
-    set_field_text(p.session_name, "bench");
-    set_field_text(p.transport_name, "tnprot");
-    const auto image = profile_file_image(p);
-    write_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
+    trmvue32_test::prepare_bench_root(root);
 
     const std::string text = make_text(megabytes * 1000 * 1000);
     int port = 0;

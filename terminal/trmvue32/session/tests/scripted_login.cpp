@@ -4,22 +4,17 @@
 // by its first argument, and on "bye" says goodbye and exits, which ends the session from the
 // host's side. With a second argument it first writes that file's bytes to the terminal, and
 // writes them again each time it receives "again".
+// Found from here: the program is built on its own, with no include folders.
+#include "../../../../transports/tnprot32/tests/recording_login.h"
+
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
 
-void write_all(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, bytes, length);
-        if (n <= 0) return;
-        bytes += n;
-        length -= size_t(n);
-    }
-}
+using namespace recording_login;
 
 void write_file(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -37,12 +32,8 @@ void write_file(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    termios mode{};
-    if (::tcgetattr(0, &mode) == 0) {
-        ::cfmakeraw(&mode);
-        ::tcsetattr(0, TCSANOW, &mode);
-    }
-    const int record = ::open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    make_terminal_raw();
+    const int record = open_record(argv[1]);
     if (record < 0) return 3;
     if (argc > 2) write_file(argv[2]);
     static const char ready[] = "ready\r\n\x1b[c\x1b[6n\x05";
@@ -59,10 +50,7 @@ int main(int argc, char** argv) {
             seen.erase(0, seen.find("again") + 5);
         }
         if (seen.find("bye") != std::string::npos) {
-            static const char goodbye[] = "goodbye\r\n";
-            write_all(1, goodbye, sizeof goodbye - 1);
-            ::tcdrain(1);
-            ::usleep(300 * 1000);
+            say_goodbye();
             break;
         }
     }

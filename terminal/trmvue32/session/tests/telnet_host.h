@@ -2,6 +2,10 @@
 // accepts one connection and runs telnetd on it with the scripted login in place of a login.
 #pragma once
 
+// Found from here, so that the tests of every component that use this host need no include
+// folder for it.
+#include "../../../../transports/tnprot32/tests/telnetd_process.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -25,7 +29,7 @@ extern char** environ;
 
 namespace trmvue32_test {
 
-inline constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+using telnetd_process::kTelnetd;
 
 inline bool telnetd_available() {
     return ::access(kTelnetd, X_OK) == 0;
@@ -41,12 +45,8 @@ class TelnetHost {
         if (::mkdtemp(pattern)) dir_ = pattern;
         record_ = dir_ + "/record";
         const std::string script = dir_ + "/login.sh";
-        if (whole_command)
-            std::ofstream(script) << "#!/bin/sh\nexec " << login << "\n";
-        else
-            std::ofstream(script) << "#!/bin/sh\nexec " << login << " " << record_ << " "
-                                  << first_output << "\n";
-        ::chmod(script.c_str(), 0700);
+        telnetd_process::write_login_script(
+            script, whole_command ? login : login + " " + record_ + " " + first_output);
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -63,29 +63,13 @@ class TelnetHost {
         ::shutdown(listener_, SHUT_RDWR);
         if (server_.joinable()) server_.join();
         ::close(listener_);
-        if (telnetd_ > 0) {
-            int status = 0;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (::waitpid(telnetd_, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    ::kill(telnetd_, SIGKILL);
-                    ::waitpid(telnetd_, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        telnetd_process::reap(telnetd_);
         std::error_code ignored;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
     }
 
     int port() const { return port_; }
-    std::string recorded() const {
-        std::ifstream in(record_, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string recorded() const { return telnetd_process::read_record(record_); }
 
   private:
     void serve(const std::string& script) {
@@ -96,17 +80,7 @@ class TelnetHost {
         if (stop_) return;
         const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) return;
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, c, 0);
-        posix_spawn_file_actions_adddup2(&files, c, 1);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        std::string exec_login = script;
-        char* argv[] = {const_cast<char*>(kTelnetd), const_cast<char*>("-h"),
-                        const_cast<char*>("-E"), exec_login.data(), nullptr};
-        pid_t pid = -1;
-        if (posix_spawn(&pid, kTelnetd, &files, nullptr, argv, environ) == 0) telnetd_ = pid;
-        posix_spawn_file_actions_destroy(&files);
+        telnetd_ = telnetd_process::spawn_on(c, script);
         ::close(c);
     }
 

@@ -3,6 +3,7 @@
 // through the session's key map arriving at the host byte for byte, the emulator's replies
 // (device attributes, cursor position, answerback) reaching the host, and the host ending the
 // session. The program runs headless inside the test process, as its WinMain would run it.
+#include "program_steps.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -33,6 +34,14 @@ namespace {
 using namespace trmvue32;
 using trmvue32_test::dos_path;
 using trmvue32_test::TelnetHost;
+
+// What one test may take, all its steps together.
+constexpr DWORD kStepsLimitMs = 15000;
+
+// Steps run from the program's own loop.
+struct Steps : trmvue32_test::ProgramSteps {
+    Steps() : ProgramSteps(kStepsLimitMs) {}
+};
 
 // A US101 key: the scan code the keyboard reports and the virtual key.
 struct Key {
@@ -72,40 +81,6 @@ std::string screen_text() {
         all += view->screen().row_text(row) + "\n";
     return all;
 }
-
-// Steps run one after the other from a timer inside the program's own loop; a step returns
-// true when it is done.
-class Steps {
-  public:
-    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-    void start() {
-        instance_ = this;
-        deadline_ = GetTickCount() + 15000;
-        SetTimer(nullptr, 0, 20, &Steps::tick);
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        Steps& s = *instance_;
-        if (!s.finished() && GetTickCount() > s.deadline_ && app().main_window != nullptr) {
-            // A step that never comes true must not hold the test for ever.
-            ADD_FAILURE() << "step " << s.next_ << " never done";
-            s.next_ = s.steps_.size();
-            DestroyMainWindow();
-            return;
-        }
-        if (s.running_ || s.finished()) return;
-        s.running_ = true;
-        if (s.steps_[s.next_]()) ++s.next_;
-        s.running_ = false;
-    }
-    static inline Steps* instance_ = nullptr;
-    DWORD deadline_ = 0;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-    bool running_ = false;
-};
 
 class TerminalSessionTest : public ::testing::Test {
   protected:
