@@ -227,14 +227,18 @@ bool Session::handle_packet() {
             ++block_;
             retransmissions_ = 0;
         }
-        send_ack();
         if (received_length_ < max_packet) {
-            // The file ends where the received data ends.
+            // The file ends where the received data ends. The last ACK tells the client the
+            // file is stored, so it goes only once the file is cut: a client that reads the
+            // file on its ACK must not find the end of an older, longer one.
             if (::ftruncate(file_, off_t(bytes_written_)) != 0) {
                 send_error(unsigned(ErrorCode::AccessViolation));
+                return false;
             }
+            send_ack();
             return false;
         }
+        send_ack();
         return !done_;
     }
     case Opcode::ERROR:

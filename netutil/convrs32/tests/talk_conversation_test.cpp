@@ -483,11 +483,14 @@ TEST_F(TalkCaller, InvitationFoundConnectsAndTypes) {
     EXPECT_EQ(peer.received(5s), std::string("\x08\0\0hi\n", 6));
 }
 
-std::atomic<bool> announced_once{false};
+constexpr uint32_t invitation_id = 7;
 
-// Runs inside the call's own message pumping: Cancel once the daemon has heard the ring.
+// Runs inside the call's own message pumping: Cancel once the caller holds the daemon's answer
+// to its ring, and so waits for the callee. Cancelling on the daemon's side of the exchange
+// instead could land while the answer is still in flight, and Cancel then ends the ANNOUNCE
+// transaction itself, before there is an invitation to withdraw.
 void CALLBACK cancel_when_ringing(HWND, UINT, UINT_PTR, DWORD) {
-    if (announced_once && program().call_dialog)
+    if (program().remote_id == invitation_id && program().call_dialog)
         PostMessageA(program().call_dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -504,13 +507,13 @@ TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
         case MessageType::LookUp:
             return std::optional(answer(*message, Answer::NotHere));
         case MessageType::Announce:
-            announced_once = true;
-            return std::optional(answer(*message, Answer::Success, 7));
+            return std::optional(answer(*message, Answer::Success, invitation_id));
         default:
             return std::optional(answer(*message, Answer::Success));
         }
     });
     ASSERT_TRUE(daemon.listening());
+    program().remote_id = 0; // not an id an earlier call in this process was given
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, cancel_when_ringing);
     call_carol();
     ASSERT_TRUE(pump_until(
@@ -523,7 +526,7 @@ TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
     std::lock_guard lock(guard);
     EXPECT_EQ(heard[2].type, uint8_t(MessageType::Delete));
-    EXPECT_EQ(heard[2].id_num, 7u);
+    EXPECT_EQ(heard[2].id_num, invitation_id);
     EXPECT_EQ(heard[2].addr.port, heard[1].addr.port);
     EXPECT_EQ(shared_state().conversation, INVALID_SOCKET);
     EXPECT_TRUE(IsWindowEnabled(program().window));

@@ -36,6 +36,24 @@ sockaddr_in loopback(uint16_t port) {
     return address;
 }
 
+// Whether an IPv4 UDP socket is bound to the port, read from the kernel's socket table. A probe
+// that binds the port itself would hold it for a moment, and a copy of the server taking the
+// port over in that moment fails to bind and leaves the port unserved.
+bool udp_port_bound(uint16_t port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        if (!(fields >> slot >> local)) continue;
+        const size_t colon = local.find(':');
+        if (colon == std::string::npos) continue;
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string make_served_directory() {
@@ -107,18 +125,11 @@ Server::~Server() {
 
 bool Server::wait_listening(std::chrono::milliseconds limit) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address = loopback(port_);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        const bool taken =
-            ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-            errno == EADDRINUSE;
-        ::close(probe);
-        if (taken) return true;
+    for (;;) {
+        if (udp_port_bound(port_)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
 }
 
 int run_command(const std::string& command, int limit_seconds) {

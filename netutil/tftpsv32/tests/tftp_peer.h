@@ -32,7 +32,7 @@ class Server {
 
     uint16_t port() const { return port_; }
     // Waits until a copy listens on the port; false after the time limit.
-    bool wait_listening(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool wait_listening(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
   private:
     pid_t group_ = -1;

@@ -284,6 +284,26 @@ TEST_F(TftpServer, ReadAndWritePacketSequences) {
     EXPECT_EQ(file_contents(served("target")), first + second);
 }
 
+// The last ACK of a write says the file is stored: read at once, it already ends where the data
+// ends, with nothing left of the longer file it replaced. A client may read the file (or end)
+// the moment it has that ACK, so each write here reads without waiting.
+TEST_F(TftpServer, LastAckComesOnceTheFileIsCut) {
+    allow_overwrite();
+    start();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        write_file(served("target"), std::string(2000, 'o'), 0666);
+        ScriptedClient writer;
+        ASSERT_EQ(number_of(first_answer(writer, request(2, "target"))), 0);
+        const std::string bytes(100 + round, char('a' + round));
+        writer.send_back(data(1, bytes));
+        const auto last = writer.receive(10s);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(opcode_of(*last), 4);
+        EXPECT_EQ(file_contents(served("target")), bytes);
+    }
+}
+
 // Packets out of place end the transfer with the error that names them.
 TEST_F(TftpServer, MisplacedPacketsEndTheTransfer) {
     write_file(served("target"), "old", 0666);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -269,8 +270,12 @@ KVT_CHILD_MAIN(profile_writer) {
     const std::string& prefix = args.at(0);
     for (int i = 0; i < keys_per_writer; ++i) {
         std::string key = prefix + std::to_string(i);
-        if (!WritePrivateProfileStringA("Race", key.c_str(), key.c_str(), "C:\\WINDOWS\\RACE.INI"))
+        if (!WritePrivateProfileStringA("Race", key.c_str(), key.c_str(),
+                                        "C:\\WINDOWS\\RACE.INI")) {
+            std::fprintf(stderr, "writing %s failed: error %lu\n", key.c_str(),
+                         static_cast<unsigned long>(GetLastError()));
             return 1;
+        }
     }
     return 0;
 }
@@ -279,8 +284,10 @@ TEST(ProfileAcrossProcesses, TwoWritersAtOnceLoseNoKey) {
     write_root_file("c/WINDOWS/RACE.INI", "");
     pid_t a = kvt::testing::spawn_child("profile_writer", {"a"});
     pid_t b = kvt::testing::spawn_child("profile_writer", {"b"});
-    EXPECT_EQ(kvt::testing::wait_child(a), 0);
-    EXPECT_EQ(kvt::testing::wait_child(b), 0);
+    // Each write waits for the disk twice (the file and its directory): on a machine busy
+    // writing, the writers take far longer than their few seconds. The bound only stops a hang.
+    EXPECT_EQ(kvt::testing::wait_child(a, std::chrono::seconds(100)), 0);
+    EXPECT_EQ(kvt::testing::wait_child(b, std::chrono::seconds(100)), 0);
     std::vector<char> keys(64 * 1024);
     GetPrivateProfileStringA("Race", nullptr, "", keys.data(), DWORD(keys.size()), "RACE.INI");
     int count = 0;

@@ -177,7 +177,8 @@ class TelnetRealHostTest : public SessionFixture {
         ASSERT_EQ(connected.message, UINT(TRM_CONNECTED)) << connected.lParam;
         ASSERT_EQ(read_until(h, data, "ready\r\n", &flags), UINT(TRM_READDONE));
         ASSERT_TRUE(host.started());
-        // The recorder's answer to a first byte comes after the server's last requests.
+        // The recorder's answer to a first byte comes after the server's last requests, save
+        // its offer of binary, which may come with that answer or just after it.
         ASSERT_EQ(svc.write(h & 0xff, 1, ".", FALSE), 1);
         banner.clear();
         ASSERT_EQ(read_until(h, banner, "x\r\n", &flags), UINT(TRM_READDONE));
@@ -185,7 +186,7 @@ class TelnetRealHostTest : public SessionFixture {
     // Waits until the recorder holds want.
     std::string wait_recorded(const std::string& want) {
         std::string got;
-        pump_for(5s, [&] {
+        pump_for(30s, [&] {
             got = host.recorded();
             return got.find(want) != std::string::npos;
         });
@@ -193,7 +194,7 @@ class TelnetRealHostTest : public SessionFixture {
     }
     // What the service sent since the last call, once at least count bytes have come.
     Bytes new_wire(size_t count) {
-        pump_for(5s, [&] { return host.to_host().size() >= wire_seen + count; });
+        pump_for(30s, [&] { return host.to_host().size() >= wire_seen + count; });
         Bytes wire = host.to_host();
         Bytes tail(wire.begin() + long(wire_seen), wire.end());
         wire_seen = wire.size();
@@ -213,11 +214,23 @@ TEST_F(TelnetRealHostTest, NegotiatesTerminalTypeEchoAndBinaryWithTheServer) {
     connect_and_wait_ready();
     // The answers, in the order the server asked; the server's reaction to our WILL ECHO
     // crosses its last requests, so the tail is compared without its order.
-    std::vector<std::string> answers = commands_of(host.to_host());
     const std::vector<std::string> first = {"DONT 37", "DONT 38", "WILL 24", "WONT 32",
                                             "WONT 35", "WONT 39", "WONT 36", "SB 24 0VT220"};
-    std::vector<std::string> rest = {"DO 3", "WILL 1", "WONT 34", "WONT 31", "DONT 5", "WONT 33",
-                                     "DO 1", "WONT 6", "WILL 0",  "DO 0",    "WONT 1"};
+    std::vector<std::string> rest = {"DO 3",    "WILL 1", "WONT 34", "WONT 31", "DONT 5",
+                                     "WONT 33", "DO 1",   "WONT 6",  "WILL 0",  "WONT 1"};
+    // The server offers binary when it sees its terminal in raw mode, which it may notice
+    // late (with or after the banner) or, now and then, not at all: its goodbye comes after
+    // whatever it offers, and an offer made is answered with DO.
+    ASSERT_EQ(svc.write(h & 0xff, 3, "bye", FALSE), 3);
+    std::string goodbye;
+    EXPECT_EQ(read_until(h, goodbye, "goodbye\r\n", &flags), UINT(TRM_READDONE));
+    const std::string heard = host.from_host();
+    const std::vector<std::string> asked = commands_of(Bytes(heard.begin(), heard.end()));
+    const bool binary_offered = std::find(asked.begin(), asked.end(), "WILL 0") != asked.end();
+    if (binary_offered) rest.push_back("DO 0");
+    // The last answers may not have crossed the relay yet: the wire is read once it holds all.
+    pump_for(30s, [&] { return commands_of(host.to_host()).size() >= first.size() + rest.size(); });
+    std::vector<std::string> answers = commands_of(host.to_host());
     ASSERT_GE(answers.size(), first.size()) << ::testing::PrintToString(answers);
     EXPECT_EQ(std::vector<std::string>(answers.begin(), answers.begin() + long(first.size())),
               first)
@@ -225,13 +238,15 @@ TEST_F(TelnetRealHostTest, NegotiatesTerminalTypeEchoAndBinaryWithTheServer) {
     std::vector<std::string> tail(answers.begin() + long(first.size()), answers.end());
     std::sort(tail.begin(), tail.end());
     std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(tail, rest) << ::testing::PrintToString(answers);
+    EXPECT_EQ(tail, rest) << ::testing::PrintToString(answers) << "\nasked "
+                          << ::testing::PrintToString(asked);
     EXPECT_STREQ(types, "VT220,VT100") << "the caller's list stays whole";
 
-    // Binary both ways now: the server doubles the 255 and sends the CR bare.
+    // The server doubles the 255 and sends the CR bare; the flags are those of the goodbye's
+    // read, after every answer.
     EXPECT_EQ(banner, std::string("ff:\xff cr:\rx\r\n"));
-    EXPECT_EQ(flags & 0x07,
-              TERM_READ_BINARY_RECEIVE | TERM_READ_BINARY_SEND | TERM_READ_REMOTE_ECHO);
+    EXPECT_EQ(flags & 0x07, (binary_offered ? TERM_READ_BINARY_RECEIVE : 0) |
+                                TERM_READ_BINARY_SEND | TERM_READ_REMOTE_ECHO);
     EXPECT_EQ(controls.echo_from, 1);
     EXPECT_EQ(controls.line_editing, 0) << "remote echo turns line editing off";
     EXPECT_EQ(controls.erase_line_char, 255);

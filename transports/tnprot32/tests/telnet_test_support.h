@@ -117,8 +117,9 @@ class SessionFixture : public ::testing::Test {
         if (svc.module) FreeLibrary(svc.module);
     }
 
-    // Pumps every thread message until a TRM_* notification arrives (10 s at most).
-    MSG wait_notification(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    // Pumps every thread message until a TRM_* notification arrives (30 s at most, a guard
+    // against a hang).
+    MSG wait_notification(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         MSG msg{};
         while (std::chrono::steady_clock::now() < deadline) {

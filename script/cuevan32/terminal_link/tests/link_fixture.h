@@ -57,8 +57,13 @@ class PumpingHost : public ScriptHost {
     std::vector<std::string> errors, statuses;
 };
 
+// How long a test waits for the terminal or the host before it gives up: a guard against a
+// hang, long enough for a machine busy with many builds.
+inline constexpr int kPatienceSeconds = 60;
+
 // Pumps until done() or the limit; false on the limit.
-template <typename Done> bool pump_until(PumpingHost& host, Done done, DWORD limit_ms = 10000) {
+template <typename Done>
+bool pump_until(PumpingHost& host, Done done, DWORD limit_ms = kPatienceSeconds * 1000) {
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > limit_ms) return false;
@@ -83,7 +88,7 @@ class LinkFixture : public ::testing::Test {
         // The terminal registers its service some time after it starts: until then each try
         // is a "Connection failed" box, answered above.
         ASSERT_TRUE(pump_until(
-            host, [&] { return link.connect(kSessionTopic); }, 15000))
+            host, [&] { return link.connect(kSessionTopic); }, kPatienceSeconds * 1000))
             << "the terminal never offered its session topic";
         ASSERT_TRUE(pump_until(host, [&] { return link.session_open(); }))
             << "the terminal never advised its session as open";

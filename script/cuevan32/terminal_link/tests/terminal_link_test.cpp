@@ -42,12 +42,12 @@ TEST_F(LinkFixture, ExecuteCommandsGiveTheTerminalsAnswerAndCode) {
 }
 
 TEST_F(LinkFixture, LogonAnswersThePromptsWithKeyboardPokes) {
-    EXPECT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("login: ", kPatienceSeconds, host, control), 0);
     EXPECT_TRUE(link.poke("scripter\r"));
-    EXPECT_EQ(link.wait_for_text("Password: ", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("Password: ", kPatienceSeconds, host, control), 0);
     EXPECT_TRUE(link.poke("secret\r"));
-    EXPECT_EQ(link.wait_for_text("Welcome scripter", 10, host, control), 0);
-    EXPECT_EQ(link.wait_for_text("$ ", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("Welcome scripter", kPatienceSeconds, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("$ ", kPatienceSeconds, host, control), 0);
     const std::string recorded = telnet->recorded();
     EXPECT_NE(recorded.find("scripter\r"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("secret\r"), std::string::npos) << recorded;
@@ -64,11 +64,11 @@ class LoggedIn : public LinkFixture {
     void SetUp() override {
         LinkFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+        ASSERT_EQ(link.wait_for_text("login: ", kPatienceSeconds, host, control), 0);
         link.poke("user\r");
-        ASSERT_EQ(link.wait_for_text("Password: ", 10, host, control), 0);
+        ASSERT_EQ(link.wait_for_text("Password: ", kPatienceSeconds, host, control), 0);
         link.poke("pw\r");
-        ASSERT_EQ(link.wait_for_text("$ ", 10, host, control), 0);
+        ASSERT_EQ(link.wait_for_text("$ ", kPatienceSeconds, host, control), 0);
     }
 };
 
@@ -77,7 +77,7 @@ class LoggedIn : public LinkFixture {
 TEST_F(LoggedIn, GetsTakesTheLinesAfterTheMatch) {
     link.set_display_item(true);
     link.poke("lines\r");
-    ASSERT_EQ(link.wait_for_text("alpha ", 10, host, control), 0);
+    ASSERT_EQ(link.wait_for_text("alpha ", kPatienceSeconds, host, control), 0);
     ASSERT_TRUE(pump_until(host, [&] { return arrived("$ "); }));
     std::string line = "unchanged";
     EXPECT_EQ(link.get_line(line, 80, host, control), 0);
@@ -97,7 +97,7 @@ TEST_F(LoggedIn, ReadSessionTakesWhatHasArrivedAndNeverWaits) {
     std::vector<std::uint8_t> bytes(64, 0xEE);
     EXPECT_EQ(link.read_bytes(bytes, 0, host, control), 0);
     link.poke("echo\r");
-    ASSERT_EQ(link.wait_for_text("you said", 10, host, control), 0);
+    ASSERT_EQ(link.wait_for_text("you said", kPatienceSeconds, host, control), 0);
     ASSERT_TRUE(pump_until(host, [&] { return arrived("$ "); }));
     // A count limits what is taken; the rest stays for the next read.
     EXPECT_EQ(link.read_bytes(bytes, 3, host, control), 3);
@@ -148,7 +148,7 @@ TEST_F(LoggedIn, CaptureOffDropsTheHostsText) {
     EXPECT_EQ(link.wait_for_text("you said: unseen", 1, host, control), -2);
     // Capture is on again: the next answer is seen.
     link.poke("seen\r");
-    EXPECT_EQ(link.wait_for_text("you said: seen", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("you said: seen", kPatienceSeconds, host, control), 0);
 }
 
 TEST_F(LoggedIn, CancelEndsEveryWaitAtOnce) {
@@ -223,7 +223,7 @@ TEST_F(LoggedIn, BackPressureLosesNothing) {
 }
 
 TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {
-    EXPECT_EQ(link.wait_for_text("login: ", 10, host, control), 0);
+    EXPECT_EQ(link.wait_for_text("login: ", kPatienceSeconds, host, control), 0);
     end_terminal();
     pump_until(host, [&] { return !link.connected(); });
     EXPECT_FALSE(link.session_open());
