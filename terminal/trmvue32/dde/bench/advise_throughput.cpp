@@ -7,6 +7,7 @@
 //   trmvue32_advise_throughput [megabytes]
 #include "bench_root.h"
 #include "scripted_sender.h"
+#include "bench_stream.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -39,33 +40,6 @@ namespace {
 
 using namespace trmvue32;
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kEndMarker = "END-OF-STREAM";
-
-std::string make_text(std::size_t bytes) {
-    static const char* words[] = {"alpha", "bravo", "charlie", "delta",  "echo", "foxtrot",
-                                  "golf",  "hotel", "india",   "juliet", "kilo", "lima"};
-    std::string text;
-    text.reserve(bytes + 128);
-    unsigned n = 0;
-    while (text.size() < bytes) {
-        std::string line;
-        if (n % 4 == 0) line += "\x1b[01;34m";
-        while (line.size() < 70) {
-            line += words[(n * 7 + line.size()) % 12];
-            line += ' ';
-        }
-        if (n % 4 == 0) line += "\x1b[0m";
-        line += "\r\n";
-        text += line;
-        ++n;
-    }
-    text.resize(bytes);
-    text += "\r\n";
-    text += kEndMarker;
-    text += "\r\n";
-    return text;
-}
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -135,14 +109,6 @@ void scripted_host(int listener, const std::string* text, std::string go) {
     });
 }
 
-bool screen_has_marker() {
-    TermView* view = EmuCurrentView();
-    if (view == nullptr) return false;
-    for (int row = 0; row < view->screen().rows(); ++row)
-        if (view->screen().row_text(row).find(kEndMarker) != std::string::npos) return true;
-    return false;
-}
-
 // With a client, the program stays until the client has had everything: the links' queued
 // advises go out only while the server runs.
 std::string g_client_done;
@@ -150,7 +116,7 @@ std::string g_client_done;
 void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
     if (app().main_window == nullptr) return;
     if (g_end == Clock::time_point{}) {
-        if (!screen_has_marker()) return;
+        if (!trmvue32_test::screen_shows_end_marker()) return;
         if (TermView* view = EmuCurrentView()) view->PaintDeferred();
         g_end = Clock::now();
     }
@@ -198,7 +164,7 @@ int main(int argc, char** argv) {
                      : argc > 1                                    ? argv[1]
                                                                    : "20",
                      nullptr, 10);
-    const std::string text = make_text(megabytes * 1000 * 1000);
+    const std::string text = trmvue32_test::make_stream_text(megabytes * 1000 * 1000, true);
     const std::string dir = root + "/client";
     if (argc > 3 && std::string(argv[1]) == "session") {
         // One session in this process: "none" or "link" (waiting for the client's advise).

@@ -7,6 +7,7 @@
 //   trmvue32_session_throughput [scripted|telnetd] [megabytes]
 #include "bench_root.h"
 #include "scripted_sender.h"
+#include "bench_stream.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -36,33 +37,7 @@ namespace {
 using namespace trmvue32;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kEndMarker = "END-OF-STREAM";
 bool g_colour = true;
-
-std::string make_text(std::size_t bytes) {
-    static const char* words[] = {"alpha", "bravo", "charlie", "delta",  "echo", "foxtrot",
-                                  "golf",  "hotel", "india",   "juliet", "kilo", "lima"};
-    std::string text;
-    text.reserve(bytes + 128);
-    unsigned n = 0;
-    while (text.size() < bytes) {
-        std::string line;
-        if (g_colour && n % 4 == 0) line += "\x1b[01;34m";
-        while (line.size() < 70) {
-            line += words[(n * 7 + line.size()) % 12];
-            line += ' ';
-        }
-        if (g_colour && n % 4 == 0) line += "\x1b[0m";
-        line += "\r\n";
-        text += line;
-        ++n;
-    }
-    text.resize(bytes);
-    text += "\r\n";
-    text += kEndMarker;
-    text += "\r\n";
-    return text;
-}
 
 // When the scripted host took the connection: the run's start. The terminal's timer sees the
 // session open only at its next tick, by which time a short stream can be all on the screen.
@@ -80,17 +55,9 @@ void scripted_host(int listener, const std::string* text) {
 Clock::time_point g_start;
 Clock::time_point g_end;
 
-bool screen_has_marker() {
-    TermView* view = EmuCurrentView();
-    if (view == nullptr) return false;
-    for (int row = 0; row < view->screen().rows(); ++row)
-        if (view->screen().row_text(row).find(kEndMarker) != std::string::npos) return true;
-    return false;
-}
-
 void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
     if (g_start == Clock::time_point{} && app().session_open) g_start = Clock::now();
-    if (!screen_has_marker() || app().main_window == nullptr) return;
+    if (!trmvue32_test::screen_shows_end_marker() || app().main_window == nullptr) return;
     // The last frame's paint is part of the run.
     if (TermView* view = EmuCurrentView()) view->PaintDeferred();
     g_end = Clock::now();
@@ -112,7 +79,7 @@ int main(int argc, char** argv) {
     const std::string root = std::getenv("KVT_ROOT");
     trmvue32_test::prepare_bench_root(root);
 
-    const std::string text = make_text(megabytes * 1000 * 1000);
+    const std::string text = trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
     int port = 0;
     std::thread host_thread;
     std::unique_ptr<trmvue32_test::TelnetHost> telnetd;
