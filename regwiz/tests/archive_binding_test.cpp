@@ -5,9 +5,8 @@
 #include "archive_unpack.h"
 
 #include "testing/testing.h"
+#include "zip_writer.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,25 +17,10 @@ using namespace regwiz;
 
 namespace {
 
-using Members = std::vector<std::pair<std::string, std::string>>;
+using Members = regwiz_test::ZipMembers;
 
 void write_zip(const std::string& linux_path, const Members& members) {
-    std::filesystem::create_directories(std::filesystem::path(linux_path).parent_path());
-    archive* zip = archive_write_new();
-    archive_write_set_format_zip(zip);
-    ASSERT_EQ(archive_write_open_filename(zip, linux_path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_size(entry, la_int64_t(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(zip, entry);
-        archive_write_data(zip, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(zip);
-    archive_write_free(zip);
+    ASSERT_TRUE(regwiz_test::write_zip(linux_path, members)) << linux_path;
 }
 
 std::string root(const std::string& relative) {

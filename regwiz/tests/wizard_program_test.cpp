@@ -8,13 +8,12 @@
 
 #include "root.h"
 #include "virtual_modem.h"
+#include "zip_writer.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,21 +77,7 @@ class WizardProgram : public ::testing::Test {
 
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {
     std::string path = root("made.zip");
-    archive* zip = archive_write_new();
-    archive_write_set_format_zip(zip);
-    archive_write_open_filename(zip, path.c_str());
-    for (const auto& [name, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_size(entry, la_int64_t(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(zip, entry);
-        archive_write_data(zip, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(zip);
-    archive_write_free(zip);
+    regwiz_test::write_zip(path, members);
     return kvt::testing::read_file(path);
 }
 
