@@ -12,6 +12,8 @@
 #include "win/kernel.h"
 #include "win/user.h"
 
+#include "testing/private_root.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -126,8 +128,8 @@ void UnixListingThroughReaderWithOwner(benchmark::State& state) {
         state.SkipWithError("pyftpdlib is not available");
         return;
     }
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     read_whole_listing(state, scripted_listing->port(), "", owner);
     DestroyWindow(owner);
 }
@@ -169,16 +171,9 @@ BENCHMARK(VsftpdDirectoryThroughReader)->Unit(benchmark::kMillisecond)->UseRealT
 } // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    const char* base = std::getenv("FTPDRV32_BENCH_DIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/ftpdrv32-listing-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return 1;
-    const std::string dir = pattern;
-    fs::create_directories(dir + "/root/c");
-    fs::create_directories(dir + "/desktop");
-    ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-    ::setenv("KVT_DISPLAY", "headless", 1);
+    const kvt::testing::PrivateRoot root("ftpdrv32-listing");
+    if (root.dir().empty()) return 1;
+    const std::string& dir = root.dir();
     ftp_test::PyftpdlibSetup setup;
     for (const std::string& line : make_listing(100000)) setup.listing += line + "\r\n";
     scripted_listing = std::make_unique<ftp_test::PyftpdlibPeer>(dir, "server", setup);
@@ -188,7 +183,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     scripted_listing.reset();
     real_directory.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

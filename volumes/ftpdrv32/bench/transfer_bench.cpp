@@ -7,6 +7,8 @@
 #include "volsw32.h"
 #include "win/kernel.h"
 
+#include "testing/private_root.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -173,17 +175,12 @@ BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* base = std::getenv("FTPDRV32_BENCH_DIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/ftpdrv32-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return 1;
-    const std::string dir = pattern;
-    fs::create_directories(dir + "/root/c/big");
-    fs::create_directories(dir + "/root/c/out");
-    fs::create_directories(dir + "/desktop");
-    ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-    ::setenv("KVT_DISPLAY", "headless", 1);
-    drive_c = dir + "/root/c";
+    const kvt::testing::PrivateRoot root("ftpdrv32-bench");
+    if (root.dir().empty()) return 1;
+    const std::string& dir = root.dir();
+    drive_c = root.drive_c();
+    fs::create_directories(drive_c + "/big");
+    fs::create_directories(drive_c + "/out");
     server = std::make_unique<ftp_test::VsftpdPeer>(dir);
     if (server->available()) {
         // One file serves both ways: the server's copy and the local source are one inode.
@@ -196,7 +193,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     server.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "volsw32.h"
 #include "win/kernel.h"
 
+#include "testing/private_root.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -149,21 +151,12 @@ BENCHMARK(SmallTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime(
 
 int main(int argc, char** argv) {
     // A root and desktop of the benchmark's own; the data goes with them.
-    const char* base = std::getenv("VOLSW32_BENCH_DIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/volsw32-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return 1;
-    const std::string dir = pattern;
-    fs::create_directories(dir + "/root/c");
-    fs::create_directories(dir + "/desktop");
-    ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-    ::setenv("KVT_DISPLAY", "headless", 1);
-    drive_c = dir + "/root/c";
+    const kvt::testing::PrivateRoot root("volsw32-bench");
+    if (root.dir().empty()) return 1;
+    drive_c = root.drive_c();
     make_tree();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }
