@@ -13,6 +13,8 @@
 #include "win/kernel.h"
 #include "win/user.h"
 
+#include "testing/private_root.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -78,11 +80,8 @@ BENCHMARK(BM_OurServerWithPanel)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 bool set_up() {
     Bench& b = bench();
-    b.dir = std::getenv("LPD_PANEL_BENCH_DIR");
     std::filesystem::create_directories(b.dir + "/root/c/WINDOWS");
     std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
-    std::filesystem::create_directories(b.dir + "/desktop");
-    ::chmod((b.dir + "/desktop").c_str(), 0700);
     b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
     if (!b.peer->why_not().empty()) {
         std::fprintf(stderr, "%s\n", b.peer->why_not().c_str());
@@ -127,28 +126,18 @@ void tear_down() {
     if (b.app)
         if (auto* frame = lpdpanel::panel_frame(*b.app); frame && IsWindow(frame->hwnd()))
             DestroyWindow(frame->hwnd());
-    std::filesystem::remove_all(b.dir);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The panel runs in this process, whose root and desktop the platform fixes when the
-    // process starts: the benchmark starts itself again with them set.
-    if (!std::getenv("LPD_PANEL_BENCH_DIR")) {
-        char pattern[] = "/tmp/lpd-panel-bench-XXXXXX";
-        if (!::mkdtemp(pattern)) return 1;
-        std::string dir = pattern;
-        std::filesystem::create_directories(dir + "/root/c/WINDOWS");
-        std::filesystem::create_directories(dir + "/desktop");
-        ::chmod((dir + "/desktop").c_str(), 0700);
-        ::setenv("LPD_PANEL_BENCH_DIR", dir.c_str(), 1);
-        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
-        ::setenv("KVT_DISPLAY", "headless", 1);
-        ::execv("/proc/self/exe", argv);
-        return 1;
-    }
+    // process starts: the benchmark runs again inside a root of its own.
+    int exit_code = 0;
+    const std::optional<std::string> dir =
+        kvt::testing::enter_private_root("lpd-panel-bench", argv, &exit_code);
+    if (!dir) return exit_code;
+    bench().dir = *dir;
     return lpdbench::run_benchmarks(set_up(), "lpd_panel_bench: the panel could not be set up",
                                     argc, argv, tear_down);
 }

@@ -20,6 +20,8 @@ std::string make_root(const char* name) {
     std::error_code ignored;
     fs::create_directories(dir + "/root/c", ignored);
     fs::create_directories(dir + "/desktop", ignored);
+    // The desktop holds the session's socket: only its user may reach it.
+    fs::permissions(dir + "/desktop", fs::perms::owner_all, ignored);
     ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
     ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
     ::setenv("KVT_DISPLAY", "headless", 1);
