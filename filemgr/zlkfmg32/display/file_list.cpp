@@ -671,6 +671,7 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         ResizeList(hWnd);
         return 0;
     case WM_LBUTTONDOWN:
+        activate_display_on_press(hWnd);
         button_down(hWnd, lParam);
         return 0;
     case WM_LBUTTONDBLCLK:

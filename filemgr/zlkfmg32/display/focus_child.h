@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display.h"
+#include "program_state.h"
 
 #include "win/user.h"
 
@@ -15,4 +16,14 @@ inline bool take_display_focus(HWND display, HWND child) {
     SetWindowLongPtrA(display, DWV_FOCUSCHILD * sizeof(LONG_PTR),
                       reinterpret_cast<LONG_PTR>(child));
     return true;
+}
+
+// A press in a display that is not the active one activates it first, as the mouse-activation
+// chain from the child to its frame does; the window layer only sends that chain for a click in
+// an inactive top-level window, so a press in the other pane of the active window must start it.
+inline void activate_display_on_press(HWND child) {
+    HWND frame = GetParent(DisplayWindowOf(child));
+    if (!frame || frame == Program().hActiveFrame) return;
+    SendMessageA(child, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(Program().hMain),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
 }

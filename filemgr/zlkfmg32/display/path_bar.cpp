@@ -357,6 +357,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDOWN: {
+        activate_display_on_press(hWnd);
         click_state = pressed;
         const int x = static_cast<short>(LOWORD(lParam));
         LONG i = -1;

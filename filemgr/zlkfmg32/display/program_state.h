@@ -7,6 +7,8 @@
 #include "win/types.h"
 #include "win/user.h"
 
+#include <vector>
+
 // Busy states of SetBusyState.
 #define BUSY_IDLE 1
 #define BUSY_READING 2   // a listing is being read
@@ -61,14 +63,15 @@ typedef struct tagFILEMGR_STATE {
     bool bSizingEnabled;
     int nOpenFileSystems; // 0, 1 or 2
     DISPLAY_SLOT slots[2];
-    HWND hActiveFrame;     // 0 when no display is active
-    int nBusyState;        // BUSY_*
-    HWND hRoutedModeless;  // the one modeless window whose dialog messages go first
-    HWND hOperationWindow; // the progress window of a running copy, delete, search, print
-    bool bCancel;          // the program-wide cancel flag of the progress windows
-    bool bCommandRunning;  // a command 1100-1119 or the start-up opening runs
-    bool bHelpMode;        // F1 on an open menu: the next command shows help
-    bool bHelpUsed;        // the exit tells the help application to quit
+    HWND hActiveFrame;          // 0 when no display is active
+    int nBusyState;             // BUSY_*
+    std::vector<int> busyOuter; // the states a nested busy state returns to, innermost last
+    HWND hRoutedModeless;       // the one modeless window whose dialog messages go first
+    HWND hOperationWindow;      // the progress window of a running copy, delete, search, print
+    bool bCancel;               // the program-wide cancel flag of the progress windows
+    bool bCommandRunning;       // a command 1100-1119 or the start-up opening runs
+    bool bHelpMode;             // F1 on an open menu: the next command shows help
+    bool bHelpUsed;             // the exit tells the help application to quit
     bool bMenuSelectPassed;
     HWND hFocusWindow;    // the button or splitter that last had the focus
     HWND hButtons[7];     // View, Info, Print, Rename, Copy, Delete, Close

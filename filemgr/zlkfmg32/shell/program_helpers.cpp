@@ -9,6 +9,7 @@
 #include "win/resource.h"
 #include "win/user.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -124,22 +125,20 @@ void gray_system_close(void) {
 
 } // namespace
 
-int SetBusyState(int nState) {
+namespace {
+
+void apply_busy_state(int state) {
     FILEMGR_STATE& p = Program();
-    switch (nState) {
-    case BUSY_IDLE: {
-        const bool was_operation = p.nBusyState == BUSY_OPERATION;
-        p.nBusyState = BUSY_IDLE;
+    p.nBusyState = state;
+    switch (state) {
+    case BUSY_IDLE:
         if (p.hMain) GetSystemMenu(p.hMain, TRUE);
-        if (was_operation) enable_user_interface(true);
+        enable_user_interface(true);
         break;
-    }
     case BUSY_READING:
-        p.nBusyState = BUSY_READING;
         if (p.hMain) gray_system_close();
         break;
     case BUSY_OPERATION:
-        p.nBusyState = BUSY_OPERATION;
         if (p.hMain) {
             gray_system_close();
             if (HMENU system = GetSystemMenu(p.hMain, FALSE))
@@ -147,6 +146,36 @@ int SetBusyState(int nState) {
         }
         enable_user_interface(false);
         break;
+    }
+}
+
+} // namespace
+
+// Busy states nest: a change of directory runs as an operation and reads its listing inside it,
+// so idle returns to the state that was current when the inner one began, and only the outermost
+// idle gives the user interface back. A reading inside an operation keeps the operation's state.
+int SetBusyState(int nState) {
+    FILEMGR_STATE& p = Program();
+    switch (nState) {
+    case BUSY_IDLE: {
+        int outer = BUSY_IDLE;
+        if (!p.busyOuter.empty()) {
+            outer = p.busyOuter.back();
+            p.busyOuter.pop_back();
+        }
+        if (outer != p.nBusyState || outer == BUSY_IDLE) apply_busy_state(outer);
+        break;
+    }
+    case BUSY_READING:
+    case BUSY_OPERATION: {
+        const int current = p.nBusyState == BUSY_READING || p.nBusyState == BUSY_OPERATION
+                                ? p.nBusyState
+                                : BUSY_IDLE;
+        p.busyOuter.push_back(current);
+        const int state = std::max(current, nState);
+        if (state != current) apply_busy_state(state);
+        break;
+    }
     default:
         return 0;
     }

@@ -128,6 +128,16 @@ TEST_F(FmLocal, ListingBoundKeeps2300EntriesAndSaysSoOnlyWhenOneWasDropped) {
     }
 }
 
+// The change of directory runs as an operation and reads the new listing inside it: the user
+// interface must come back once both have ended, or menus and keys stay dead after the first one.
+void expect_interface_enabled(HWND display) {
+    EXPECT_EQ(GetBusyState(), BUSY_IDLE);
+    for (UINT popup = 0; popup < 6; ++popup)
+        EXPECT_FALSE(GetMenuState(Program().hMenu, popup, MF_BYPOSITION) & MF_GRAYED) << popup;
+    EXPECT_TRUE(IsWindowEnabled(display));
+    EXPECT_TRUE(IsWindowEnabled(Program().hSplitter));
+}
+
 TEST_F(FmLocal, EnterOpensADirectoryAndBackspaceGoesBackUp) {
     start_on_tree();
     make_file("sub/inner.txt");
@@ -135,9 +145,23 @@ TEST_F(FmLocal, EnterOpensADirectoryAndBackspaceGoesBackUp) {
     key(list_, VK_RETURN);
     EXPECT_EQ(display_path(display_), "C:\\tree\\sub");
     EXPECT_EQ(display_names(display_, true), (std::vector<std::string>{"*inner.txt"}));
+    expect_interface_enabled(display_);
     key(list_, VK_BACK);
     EXPECT_EQ(display_path(display_), "C:\\tree");
     EXPECT_EQ(display_names(display_).size(), 6u);
+    expect_interface_enabled(display_);
+}
+
+TEST_F(FmLocal, BusyStatesNestAndTheOuterOneComesBack) {
+    start_on_tree();
+    SetBusyState(BUSY_OPERATION);
+    SetBusyState(BUSY_READING); // a listing read inside the operation
+    EXPECT_EQ(GetBusyState(), BUSY_OPERATION);
+    SetBusyState(BUSY_IDLE);
+    EXPECT_EQ(GetBusyState(), BUSY_OPERATION);
+    EXPECT_TRUE(GetMenuState(Program().hMenu, 0, MF_BYPOSITION) & MF_GRAYED);
+    SetBusyState(BUSY_IDLE);
+    expect_interface_enabled(display_);
 }
 
 TEST_F(FmLocal, PathBarKeysChooseAComponentToChangeTo) {
@@ -289,6 +313,7 @@ TEST_F(FmLocal, FileMenuFollowsTheOpenFileSystemsAndTheSelection) {
 TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     start_on_tree();
     make_dir("sub/deeper");
+    make_file("sub/other.txt");
     kvt::testing::answer_dialog("OPENLOCAL", [](kvt::testing::DialogAnswer& d) {
         d.set_text(254, "C:\\tree\\sub");
         d.press(IDOK);
@@ -296,7 +321,7 @@ TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2);
     HWND second = slot_display(1);
-    EXPECT_EQ(display_names(second), (std::vector<std::string>{"deeper"}));
+    EXPECT_EQ(display_names(second), (std::vector<std::string>{"deeper", "other.txt"}));
     EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), second);
     EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_COPY]));
     // Ctrl+F6 on the splitter activates the other display.
@@ -307,6 +332,23 @@ TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     kvt::testing::inject_key(kvt::testing::x_key_left_ctrl, false);
     pump();
     EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), display_);
+    // A click on an entry of the inactive display activates it and selects that entry (the
+    // second row: brief view fills columns top to bottom).
+    auto second_row = [](HWND display) {
+        LPDISPLAY_STATE state = LockDisplayState(display);
+        EXPECT_GE(state->wRowsPerPage, 2);
+        const POINT at{state->lCellWidth / 2, state->lRowHeight + state->lRowHeight / 2};
+        UnlockDisplayState(display);
+        return at;
+    };
+    kvt::testing::click(DisplayListWindow(second), second_row(second));
+    pump();
+    EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), second);
+    EXPECT_EQ(display_names(second, true), (std::vector<std::string>{"deeper", "*other.txt"}));
+    kvt::testing::click(list_, second_row(display_));
+    pump();
+    EXPECT_EQ(ActiveDisplay(nullptr, nullptr, nullptr), display_);
+    EXPECT_EQ(display_names(display_, true)[1], "*sub");
     // Tab from Close goes to the splitter, the next one to View.
     SetFocus(Program().hButtons[IDB_CLOSE]);
     key(Program().hButtons[IDB_CLOSE], VK_TAB);
