@@ -242,6 +242,24 @@ int SelectedNameList(HGLOBAL* lphList, HWND hList) {
     return result;
 }
 
+bool SelectionHasDirectory(HWND hWnd) {
+    HWND display = hWnd ? DisplayWindowOf(hWnd) : ActiveDisplay(nullptr, nullptr, nullptr);
+    LPDISPLAY_STATE state = display ? LockDisplayState(display) : nullptr;
+    if (!state) return false;
+    bool found = false;
+    if (state->hEntryIndex && state->hEntries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(state->hEntryIndex));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(state->hEntries));
+        for (int i = 0; i < array->wCount && !found; ++i)
+            found = (index[i].bFlags & EIF_SELECTED) &&
+                    EntryIsDirectory(*EntryOfIndex(array, index[i]));
+        GlobalUnlock(state->hEntries);
+        GlobalUnlock(state->hEntryIndex);
+    }
+    UnlockDisplayState(display);
+    return found;
+}
+
 int ChangeDirectoryByText(HGLOBAL hFS, LPCSTR lpDirectory) {
     if (!lpDirectory || !*lpDirectory) return 0;
     HGLOBAL copy = text_block(lpDirectory);

@@ -63,6 +63,9 @@ int EntryArraySize(HGLOBAL hArray);
 // directories, else FSNAME_FILE). The last AddNameToList result, -1 without a state; *lphList
 // is 0 when nothing was added.
 int SelectedNameList(HGLOBAL* lphList, HWND hList);
+// True when a selected entry of the window's display (0: the active display) is a directory:
+// what cannot be printed.
+bool SelectionHasDirectory(HWND hWnd);
 
 // "Zelkor FTP - (display 1)(display 2)".
 void UpdateMainTitle(void);

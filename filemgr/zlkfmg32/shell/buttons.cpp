@@ -158,7 +158,7 @@ void UpdateButtonStates(int nSelected) {
     }
     const bool some = nSelected >= 1;
     enable(IDB_VIEW, some);
-    enable(IDB_PRINT, some);
+    enable(IDB_PRINT, some && !SelectionHasDirectory(nullptr));
     enable(IDB_RENAME, some);
     enable(IDB_DELETE, some);
     enable(IDB_COPY, some && p.nOpenFileSystems >= 2 && OtherDisplay(nullptr));

@@ -321,8 +321,9 @@ void EnableMenuPopup(HMENU hPopup, int nPosition) {
         for (UINT id : {IDM_CLOSEFS, IDM_STATUS, IDM_CHDIR, IDM_MKDIR}) set(id, open);
         for (UINT id : {IDM_COPY, IDM_COPYNEWNAME})
             set(id, p.nOpenFileSystems == 2 && selected > 0);
-        for (UINT id : {IDM_DELETE, IDM_PRINT, IDM_RENAME, IDM_SEARCH, IDM_VIEW})
+        for (UINT id : {IDM_DELETE, IDM_RENAME, IDM_SEARCH, IDM_VIEW})
             set(id, open && selected > 0);
+        set(IDM_PRINT, open && selected > 0 && !SelectionHasDirectory(nullptr));
         set(IDM_GETINFO,
             p.nInfoButtonState == 0 ? (open && selected > 0) : p.nInfoButtonState == 1);
         break;

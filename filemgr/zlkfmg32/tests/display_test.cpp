@@ -303,6 +303,15 @@ TEST_F(FmLocal, FileMenuFollowsTheOpenFileSystemsAndTheSelection) {
     EXPECT_TRUE(enabled(IDM_OPENLOCAL));
     EXPECT_TRUE(enabled(IDM_DELETE));
     EXPECT_FALSE(enabled(IDM_COPY));
+    // A directory cannot be printed: Print is offered only while no directory is selected.
+    EXPECT_EQ(display_names(display_, true).front(), "*Alpha");
+    EXPECT_FALSE(enabled(IDM_PRINT));
+    EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_PRINT]));
+    key(list_, VK_DOWN);
+    key(list_, VK_DOWN); // "run.exe"
+    SendMessageA(Program().hMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(enabled(IDM_PRINT));
+    EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_PRINT]));
     command(IDM_CLOSEFS);
     SendMessageA(Program().hMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     EXPECT_FALSE(enabled(IDM_CHDIR));
