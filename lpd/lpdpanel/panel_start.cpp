@@ -5,6 +5,7 @@
 #include "kvtut32.h"
 #include "lpdcom32.h"
 #include "main_frame.h"
+#include "panel_texts.h"
 
 #include <array>
 
@@ -25,6 +26,9 @@ bool start_panel(afx::App& app, int show_command) {
         end_panel();
         return false;
     }
+    // The panel may be the first program started on a fresh root; without a settings file no
+    // queue it sets up would reach the server.
+    if (!EnsureSettingsKVT()) show_settings_not_saved(nullptr);
     auto owned = std::make_unique<MainFrame>();
     MainFrame* frame = owned.get();
     app.set_main_frame(std::move(owned));

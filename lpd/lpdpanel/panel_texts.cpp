@@ -5,7 +5,10 @@
 #include "win/resource.h"
 #include "kvtut32.h"
 #include "lpdcom32.h"
+#include "lpdpanel_ids.h"
+#include "win/kernel.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace lpdpanel {
@@ -14,6 +17,17 @@ std::string text(UINT id) {
     char buffer[512] = {};
     int n = LoadStringA(afx::resource_handle(), id, buffer, int(sizeof buffer));
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+void show_settings_not_saved(HWND owner) {
+    char local[MAX_PATH] = {};
+    if (GetLocalPathKVT(local, int(sizeof local)) <= 0) {
+        // No usable local file: name the one a first start makes.
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, sizeof windows);
+        std::snprintf(local, sizeof local, "%s\\KVTPRO.INI", windows);
+    }
+    show_message(owner, formatted(IDS_SETTINGS_NOT_SAVED, local), MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string clock_text() {

@@ -25,6 +25,9 @@ std::string clock_text();
 // A message box captioned with the panel's title.
 int show_message(HWND owner, const std::string& message, UINT type);
 
+// Tells the user that the settings file refused a write, naming the file.
+void show_settings_not_saved(HWND owner);
+
 // Centres a dialog over the main frame, kept on the screen.
 void centre_over_frame(HWND dialog);
 

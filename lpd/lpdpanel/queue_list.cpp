@@ -73,11 +73,11 @@ bool has_queue(std::string_view name) {
                        [&](const std::string& n) { return same_name(n, name); });
 }
 
-void add_queue(const std::string& name, const std::string& printer) {
+bool add_queue(const std::string& name, const std::string& printer) {
     std::string text = aliases();
     text = text.size() < 2 ? name : text + " " + name;
-    WriteProfileStringKVT(LPD_PANEL_SECTION, "Aliases", text.c_str());
-    WriteProfileStringKVT(name.c_str(), "Printer", printer.c_str());
+    const bool listed = WriteProfileStringKVT(LPD_PANEL_SECTION, "Aliases", text.c_str()) == 1;
+    return WriteProfileStringKVT(name.c_str(), "Printer", printer.c_str()) == 1 && listed;
 }
 
 void remove_queue_name(std::string_view name) {

@@ -11,8 +11,9 @@ namespace lpdpanel {
 
 std::vector<std::string> queue_names();
 bool has_queue(std::string_view name);
-// Adds the name to Aliases and writes the queue's Printer value.
-void add_queue(const std::string& name, const std::string& printer);
+// Adds the name to Aliases and writes the queue's Printer value; false when the settings file
+// refused either.
+bool add_queue(const std::string& name, const std::string& printer);
 void remove_queue_name(std::string_view name);
 // The queue's whole section goes, then its name.
 void delete_queue(const std::string& name);

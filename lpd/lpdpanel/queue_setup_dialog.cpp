@@ -173,8 +173,14 @@ void QueueSetupDialog::ok_for_new(const std::string& name) {
     std::array<char, 512> printer{};
     GetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.data(), int(printer.size()));
     std::string spool = new_spool_directory(name);
-    add_queue(name, printer.data());
-    WriteProfileStringKVT(name.c_str(), "SpoolDirectory", spool.c_str());
+    // A queue the settings file does not hold is unknown to the server: say so rather than show
+    // a window for it.
+    if (!add_queue(name, printer.data()) ||
+        WriteProfileStringKVT(name.c_str(), "SpoolDirectory", spool.c_str()) != 1) {
+        show_settings_not_saved(hwnd());
+        end_dialog(IDCANCEL);
+        return;
+    }
     end_dialog(IDOK);
     RECT place{20, 20, 320, 320};
     frame_.open_queue(name, &place, 0);

@@ -119,7 +119,9 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
         Ctl3d_Register(hInstance);
         Ctl3d_AutoSubclass(hInstance);
     }
-    if (!settings_file_exists()) {
+    // Whichever program starts first on a fresh root makes the settings file; 147 is for a root
+    // where it cannot be made.
+    if (!EnsureSettingsKVT() || !settings_file_exists()) {
         char text[256];
         LoadProgramString(IDS_REINSTALL, text, sizeof text);
         MessageBoxA(nullptr, text, FILEMGR_CAPTION, MB_OK | MB_ICONEXCLAMATION);

@@ -59,7 +59,21 @@ class FmLocal : public FileManagerTest {
     HWND display_ = nullptr, list_ = nullptr, path_ = nullptr;
 };
 
-TEST_F(FmLocal, MissingSettingsFileEndsTheProgramWithMessage147) {
+TEST_F(FmLocal, FirstStartOnAFreshRootMakesTheSettingsFile) {
+    SetCurrentDirectoryA("C:\\");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    EXPECT_FALSE(message_shown("Please reinstall the application."));
+    ASSERT_NE(Program().hMain, nullptr);
+    const std::string ini =
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
+    EXPECT_NE(ini.find("PROFILE=C:\\WINDOWS"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("KVT_CFG="), std::string::npos) << ini;
+}
+
+TEST_F(FmLocal, SettingsFileThatCannotBeMadeEndsTheProgramWithMessage147) {
+    // A directory in the settings file's place: nothing can be written there.
+    std::filesystem::create_directories(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
     kvt::testing::answer_with_button(
         "You might have accidentaly deleted KVTPRO.INI, Please reinstall the application.", IDOK);
     EXPECT_FALSE(FileManagerStart(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL));

@@ -21,6 +21,67 @@ bool is_directory(const std::string& dos_path) {
 
 class PanelSetup : public Panel {};
 
+// A fresh root: no local settings file, only the server's port in the global file (which the
+// server processes read when they start). Either the panel makes the local file and a new queue
+// is saved there and known to the server, or, where the file cannot be made, the user is told at
+// start and again when a new queue cannot be saved.
+class PanelFreshRoot : public Panel, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Panel::SetUp();
+        ASSERT_TRUE(DeleteFileA("C:\\WINDOWS\\KVTPRO.INI"));
+        if (!GetParam()) {
+            ASSERT_TRUE(CreateDirectoryA("C:\\WINDOWS\\KVTPRO.INI", nullptr));
+        }
+        kvt::testing::write_root_file("c/WINDOWS/KVTORVEN.XYZ",
+                                      "[LPD Print Server]\nPort=" + std::to_string(port) +
+                                          "\nStartUp=1\nClientTimeout=2\n");
+    }
+    static int shown_with(const std::string& part) {
+        int n = 0;
+        for (const auto& d : kvt::testing::shown_dialogs())
+            n += d.message_box && d.message.find(part) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_P(PanelFreshRoot, ANewQueueIsSavedAndKnownToTheServerOrTheUserIsTold) {
+    const bool writable = GetParam();
+    const std::string refused = "The settings could not be saved in C:\\WINDOWS\\KVTPRO.INI.";
+    kvt::testing::answer_with_button(refused, IDOK);
+    start();
+    EXPECT_EQ(shown_with(refused), writable ? 0 : 1);
+    kvt::testing::answer_dialog("#101", [](DialogAnswer& d) {
+        d.set_text(IDC_QUEUE_NAME, "fresh");
+        d.press(IDOK);
+    });
+    command(IDM_NEW_QUEUE);
+    if (!writable) {
+        EXPECT_EQ(shown_with(refused), 2);
+        EXPECT_EQ(queue("fresh"), nullptr);
+        return;
+    }
+    pump_for(5000, [&] { return FindWindowA(LPD_WORKER_CLASS, "fresh") != nullptr; });
+    EXPECT_EQ(lpdpanel::queue_names(), (std::vector<std::string>{"fresh"}));
+    EXPECT_NE(kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI")
+                  .find("Aliases=fresh"),
+              std::string::npos);
+    // The server takes a job for the queue instead of answering that the printer is unknown.
+    std::atomic<int> answer{-2};
+    std::thread asker([&] {
+        lpdtest::Client c(port);
+        c.send("\x02"
+               "fresh\n");
+        answer = c.reply();
+    });
+    pump_for(10000, [&] { return answer != -2; });
+    asker.join();
+    EXPECT_EQ(answer, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PanelFreshRoot, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Writable" : "Unwritable"; });
+
 // Two new queues whose names agree in their first eight characters: the first gets the
 // eight-character directory under the SPOOL path, the second one of its own, so that neither
 // worker takes the other's files for its own.

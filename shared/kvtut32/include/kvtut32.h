@@ -36,6 +36,10 @@ KVTUT32_API int WINAPI LwriteprofileintKVT(LPCSTR lpSection, LPCSTR lpKey, int n
                                            int nReserved);
 KVTUT32_API int WINAPI GetLocalPathKVT(LPSTR lpOut, int nSize);
 KVTUT32_API int WINAPI GetGlobalPathKVT(LPSTR lpOut, int nSize);
+// A first start on a fresh root: creates the local file with the default Paths (KVT_CFG the
+// config directory beside the programs, PROFILE the Windows directory), leaving lists already set
+// alone. 1 when the local file exists afterwards, 0 when it could not be written.
+KVTUT32_API int WINAPI EnsureSettingsKVT(void);
 
 // Window rectangles: keys "Left", "Top", "Right", "Bottom" of a section of the local file.
 KVTUT32_API int WINAPI GetAppWindowSizeKVT(LPCSTR lpSection, LPRECT lpRect);

@@ -102,7 +102,8 @@
     X(GetHelpPathKVT, 104)                                                                         \
     X(RegisterDLLInstance, 105)                                                                    \
     X(UnRegisterDLLInstance, 106)                                                                  \
-    X(GetDLLInstances, 107)
+    X(GetDLLInstances, 107)                                                                        \
+    X(EnsureSettingsKVT, 108)
 
 // The library's exports, each a pointer bound by ordinal and named like the export.
 struct Kvtut32 {

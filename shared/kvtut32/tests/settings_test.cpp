@@ -291,4 +291,25 @@ TEST_F(Settings, WindowRectangleWithoutLocalFileStaysAsPassed) {
     EXPECT_EQ(rect.bottom, 4);
 }
 
+TEST_F(Settings, FirstStartMakesTheLocalFileAndKeepsListsAlreadySet) {
+    ASSERT_TRUE(kv.load());
+    EXPECT_EQ(kv.GetLocalPathKVT(nullptr, 0), 0);
+    EXPECT_EQ(kv.EnsureSettingsKVT(), 1);
+    const std::string made = read_c("WINDOWS/KVTPRO.INI");
+    EXPECT_NE(made.find("PROFILE=C:\\WINDOWS"), std::string::npos) << made;
+    EXPECT_NE(made.find("\\config"), std::string::npos) << made;
+    std::array<char, 64> path{};
+    EXPECT_GT(kv.GetLocalPathKVT(path.data(), int(path.size())), 0);
+
+    write_local("[Paths]\r\nPROFILE=C:\\MINE\r\nKVT_CFG=C:\\CFG\r\n");
+    EXPECT_EQ(kv.EnsureSettingsKVT(), 1);
+    EXPECT_EQ(read_c("WINDOWS/KVTPRO.INI"), "[Paths]\r\nPROFILE=C:\\MINE\r\nKVT_CFG=C:\\CFG\r\n");
+}
+
+TEST_F(Settings, FirstStartSaysWhenTheLocalFileCannotBeMade) {
+    std::filesystem::create_directories(on_c("WINDOWS/KVTPRO.INI"));
+    ASSERT_TRUE(kv.load());
+    EXPECT_EQ(kv.EnsureSettingsKVT(), 0);
+}
+
 } // namespace

@@ -40,32 +40,6 @@ std::string help_path(const char* file) {
     return file;
 }
 
-// A first start has no configuration: the shipped tables and maps beside the program are the
-// ones to use, and profiles go to the Windows directory. Lists already set are left alone.
-void ensure_default_paths() {
-    std::array<char, 260> local{};
-    if (GetLocalPathKVT(local.data(), int(local.size())) == 0) {
-        std::array<char, 260> windows{};
-        GetWindowsDirectoryA(windows.data(), UINT(windows.size()));
-        lstrcpynA(local.data(), ProfileJoinPath(windows.data(), "KVTPRO.INI").c_str(),
-                  int(local.size()));
-    }
-    std::array<char, 512> list{};
-    if (GetAllPathsKVT("KVT_CFG", list.data(), int(list.size())) == 0) {
-        std::array<char, 260> program{};
-        GetModuleFileNameA(nullptr, program.data(), DWORD(program.size()));
-        std::string directory, name;
-        ProfileSplitPath(program.data(), directory, name);
-        WritePrivateProfileStringA("Paths", "KVT_CFG", (directory + "\\config").c_str(),
-                                   local.data());
-    }
-    if (GetAllPathsKVT("PROFILE", list.data(), int(list.size())) == 0) {
-        std::array<char, 260> windows{};
-        GetWindowsDirectoryA(windows.data(), UINT(windows.size()));
-        WritePrivateProfileStringA("Paths", "PROFILE", windows.data(), local.data());
-    }
-}
-
 int register_main_class(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -196,7 +170,9 @@ int InitInstance(HINSTANCE instance, HINSTANCE previous, HINSTANCE resources,
     a.app_class = load_text(IDS_APP_CLASS, "trmvue32");
     a.app_title = load_text(IDS_APP_TITLE, "Telnet Termora");
     a.dde_caption = load_text(IDS_DDE_CAPTION, "Telnet Termora - DDE");
-    ensure_default_paths();
+    // A first start has no configuration: the shipped tables and maps beside the program are the
+    // ones to use, and profiles go to the Windows directory.
+    EnsureSettingsKVT();
     if (previous == nullptr && !register_main_class(instance)) return 0;
     a.main_window = create_main_window(instance, previous);
     if (a.main_window == nullptr) return 0;
