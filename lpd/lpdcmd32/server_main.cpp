@@ -6,6 +6,7 @@
 
 #include "kvtut32.h"
 #include "lpdcom32.h"
+#include "panel_lifetime.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -170,6 +171,7 @@ void report_server_error(int code, int winsock_error) {
 using namespace lpdcmd32;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
+    end_with_parent_process();
     if (!WinSockStartup()) {
         report_server_error(no_winsock);
         return 1;

@@ -1,11 +1,17 @@
 // LPDPANEL's program entry: the application object whose start is the panel's.
+#include "main_frame.h"
 #include "panel_start.h"
+#include "terminate_close.h"
 
 namespace {
 
 class PanelApp : public afx::App {
   public:
-    bool init_instance() override { return lpdpanel::start_panel(*this, show_command()); }
+    bool init_instance() override {
+        if (!lpdpanel::start_panel(*this, show_command())) return false;
+        lpdpanel::close_on_terminate(lpdpanel::panel_frame(*this)->hwnd());
+        return true;
+    }
     int exit_instance() override {
         lpdpanel::end_panel();
         return afx::App::exit_instance();

@@ -14,6 +14,19 @@ namespace {
 
 HMODULE language_library = nullptr;
 
+// Servers whose panel is gone (a crashed panel's, still ending) would keep the port from the
+// command processor this panel starts: they are stopped, and awaited for a bounded time.
+void stop_leftover_servers() {
+    for (int tries = 0; tries < 500; ++tries) {
+        HWND server = FindWindowA(LPD_SERVER_CLASS, nullptr);
+        HWND worker = FindWindowA(LPD_WORKER_CLASS, nullptr);
+        if (!server && !worker) return;
+        for (HWND window : {server, worker})
+            if (window) PostMessageA(window, LPD_STOP, 1, 0);
+        Sleep(10);
+    }
+}
+
 } // namespace
 
 bool start_panel(afx::App& app, int show_command) {
@@ -29,6 +42,7 @@ bool start_panel(afx::App& app, int show_command) {
     // The panel may be the first program started on a fresh root; without a settings file no
     // queue it sets up would reach the server.
     if (!EnsureSettingsKVT()) show_settings_not_saved(nullptr);
+    stop_leftover_servers();
     auto owned = std::make_unique<MainFrame>();
     MainFrame* frame = owned.get();
     app.set_main_frame(std::move(owned));

@@ -4,6 +4,7 @@
 #include "worker_state.h"
 
 #include "kvtut32.h"
+#include "panel_lifetime.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void main_loop() {
 using namespace lpdprt32;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
+    end_with_parent_process();
     worker().queue = command_line ? command_line : "";
     while (!worker().queue.empty() && worker().queue.back() == ' ') worker().queue.pop_back();
     if (worker().queue.empty()) return 1;
