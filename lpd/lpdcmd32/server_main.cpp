@@ -7,6 +7,7 @@
 #include "kvtut32.h"
 #include "lpdcom32.h"
 #include "panel_lifetime.h"
+#include "panel_window.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -162,7 +163,7 @@ ServerState& server() {
 }
 
 void report_server_error(int code, int winsock_error) {
-    if (HWND panel = FindWindowA(nullptr, LPD_PANEL_TITLE))
+    if (HWND panel = FindPanelWindow())
         SendMessageA(panel, LPD_SERVER_ERROR, WPARAM(winsock_error), LPARAM(code));
 }
 

@@ -6,6 +6,7 @@
 #include "lpdcom32.h"
 #include "main_frame.h"
 #include "panel_texts.h"
+#include "panel_window.h"
 
 #include <array>
 
@@ -34,7 +35,7 @@ bool start_panel(afx::App& app, int show_command) {
     language_library = GetResourcesKVT("LPDTXT32.DLL", own);
     afx::set_resource_handle(language_library);
     SetAccessContext("LPDAccessFile", "LPD.ACC");
-    if (HWND running = FindWindowA(nullptr, LPD_PANEL_TITLE)) {
+    if (HWND running = FindPanelWindow()) {
         SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         end_panel();
         return false;

@@ -6,6 +6,7 @@
 #include "kvtut32.h"
 #include "lpdcom32.h"
 #include "lpdpanel_ids.h"
+#include "panel_window.h"
 #include "win/kernel.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ int show_message(HWND owner, const std::string& message, UINT type) {
 }
 
 void centre_over_frame(HWND dialog) {
-    HWND frame = FindWindowA(nullptr, LPD_PANEL_TITLE);
+    HWND frame = FindPanelWindow();
     CenterPopupKVT(dialog, frame && frame != dialog ? frame : GetParent(dialog), FALSE);
 }
 

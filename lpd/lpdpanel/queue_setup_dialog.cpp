@@ -6,6 +6,7 @@
 #include "lpdpanel_ids.h"
 #include "panel_dialogs.h"
 #include "panel_texts.h"
+#include "panel_window.h"
 #include "queue_list.h"
 #include "queue_window.h"
 #include "kvtut32.h"
@@ -75,8 +76,7 @@ std::vector<std::string> printer_entries() {
 
 LRESULT PanelDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COMMAND && LOWORD(wparam) == IDC_HELP_BUTTON) {
-        if (HWND frame = FindWindowA(nullptr, LPD_PANEL_TITLE))
-            SendMessageA(frame, WM_COMMAND, afx::ID_HELP_INDEX, 0);
+        if (HWND frame = FindPanelWindow()) SendMessageA(frame, WM_COMMAND, afx::ID_HELP_INDEX, 0);
         return TRUE;
     }
     return afx::Dialog::window_proc(message, wparam, lparam);

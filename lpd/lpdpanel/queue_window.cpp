@@ -39,10 +39,18 @@ void JobForm::lay_out(int width, int height) {
     RECT label{};
     GetWindowRect(printer, &label);
     int line = std::max<int>(16, label.bottom - label.top);
-    int half = width / 2;
-    MoveWindow(printer, 4, 2, half - 8, line, TRUE);
-    if (divider) MoveWindow(divider, half, 0, 1, line + 4, TRUE);
-    MoveWindow(state, half + 4, 2, width - half - 8, line, TRUE);
+    // The state is a word or three; the printer name is what needs the room.
+    std::array<char, 64> state_text{};
+    GetWindowTextA(state, state_text.data(), int(state_text.size()));
+    HDC dc = GetDC(state);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(state, WM_GETFONT, 0, 0)));
+    const int state_width = line_width(dc, state_text.data());
+    SelectObject(dc, old);
+    ReleaseDC(state, dc);
+    int divide = std::max(width / 2, width - state_width - 8);
+    MoveWindow(printer, 4, 2, std::max(0, divide - 8), line, TRUE);
+    if (divider) MoveWindow(divider, divide, 0, 1, line + 4, TRUE);
+    MoveWindow(state, divide + 4, 2, std::max(0, width - divide - 8), line, TRUE);
     MoveWindow(list(), 0, line + 4, width, std::max(0, height - line - 4), TRUE);
 }
 
@@ -52,6 +60,9 @@ void JobForm::show_state(unsigned flags) {
     if (flags & QueueWindow::paused) state += text(state.empty() ? IDS_PAUSED : IDS_AND_PAUSED);
     if (state.empty()) state = text(IDS_READY);
     SetDlgItemTextA(hwnd(), IDC_FORM_STATE, state.c_str());
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    lay_out(client.right, client.bottom);
 }
 
 void JobForm::show_printer(const std::string& printer) {

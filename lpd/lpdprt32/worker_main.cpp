@@ -5,6 +5,7 @@
 
 #include "kvtut32.h"
 #include "panel_lifetime.h"
+#include "panel_window.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -47,8 +48,7 @@ void pump_waiting_messages() {
 }
 
 HWND find_panel() {
-    if (!worker().panel || !IsWindow(worker().panel))
-        worker().panel = FindWindowA(nullptr, LPD_PANEL_TITLE);
+    if (!worker().panel || !IsWindow(worker().panel)) worker().panel = FindPanelWindow();
     return worker().panel;
 }
 

@@ -70,6 +70,47 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     EXPECT_NE(log_file().find("removed job #"), std::string::npos) << log_file();
 }
 
+// A maximised queue window puts its name into the frame's title; the worker must still find the
+// panel to tell it of each job, or the window stays empty while the job is in the queue.
+TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    command(IDM_STOP_PRINTING);
+    SendMessageA(GetParent(lp->hwnd()), WM_MDIMAXIMIZE, WPARAM(lp->hwnd()), 0);
+    ASSERT_TRUE(IsZoomed(lp->hwnd()));
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
+    EXPECT_TRUE(wait_lines("lp", 1));
+}
+
+// The header's printer label holds the whole printer name at the window's first size: the queue
+// state beside it takes only the room of its own text.
+TEST_F(PanelQueue, TheHeaderShowsThePrinterNameWhole) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        if (stopped) command(IDM_STOP_ACCEPTING);
+        pump_for(50);
+        for (int id : {IDC_FORM_PRINTER, IDC_FORM_STATE}) {
+            HWND label = GetDlgItem(lp->form()->hwnd(), id);
+            ASSERT_NE(label, nullptr);
+            char shown[256] = {};
+            GetWindowTextA(label, shown, int(sizeof shown));
+            HDC dc = GetDC(label);
+            HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(label, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, shown, int(std::strlen(shown)), &size);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            RECT room{};
+            GetClientRect(label, &room);
+            EXPECT_GE(room.right, size.cx) << shown;
+        }
+    }
+}
+
 TEST_F(PanelQueue, QueueCommandsToggleTheWorkerAndAreLogged) {
     start();
     QueueWindow* lp = queue("lp");
