@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -172,7 +173,10 @@ void CreateDefaultListFonts(void) {
     HFONT italic = CreateFontIndirectA(&lf);
     LOGFONTA fixed{};
     GetObjectA(GetStockObject(SYSTEM_FIXED_FONT), sizeof fixed, &fixed);
-    fixed.lfHeight = 8;
+    // At least 8 pixels: the system fixed font comes in one size only, so the request for 8
+    // pixels was always met by that size. Scaled down to 8 pixels the detail lines would be
+    // about 6 pixels high and hard to read.
+    fixed.lfHeight = std::max<LONG>(8, std::abs(fixed.lfHeight));
     fixed.lfWidth = 0;
     replace_fonts(list, italic, CreateFontIndirectA(&fixed));
 }

@@ -133,7 +133,10 @@ void PlaceButtonsAndSplitter(int nWidth, int nHeight) {
     FILEMGR_STATE& p = Program();
     if (p.hSplitter)
         MoveWindow(p.hSplitter, 0, 0, std::max(0, nWidth - layout.column_width), nHeight, TRUE);
-    const int top = std::max(layout.char_height / 2, (nHeight - layout.column_height) / 2);
+    // Half a character's margin above the column, unless the client area is too low for it: then
+    // the margin gives way first, so the last button (Close) is not cut off at the bottom.
+    int top = std::max(layout.char_height / 2, (nHeight - layout.column_height) / 2);
+    if (top + layout.column_height > nHeight) top = std::max(0, nHeight - layout.column_height);
     for (int i = 0; i < 7; ++i) {
         const RECT& r = layout.rects[static_cast<size_t>(i)];
         if (p.hButtons[i])

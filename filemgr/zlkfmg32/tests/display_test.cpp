@@ -91,6 +91,9 @@ TEST_F(FmLocal, StartUpOpensTheCurrentDirectoryInTypeOrderWithTheFirstEntrySelec
         display_names(display_, true),
         (std::vector<std::string>{"*Alpha", "sub", "run.exe", "beta.txt", "zeta.txt", "README"}));
     EXPECT_EQ(main_title(), "Zelkor FTP - (C:)(-)");
+    // The detail lines' font is as readable as the names' (not scaled down to a 6-pixel face).
+    EXPECT_GE(Program().fonts.nFixedCharHeight, Program().fonts.nListCharHeight - 2)
+        << Program().fonts.nFixedCharHeight << " vs " << Program().fonts.nListCharHeight;
     EXPECT_TRUE(IsWindowEnabled(Program().hButtons[IDB_VIEW]));
     EXPECT_FALSE(IsWindowEnabled(Program().hButtons[IDB_COPY])); // one display only
 }

@@ -57,4 +57,39 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     xvfb.stop();
 }
 
+
+// A fresh root at the program's own first size, then maximised: every button whole inside the
+// client area, and the button column painted like the rest of the window.
+TEST_F(FmScreenshot, FirstSizeAndMaximisedShowTheWholeButtonColumn) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+    std::filesystem::create_directories(kvt::testing::root_dir() + "/c/tree/sub");
+    SetCurrentDirectoryA("C:\\tree");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    RECT window{};
+    GetWindowRect(Program().hMain, &window);
+    EXPECT_EQ(window.right - window.left, 500);
+    EXPECT_EQ(window.bottom - window.top, 300);
+    for (bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised);
+        if (maximised) ShowWindow(Program().hMain, SW_MAXIMIZE);
+        pump();
+        RECT client{};
+        GetClientRect(Program().hMain, &client);
+        for (HWND button : Program().hButtons) {
+            RECT r{};
+            GetWindowRect(button, &r);
+            MapWindowPoints(nullptr, Program().hMain, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.bottom, client.bottom) << "a button is cut off at the bottom";
+            EXPECT_LE(r.right, client.right);
+        }
+    }
+    snapshot_then_finish("file_manager_maximised.png");
+    xvfb.stop();
+}
+
 } // namespace
