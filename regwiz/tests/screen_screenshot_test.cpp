@@ -34,7 +34,6 @@ TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
     RegisterSpinCtrlClass(nullptr);
     RegisterStaticTextClass(nullptr);
     register_picture_classes(nullptr);
-    kvt::testing::answer_with_button("Field: Reference\n\nNot found on template", IDOK);
     const std::string png = std::string(REGWIZ_TEST_OUTPUT_DIR) + "/regwiz_details_screen.png";
     std::filesystem::remove(png);
     bool written = false;
