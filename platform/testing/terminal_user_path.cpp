@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -108,6 +110,46 @@ double ScreenPixels::share_of(std::uint32_t colour, int left, int top, int right
             matching += at(x, y) == colour;
         }
     return total ? double(matching) / total : 0.0;
+}
+
+ScreenPixels read_png(const std::string& linux_path) {
+    ScreenPixels out;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(linux_path.c_str());
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const cairo_format_t format = cairo_image_surface_get_format(image);
+        if (data && (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32)) {
+            out.width = cairo_image_surface_get_width(image);
+            out.height = cairo_image_surface_get_height(image);
+            for (int y = 0; y < out.height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                for (int x = 0; x < out.width; ++x) out.rgb.push_back(row[x] & 0xFFFFFF);
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    return out;
+}
+
+std::vector<std::string> faults_of_window_look(const ScreenPixels& shown, int black_square) {
+    std::vector<std::string> faults;
+    if (shown.width < 100 || shown.height < 50) {
+        faults.push_back("too small: " + std::to_string(shown.width) + "x" +
+                         std::to_string(shown.height));
+        return faults;
+    }
+    constexpr std::uint32_t active_caption = 0x000080, inactive_caption = 0x808080;
+    if (shown.at(0, shown.height / 2) == 0 || shown.at(1, 1) == 0) faults.push_back("no frame");
+    // The band around the title and the caption buttons: most of it in one caption colour.
+    const double active = shown.share_of(active_caption, 0, 6, shown.width, 14);
+    const double inactive = shown.share_of(inactive_caption, 0, 6, shown.width, 14);
+    if (std::max(active, inactive) < 0.4) faults.push_back("no caption band");
+    if (const int black = black_square > 0 ? shown.black_blocks(black_square) : 0; black > 0)
+        faults.push_back(std::to_string(black) + " black squares of " +
+                         std::to_string(black_square) + " pixels");
+    return faults;
 }
 
 XUser::XUser(const std::string& display_name) {

@@ -32,6 +32,15 @@ struct ScreenPixels {
     double share_of(std::uint32_t colour, int left, int top, int right, int bottom) const;
 };
 
+// A PNG that a snapshot wrote, as pixels; empty (0 x 0) when it cannot be read.
+ScreenPixels read_png(const std::string& linux_path);
+
+// What every top-level window of the layer shows, whatever its content: a frame that is not
+// black at its corner, a caption band in the active or inactive caption colour, and (unless
+// black_square is 0, for a window whose content may be black) no square of that many pixels
+// left black, that is unpainted. Each fault found, as a readable line.
+std::vector<std::string> faults_of_window_look(const ScreenPixels& shown, int black_square = 16);
+
 // One connection to an X server for a test: finding windows, input, pixels.
 class XUser {
   public:
