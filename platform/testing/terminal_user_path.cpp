@@ -3,7 +3,9 @@
 #include "terminal_user_path.h"
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 
@@ -236,27 +238,21 @@ void XUser::key(const std::string& keysym_name) {
 }
 
 void XUser::type(const std::string& text) {
+    Display* display = display_of(display_);
+    if (!display) return;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        std::string name;
-        switch (c) {
-        case ' ':
-            name = "space";
-            break;
-        case '-':
-            name = "minus";
-            break;
-        case '.':
-            name = "period";
-            break;
-        case '\r':
-            name = "Return";
-            break;
-        default:
-            name = std::string(1, upper ? char(c - 'A' + 'a') : c);
-            break;
-        }
-        chord(upper ? "Shift_L" : "", name);
+        // Printable ASCII characters are their own keysyms.
+        const KeySym sym = c == '\r' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        if (!code) continue;
+        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym &&
+                             XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+        if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        sync();
     }
 }
 

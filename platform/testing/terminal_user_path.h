@@ -62,7 +62,8 @@ class XUser {
     bool wait_gone(const std::string& title_part, std::chrono::milliseconds limit);
 
     // Real input: the pointer moved to a screen point, a left click there, keys by keysym name
-    // ("Return", "Tab", "a", "Alt_L"), and text typed key by key (ASCII).
+    // ("Return", "Tab", "a", "Alt_L"), and text typed key by key (printable ASCII, CR and tab),
+    // with Shift where the keyboard map needs it.
     void move_to(int x, int y);
     void click_at(int x, int y);
     void key(const std::string& keysym_name);

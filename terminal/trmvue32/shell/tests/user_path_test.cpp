@@ -1,8 +1,10 @@
 // The terminal as a user meets it: the built program started from a fresh root and desktop
 // with the README's command line (/host and /port), on a private X server with and without a
 // window manager, driven by real X input (XTest): Enter in the Open Session dialog, a line
-// typed to the host, Utilities > Keyboard by clicks on the menu. Checked from outside: what
-// the real telnet server's login received, which windows are up, and the pixels on screen.
+// typed to the host, Utilities > Keyboard by clicks on the menu; File > Run Script by its keys,
+// the script named in the Open dialog, its text reaching the host, and the script processor
+// ending by itself once the terminal dies. Checked from outside: what the real telnet
+// server's login received, which windows are up, and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/terminal_user_path.h"
@@ -10,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 
@@ -133,6 +139,52 @@ TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow)
            std::chrono::steady_clock::now() < painted_deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(black, 0) << "the keyboard window left unpainted";
+}
+
+TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    std::filesystem::create_directories(root.path() + "/c");
+    std::ofstream(root.path() + "/c/USERPATH.SQV") << "DECLARE #r\n"
+                                                      "PUTS SESSION \"from-script\\013\"\n"
+                                                      "#r = WAITFOR \"never sent\" 120\n";
+    terminal = kvt::testing::start_program(
+        TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
+        xvfb.display_name(), root.path(), desktop.path());
+    ASSERT_GT(terminal, 0);
+    auto dialog = user->wait_for("Open Session", 30s);
+    ASSERT_TRUE(dialog) << "no Open Session dialog";
+    user->move_to(centre(*dialog).x, centre(*dialog).y);
+    user->key("Return");
+    auto main = user->wait_for("(01) - 127.0.0.1", 30s);
+    ASSERT_TRUE(main) << "the session did not open";
+
+    // File > Run Script with the menu's keys, the script's path typed into the Open dialog.
+    // A click in the client area first: with a window manager it gives the window the focus.
+    // Keys sent while the focus was still moving are tried again, a stray menu closed first.
+    std::optional<XWindowFound> open;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        user->click_at(centre(*main).x, centre(*main).y);
+        user->key("Escape");
+        user->chord("Alt_L", "f");
+        user->key("r");
+        open = user->wait_for("Run Script", 5s);
+    }
+    ASSERT_TRUE(open) << "no Run Script dialog";
+    user->move_to(centre(*open).x, centre(*open).y);
+    user->type("C:\\USERPATH.SQV\r");
+    ASSERT_TRUE(user->wait_for("Script Cuevane", 30s)) << "the script processor did not start";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (host.recorded().find("from-script\r") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(host.recorded().find("from-script\r"), std::string::npos) << host.recorded();
+
+    // The terminal dies under the waiting script: the script processor ends by itself.
+    ::kill(terminal, SIGKILL);
+    ::waitpid(terminal, nullptr, 0);
+    terminal = -1;
+    EXPECT_TRUE(user->wait_gone("Script Cuevane", 30s)) << "the script processor hangs on";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),
