@@ -56,7 +56,10 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         r->top += in.top;
         r->right = std::max(r->left, r->right - in.right);
         r->bottom = std::max(r->top, r->bottom - in.bottom);
-        int bar = kvt::user::menus::menu_bar_height(hWnd, r->right - r->left);
+        // The menu bar spans the vertical scroll bar's column too, as it does on Windows;
+        // left short of it, the corner above the scroll bar stayed unpainted.
+        const int scroll = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+        int bar = kvt::user::menus::menu_bar_height(hWnd, r->right - r->left + scroll);
         r->top = std::min(r->bottom, r->top + bar);
         return 0;
     }

@@ -53,6 +53,9 @@ ScreenFile user_screen(const std::string& extra_misc = "") {
     test::install_samples();
     std::string text = kvt::testing::read_file(std::string(REGWIZ_SAMPLES) + "/USERINFO.FRM");
     text.replace(text.find("[Misc]"), 6, "[Misc]\r\n" + extra_misc);
+    // A field placed off the template (a negative position), which loading reports.
+    text.replace(text.find("[Field Profile]"), 15,
+                 "[Field Profile]\r\nField20=Reference,ALPHANUM,35,0,-100,10,10");
     AutomaticIds ids;
     return read_screen_file(ProfileText::parse("C:\\WIZ\\USERINFO.FRM", text).value(), ids).value();
 }

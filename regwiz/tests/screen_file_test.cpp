@@ -30,7 +30,7 @@ TEST(ScreenFile, ReadsTheSampleFieldsWithTheirSections) {
     EXPECT_EQ(welcome.fields[0].name, "Welcome.\nThis wizard registers your copy, in three steps.");
 
     ScreenFile user = load_screen("USERINFO", ids);
-    ASSERT_EQ(user.fields.size(), 20u);
+    ASSERT_EQ(user.fields.size(), 19u);
     const FieldRecord& label = user.fields[0];
     EXPECT_EQ(label.name, "Name, as printed");
     EXPECT_EQ(label.id, 1002) << "automatic ids go on from the previous screen";
@@ -44,7 +44,8 @@ TEST(ScreenFile, ReadsTheSampleFieldsWithTheirSections) {
     EXPECT_EQ(user.field_by_id(22)->type, "NUMERIC");
     EXPECT_EQ(user.field_by_id(21)->max_length, 0)
         << "[Edit Info] applies only to EDIT and list types";
-    EXPECT_FALSE(user.field_by_id(35)->on_template());
+    // The shipped screen places every field on its template: the wizard reports any other.
+    for (const FieldRecord& field : user.fields) EXPECT_TRUE(field.on_template()) << field.name;
 
     EXPECT_EQ(user.field_by_id(30)->inclusion, (std::vector<std::uint16_t>{33, 34}));
     EXPECT_EQ(user.field_by_id(31)->exclusion, (std::vector<std::uint16_t>{34}));

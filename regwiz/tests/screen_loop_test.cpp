@@ -52,10 +52,12 @@ TEST(ScreenLoop, TheSampleSequenceRunsWithBackAndItsActionScreen) {
     test::install_samples();
     SequenceState state = state_for(test::sample_dir, "REGISTER.SEQ");
     ScriptedHost host;
-    host.end_codes = {1, back_button, 1, 1};
+    host.end_codes = {1, back_button, 1, 1, 1};
     ScreenLoop loop(state, host, {});
     EXPECT_EQ(loop.run(), 0);
-    EXPECT_EQ(host.shown, (std::vector<std::string>{"WELCOME", "USERINFO", "WELCOME", "USERINFO"}));
+    // The action screen between the details and the closing screen shows nothing.
+    EXPECT_EQ(host.shown,
+              (std::vector<std::string>{"WELCOME", "USERINFO", "WELCOME", "USERINFO", "THANKS"}));
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     EXPECT_EQ(IniFile("C:\\WIZ\\MARLDLG.DAT").read("Defaults", "FTPCHECK"), "FAIL");
 

@@ -8,6 +8,7 @@
 
 #include "testing/dialog_answer.h"
 #include "testing/snapshot.h"
+#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
 #include "testing/xvfb.h"
@@ -34,7 +35,6 @@ TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
     RegisterSpinCtrlClass(nullptr);
     RegisterStaticTextClass(nullptr);
     register_picture_classes(nullptr);
-    kvt::testing::answer_with_button("Field: Reference\n\nNot found on template", IDOK);
     const std::string png = std::string(REGWIZ_TEST_OUTPUT_DIR) + "/regwiz_details_screen.png";
     std::filesystem::remove(png);
     bool written = false;
@@ -51,5 +51,9 @@ TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
     AutomaticIds ids;
     EXPECT_EQ(run_screen_dialog(nullptr, "C:\\WIZ\\USERINFO.FRM", state, ids, {}), 10);
     EXPECT_TRUE(written) << GetLastError();
-    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(png);
+    EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
+    // The dialog's grey face, with the white name field holding the saved name.
+    EXPECT_GT(shown.share_of(0xC0C0C0, 0, 20, shown.width, shown.height), 0.4);
+    EXPECT_GT(shown.share_of(0xFFFFFF, 0, 20, shown.width, shown.height), 0.02);
 }

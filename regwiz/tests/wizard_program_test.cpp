@@ -30,7 +30,7 @@ namespace {
 const char* const sample_files[] = {
     "REGISTER.SEQ",  "WELCOME.FRM",  "USERINFO.FRM", "FINISH.FRM",   "MARLOWEN.INI", "MODEM.SEQ",
     "DIALING.FRM",   "MODEMCHK.FRM", "COMMENTS.FRM", "FEEDBACK.FRM", "ACTIONS.SEQ",  "SHOWLOGO.FRM",
-    "PRINTMAIL.FRM", "LINKUP.FRM",   "MAILFORM.CTL", "TABBED.SEQ",   "LOGO.BMP"};
+    "PRINTMAIL.FRM", "LINKUP.FRM",   "MAILFORM.CTL", "TABBED.SEQ",   "LOGO.BMP",     "THANKS.FRM"};
 
 std::string root(const std::string& relative) {
     return kvt::testing::root_dir() + "/" + relative;
@@ -53,8 +53,6 @@ class WizardProgram : public ::testing::Test {
     static std::string wizard_ini(const char* section, const char* key) {
         return IniFile("C:\\WIZ\\MARLOWEN.INI").read(section, key);
     }
-    // The details screen keeps one field off its template, and says so.
-    static constexpr const char* off_template_note = "Field: Reference\n\nNot found on template";
     static std::vector<std::string> message_boxes() {
         std::vector<std::string> texts;
         for (const auto& shown : kvt::testing::shown_dialogs()) {
@@ -63,8 +61,15 @@ class WizardProgram : public ::testing::Test {
         }
         return texts;
     }
+    // The closing screen each sample sequence ends on: answered, and counted.
+    int closing_screens = 0;
+    void answer_closing_screen() {
+        kvt::testing::answer_dialog("Registration complete", [this](DialogAnswer& a) {
+            ++closing_screens;
+            a.press(1);
+        });
+    }
     static void fill_details() {
-        kvt::testing::answer_with_button(off_template_note, IDOK);
         kvt::testing::answer_dialog("Your details", [](DialogAnswer& a) {
             a.set_text(20, "Alice Smith");
             a.set_text(21, "555 0100");
@@ -164,7 +169,9 @@ std::vector<std::string> files_in(const std::string& dir) {
 TEST_F(WizardProgram, TheSampleSequenceRunsThroughItsScreens) {
     kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
     fill_details();
+    answer_closing_screen();
     EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ C:\\WIZ"), 0);
+    EXPECT_EQ(closing_screens, 1) << "the sequence ends on its closing screen";
     // Keys as the screens save them: the fields under the screen's section by id, the
     // check box and radio buttons as Yes/No, the spinner's value, and the rules' keys.
     EXPECT_EQ(answer("User", "20"), "Alice Smith");
@@ -176,7 +183,7 @@ TEST_F(WizardProgram, TheSampleSequenceRunsThroughItsScreens) {
     EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
     EXPECT_EQ(answer("Defaults", "FTPCHECK"), "SUCCESS") << "its FTP library lies beside it";
     EXPECT_EQ(wizard_ini("PROGRAM", "Data Directory"), "C:\\WIZ");
-    EXPECT_EQ(message_boxes(), std::vector<std::string>{off_template_note});
+    EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
 }
 
 TEST_F(WizardProgram, RegistrationAndFeedbackReachTheServiceByModem) {
@@ -278,8 +285,10 @@ TEST_F(WizardProgram, TheOtherActionsShowAGraphicAndPrintTheMailForm) {
         a.press(IDOK);
     });
     kvt::testing::answer_dialog("Print", [](DialogAnswer& a) { a.press(IDOK); });
+    answer_closing_screen();
     EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "ACTIONS.SEQ C:\\WIZ"), 0);
     EXPECT_TRUE(graphic_shown);
+    EXPECT_EQ(closing_screens, 1);
     EXPECT_EQ(answer("Defaults", "REGPRINT"), "SUCCESS");
     EXPECT_EQ(answer("Defaults", "FTPCHECK"), "SUCCESS");
     auto printed = files_in(root("printed"));
@@ -315,7 +324,7 @@ TEST_F(WizardProgram, TabbedModeShowsEachTabsScreenAndKeepsItsValues) {
     EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "TABBED.SEQ C:\\WIZ"), 0);
     EXPECT_EQ(answer("User", "20"), "Alice Smith");
     EXPECT_EQ(answer("User", "Channel"), "MAIL") << "leaving the tab ran its ONEXIT rules";
-    EXPECT_EQ(message_boxes(), std::vector<std::string>{off_template_note});
+    EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
 }
 
 TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
@@ -334,10 +343,11 @@ TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
     };
     kvt::testing::write_root_file("c/EMPTY/REGISTER.SEQ", "[Defaults]\r\nFirstScreen=WELCOME\r\n");
     // Two sequences that chain to each other through a screen that shows nothing.
+    kvt::testing::write_root_file("c/WIZ/QUIET.FRM", "[Misc]\r\ntoken=FTPCHECK\r\n");
     kvt::testing::write_root_file("c/WIZ/PING.SEQ",
-                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PONG.SEQ\r\n");
+                                  "[Defaults]\r\nFirstScreen=QUIET\r\nNextSequence=PONG.SEQ\r\n");
     kvt::testing::write_root_file("c/WIZ/PONG.SEQ",
-                                  "[Defaults]\r\nFirstScreen=LINKUP\r\nNextSequence=PING.SEQ\r\n");
+                                  "[Defaults]\r\nFirstScreen=QUIET\r\nNextSequence=PING.SEQ\r\n");
     kvt::testing::write_root_file("c/WIZ/BADFIRST.SEQ", "[Defaults]\r\nIniFile=MARLOWEN.INI\r\n");
     kvt::testing::write_root_file("c/WIZ/NOSCREEN.SEQ", "[Defaults]\r\nFirstScreen=GONE\r\n");
     for (const auto& c : cases) {

@@ -1,14 +1,17 @@
 // The talk window during a conversation, shown on a private X server and written to a PNG
-// beside the tests: a smoke test of the control bar, the labels and both panes drawn
-// together, not a pixel golden.
+// beside the tests: the control bar, the labels and both panes drawn together, read back from
+// the picture: frame and caption, the two white panes with their text, nothing unpainted.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "udp_peer.h"
 
 #include "talk_program.h"
 #include "testing/snapshot.h"
+#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
 #include "testing/xvfb.h"
@@ -44,7 +47,11 @@ TEST(TalkScreenshot, ConversationWindowIsDrawn) {
     const std::string png = std::string(CONVRS32_TEST_OUTPUT_DIR) + "/talk_window.png";
     std::filesystem::remove(png);
     EXPECT_TRUE(kvt::testing::snapshot(p.window, png)) << GetLastError();
-    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(png);
+    EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
+    // The panes are white edits holding dark text, below the grey control bar.
+    EXPECT_GT(shown.share_of(0xFFFFFF, 0, shown.height / 2, shown.width, shown.height), 0.4);
+    EXPECT_GT(shown.share_of(0x000000, 0, shown.height / 2, shown.width, shown.height), 0.001);
     shared_state().state = TalkState::Idle;
     DestroyWindow(p.window);
     kvt::testing::pump_messages();

@@ -38,17 +38,17 @@ constexpr std::array<ButtonSet, 6> button_sets{{
     {MB_RETRYCANCEL, {{{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}}, 2},
 }};
 
+// The system icon (its IDI_ ordinal) each icon style shows.
 struct IconLook {
     UINT icon;
-    COLORREF colour;
-    char glyph;
+    WORD system_icon;
 };
 
 constexpr std::array<IconLook, 4> icon_looks{{
-    {MB_ICONHAND, RGB(192, 0, 0), 'X'},
-    {MB_ICONQUESTION, RGB(0, 64, 192), '?'},
-    {MB_ICONEXCLAMATION, RGB(224, 176, 0), '!'},
-    {MB_ICONASTERISK, RGB(0, 64, 192), 'i'},
+    {MB_ICONHAND, 32513},
+    {MB_ICONQUESTION, 32514},
+    {MB_ICONEXCLAMATION, 32515},
+    {MB_ICONASTERISK, 32516},
 }};
 
 // Layout, in dialog units.
@@ -124,15 +124,8 @@ void paint_icon(HWND hwnd, const IconLook& icon) {
     if (!dc) return;
     RECT r{margin, margin, margin + icon_size, margin + icon_size};
     MapDialogRect(hwnd, &r);
-    HBRUSH brush = CreateSolidBrush(icon.colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    char glyph[2] = {icon.glyph, 0};
-    DrawTextA(dc, glyph, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
+    if (HICON image = LoadIconA(nullptr, MAKEINTRESOURCEA(icon.system_icon)))
+        DrawIcon(dc, r.left, r.top, image);
     EndPaint(hwnd, &ps);
 }
 

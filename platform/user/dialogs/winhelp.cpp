@@ -1,6 +1,8 @@
 // The help stand-in: help files are not part of the suite, so WinHelp records each call and
-// shows a small window naming the file and the topic asked for; HELP_QUIT closes it.
+// shows the help contents: a small window that names the file, says that no help file is
+// installed and which topic was asked for; HELP_QUIT closes it.
 #include "dialog_hooks.h"
+#include "win/gdi.h"
 
 #include <mutex>
 
@@ -32,31 +34,48 @@ bool takes_string(UINT command) {
     return command == HELP_KEY || command == HELP_PARTIALKEY || command == HELP_COMMAND;
 }
 
-std::string describe(const HelpCall& call) {
-    std::string text = "Help: " + call.file;
+constexpr int help_text_id = 100;
+
+// The name the user knows the file by, without its directories.
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string title_of(const HelpCall& call) {
+    return file_name_of(call.file) + " - Help Contents";
+}
+
+std::string topic_of(const HelpCall& call) {
+    std::string text;
     switch (call.command) {
     case HELP_CONTEXT:
     case HELP_CONTEXTPOPUP:
-        text += ", context " + std::to_string(call.data);
+        text = "context " + std::to_string(call.data);
         break;
     case HELP_CONTENTS:
-        text += ", contents";
+        text = "the contents";
         break;
     case HELP_KEY:
     case HELP_PARTIALKEY:
-        text += ", keyword \"" + call.key + "\"";
+        text = "keyword \"" + call.key + "\"";
         break;
     case HELP_COMMAND:
-        text += ", command \"" + call.key + "\"";
+        text = "command \"" + call.key + "\"";
         break;
     case HELP_HELPONHELP:
-        text += ", help on help";
+        text = "help on help";
         break;
     default:
-        text += ", command " + std::to_string(call.command);
+        text = "command " + std::to_string(call.command);
         break;
     }
     return text;
+}
+
+std::string body_of(const HelpCall& call) {
+    return "No help file is installed with the suite, so " + file_name_of(call.file) +
+           " cannot be shown.\r\n\r\nAsked for: " + topic_of(call) + ".";
 }
 
 void show_window_for(const HelpCall& call) {
@@ -65,7 +84,8 @@ void show_window_for(const HelpCall& call) {
         std::lock_guard lock(stand_in().mutex);
         window = stand_in().window;
     }
-    std::string title = describe(call);
+    const std::string title = title_of(call);
+    const std::string body = body_of(call);
     if (!window || !IsWindow(window)) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = help_window_proc;
@@ -74,12 +94,19 @@ void show_window_for(const HelpCall& call) {
         RegisterClassA(&wc); // already there after the first call
         window = CreateWindowExA(0, help_class, title.c_str(),
                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, 360, 120, nullptr, nullptr, nullptr, nullptr);
+                                 CW_USEDEFAULT, 420, 140, nullptr, nullptr, nullptr, nullptr);
         if (!window) return;
+        RECT client{};
+        GetClientRect(window, &client);
+        HWND text = CreateWindowExA(0, "STATIC", body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 10,
+                                    10, int(client.right) - 20, int(client.bottom) - 20, window,
+                                    HMENU(intptr_t(help_text_id)), nullptr, nullptr);
+        if (text) SendMessageA(text, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
         std::lock_guard lock(stand_in().mutex);
         stand_in().window = window;
     } else {
         SetWindowTextA(window, title.c_str());
+        SetDlgItemTextA(window, help_text_id, body.c_str());
     }
     ShowWindow(window, SW_SHOWNOACTIVATE);
 }

@@ -208,23 +208,28 @@ int menu_bar_height(HWND hwnd, int width) {
 RECT menu_bar_rect(HWND hwnd) {
     if (!bar_of(hwnd)) return {};
     RECT window, client;
+    bool vertical_scroll;
     {
         std::lock_guard lock(window_lock());
         WindowPtr w = peek_window(hwnd);
         if (!w) return {};
         window = w->window_rect;
         client = w->client_rect;
+        vertical_scroll = (w->style & WS_VSCROLL) != 0;
     }
+    // Above the vertical scroll bar as well as the client area.
+    const LONG width =
+        client.right - client.left + (vertical_scroll ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     int height = 0;
     {
         std::lock_guard lock(menu_lock());
         if (MenuPtr m = find_menu(bar_of(hwnd)); m && !m->items.empty())
             height = m->items.back().rect.bottom;
     }
-    if (height == 0) height = menu_bar_height(hwnd, client.right - client.left);
+    if (height == 0) height = menu_bar_height(hwnd, int(width));
     LONG left = client.left - window.left;
     LONG bottom = client.top - window.top;
-    return {left, bottom - height, left + (client.right - client.left), bottom};
+    return {left, bottom - height, left + width, bottom};
 }
 
 void draw_menu_bar(HWND hwnd) {

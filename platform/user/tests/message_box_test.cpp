@@ -6,6 +6,8 @@
 #include "testing/user_input.h"
 #include "user/dialogs/dialog_hooks.h"
 
+#include "win/gdi.h"
+
 #include <gtest/gtest.h>
 
 using namespace kvt::user::tests;
@@ -104,6 +106,59 @@ TEST_F(MessageBoxes, CaptionsAndTextsAsGiven) {
     EXPECT_EQ(shown[1].message_box_type, UINT(MB_OK | MB_ICONHAND));
     EXPECT_TRUE(shown[2].message_box);
     EXPECT_EQ(shown[2].message, "");
+}
+
+// Each icon style shows its system icon, drawn as DrawIcon draws it: a flat square of one
+// colour with a letter on it reads as no icon at all.
+TEST_F(MessageBoxes, EachIconStyleShowsItsSystemIcon) {
+    const struct {
+        UINT style;
+        WORD system_icon;
+    } cases[] = {{MB_ICONHAND, 32513},
+                 {MB_ICONQUESTION, 32514},
+                 {MB_ICONEXCLAMATION, 32515},
+                 {MB_ICONASTERISK, 32516}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(c.system_icon));
+        ASSERT_NE(icon, nullptr);
+        // The icon's own pixels: those that come out the same over black and over white.
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        std::vector<COLORREF> over[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32); // in colour
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            RECT all{0, 0, 32, 32};
+            FillRect(memory, &all, HBRUSH(GetStockObject(pass ? WHITE_BRUSH : BLACK_BRUSH)));
+            DrawIcon(memory, 0, 0, icon);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) over[pass].push_back(GetPixel(memory, x, y));
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        int opaque = 0, matching = 0;
+        kvt::testing::answer_dialog("Icon", [&](DialogAnswer& box) {
+            UpdateWindow(box.hwnd());
+            RECT r{7, 7, 27, 27};
+            MapDialogRect(box.hwnd(), &r);
+            HDC dc = GetDC(box.hwnd());
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const COLORREF own = over[0][size_t(y * 32 + x)];
+                    if (own != over[1][size_t(y * 32 + x)]) continue;
+                    ++opaque;
+                    matching += GetPixel(dc, r.left + x, r.top + y) == own;
+                }
+            ReleaseDC(box.hwnd(), dc);
+            box.press(IDOK);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "With an icon", "Icon", MB_OK | c.style), IDOK);
+        EXPECT_GT(opaque, 200);
+        EXPECT_EQ(matching, opaque);
+    }
 }
 
 TEST_F(MessageBoxes, ModalityDisablesTheOwnerOrTheThreadsWindowsAndSystemModalIsTopmost) {

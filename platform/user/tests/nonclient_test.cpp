@@ -139,6 +139,30 @@ TEST(NonClientPaint, CaptionTakesTheActiveThenTheInactiveColour) {
     EXPECT_EQ(window_pixel(second, in_caption.x, in_caption.y), GetSysColor(COLOR_ACTIVECAPTION));
 }
 
+// The menu bar reaches from frame to frame, over the vertical scroll bar's column too: the
+// corner above the scroll bar was left unpainted (black on a fresh surface).
+TEST(NonClientPaint, MenuBarSpansTheVerticalScrollBarsColumn) {
+    HWND hwnd = make_window(WS_OVERLAPPEDWINDOW | WS_VSCROLL, 10, 10, 300, 200);
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&File");
+    ASSERT_TRUE(SetMenu(hwnd, bar));
+    kvt::testing::pump_messages();
+    RECT window, client;
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    const int menu_row = origin.y - window.top - 4;
+    const int width = window.right - window.left;
+    for (int x : {client.right + 2, width - frame - 2})
+        EXPECT_EQ(window_pixel(hwnd, x, menu_row), GetSysColor(COLOR_MENU)) << "x " << x;
+    // The scroll bar itself starts below the menu bar.
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0,
+                           MAKELPARAM(window.left + width - frame - 2, window.top + menu_row)),
+              HTMENU);
+}
+
 TEST(NonClientPaint, FrameChangesAndRedrawWithFrameSendNcPaint) {
     HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
     recorder().seen.clear();

@@ -1,11 +1,20 @@
-// The stand-ins: WinHelp records its calls and shows a small window naming the file and the
-// topic until HELP_QUIT; the 3-D controls library loads and every entry point answers.
+// The stand-ins: WinHelp records its calls and shows the help contents (a small window naming
+// the file and the topic, saying that no help file is installed) until HELP_QUIT; the 3-D controls
+// library loads and every entry point answers.
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window's text child: the window itself must not be empty.
+std::string help_body(HWND window) {
+    HWND child = GetWindow(window, GW_CHILD);
+    char text[512] = {};
+    if (child) GetWindowTextA(child, text, sizeof text);
+    return text;
+}
 
 TEST(WinHelpStandIn, RecordsCallsAndShowsTheFileAndTopicUntilQuit) {
     kvt::testing::clear_stand_in_records();
@@ -14,14 +23,15 @@ TEST(WinHelpStandIn, RecordsCallsAndShowsTheFileAndTopicUntilQuit) {
     ASSERT_NE(window, nullptr);
     char title[256] = {};
     GetWindowTextA(window, title, sizeof title);
-    EXPECT_NE(std::string(title).find("TERMINAL.HLP"), std::string::npos) << title;
-    EXPECT_NE(std::string(title).find("42"), std::string::npos) << title;
+    EXPECT_EQ(std::string(title), "TERMINAL.HLP - Help Contents");
+    EXPECT_EQ(help_body(window), "No help file is installed with the suite, so TERMINAL.HLP "
+                                 "cannot be shown.\r\n\r\nAsked for: context 42.");
 
     EXPECT_TRUE(WinHelpA(nullptr, "C:\\SUITE\\TERMINAL.HLP", HELP_KEY,
                          reinterpret_cast<ULONG_PTR>("fonts")));
     EXPECT_EQ(kvt::testing::help_window(), window); // the same window, showing the new topic
-    GetWindowTextA(window, title, sizeof title);
-    EXPECT_NE(std::string(title).find("fonts"), std::string::npos) << title;
+    EXPECT_NE(help_body(window).find("Asked for: keyword \"fonts\"."), std::string::npos)
+        << help_body(window);
 
     EXPECT_TRUE(WinHelpA(nullptr, "C:\\SUITE\\TERMINAL.HLP", HELP_QUIT, 0));
     EXPECT_FALSE(IsWindow(window));

@@ -82,7 +82,8 @@ int ScriptInterpreter::run_file(const std::string& path) {
     have_token_ = false;
     close_all_data_files();
     if (!script_file_.open(path)) {
-        host_.show_error("Error Reading File");
+        // Named, so that a user can tell a mistyped path from an unreadable file.
+        host_.show_error("Error Reading File\n" + path);
         return 1;
     }
     lexer_.emplace(script_file_, host_, control_, [this](int code) { report_only(code); });

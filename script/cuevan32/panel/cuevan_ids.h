@@ -23,6 +23,7 @@
 #define IDS_TRACE_TITLE 1077
 #define IDS_STATUS_TITLE 1078
 #define IDS_ABOUT_TEXT 1090
+#define IDS_TERMINAL_GONE 1091
 
 // Control panel ("BUTTONS").
 #define IDC_PANEL_CANCEL 1

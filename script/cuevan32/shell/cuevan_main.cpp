@@ -121,6 +121,7 @@ int CuevanMain(HINSTANCE instance, HINSTANCE previous, const char* command_line,
     }
     // The conversation with the terminal; the frame's creation joins DDEML through it.
     auto link = std::make_unique<TerminalLink>();
+    link->set_gone_handler(&EndRunForLostTerminal);
     p.link = link.get();
     HWND frame = CreateWindowA(frame_class_name, LoadText(IDS_APP_TITLE).c_str(),
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -29,6 +29,12 @@ int RunScript(HWND, const std::string& path) {
     return result;
 }
 
+void EndRunForLostTerminal() {
+    if (!processor().script_running) return;
+    AppendToLogWindow(ScriptWindow::trace, LoadText(IDS_TERMINAL_GONE) + "\r\n");
+    StopScript();
+}
+
 void DispatchProcessorMessage(MSG& message) {
     const ScriptProcessorState& p = processor();
     if (p.mdi_client != nullptr && TranslateMDISysAccel(p.mdi_client, &message)) return;

@@ -11,6 +11,10 @@ namespace cuevan {
 // Runs the script file to its end, its failure or a Cancel; 0 when it reached its end.
 int RunScript(HWND frame, const std::string& path);
 
+// The terminal ended the conversation or died: the run stops where it is (a command line's
+// run then ends the program) and the Trace window, when open, says why.
+void EndRunForLostTerminal();
+
 // Dispatches every waiting message; a WM_QUIT becomes WM_SCRIPT_QUIT to the frame.
 void PumpMessages();
 

@@ -81,6 +81,8 @@ bool TerminalLink::connect(std::string_view topic, std::string_view service) {
         service_ = topic_handle_ = nullptr;
         return false;
     }
+    ever_connected_ = true;
+    terminal_gone_ = false;
     start_advise(display_item_);
     start_advise("SessionStatus");
     // The link only advises changes: a session opened before the script connected would
@@ -90,6 +92,8 @@ bool TerminalLink::connect(std::string_view topic, std::string_view service) {
 }
 
 void TerminalLink::disconnect() {
+    // Our own leaving is no loss of the terminal.
+    ever_connected_ = false;
     if (conversation_ != nullptr) {
         if (session_open_) {
             stop_advise(display_item_);
@@ -222,9 +226,22 @@ UINT TerminalLink::last_error() {
 void TerminalLink::on_disconnect() {
     conversation_ = nullptr;
     session_open_ = false;
+    note_terminal_gone();
+}
+
+void TerminalLink::note_terminal_gone() {
+    if (!ever_connected_ || terminal_gone_) return;
+    terminal_gone_ = true;
+    if (gone_handler_) gone_handler_();
 }
 
 UINT TerminalLink::report_dde_error(UINT error) {
+    if (ever_connected_ &&
+        (error == DMLERR_SERVER_DIED || error == DMLERR_NO_CONV_ESTABLISHED || terminal_gone_)) {
+        note_terminal_gone();
+        exec_ok_ = false;
+        return error;
+    }
     const DdeErrorRow& row = dde_error_row(error);
     if (row.code == 0)
         exec_ok_ = false;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ class TerminalLink {
     void disconnect();
     bool connected() const { return conversation_ != nullptr; }
     void set_owner(HWND owner) { owner_ = owner; }
+    // Called once when the terminal ends the conversation or dies under it. From then on the
+    // link's transactions fail silently: a box per failed command would stack up unseen while
+    // the run goes on against nobody.
+    void set_gone_handler(std::function<void()> handler) { gone_handler_ = std::move(handler); }
+    bool terminal_gone() const { return terminal_gone_; }
 
     // One execute command; the result code is the terminal's ExecRetCode read right after it,
     // kept whole. accepted is false when the terminal refused or the transaction failed.
@@ -100,6 +106,7 @@ class TerminalLink {
                                       HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR);
     HDDEDATA on_advise_data(HSZ topic, HSZ item, HDDEDATA data);
     void on_disconnect();
+    void note_terminal_gone();
     UINT report_dde_error(UINT error);
     UINT last_error();
     void show_box(const char* text, const char* caption, UINT icon);
@@ -120,6 +127,9 @@ class TerminalLink {
     bool exec_ok_ = false;
     std::int32_t exec_ret_code_ = 0;
     bool session_open_ = false;
+    bool ever_connected_ = false;
+    bool terminal_gone_ = false;
+    std::function<void()> gone_handler_;
     bool capture_on_ = false;
     bool data_pending_ = false;
     std::string receive_;

@@ -250,6 +250,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void PaintRect(const RECT& rect);
     void RepaintClient();
     void PaintRegion(int left, int top, int right, int bottom);
+    void EraseBeyondGrid(int left, int top, int right, int bottom);
     void PaintLine(int count, int first_column, int row, int y, int selection_start,
                    int selection_end, bool printing, bool from_scrollback);
     void DrawRunAt(const std::uint8_t* text, std::uint16_t attribute_word, int count, int x, int y,

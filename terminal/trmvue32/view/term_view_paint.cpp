@@ -82,9 +82,26 @@ void TermView::PaintRegion(int left, int top, int right, int bottom) {
                   selected.end, false, from_scrollback);
         y += cell_height_;
     }
+    EraseBeyondGrid(left, top, right, bottom);
     paint_from_scrollback_ = false;
     live_rows_ = false;
     ReleaseViewDC();
+}
+
+void TermView::EraseBeyondGrid(int left, int top, int right, int bottom) {
+    // The cells cover only the screen's columns and rows: what lies right of and below them
+    // (a part cell of a window that is no whole number of cells, the columns a wider screen
+    // left behind) would otherwise keep whatever was drawn there before.
+    const RECT area{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                    std::max(top, bottom)};
+    const LONG grid_right = LONG(screen_->columns() - window_.horizontal_offset) * cell_width_;
+    const LONG grid_bottom = LONG(screen_->rows() - window_.vertical_offset) * cell_height_;
+    const RECT beyond_right{std::max(area.left, grid_right), area.top, area.right, area.bottom};
+    const RECT beyond_bottom{area.left, std::max(area.top, grid_bottom),
+                             std::min(area.right, grid_right), area.bottom};
+    for (const RECT& band : {beyond_right, beyond_bottom})
+        if (band.right > band.left && band.bottom > band.top)
+            FillRect(dc_, &band, background_brush_);
 }
 
 void TermView::PaintLine(int count, int first_column, int row, int y, int selection_start,

@@ -1,12 +1,13 @@
 // The frame on a private X server written to a PNG beside the tests: the control panel while a
-// PAUSE counts down, with the Trace and Status windows split across the client area. Looked at
-// by eye, not a pixel golden.
+// PAUSE counts down, with the Trace and Status windows split across the client area. The
+// picture is read back: frame, caption and nothing left unpainted.
 #include "control_panel.h"
 #include "cuevan_ids.h"
 #include "cuevan_main.h"
 #include "processor_state.h"
 
 #include "testing/snapshot.h"
+#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/xvfb.h"
 
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,7 +55,10 @@ TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
     EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW), 0);
     KillTimer(nullptr, timer);
     ASSERT_TRUE(written);
-    EXPECT_GT(std::filesystem::file_size(path), 2000u);
+    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(path);
+    EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
+    // The MDI client's two windows are white edits: most of the lower half is white.
+    EXPECT_GT(shown.share_of(0xFFFFFF, 0, shown.height / 2, shown.width, shown.height), 0.3);
 }
 
 } // namespace

@@ -404,6 +404,9 @@ TEST_F(ShellRun, BadScriptsEndWithAClearBoxAndNeverHang) {
         EXPECT_EQ(shown[0].substr(0, shown[0].find('\n')),
                   std::string("Script Cuevane|") + c.first_line)
             << c.name;
+        if (c.script.empty()) {
+            EXPECT_EQ(shown[0], "Script Cuevane|Error Reading File\nC:\\SCRIPTS\\absent.sqv");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // commands and read back; and a range error and a syntax error that end the run with their
 // box while the terminal goes on. The expected texts are the login's own output, the profile
 // the terminal was started on, and the statements' result rules.
+#include "control_panel.h"
 #include "cuevan_main.h"
 #include "terminal_files.h"
 #include "terminal_link.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef PROMPTING_LOGIN_PATH
@@ -130,6 +133,31 @@ TEST_F(SessionScript, ErrorsEndTheRunWithTheirBoxAndLeaveTheTerminal) {
         // The conversation ended with the run; the terminal is still there for the next one.
         EXPECT_TRUE(wait_for_topic(kSessionTopic, 2000)) << c.script;
     }
+}
+
+// A terminal that dies under a running script: the run ends by itself and the program returns,
+// without a DDE error box per failed command (each one unseen, with the script still going).
+// Should boxes come, the third one stops the run, so that the test fails instead of hanging.
+TEST_F(SessionScript, TerminalThatDiesEndsTheRunWithoutBoxes) {
+    int dde_boxes = 0;
+    kvt::testing::answer_dialog("ScriptCuevane", [&](kvt::testing::DialogAnswer& box) {
+        if (++dde_boxes >= 3) StopScript();
+        box.press(IDOK);
+    });
+    std::atomic<bool> killed = false;
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (telnet->recorded().find("doomed\r") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        terminal->kill_now();
+        killed = true;
+    });
+    EXPECT_EQ(run_script("terminal_dies.sqv"), 0);
+    killer.join();
+    ended = true;
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(dde_boxes, 0);
 }
 
 } // namespace

@@ -90,6 +90,13 @@ class TerminalProcess {
         if (pid_ > 0) wait(std::chrono::seconds(5));
     }
     bool started() const { return pid_ > 0; }
+    // Ends the terminal at once, as a crash would: no goodbye to its DDE clients.
+    void kill_now() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // The exit code, or -1 when it had to be killed.
     int wait(std::chrono::milliseconds limit) {
         int status = 0;

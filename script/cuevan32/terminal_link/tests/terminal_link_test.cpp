@@ -222,20 +222,22 @@ TEST_F(LoggedIn, BackPressureLosesNothing) {
     }
 }
 
-TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {
+// A terminal that dies must not leave the script behind a stack of boxes nobody sees: the link
+// tells its owner once, and every later transaction fails silently.
+TEST_F(LinkFixture, TerminalThatGoesAwayIsReportedOnceAndFailsLaterCommandsSilently) {
+    int gone_calls = 0;
+    link.set_gone_handler([&] { ++gone_calls; });
     EXPECT_EQ(link.wait_for_text("login: ", kPatienceSeconds, host, control), 0);
     end_terminal();
     pump_until(host, [&] { return !link.connected(); });
+    EXPECT_TRUE(link.terminal_gone());
     EXPECT_FALSE(link.session_open());
     const TerminalReply reply = link.execute("[BELL(STATE)]");
     EXPECT_FALSE(reply.accepted);
     EXPECT_TRUE(link.request("SessionName").empty());
-    const auto boxes = dde_boxes();
-    ASSERT_FALSE(boxes.empty());
-    for (const auto& text : boxes)
-        EXPECT_TRUE(text == "DDEML Error: No Conversation established" ||
-                    text == "DDEML Error: Invalid parameter")
-            << text;
+    EXPECT_FALSE(link.poke("x"));
+    EXPECT_EQ(gone_calls, 1);
+    EXPECT_TRUE(dde_boxes().empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A live session on a private X server written to PNG files beside the tests: the first screen
-// of vttest and a coloured directory listing, both sent by the system's telnetd. A smoke test
-// of the whole program's drawing on X11 (fonts, colours, attributes), looked at by eye, not a
-// pixel golden.
+// of vttest and a coloured directory listing, both sent by the system's telnetd. The pictures
+// are read back: the frame, caption and menu bar, a client area of the screen's white with
+// the listing's colours in it, and nothing left unpainted.
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -12,6 +12,7 @@
 #include "terminal_main.h"
 
 #include "testing/snapshot.h"
+#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/xvfb.h"
 
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -97,8 +100,30 @@ class SessionScreenshot : public ::testing::Test {
                      ("C:\\PROFILES\\shot.pqv /port " + std::to_string(host.port())).c_str(),
                      SW_SHOW);
         ASSERT_TRUE(written) << "the screen never showed " << ready_text;
-        EXPECT_GT(std::filesystem::file_size(path), 2000u);
+        shown = kvt::testing::read_png(path);
+        // The ISO palette's screen is black: the client area is checked against its own
+        // background below, not for black squares.
+        EXPECT_EQ(kvt::testing::faults_of_window_look(shown, 0), std::vector<std::string>{});
+        if (shown.width < 100) return;
+        EXPECT_EQ(shown.at(8, 30), 0xC0C0C0u) << "menu bar";
+        EXPECT_EQ(shown.at(shown.width - 8, 30), 0xC0C0C0u) << "menu bar's right end";
+        // The last row is blank: its colour is the screen's background, which fills most of
+        // the client area, up to the scroll bar.
+        background = shown.at(10, shown.height - 12);
+        EXPECT_GT(client_pixels_of(background), 20000);
+        for (int y = 50; y < shown.height - 8; y += 7)
+            EXPECT_EQ(shown.at(shown.width - 26, y), background) << "right of the cells, row " << y;
     }
+    // How many pixels of the client area (below the menu bar, inside the frame) have a colour.
+    int client_pixels_of(std::uint32_t colour) const {
+        int n = 0;
+        for (int y = 50; y < shown.height - 6; ++y)
+            for (int x = 6; x < shown.width - 24; ++x) n += shown.at(x, y) == colour;
+        return n;
+    }
+
+    kvt::testing::ScreenPixels shown;
+    std::uint32_t background = 0;
 
     kvt::testing::Xvfb xvfb;
 };
@@ -106,10 +131,25 @@ class SessionScreenshot : public ::testing::Test {
 TEST_F(SessionScreenshot, VttestFirstScreen) {
     if (::access(kVttest, X_OK) != 0) GTEST_SKIP() << "no vttest on this machine";
     shoot(kVttest, "Choose test type", "session_vttest.png");
+    // Its menu's text, drawn over the background.
+    int text = 0;
+    for (int y = 50; y < shown.height - 6; ++y)
+        for (int x = 6; x < shown.width - 24; ++x) text += shown.at(x, y) != background;
+    EXPECT_GT(text, 1000);
 }
 
+// The listing's colours, as the ISO palette gives them: blue for directories, the reverse
+// video band and yellow on blue.
 TEST_F(SessionScreenshot, ColouredListing) {
     shoot(std::string("/bin/sh -c \"") + kListing + "\"", "listing-done", "session_listing.png");
+    int coloured = 0;
+    for (int y = 50; y < shown.height - 6; ++y)
+        for (int x = 6; x < shown.width - 24; ++x) {
+            const std::uint32_t c = shown.at(x, y);
+            const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    EXPECT_GT(coloured, 300) << "the listing's colours";
 }
 
 } // namespace

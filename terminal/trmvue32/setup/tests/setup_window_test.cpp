@@ -231,6 +231,29 @@ TEST_F(SetupWindowTest, FontsPopupChoosesTheFaceAndStepsTheSize) {
     EXPECT_EQ(app().current.font_cell_size, smallest);
 }
 
+// Every control of the Setup window lies inside its client area: the help line along the
+// bottom was cut off by a window a few units too short.
+TEST_F(SetupWindowTest, EveryControlFitsInsideTheWindow) {
+    run([] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        RECT client{};
+        GetClientRect(setup, &client);
+        for (HWND child = GetWindow(setup, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r{};
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, setup, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, client.right) << GetDlgCtrlID(child);
+            EXPECT_LE(r.bottom, client.bottom) << GetDlgCtrlID(child);
+        }
+        SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+}
+
 TEST_F(SetupWindowTest, CancelDropsTheEdits) {
     kvt::testing::answer_with_button("COLORS", IDCANCEL);
     kvt::testing::answer_with_button("TABS", IDCANCEL);

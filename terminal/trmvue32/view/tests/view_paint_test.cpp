@@ -125,6 +125,34 @@ TEST_F(PaintTest, IncrementalPaintingMatchesFullRepaint) {
     EXPECT_TRUE(incremental == client_pixels(rig.window, w, h));
 }
 
+// A client area a part cell wider and taller than the screen: a repaint clears what lies
+// right of the last column and below the last row as well as the cells, so that nothing
+// drawn there before (a wider screen's columns) stays.
+TEST_F(PaintTest, RepaintClearsWhatLiesBeyondTheCells) {
+    const int cw = rig.view->cell_width(), ch = rig.view->cell_height();
+    RECT window{};
+    GetWindowRect(rig.window, &window);
+    MoveWindow(rig.window, 0, 0, window.right - window.left + cw / 2,
+               window.bottom - window.top + ch / 2, FALSE);
+    rig.view->ComputeVisibleArea();
+    RECT client{};
+    GetClientRect(rig.window, &client);
+    ASSERT_GT(client.right, 80 * cw);
+    ASSERT_GT(client.bottom, 24 * ch);
+    HDC dc = GetDC(rig.window);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(rig.window, dc);
+    repaint();
+    const Pixels shown = client_pixels(rig.window, int(client.right), int(client.bottom));
+    const COLORREF blank = shown.at(79 * cw + 1, 23 * ch + 1); // an empty cell
+    EXPECT_NE(blank, RGB(0, 0, 0));
+    int stale = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if ((x >= 80 * cw || y >= 24 * ch) && shown.at(x, y) != blank) ++stale;
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(PaintTest, DoubleWidthLineDrawsEachCharacterOverTwoCells) {
     rig.feed("\x1b#6wide");
     repaint();
