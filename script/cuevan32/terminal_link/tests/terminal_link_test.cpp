@@ -222,6 +222,14 @@ TEST_F(LoggedIn, BackPressureLosesNothing) {
     }
 }
 
+// The terminal advises SessionStatus as the link starts: a script that connects to a session
+// already open knows it is open as soon as its connect returns, with no request of its own.
+TEST_F(LinkFixture, ALinkStartedWhileTheSessionIsOpenKnowsItAtOnce) {
+    link.disconnect();
+    ASSERT_TRUE(link.connect(kSessionTopic));
+    EXPECT_TRUE(link.session_open());
+}
+
 TEST_F(LinkFixture, TerminalThatGoesAwayFailsLaterCommands) {
     EXPECT_EQ(link.wait_for_text("login: ", kPatienceSeconds, host, control), 0);
     end_terminal();

@@ -446,6 +446,21 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
                   "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
 }
 
+// A client that starts advising SessionStatus hears the session's state at once, not only at
+// its next change.
+TEST_F(DdeServerTest, SessionStatusIsAdvisedAsSoonAsTheLinkStarts) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("status", {{"connect", "loop"},
+                             {"advise", "SessionStatus"},
+                             {"collect", "OPEN"},
+                             {"poke", "HostKeys", "bye\r"}});
+    run_with_client(host, client);
+    const auto lines = client.lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(),
+                                       lines.begin() + std::min<std::size_t>(lines.size(), 4)),
+              (std::vector<std::string>{"connect ok", "advise ok", "collected OPEN", "poke ack"}));
+}
+
 // A long stream through the HostData link, which the receive feed hands over in runs: every
 // byte the host sent arrives in order, renditions and controls included, except the NULs that
 // end an advised text (a byte at a time drops them the same way).
