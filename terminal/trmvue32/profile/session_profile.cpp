@@ -81,13 +81,9 @@ std::array<std::uint8_t, kProfileSize> profile_file_image(const SessionProfile& 
     std::memcpy(image.data(), &profile, kProfileSize);
     const std::span controls(image.data() + offsetof(SessionProfile, transport_controls),
                              profile.transport_controls.size());
-    forget_term_type_list(controls);
-    return image;
-}
-
-void forget_term_type_list(std::span<std::uint8_t> controls) {
     if (holds_telnet_controls(controls))
         std::fill_n(controls.begin() + kControlsTermTypeAddress, 4, std::uint8_t{0});
+    return image;
 }
 
 std::optional<SessionProfile> profile_from_file_image(std::span<const std::uint8_t> bytes) {
@@ -95,8 +91,6 @@ std::optional<SessionProfile> profile_from_file_image(std::span<const std::uint8
     SessionProfile profile{};
     std::memcpy(&profile, bytes.data(), kProfileSize);
     if (profile.signature.get() != kProfileSignature) return std::nullopt;
-    // What the field held when the file was written names nothing in this process.
-    forget_term_type_list(profile.transport_controls);
     return profile;
 }
 

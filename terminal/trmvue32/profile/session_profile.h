@@ -171,7 +171,5 @@ void ProfileSetDefaults(SessionProfile& profile);
 std::array<std::uint8_t, kProfileSize> profile_file_image(const SessionProfile& profile);
 // A record from a file's bytes: exactly 3000 bytes with the current signature, else nothing.
 std::optional<SessionProfile> profile_from_file_image(std::span<const std::uint8_t> bytes);
-// Clears a telnet block's terminal-type list field, which means something only in memory.
-void forget_term_type_list(std::span<std::uint8_t> controls);
 
 } // namespace trmvue32

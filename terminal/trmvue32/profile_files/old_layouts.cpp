@@ -156,7 +156,6 @@ ConvertedProfile convert(std::span<const std::uint8_t> b, const OldOffsets& o, b
     if (!first) {
         p.transport_service = le16(b, 1759);
         std::memcpy(p.transport_controls.data(), b.data() + 1761, p.transport_controls.size());
-        forget_term_type_list(p.transport_controls);
         p.scroll_rate = std::int16_t(le16(b, 2270));
         const std::uint16_t m1 = p.mode_word1, m2 = p.mode_word2, m3 = p.mode_word3;
         if ((m1 & 0x0002) != 0)
