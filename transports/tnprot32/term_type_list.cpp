@@ -46,7 +46,7 @@ bool name_list(TelnetControls& block, const char* caller, std::string_view own) 
     header->tag = kListTag;
     header->caller = caller;
     char* text = reinterpret_cast<char*>(header + 1);
-    std::memcpy(text, own.data(), own.size());
+    if (!own.empty()) std::memcpy(text, own.data(), own.size());
     text[own.size()] = '\0';
     GlobalUnlock(handle);
     block.term_types = DWORD(uintptr_t(handle));
