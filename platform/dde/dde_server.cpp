@@ -161,22 +161,37 @@ void answer_transaction(Instance& instance, Conversation& conv, const wire::Head
         DdeFreeDataHandle(data);
         break;
     }
-    case XTYP_ADVSTART:
+    case XTYP_ADVSTART: {
         if (instance.commands & CBF_FAIL_ADVISES) break;
-        if (call_back(instance, XTYP_ADVSTART, format, hconv, topic, item, nullptr, 0, 0)) {
-            if (!instance.conversations.count(conv.handle)) return;
-            if (ServerLink* link = find_link(conv, item, format)) {
-                link->flags = flags;
-            } else {
-                ServerLink added;
-                added.item = item;
-                added.format = format;
-                added.flags = flags;
-                conv.server_links.push_back(std::move(added));
-            }
+        // The link is in place before the server hears of the start: a server that posts the
+        // item from inside its callback (its current value, at once) reaches the new client.
+        // A refused start takes the link back out, or gives an earlier one its flags again.
+        const ServerLink* earlier = find_link(conv, item, format);
+        const bool was_linked = earlier != nullptr;
+        const UINT earlier_flags = was_linked ? earlier->flags : 0;
+        if (ServerLink* link = find_link(conv, item, format)) {
+            link->flags = flags;
+        } else {
+            ServerLink added;
+            added.item = item;
+            added.format = format;
+            added.flags = flags;
+            conv.server_links.push_back(std::move(added));
+        }
+        const bool accepted = call_back(instance, XTYP_ADVSTART, format, hconv, topic, item,
+                                        nullptr, 0, 0) != nullptr;
+        if (!instance.conversations.count(conv.handle)) return;
+        if (accepted) {
             status = DDE_FACK;
+        } else if (ServerLink* link = find_link(conv, item, format); link && was_linked) {
+            link->flags = earlier_flags;
+        } else if (link) {
+            std::erase_if(conv.server_links, [&](const ServerLink& l) {
+                return l.item == item && l.format == format;
+            });
         }
         break;
+    }
     case XTYP_ADVSTOP:
         if (find_link(conv, item, format)) {
             std::erase_if(conv.server_links, [&](const ServerLink& l) {

@@ -36,8 +36,8 @@ typedef struct TermControls {
 
 typedef struct TelnetControls {
     TermControls header;
-    // Held the address of the caller's terminal-type list; always stored as 0 (an address means
-    // nothing in a file), the service keeps the list beside the block.
+    // In memory, the 32-bit handle of the global block through which the service names the
+    // terminal-type list; a profile file stores it as 0 (a handle means nothing in a file).
     DWORD term_types;
     SHORT character_type; // 0 ASCII, 1 binary
     SHORT echo_from;      // 0 PC, 1 remote host

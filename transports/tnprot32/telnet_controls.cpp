@@ -1,6 +1,7 @@
 // The telnet service's settings block, its write, command and message exports, and the
 // library's start-up and exit.
 #include "telnet_service.h"
+#include "term_type_list.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,7 +34,6 @@ void fill_defaults(TelnetControls& block) {
     block.header.size = sizeof(TelnetControls);
     block.header.buffer_size = 2048;
     block.header.port = kDefaultPort;
-    block.term_types = 0;
     block.character_type = 0;
     block.echo_from = 1;
     block.suppress_go_ahead = 0;
@@ -43,7 +43,7 @@ void fill_defaults(TelnetControls& block) {
     block.reserved2 = 0;
     // The defaults name no terminal types: a list given for an earlier use of this block is
     // forgotten, so that no one walks memory its caller may have let go.
-    service_state().term_types.erase(&block);
+    forget_term_types(block);
 }
 
 namespace {
@@ -110,11 +110,7 @@ extern "C" LPSTR WINAPI ServiceListCommands(int session) {
 extern "C" int WINAPI ServiceControlTermTypes(int session, TermControls** controls,
                                               LPSTR term_types) {
     if (!controls || !*controls) return 0;
-    auto* block = reinterpret_cast<TelnetControls*>(*controls);
-    block->term_types = 0;
-    TermTypeList& list = service_state().term_types[block];
-    list.caller = term_types;
-    list.use_own = false;
+    name_caller_term_types(*reinterpret_cast<TelnetControls*>(*controls), term_types);
     return 0;
 }
 
@@ -146,11 +142,8 @@ extern "C" int WINAPI ServiceControlParams(int session, TermControls** controls,
         const std::string_view value = next_value();
         if (value.empty()) break;
         if (is_termtype) {
-            // Kept by the service: the caller's list buffer has a size the service cannot know.
-            TermTypeList& list = service_state().term_types[block];
-            list.own.assign(value);
-            list.use_own = true;
-            block->term_types = 0;
+            // A copy of its own: the caller's list buffer has a size the service cannot know.
+            name_own_term_types(*block, value);
         } else if (const int port = parse_port_parameter(value); port != 0) {
             block->header.port = SHORT(port);
         }

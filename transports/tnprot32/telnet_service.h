@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,23 +57,12 @@ struct Slot {
     std::shared_ptr<Session> session;
 };
 
-// The terminal types named for a settings block: the caller's list, or the service's own copy of
-// one given by a "termtype" parameter.
-struct TermTypeList {
-    const char* caller = nullptr;
-    std::string own;
-    bool use_own = false;
-    const char* text() const { return use_own ? own.c_str() : caller; }
-};
-
 struct ServiceState {
     HMODULE module = nullptr;
     HMODULE resources = nullptr;
     int counted_sessions = 0;
     TermHandle service_handle = 0;
     std::array<Slot, kSlotCount> slots{};
-    // The terminal-type lists the callers gave for their blocks (the blocks hold 0 there).
-    std::map<const TelnetControls*, TermTypeList> term_types;
     // The block the options dialog works on: one dialog at a time.
     TelnetControls* dialog_block = nullptr;
 };

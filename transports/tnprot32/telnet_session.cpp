@@ -1,9 +1,11 @@
 // Telnet sessions: the slot table, name resolution, the non-blocking connect with fall-over to
 // the host's further addresses, the socket events of the hidden windows, reading and closing.
 #include "telnet_service.h"
+#include "term_type_list.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "kvtut32_runtime.h"
@@ -268,7 +270,7 @@ bool free_slot(int session) {
         s->pending_size = 0;
         if (s->stage >= 1) --state.counted_sessions;
         if (slot->owns_controls) {
-            state.term_types.erase(s->controls);
+            forget_term_types(*s->controls);
             GlobalFree(GlobalHandle(s->controls));
         }
     }
@@ -353,10 +355,8 @@ extern "C" int WINAPI ServiceConnect(int session, LPCSTR host, LONG) {
     const std::string name = host ? host : "";
     slot->state = SlotState::Connecting;
     s.socket = INVALID_SOCKET;
-    auto list = state.term_types.find(s.controls);
-    const char* types = list != state.term_types.end() ? list->second.text() : nullptr;
-    if (types) {
-        s.term_types = types;
+    if (std::optional<std::string> types = named_term_types(*s.controls)) {
+        s.term_types = std::move(*types);
         s.protocol.set_term_type_cursor(s.term_types.data());
     } else {
         s.protocol.set_term_type_cursor(nullptr);

@@ -1,7 +1,7 @@
 // Conversations between two processes of the desktop: connecting (plain and wildcard),
 // execute, request, poke, asynchronous completion, a long hot advise stream that must arrive
 // whole and in order, busy answers that the server delivers again, and the disconnect that
-// follows the server's death.
+// follows the server's death, and an item the server posts from inside an advise start.
 #include "testing/testing.h"
 #include "win/dde.h"
 #include "win/user.h"
@@ -97,8 +97,16 @@ HDDEDATA CALLBACK server_callback(UINT type, UINT format, HCONV, HSZ hsz1, HSZ h
         return nullptr;
     case XTYP_ADVSTART:
         DdeQueryStringA(server.instance, hsz2, item, sizeof item, CP_WINANSI);
+        if (std::strcmp(item, "status") == 0) {
+            // Posted from inside the callback, as a server does that gives a new link the
+            // item's current value at once.
+            DdePostAdvise(server.instance, hsz1, hsz2);
+            return HDDEDATA(uintptr_t(TRUE));
+        }
         return HDDEDATA(uintptr_t(hsz2 == server.stream_item || std::strcmp(item, "echo") == 0));
     case XTYP_ADVREQ:
+        DdeQueryStringA(server.instance, hsz2, item, sizeof item, CP_WINANSI);
+        if (std::strcmp(item, "status") == 0) return text_data(server.instance, "OPEN", hsz2);
         if (hsz2 != server.stream_item) return text_data(server.instance, server.poked, hsz2);
         return text_data(server.instance, "item " + std::to_string(server.counter), hsz2);
     }
@@ -343,6 +351,19 @@ TEST_F(DdeConversation, HotAdviseDeliversEveryItemInOrder) {
         }
     EXPECT_TRUE(
         DdeClientTransaction(nullptr, 0, conv, stream, CF_TEXT, XTYP_ADVSTOP, 5000, &result));
+}
+
+TEST_F(DdeConversation, AnItemPostedInsideTheAdviseStartReachesTheNewLinkAtOnce) {
+    HSZ status = make_hsz(client_instance, "status");
+    DWORD result = 0;
+    ASSERT_TRUE(
+        DdeClientTransaction(nullptr, 0, conv, status, CF_TEXT, XTYP_ADVSTART, 5000, &result));
+    // Delivered while the start waits for its answer: the client knows the value as soon as
+    // the start returns.
+    EXPECT_EQ(client.advised, std::vector<std::string>{"OPEN"});
+    EXPECT_TRUE(
+        DdeClientTransaction(nullptr, 0, conv, status, CF_TEXT, XTYP_ADVSTOP, 5000, &result));
+    DdeFreeStringHandle(client_instance, status);
 }
 
 // Data far larger than one desktop packet, up to the largest data handle, goes through a poke,

@@ -106,6 +106,7 @@ class ScriptInterpreter {
     std::optional<std::int32_t> file_command(int keyword, bool need_value);
     std::optional<std::int32_t> time_command(int keyword, bool need_value);
     std::optional<std::int32_t> terminal_command(int keyword, bool need_value);
+    std::int32_t autoanswer_command();
     std::optional<std::int32_t> window_command(int keyword, bool need_value);
     bool is_session_command(int keyword);
     std::optional<std::int32_t> session_command(int keyword, bool need_value);

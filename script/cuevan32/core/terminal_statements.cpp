@@ -207,6 +207,29 @@ std::int32_t ScriptInterpreter::execute_plain(std::string_view command) {
     return reply.accepted ? 0 : -reply.result_code;
 }
 
+// AUTOANSWER [OFF, ON VISIBLE, ON HIDDEN, int-expr, string]: a setting command whose ON takes
+// a second word, and whose text operand sets the answerback message instead.
+std::int32_t ScriptInterpreter::autoanswer_command() {
+    std::string command;
+    if (at_line_end()) {
+        command = "[AUTOANSWER(STATE)]";
+    } else if (peek() == TokStrConst || peek() == TokStrVar) {
+        command = "[AUTOANSWER_MESSAGE(" + parse_string().text + ")]";
+    } else if (peek() == kw("OFF")) {
+        take();
+        command = "[AUTOANSWER(OFF)]";
+    } else if (peek() == kw("ON")) {
+        take();
+        const int shown = take();
+        if (shown != kw("VISIBLE") && shown != kw("HIDDEN")) syntax_error();
+        command = "[AUTOANSWER(" + std::string(keyword_name(shown)) + ")]";
+    } else {
+        command = "[AUTOANSWER(SET, " + std::to_string(parse_expression()) + ")]";
+    }
+    expect(TokEol);
+    return execute_setting(command);
+}
+
 std::int32_t ScriptInterpreter::setting_command(std::string_view name,
                                                 std::span<const int> keywords) {
     std::string command = "[" + std::string(name);
@@ -225,6 +248,7 @@ std::int32_t ScriptInterpreter::setting_command(std::string_view name,
 
 std::optional<std::int32_t> ScriptInterpreter::terminal_command(int keyword, bool need_value) {
     if (is_session_command(keyword)) return session_command(keyword, need_value);
+    if (keyword == kw("AUTOANSWER")) return autoanswer_command();
     // Setting commands: match the words that name the setting one at a time.
     for (std::size_t i = 0; i < setting_commands.size(); ++i) {
         const SettingCommand& row = setting_commands[i];

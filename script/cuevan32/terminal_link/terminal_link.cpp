@@ -84,10 +84,9 @@ bool TerminalLink::connect(std::string_view topic, std::string_view service) {
     ever_connected_ = true;
     terminal_gone_ = false;
     start_advise(display_item_);
+    // The terminal advises the session's state as the link starts, before the start returns.
+    session_open_ = false;
     start_advise("SessionStatus");
-    // The link only advises changes: a session opened before the script connected would
-    // otherwise read as closed, and OPEN SESSION would not be refused.
-    session_open_ = same_text(request("SessionStatus"), "OPEN");
     return true;
 }
 

@@ -27,6 +27,14 @@ const TerminalCase terminal_cases[] = {
     {"#r = DISPLAY COLUMNS", {true, 300}, "[DISPLAY_COLUMNS(STATE)]", 300},
     {"#r = CURSOR OFF", {true, 0}, "[CURSOR(OFF)]", 0},
     {"#r = EMULATE VT220_7BIT", {true, 0}, "[EMULATE(VT220_7BIT)]", 0},
+    {"#r = AUTOANSWER", {true, 2}, "[AUTOANSWER(STATE)]", 2},
+    {"#r = AUTOANSWER OFF", {true, 2}, "[AUTOANSWER(OFF)]", 2},
+    {"#r = AUTOANSWER ON VISIBLE", {true, 4}, "[AUTOANSWER(VISIBLE)]", 4},
+    {"#r = autoanswer on hidden", {true, 2}, "[AUTOANSWER(HIDDEN)]", 2},
+    {"#r = AUTOANSWER 1 + 3", {false, 1}, "[AUTOANSWER(SET, 4)]", -1},
+    {"#r = AUTOANSWER \"id ^M\"", {true, 0}, "[AUTOANSWER_MESSAGE(id ^M)]", 0},
+    {"#r = AUTOANSWER $s", {false, 1}, "[AUTOANSWER_MESSAGE(example)]", -1},
+    {"AUTOANSWER OFF", {true, 2}, "[AUTOANSWER(OFF)]", 77},
     {"#r = TAB INTERVAL 8", {true, 8}, "[TAB_INTERVAL(SET, 8)]", 8},
     {"#r = COPY", {false, 5}, "[COPY]", -5},
     {"#r = PASTE", {true, 7}, "[PASTE]", 0},
@@ -75,7 +83,8 @@ TEST_F(CuevanScriptTest, TerminalCommandsAndTheirValues) {
 TEST_F(CuevanScriptTest, TerminalStatementsRejectWrongForms) {
     for (const char* statement :
          {"BELL VT52", "#r = CLS", "#r = SELECT ALL", "KEYBOARD", "TELNET ECHO",
-          "#r = SESSION \"x\"", "#r = TAB CLEAR ALL", "STEP", "#r = STEP ON"}) {
+          "#r = SESSION \"x\"", "#r = TAB CLEAR ALL", "STEP", "#r = STEP ON", "AUTOANSWER ON",
+          "AUTOANSWER ON OFF", "AUTOANSWER VISIBLE"}) {
         host.errors.clear();
         host.commands.clear();
         EXPECT_EQ(run(std::string("DECLARE #r\n") + statement + "\n"), 1) << statement;

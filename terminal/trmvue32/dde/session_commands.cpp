@@ -179,6 +179,10 @@ int Apply(ArgCursor&) {
         if (a.session_open) trmvue32::CloseSession(false);
         if (a.session_open) return kFailed;
     }
+    // A session that stays open keeps the name it was opened with: its topic and the
+    // conversations on it go on. The Open Session dialog names the session in the current
+    // profile only, so the working one may hold another name, or none.
+    if (a.session_open) a.working.session_name = a.current.session_name;
     trmvue32::OpenSession(a.working);
     a.current = a.working;
     SetSessionTitle(a.main_window, field_text(a.current.session_name));

@@ -66,6 +66,17 @@ inline const StateEntry* entry_for(StateId state, unsigned char byte) {
     return position != 0 ? &state_table(state)[position - 1] : nullptr;
 }
 
+// The states in which an ESC abandons the sequence and starts a new one ahead of the state's own
+// entries (the VT parsers' rule): every state but the grounds, whose ESC opens a sequence, and the
+// DECUDK string, whose ESC opens its terminator.
+constexpr bool is_ground(StateId state) {
+    return state == StateId::Vt100Ground || state == StateId::Vt52Ground ||
+           state == StateId::Vt220Ground || state == StateId::PcAnsiGround;
+}
+constexpr bool esc_restarts(StateId state) {
+    return !is_ground(state) && state != StateId::DcsBar;
+}
+
 // The state each state reaches through ESC [ when both bytes only move the parse along (the CSI
 // state of a ground), or the state itself when they do not.
 constexpr std::array<StateId, kStateCount> kCsiRoutes = [] {
@@ -192,6 +203,7 @@ constexpr std::array<StepRow, kStateCount> kQuietSteps = [] {
             }
         }
         if (kCsiRoutes[s] != static_cast<StateId>(s)) all[s][kEsc].kind = ByteKind::Introducer;
+        if (esc_restarts(static_cast<StateId>(s))) all[s][kEsc] = {};
     }
     return all;
 }();
@@ -459,11 +471,22 @@ void SeqParser::Interpret(unsigned char byte) {
 }
 
 Action SeqParser::Walk(unsigned char byte) {
-    if (const StateEntry* entry = entry_for(engine_->current_table_, byte)) {
+    const StateId state = engine_->current_table_;
+    if (byte == kEsc && esc_restarts(state)) {
+        Restart(byte);
+        return Action::Restart;
+    }
+    if (const StateEntry* entry = entry_for(state, byte)) {
         StoreSequenceByte(byte);
         return ActOnEntry(*entry, byte);
     }
     if (const StateEntry* control = find_control(byte)) return ActOnControl(*control, byte);
+    if (state == StateId::DcsBarEsc) {
+        // The ESC was no string terminator: it begins an escape sequence of its own, which this
+        // byte continues.
+        Restart(kEsc);
+        return Walk(byte);
+    }
     Reset(); // a byte no state knows abandons the sequence and is dropped
     return kNoAction;
 }
@@ -514,20 +537,25 @@ Action SeqParser::ActOnControl(const StateEntry& entry, unsigned char byte) {
 void SeqParser::Restart(unsigned char byte) {
     TermEngine& engine = *engine_;
     const GroundFamily family = family_of(engine.ground_table_);
-    if (byte == kEsc) {
-        // The ESC state is the target of the ground's first entry. The parameters collected so
-        // far stay: ESC [ 5 ESC [ A still moves up five lines.
-        const StateEntry& first = state_table(engine.ground_table_).front();
-        engine.current_table_ = first.has(TBL_GOTO) ? first.next_state() : engine.ground_table_;
-        return;
-    }
+    // Whatever the abandoned sequence collected goes with it: its parameters must not leak into
+    // the new one (ESC [ 0 ; 3 5 ESC [ 6 n is a cursor position request). The print-all
+    // exception stays: the new sequence is still the one being parsed.
+    engine.ResetParse();
+    sequence_length_ = 0;
+    StateId next = engine.ground_table_;
     const bool eight_bit = site_.vt220_operation();
-    if (eight_bit && byte == kCsi && family.csi != family.ground) {
-        engine.current_table_ = family.csi;
-        return;
+    if (byte == kEsc) {
+        // The ESC state is the target of the ground's first entry.
+        const StateEntry& first = state_table(engine.ground_table_).front();
+        if (first.has(TBL_GOTO)) next = first.next_state();
+    } else if (eight_bit && byte == kCsi) {
+        next = family.csi;
+    } else if (eight_bit && byte == kDcs) {
+        next = family.dcs;
     }
-    if (eight_bit && byte == kDcs && family.dcs != family.ground) {
-        engine.current_table_ = family.dcs;
+    if (next != engine.ground_table_) {
+        StoreSequenceByte(byte);
+        engine.current_table_ = next;
         return;
     }
     // CAN, SUB, or a control that leads nowhere on this ground: the sequence is abandoned, and

@@ -8,7 +8,7 @@ namespace trmvue32 {
 
 namespace {
 
-// The telnet service keeps the address of the caller's terminal-type list in its block.
+// The telnet service names the caller's terminal-type list in its block, in memory only.
 constexpr std::size_t kControlsVersion = 0;
 constexpr std::size_t kControlsName = 2;
 constexpr std::size_t kControlsTermTypeAddress = 16;

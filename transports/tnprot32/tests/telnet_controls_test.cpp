@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <string>
 
 #include "telnet_dialog_ids.h"
@@ -212,7 +213,9 @@ TEST_F(TelnetControlsTest, ParameterTextSetsThePort) {
         controls.header.port = 23;
         EXPECT_EQ(params(c.text), 0);
         EXPECT_EQ(controls.header.port, c.port) << c.text;
-        EXPECT_EQ(controls.term_types, 0u) << "the block never holds an address";
+        // A "termtype" value is named by a 32-bit handle, never by an address.
+        EXPECT_EQ(controls.term_types != 0, std::string_view(c.text).starts_with("termtype"))
+            << c.text;
     }
 }
 

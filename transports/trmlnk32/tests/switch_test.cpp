@@ -1,5 +1,6 @@
 // The transport switch loaded as the terminal loads it: its service table from the settings,
-// handle checks and forwarding to the telnet service.
+// handle checks and forwarding to the telnet service, and a terminal-type list that outlives the
+// service's temporary loads.
 #include "kvtut32_library.h"
 #include "trmlnk.h"
 #include "win/user.h"
@@ -10,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -200,6 +203,92 @@ TEST_F(SwitchTest, CloseFromAHandlerWhileAWriteBlocksEndsTheWriteWithAnError) {
     EXPECT_LT(written, 0);
     EXPECT_EQ(sw.at<decltype(&TermClose)>(9)(session), -4); // unloaded once the write returned
     DestroyWindow(window);
+}
+
+// A loopback host that asks for the terminal type three times (RFC 1091: DO TERMINAL-TYPE, then
+// SB TERMINAL-TYPE SEND each time) and keeps every byte the service answers.
+struct TermTypeAsker {
+    TermTypeAsker() : listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        host = std::thread([this] { serve(); });
+    }
+    ~TermTypeAsker() {
+        ::shutdown(listener, SHUT_RDWR);
+        host.join();
+        ::close(listener);
+    }
+    void serve() {
+        const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        std::string ask = "\xff\xfd\x18";
+        for (int i = 0; i < 3; ++i) ask += "\xff\xfa\x18\x01\xff\xf0";
+        (void)!::write(c, ask.data(), ask.size());
+        const timeval wait{10, 0}; // bounded: a service that never answers ends the read
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(c, buffer, sizeof buffer);
+            if (n <= 0) break;
+            std::lock_guard lock(mutex);
+            heard.append(buffer, size_t(n));
+            if (heard.size() >= expected_size) break;
+        }
+        ::close(c);
+        done = true;
+    }
+    std::string heard_so_far() {
+        std::lock_guard lock(mutex);
+        return heard;
+    }
+    int listener;
+    int port = 0;
+    std::size_t expected_size = 0;
+    std::mutex mutex;
+    std::string heard;
+    std::atomic<bool> done{false};
+    std::thread host;
+};
+
+// The terminal-type list given through the switch, which loads the service for that call alone
+// and unloads it again, is still the session's when the host asks for it: WILL, then the names
+// in order, then an empty name.
+TEST_F(SwitchTest, TerminalTypesGivenBeforeTheSessionReachTheHostInOrder) {
+    load();
+    using namespace std::string_literals;
+    const std::string expected = "\xff\xfb\x18"s + "\xff\xfa\x18\x00VT220\xff\xf0"s +
+                                 "\xff\xfa\x18\x00VT100\xff\xf0"s + "\xff\xfa\x18\x00\xff\xf0"s;
+    TermTypeAsker asker;
+    asker.expected_size = expected.size();
+    TelnetControls controls{};
+    TermControls* block = &controls.header;
+    ASSERT_EQ(sw.at<decltype(&TermUpdateControls)>(4)(0x100, &block, nullptr), 0);
+    static char types[] = "VT220,VT100";
+    ASSERT_EQ(sw.at<decltype(&TermControlTermTypes)>(17)(0x100, &block, types), 0);
+    const TermHandle session = sw.at<decltype(&TermGetSession)>(5)(0x100, &block, nullptr);
+    ASSERT_EQ(session & 0xff00, 0x100);
+    controls.header.port = SHORT(asker.port);
+    ASSERT_EQ(sw.at<decltype(&TermConnect)>(6)(session, "127.0.0.1", 0), 0);
+    char buffer[64];
+    bool reading = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asker.done && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == TRM_CONNECTED || msg.message == TRM_READDONE) reading = false;
+            DispatchMessage(&msg);
+        }
+        if (!reading) reading = sw.at<decltype(&TermRead)>(10)(session, sizeof buffer, buffer) >= 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    EXPECT_EQ(asker.heard_so_far(), expected);
+    sw.at<decltype(&TermClose)>(9)(session);
 }
 
 TEST_F(SwitchTest, PointerChecksFindUnmappedAndReadOnlyMemory) {

@@ -3,6 +3,7 @@
 // until "bye" (which ends the session at any prompt). Every byte it receives is appended to the
 // record file named by its argument.
 //   lines        -> "alpha beta\r\ngamma\r\n"
+//   enq          -> ENQ (the terminal answers with its answerback), then "sent ENQ\r\n"
 //   flood N      -> N bytes of filler lines, then "FLOOD-END\r\n"
 //   timed N      -> the same, with a cursor-position request between the filler and the end
 //                   mark: the terminal's answer (recorded) shows it has taken in every byte
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
             ;
         else if (line == "lines")
             write_all("alpha beta\r\ngamma\r\n");
+        else if (line == "enq")
+            write_all("\x05sent ENQ\r\n");
         else if (line.rfind("flood ", 0) == 0)
             flood(std::atol(line.c_str() + 6), false);
         else if (line.rfind("timed ", 0) == 0)

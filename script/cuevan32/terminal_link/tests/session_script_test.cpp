@@ -2,9 +2,10 @@
 // answered) against the terminal program (a process of its own) connected to the real telnet
 // server on loopback with the prompting login: a logon that waits for the prompts and answers
 // them, then GETS, READ SESSION and a time-out; settings changed through the terminal's
-// commands and read back; and a range error and a syntax error that end the run with their
-// box while the terminal goes on. The expected texts are the login's own output, the profile
-// the terminal was started on, and the statements' result rules.
+// commands and read back; the answerback set through AUTOANSWER and asked for by the host; and a
+// range error and a syntax error that end the run with their box while the terminal goes on. The
+// expected texts are the login's own output, the profile the terminal was started on, and the
+// statements' result rules.
 #include "control_panel.h"
 #include "cuevan_main.h"
 #include "terminal_files.h"
@@ -112,6 +113,22 @@ TEST_F(SessionScript, SettingsChangedThroughCommandsReadBack) {
     EXPECT_NE(terminal->wait(10s), -1);
     ended = true;
     EXPECT_EQ(telnet->recorded().find("OPEN_SESSION"), std::string::npos);
+}
+
+// AUTOANSWER in each of its forms reaches the terminal as its setting and message commands:
+// the profile's answerback starts disabled and visible (state 4); the message is set (0); ON
+// VISIBLE and ON HIDDEN, applied, read back as 2 and 1; a concealed message cannot be made
+// visible (SET 4 fails with code 1); OFF answers the state it found (1), and, not applied, leaves
+// the answerback on. The host's ENQ is then answered with the message the script set.
+TEST_F(SessionScript, AutoanswerSetsTheAnswerbackTheHostAsksFor) {
+    answer({"Before", "Message", "Visible", "Hidden", "Reveal", "Off", "Answered"});
+    EXPECT_EQ(run_script("autoanswer.sqv"), 0);
+    const std::vector<std::string> expected = {"Before|4",  "Message|0", "Visible|2", "Hidden|1",
+                                               "Reveal|-1", "Off|1",     "Answered|0"};
+    EXPECT_EQ(boxes(), expected);
+    EXPECT_NE(terminal->wait(10s), -1);
+    ended = true;
+    EXPECT_NE(telnet->recorded().find("enq\rab-42\r"), std::string::npos) << telnet->recorded();
 }
 
 TEST_F(SessionScript, ErrorsEndTheRunWithTheirBoxAndLeaveTheTerminal) {

@@ -222,6 +222,14 @@ TEST_F(LoggedIn, BackPressureLosesNothing) {
     }
 }
 
+// The terminal advises SessionStatus as the link starts: a script that connects to a session
+// already open knows it is open as soon as its connect returns, with no request of its own.
+TEST_F(LinkFixture, ALinkStartedWhileTheSessionIsOpenKnowsItAtOnce) {
+    link.disconnect();
+    ASSERT_TRUE(link.connect(kSessionTopic));
+    EXPECT_TRUE(link.session_open());
+}
+
 // A terminal that dies must not leave the script behind a stack of boxes nobody sees: the link
 // tells its owner once, and every later transaction fails silently.
 TEST_F(LinkFixture, TerminalThatGoesAwayIsReportedOnceAndFailsLaterCommandsSilently) {

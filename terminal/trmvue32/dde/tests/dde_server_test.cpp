@@ -12,6 +12,7 @@
 #include "app_state.h"
 #include "dde_server.h"
 #include "print_settings.h"
+#include "resource_ids.h"
 #include "session_profile.h"
 #include "terminal_main.h"
 
@@ -149,11 +150,12 @@ class DdeServerTest : public ::testing::Test {
         return "C:\\PROFILES\\dde.pqv";
     }
 
-    int run(TelnetHost& host) {
+    // The program on the test's profile, or on the command line given, with the host's port.
+    int run(TelnetHost& host, const std::string& command_line = "") {
         steps.start();
-        const int result =
-            TerminalMain(GetModuleHandleA(nullptr), nullptr,
-                         (profile_ + " -PORT " + std::to_string(host.port())).c_str(), SW_SHOW);
+        const std::string line = (command_line.empty() ? profile_ : command_line) + " -PORT " +
+                                 std::to_string(host.port());
+        const int result = TerminalMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW);
         for (const auto& shown : kvt::testing::shown_dialogs())
             if (shown.timed_out)
                 ADD_FAILURE() << "unanswered " << shown.caption << ": " << shown.message;
@@ -444,6 +446,70 @@ TEST_F(DdeServerTest, ItemsAnswerAndHostDataStreamsWhatTheHostSent) {
     EXPECT_EQ(dde_messages("Telnet Termora"),
               std::vector<std::string>{
                   "DDEML Error: This Item has already been advised.\n\t\tTransaction ignored."});
+}
+
+// A session opened through the Open Session dialog keeps its name through APPLY: the topic
+// named after the host stays, and so do its conversation and the window title.
+TEST_F(DdeServerTest, ApplyAfterTheOpenSessionDialogKeepsTheSessionName) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    int shown = 0;
+    kvt::testing::answer_dialog("#804", [&](kvt::testing::DialogAnswer& dialog) {
+        if (++shown == 1) {
+            dialog.press(IDOK); // no session name given: the session is named after the host
+        } else {
+            dialog.press(IDCANCEL);
+            PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        }
+    });
+    Client client("apply", {{"connect", "127.0.0.1"},
+                            {"exec", "[APPLY]"},
+                            {"request", "SessionName"},
+                            {"hold", kvt::testing::root_dir() + "/apply/go"},
+                            {"poke", "HostKeys", "bye\r"}});
+    std::string title;
+    int topic_in_use = -1;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        client.start();
+        return true;
+    });
+    steps.add([&] {
+        // The client holds after its request, while its conversation is open.
+        if (client.lines().size() < 3) return false;
+        std::array<char, 128> text{};
+        GetWindowTextA(app().main_window, text.data(), int(text.size()));
+        title = text.data();
+        topic_in_use = DdeTopicInUse("127.0.0.1");
+        client.release();
+        return true;
+    });
+    steps.add([&] {
+        if (app().session_open) return false;
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+        return true;
+    });
+    EXPECT_EQ(run(host, "/host 127.0.0.1"), 0);
+    EXPECT_EQ(client.wait(), 0);
+    EXPECT_EQ(client.lines(),
+              (std::vector<std::string>{"connect ok", "exec ack 0", "request SessionName 127.0.0.1",
+                                        "held", "poke ack"}));
+    EXPECT_EQ(title, "(01) - 127.0.0.1");
+    EXPECT_EQ(topic_in_use, 1);
+}
+
+// A client that starts advising SessionStatus hears the session's state at once, not only at
+// its next change.
+TEST_F(DdeServerTest, SessionStatusIsAdvisedAsSoonAsTheLinkStarts) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    Client client("status", {{"connect", "loop"},
+                             {"advise", "SessionStatus"},
+                             {"collect", "OPEN"},
+                             {"poke", "HostKeys", "bye\r"}});
+    run_with_client(host, client);
+    const auto lines = client.lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(),
+                                       lines.begin() + std::min<std::size_t>(lines.size(), 4)),
+              (std::vector<std::string>{"connect ok", "advise ok", "collected OPEN", "poke ack"}));
 }
 
 // A long stream through the HostData link, which the receive feed hands over in runs: every

@@ -77,8 +77,10 @@ class FakeSite final : public FeedSite {
     }
     bool vt220_operation() const override { return vt220; }
     bool print_all_mode() const override { return print_all; }
+    bool plain_feed_allowed() const override { return plain_feed; }
 
     bool vt220 = true;
+    bool plain_feed = false; // lets the buffer feed take its runs
     bool print_all = false;
     bool printer_controller = false;
     bool repaint_now = false;

@@ -119,7 +119,7 @@ const FeedCase kInterruptionCases[] = {
      false,
      "\x1bY%\n*",
      {"VT52 cursor address:%", "LF:0A", "VT52 cursor address:*"}},
-    {"EscapeRestartKeepsParameters", kVt220, true, "\x1b[5\x1b[A", {"CUU:A[5]"}},
+    {"EscapeRestartDropsTheParameters", kVt220, true, "\x1b[5\x1b[A", {"CUU:A"}},
     {"CancelAbandonsTheSequence",
      kVt220,
      true,
@@ -157,12 +157,12 @@ const FeedCase kEightBitCases[] = {
      "\x9b"
      "1A",
      {"CUU:A[1]"}},
-    {"EightBitCsiInsideSequenceKeepsParameters",
+    {"EightBitCsiInsideSequenceStartsANewOne",
      kVt220,
      true,
      "\x1b[4\x9b"
      "B",
-     {"CUD:B[4]"}},
+     {"CUD:B"}},
     {"C1Controls",
      kVt220,
      true,
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(EightBit, SeqParserBytes, ::testing::ValuesIn(kEightBit
 const FeedCase kEscapeCases[] = {
     {"DesignateG0", kVt220, true, "\x1b(0", {"SCS G0:0"}},
     {"DesignateAnyByte", kVt100, false, "\x1b)\a", {"SCS G1:07"}},
-    {"DesignateEscapeByte", kVt220, true, "\x1b*\x1b", {"SCS G2:1B"}},
+    {"EscapeInsideADesignationStartsANewSequence", kVt220, true, "\x1b*\x1b[A", {"CUU:A"}},
     {"DesignateG3", kVt220, true, "\x1b+<", {"SCS G3:<"}},
     {"Vt100HasNoG2", kVt100, false, "\x1b*0", {"print:0"}},
     {"Alignment", kVt100, false, "\x1b#8", {"DECALN:8"}},
@@ -241,6 +241,13 @@ const FeedCase kVt52Cases[] = {
     {"EnterAnsi", kVt52, false, "\x1b<", {"VT52 enter ANSI:<"}},
     {"ConformanceLevelThroughBracket", kVt52, false, "\x1b[62;1\"p", {"DECSCL:p[62;1]"}},
     {"BracketHasNoCursorUp", kVt52, false, "\x1b[A", {}},
+    // An ESC in any state of a sequence starts a new one (the ANSI families' states are
+    // compared with a reference terminal in escape_restart_test).
+    {"EscapeAfterEscape", kVt52, false, "\x1b\x1bZ", {"DA:Z"}},
+    {"EscapeInsideCursorAddress", kVt52, false, "\x1bY%\x1bZ", {"VT52 cursor address:%", "DA:Z"}},
+    {"EscapeAfterSlash", kVt52, false, "\x1b/\x1bZ", {"DA:Z"}},
+    {"EscapeInsideBracket", kVt52, false, "\x1b[62\x1bZ", {"DA:Z"}},
+    {"EscapeInsideBracketQuote", kVt52, false, "\x1b[62\"\x1bZ", {"DA:Z"}},
 };
 INSTANTIATE_TEST_SUITE_P(Vt52, SeqParserBytes, ::testing::ValuesIn(kVt52Cases), case_name);
 

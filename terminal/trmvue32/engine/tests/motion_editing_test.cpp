@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[5;20r\x1b[?6h\x1b[1;1H", 4, 0},
         MotionCase{"origin mode CUP clamps to the bottom margin", Family::vt,
                    "\x1b[5;20r\x1b[?6h\x1b[30H", 19, 0},
-        MotionCase{"ESC [ 5 ESC [ A keeps the parameter", Family::vt, "\x1b[10H\x1b[5\x1b[A", 4, 0},
+        // The second ESC abandons ESC [ 5: the new sequence moves up one line (as libvterm).
+        MotionCase{"ESC [ 5 ESC [ A moves up one", Family::vt, "\x1b[10H\x1b[5\x1b[A", 8, 0},
         // A control inside a control sequence acts, and the sequence goes on with what it holds.
         MotionCase{"LF inside CSI", Family::vt, "\x1b[2\nB", 3, 0},
         MotionCase{"VT inside CSI", Family::vt, "\x1b[2\vB", 3, 0},

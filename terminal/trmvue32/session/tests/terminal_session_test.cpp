@@ -95,9 +95,11 @@ class TerminalSessionTest : public ::testing::Test {
 
     // Writes a profile file for the host and returns its DOS path.
     std::string write_profile(const std::string& name, const std::string& keyboard_map,
-                              const std::string& answerback) {
+                              const std::string& answerback,
+                              const std::string& terminal_type = "") {
         SessionProfile p{};
         ProfileSetDefaults(p);
+        set_field_text(p.terminal_type, terminal_type);
         set_field_text(p.host_name, "127.0.0.1");
         set_field_text(p.session_name, "loop");
         set_field_text(p.transport_name, "tnprot");
@@ -218,6 +220,101 @@ TEST_F(TerminalSessionTest, HostWithoutDefaultProfileAsksInTheOpenSessionDialog)
     // An empty session name is named after the host.
     EXPECT_EQ(title, "(01) - 127.0.0.1");
     EXPECT_NE(host.recorded().find("bye\r"), std::string::npos);
+}
+
+// The ways a terminal type reaches the host: the shell that telnetd starts reports the TERM it
+// was given (telnetd sets it from the terminal-type negotiation, "network" without one). The
+// program runs once in a process, so each way is a test of its own.
+enum class Way { CommandLine, Profile, EmulationSetup, None };
+struct TermTypeCase {
+    Way way;
+    const char* asked;
+    const char* term; // what the shell reports
+};
+
+std::string way_name(Way way) {
+    static const char* const names[] = {"CommandLine", "Profile", "EmulationSetup", "None"};
+    return names[int(way)];
+}
+
+class TerminalTypeTest : public TerminalSessionTest,
+                         public ::testing::WithParamInterface<TermTypeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalTypeTest,
+                         ::testing::Values(TermTypeCase{Way::CommandLine, "vt100", "vt100"},
+                                           TermTypeCase{Way::Profile, "vt102", "vt102"},
+                                           TermTypeCase{Way::EmulationSetup, "vt220", "vt220"},
+                                           // None asked: the default emulation's (VT220 7-bit) own
+                                           // names, the first (telnetd gives TERM in lower case).
+                                           TermTypeCase{Way::None, "", "dec-vt220"}),
+                         [](const ::testing::TestParamInfo<TermTypeCase>& info) {
+                             return way_name(info.param.way);
+                         });
+
+TEST_P(TerminalTypeTest, TheHostsShellGetsTheTerminalTypeAskedFor) {
+    const TermTypeCase& c = GetParam();
+    {
+        TelnetHost host("/bin/sh -c 'printf \"term=[%s]\\r\\n\" \"$TERM\"; read line'", "", true);
+        const std::string port = std::to_string(host.port());
+        const std::string shown = std::string("term=[") + c.term + "]";
+        std::string command_line;
+        switch (c.way) {
+        case Way::CommandLine:
+            command_line = "/host 127.0.0.1 /termtype " + std::string(c.asked) + " /port " + port;
+            // Without a default profile the Open Session dialog asks first, and comes back when
+            // the session has ended.
+            kvt::testing::answer_dialog("#804", [](kvt::testing::DialogAnswer& dialog) {
+                static int shown = 0;
+                if (++shown % 2 == 1) {
+                    dialog.press(IDOK);
+                } else {
+                    dialog.press(IDCANCEL);
+                    PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+                }
+            });
+            break;
+        case Way::Profile:
+        case Way::None:
+            command_line = write_profile("tt.pqv", "US101.KQV", "", c.asked) + " /port " + port;
+            break;
+        case Way::EmulationSetup:
+            command_line = "/port " + port;
+            kvt::testing::answer_with_button("#804", IDCANCEL);
+            kvt::testing::answer_dialog("EMULATION", [&](kvt::testing::DialogAnswer& dialog) {
+                // Typed by the user: the field has the focus while its text changes.
+                SetFocus(GetDlgItem(dialog.hwnd(), IDC_EMU_TERM_TYPE));
+                dialog.set_text(IDC_EMU_TERM_TYPE, c.asked);
+                dialog.press(IDOK);
+            });
+            steps.add([] {
+                AppState& a = app();
+                SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+                if (a.setup_window == nullptr) return false;
+                SetDlgItemTextA(a.setup_window, IDC_HOST_EDIT, "127.0.0.1");
+                SendMessageA(a.setup_window, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+                SendMessageA(a.setup_window, WM_COMMAND, IDOK, 0);
+                return true;
+            });
+            break;
+        }
+        steps.add([&] { return screen_shows(shown); });
+        steps.add([] {
+            type("bye");
+            return true;
+        });
+        if (c.way == Way::EmulationSetup) {
+            // Named by neither a host nor a profile on the command line, the session's end
+            // does not end the program.
+            steps.add([] { return !app().session_open; });
+            steps.add([] {
+                PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+                return true;
+            });
+        }
+        steps.start();
+        EXPECT_EQ(run(command_line), 0);
+        EXPECT_TRUE(steps.finished());
+    }
 }
 
 } // namespace
