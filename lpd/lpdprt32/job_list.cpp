@@ -50,9 +50,12 @@ void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
     // The snapshot holds copies, but its reader counts on the list it describes; it is closed
     // within one request, so a short wait is enough.
     DWORD started = GetTickCount();
-    while (worker().snapshot_outstanding && GetTickCount() - started < 5000) {
+    while (worker().snapshot_outstanding && !worker().closing) {
+        DWORD waited = GetTickCount() - started;
+        if (waited >= 5000) break;
+        // The end of the snapshot arrives as a sent message: sleep until one comes.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000 - waited, QS_ALLINPUT);
         pump_waiting_messages();
-        Sleep(1);
     }
     PRINT_CONTROL_BLOCK removed = *job;
     worker().jobs.erase(job);
