@@ -187,8 +187,10 @@ bool JobReceiver::take_job_number(int client_job) {
 }
 
 bool JobReceiver::store(const std::string& path, uint64_t count) {
+    // The server's own names are exact: a search of the spool directory, as long as the queue,
+    // for the same name in another case would only find a stranger's file.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool written = connection_.read_exactly(count, [&](std::string_view piece) {
         DWORD done = 0;
