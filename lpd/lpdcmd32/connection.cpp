@@ -5,6 +5,8 @@
 
 #include "win/kernel.h"
 
+#include <algorithm>
+
 namespace lpdcmd32 {
 
 bool Connection::wait_for_socket() {
@@ -31,6 +33,15 @@ bool Connection::wait_for_socket() {
 
 bool Connection::fill() {
     if (!continuing_) return false;
+    if (!first_bytes_.empty()) {
+        size_t piece = std::min(first_bytes_.size(), buffer_.size());
+        std::copy_n(first_bytes_.begin(), piece, buffer_.begin());
+        first_bytes_.erase(0, piece);
+        window_bytes_ += piece;
+        buffered_ = piece;
+        next_ = 0;
+        return true;
+    }
     for (;;) {
         int got = recv(socket_, buffer_.data(), int(buffer_.size()), 0);
         if (got > 0) {

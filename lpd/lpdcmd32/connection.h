@@ -22,8 +22,10 @@ struct Token {
 
 class Connection {
   public:
-    Connection(SOCKET socket, std::string client_host)
-        : socket_(socket), client_host_(std::move(client_host)) {}
+    // `first_bytes`: what was read from the socket before the connection was served.
+    Connection(SOCKET socket, std::string client_host, std::string first_bytes = {})
+        : socket_(socket), client_host_(std::move(client_host)),
+          first_bytes_(std::move(first_bytes)) {}
 
     // The next byte; 0 when the connection closed, failed or timed out (which also clears the
     // continue flag).
@@ -55,6 +57,7 @@ class Connection {
 
     SOCKET socket_;
     std::string client_host_;
+    std::string first_bytes_;
     DWORD window_start_ = GetTickCount();
     size_t window_bytes_ = 0;
     std::array<char, 256> buffer_{};

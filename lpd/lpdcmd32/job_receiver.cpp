@@ -48,7 +48,8 @@ class JobReceiver {
     FileResult receive_file(bool control, IncomingFile& file);
     std::optional<IncomingFile> read_header(bool control, FileResult& failure);
     bool take_job_number(int client_job);
-    bool store(const std::string& path, uint64_t count);
+    HANDLE open_spool_file(const IncomingFile& file, bool control, std::string& path);
+    bool store(HANDLE file, const std::string& path, uint64_t count);
     void control_stored(const std::string& path, int client_job);
     void data_stored(const std::string& path, uint64_t count);
     bool hand_off();
@@ -186,10 +187,38 @@ bool JobReceiver::take_job_number(int client_job) {
     return true;
 }
 
-bool JobReceiver::store(const std::string& path, uint64_t count) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+// Opens the spool file a header names, under the job's server number. The server's names are
+// exact: a search of the spool directory, as long as the queue, for the same name in another
+// case would only find a stranger's file. A file of another queued job is never replaced: with
+// a thousand server numbers, a long queue holds jobs whose numbers repeat, and a client's job
+// number may repeat with them, so the first file of a job that meets such names takes the next
+// server number instead.
+HANDLE JobReceiver::open_spool_file(const IncomingFile& file, bool control, std::string& path) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::array<char, MAX_PATH> name{};
+        int length = GetFileNameFromNumberKVT(queue_.spool_directory.c_str(), job_.client_job,
+                                              job_.server_job, file.letter, name.data(),
+                                              control ? "cf" : "df");
+        if (length <= 0 || length > 255) return INVALID_HANDLE_VALUE;
+        path = name.data();
+        bool own = path == job_.control_path ||
+                   std::find(job_.data_paths.begin(), job_.data_paths.end(), path) !=
+                       job_.data_paths.end();
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, own ? CREATE_ALWAYS : CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        DWORD error = GetLastError();
+        bool first_file = job_.data_paths.empty() && !job_.control_pending;
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || !first_file)
+            return INVALID_HANDLE_VALUE;
+        job_.server_job = -1;
+        if (!take_job_number(file.client_job)) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool JobReceiver::store(HANDLE file, const std::string& path, uint64_t count) {
     bool written = connection_.read_exactly(count, [&](std::string_view piece) {
         DWORD done = 0;
         return WriteFile(file, piece.data(), DWORD(piece.size()), &done, nullptr) &&
@@ -220,16 +249,19 @@ FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
         if (!hand_off()) return FileResult::answered;
     }
     if (!take_job_number(file.client_job)) return FileResult::failed;
-    if (!connection_.send_byte(0)) return FileResult::failed;
-    std::array<char, MAX_PATH> path{};
-    int length =
-        GetFileNameFromNumberKVT(queue_.spool_directory.c_str(), job_.client_job, job_.server_job,
-                                 file.letter, path.data(), control ? "cf" : "df");
-    if (length <= 0 || length > 255 || !store(path.data(), file.count)) return FileResult::failed;
+    std::string path;
+    HANDLE spool = open_spool_file(file, control, path);
+    if (spool == INVALID_HANDLE_VALUE) return FileResult::failed;
+    if (!connection_.send_byte(0)) {
+        CloseHandle(spool);
+        DeleteFileA(path.c_str());
+        return FileResult::failed;
+    }
+    if (!store(spool, path, file.count)) return FileResult::failed;
     if (control)
-        control_stored(path.data(), file.client_job);
+        control_stored(path, file.client_job);
     else
-        data_stored(path.data(), file.count);
+        data_stored(path, file.count);
     return FileResult::stored;
 }
 

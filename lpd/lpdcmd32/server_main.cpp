@@ -1,7 +1,9 @@
 // LPDCMD32, the command processor: a hidden window, the listen socket on the LPD port, and one
-// connection served after another until the panel stops it.
+// connection served after another until the panel stops it. Connections are accepted as they
+// arrive and wait for their first line side by side, so silent ones hold nobody back.
 #include "commands.h"
 #include "connection.h"
+#include "pending_connections.h"
 #include "server_state.h"
 
 #include "kvtut32.h"
@@ -18,7 +20,14 @@
 namespace lpdcmd32 {
 namespace {
 
-constexpr int listen_backlog = 10;
+// Clients that connect in a burst wait in the kernel's queue until the event loop accepts them;
+// a short queue drops their connection requests, and each then waits a second or more to retry.
+constexpr int listen_backlog = 128;
+
+PendingConnections& pending() {
+    static PendingConnections connections;
+    return connections;
+}
 
 enum ServerError {
     no_winsock = 1,
@@ -54,12 +63,20 @@ LRESULT CALLBACK server_window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         stop_serving(wParam != 0);
         return 0;
     case WM_TIMER:
+        if (wParam == pending_timer_id) pending().expire(GetTickCount());
         return 0;
     case LPD_STOP:
         if (wParam == 1) stop_serving();
         return 0;
-    case socket_event_message:
     case listen_event_message:
+        // Accepted even while another connection is served: a client's wait for its turn
+        // starts with its first line, not with the end of the one before it.
+        if (server().listener != INVALID_SOCKET) pending().accept_all(server().listener);
+        return 0;
+    case pending_event_message:
+        pending().read_from(SOCKET(wParam));
+        return 0;
+    case socket_event_message:
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -112,7 +129,8 @@ SOCKET open_listen_socket(int port) {
     return listener;
 }
 
-void serve_client(SOCKET client, const sockaddr_in& peer) {
+void serve_client(ArrivedConnection arrived) {
+    SOCKET client = arrived.socket;
     int yes = 1;
     if (WSAAsyncSelect(client, server().window, socket_event_message,
                        FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR ||
@@ -125,34 +143,38 @@ void serve_client(SOCKET client, const sockaddr_in& peer) {
     // The timer wakes the connection's waits so that a silent client is noticed.
     UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
     SetTimer(server().window, idle_timer_id, interval, nullptr);
-    Connection connection(client, client_host_name(peer));
+    Connection connection(client, client_host_name(arrived.peer), std::move(arrived.first_bytes));
     serve_connection(connection);
     KillTimer(server().window, idle_timer_id);
     closesocket(client);
 }
 
-// Accepts and serves connections one after another; the wait for the next one sleeps in the
-// message loop until the listen socket reports a client or the window is told to stop.
+// Serves the connections whose first line is in, one after another in the order the lines came;
+// between them the loop sleeps in the message loop, where the window accepts new connections
+// and reads their first lines.
 void listen_loop(SOCKET listener) {
+    server().listener = listener;
+    UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
+    SetTimer(server().window, pending_timer_id, interval, nullptr);
+    pending().accept_all(listener);
     while (!server().stop) {
-        sockaddr_in peer{};
-        int length = sizeof peer;
-        SOCKET client = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
-        if (client != INVALID_SOCKET) {
-            serve_client(client, peer);
-            continue;
-        }
-        int error = WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) {
+        if (int error = pending().listen_error) {
             report_server_error(error == WSAENOTSOCK ? listen_socket_gone : accept_failed,
                                 error - 10000);
-            return;
+            break;
+        }
+        if (auto ready = pending().next_ready()) {
+            serve_client(std::move(*ready));
+            continue;
         }
         MSG message;
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    KillTimer(server().window, pending_timer_id);
+    pending().close_all();
+    server().listener = INVALID_SOCKET;
 }
 
 } // namespace

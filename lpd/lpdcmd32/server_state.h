@@ -12,10 +12,14 @@ namespace lpdcmd32 {
 // only wake the waits, which then try the call again.
 inline constexpr UINT socket_event_message = WM_USER + 1;
 inline constexpr UINT listen_event_message = WM_USER + 2;
+// Socket events of the connections still waiting for their first line.
+inline constexpr UINT pending_event_message = WM_USER + 3;
 inline constexpr UINT_PTR idle_timer_id = 275;
+inline constexpr UINT_PTR pending_timer_id = 276;
 
 struct ServerState {
     HWND window = nullptr;
+    SOCKET listener = INVALID_SOCKET;
     bool stop = false;
     int client_timeout_ms = 60000;
     std::string local_host_name; // for long queue listings, found once

@@ -34,6 +34,15 @@ void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     CloseHandle(mapping);
 }
 
+// The slot of a job whose spool names repeat one number ("dfa7.7"), or null.
+int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
+    int number = job.server_job_number;
+    if (number != job.client_job_number || number < 0 ||
+        number >= int(worker().jobs_numbered_alike.size()))
+        return nullptr;
+    return &worker().jobs_numbered_alike[size_t(number)];
+}
+
 } // namespace
 
 bool queue_job(PRINT_CONTROL_BLOCK job) {
@@ -41,6 +50,7 @@ bool queue_job(PRINT_CONTROL_BLOCK job) {
     job.next_job = 0;
     job.previous_job = 0;
     worker().jobs.push_back(job);
+    if (int* alike = numbered_alike_slot(job)) ++*alike;
     worker().spool_usage_kb += long(job.total_bytes / 1024);
     announce_entered(job);
     return true;
@@ -50,12 +60,16 @@ void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
     // The snapshot holds copies, but its reader counts on the list it describes; it is closed
     // within one request, so a short wait is enough.
     DWORD started = GetTickCount();
-    while (worker().snapshot_outstanding && GetTickCount() - started < 5000) {
+    while (worker().snapshot_outstanding && !worker().closing) {
+        DWORD waited = GetTickCount() - started;
+        if (waited >= 5000) break;
+        // The end of the snapshot arrives as a sent message: sleep until one comes.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000 - waited, QS_ALLINPUT);
         pump_waiting_messages();
-        Sleep(1);
     }
     PRINT_CONTROL_BLOCK removed = *job;
     worker().jobs.erase(job);
+    if (int* alike = numbered_alike_slot(removed); alike && *alike > 0) --*alike;
     post_to_panel(LPD_JOB_REMOVED, WPARAM(removed.server_job_number), LPARAM(worker().window));
     int files = std::clamp(int(removed.data_file_count), 0, LPD_MAX_DATA_FILES);
     for (int i = 0; i < files; ++i) DeleteFileA(spool_file(removed, char('a' + i), "df").c_str());
@@ -68,11 +82,9 @@ int next_job_number() {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         int candidate = worker().last_job_number >= 999 ? 0 : worker().last_job_number + 1;
         worker().last_job_number = candidate;
-        PRINT_CONTROL_BLOCK probe{};
-        probe.client_job_number = candidate;
-        probe.server_job_number = candidate;
-        if (GetFileAttributesA(spool_file(probe, 'a', "df").c_str()) == INVALID_FILE_ATTRIBUTES)
-            return candidate;
+        // A queued job named "dfa<n>.<n>" holds the number; a look in the spool directory for a
+        // name it lacks would read the whole directory.
+        if (worker().jobs_numbered_alike[size_t(candidate)] == 0) return candidate;
     }
     return -1;
 }

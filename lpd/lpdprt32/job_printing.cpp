@@ -9,6 +9,7 @@
 #include "win/kernel.h"
 #include "win/spool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr size_t text_buffer_size = 2048;
 constexpr size_t raw_piece = 256;
+constexpr size_t raw_read_block = 64 * 1024;
 
 struct PrinterName {
     std::string device, driver, port;
@@ -182,15 +184,20 @@ void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
             AbortDoc(dc);
             return;
         }
-        std::array<char, raw_piece> piece{};
+        // The file is read in large blocks and printed a piece at a time, with the waiting
+        // messages handled before each piece: one read per piece would cost more than the
+        // printing itself.
+        std::vector<char> block(raw_read_block);
         DWORD got = 0;
-        for (;;) {
-            pump_waiting_messages();
-            if (worker().abort) break;
-            if (!ReadFile(file, piece.data(), DWORD(piece.size()), &got, nullptr) || got == 0)
-                break;
-            if (PrintPostScriptLineKVT(dc, piece.data(), int(got)) < int(got))
-                worker().abort = true;
+        while (!worker().abort &&
+               ReadFile(file, block.data(), DWORD(block.size()), &got, nullptr) && got > 0) {
+            for (DWORD at = 0; at < got && !worker().abort; at += raw_piece) {
+                pump_waiting_messages();
+                if (worker().abort) break;
+                int piece = int(std::min<DWORD>(raw_piece, got - at));
+                if (PrintPostScriptLineKVT(dc, block.data() + at, piece) < piece)
+                    worker().abort = true;
+            }
         }
         CloseHandle(file);
         if (worker().abort) {

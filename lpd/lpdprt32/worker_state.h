@@ -5,6 +5,7 @@
 #include "lpdcom32.h"
 #include "win/user.h"
 
+#include <array>
 #include <functional>
 #include <list>
 #include <string>
@@ -35,6 +36,10 @@ struct WorkerState {
     HANDLE snapshot = nullptr;
     int printer_state = 0;
     int last_job_number = -1;
+    // Per server job number, the queued jobs whose client job number is the same: the spool
+    // files a new number would take are theirs. Kept with the list, so that choosing a number
+    // never looks at the spool directory, whatever the length of the queue.
+    std::array<int, 1000> jobs_numbered_alike{};
 };
 
 WorkerState& worker();

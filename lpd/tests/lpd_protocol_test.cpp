@@ -250,7 +250,28 @@ TEST_F(LpdServer, SilentClientDoesNotHoldTheServer) {
     client.send("\x03lp\n");
     EXPECT_EQ(client.rest(8000), "no entries\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
-    EXPECT_EQ(silent.rest(1000), "");
+    // Given up at its own time limit, not before the other client was served.
+    EXPECT_EQ(silent.rest(8000), "");
+}
+
+// Connections that stay silent wait for their first line side by side: with hundreds of them
+// open, and a time limit long enough that any one of them would hold a server that served them
+// in turn past the bound below, a queue request is answered; then the first of the silent ones
+// speaks and is served too.
+TEST_F(LpdServer, ManyIdleConnectionsDoNotHoldBackAQueueRequest) {
+    client_timeout = 60;
+    write_settings(default_printer_value());
+    start();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<Client>(port));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    Client asking(port);
+    asking.send("\x03lp\n");
+    EXPECT_EQ(asking.rest(20000), "no entries\n");
+    idle.front()->send("\x03lp\n");
+    EXPECT_EQ(idle.front()->rest(20000), "no entries\n");
 }
 
 // A client that trickles a byte at a time is not idle, but it is given up all the same once it

@@ -46,7 +46,7 @@ inline std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
-// A scripted LPD client: blocking socket with a receive time limit.
+// A scripted LPD client: blocking socket with time limits on connecting and receiving.
 class Client {
   public:
     explicit Client(int port) {
@@ -55,6 +55,9 @@ class Client {
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A server that stops accepting leaves connect retrying for minutes: bounded here.
+        timeval limit{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~Client() { ::close(fd_); }

@@ -145,3 +145,36 @@ TEST_F(LpdServer, ControlFileLinesSetTheJobRecord) {
 
 } // namespace
 } // namespace lpdtest
+
+namespace lpdtest {
+namespace {
+
+// Server job numbers repeat after a thousand; with a thousand jobs waiting, a client's job
+// number may repeat with them. The second job with the same pair of numbers gets files of its
+// own instead of writing over the first one's.
+TEST_F(LpdServer, RepeatedJobNumbersNeverReplaceAQueuedJobsFiles) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    submit(port, "005", "first job\n");
+    auto data_files = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : spool_files())
+            if (name.rfind("df", 0) == 0) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(data_files().size(), 1u);
+    // The worker hands out every other number once, so that the next job meets the first
+    // job's number again.
+    for (int i = 0; i < 999; ++i) ASSERT_GE(SendMessageA(worker, LPD_NEXT_JOB_NUMBER, 0, 0), 0);
+    submit(port, "005", "second job\n");
+    std::vector<std::string> names = data_files();
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::string> contents;
+    for (const std::string& name : names) contents.push_back(slurp(spool + "/" + name));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first job\n", "second job\n"}));
+}
+
+} // namespace
+} // namespace lpdtest

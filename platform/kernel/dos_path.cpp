@@ -190,18 +190,26 @@ struct FoundName {
 // else a scan of the directory for one equal to it without regard to case (the least in
 // byte order when several are, the one a sorted listing meets first), else the entry whose
 // short name it is.
-FoundName find_entry(const std::string& linux_dir, std::string_view name) {
+void describe_entry(FoundName& found, const struct stat& st) {
+    found.is_link = S_ISLNK(st.st_mode);
+    found.is_directory = S_ISDIR(st.st_mode);
+}
+
+// The entry of exactly this name, if there is one.
+FoundName exact_entry(const std::string& linux_dir, std::string_view name) {
     FoundName found;
-    auto describe = [&found](const struct stat& st) {
-        found.is_link = S_ISLNK(st.st_mode);
-        found.is_directory = S_ISDIR(st.st_mode);
-    };
     struct stat st;
     if (::lstat(join_linux(linux_dir, name).c_str(), &st) == 0) {
         found.name = std::string(name);
-        describe(st);
-        return found;
+        describe_entry(found, st);
     }
+    return found;
+}
+
+FoundName find_entry(const std::string& linux_dir, std::string_view name) {
+    FoundName found = exact_entry(linux_dir, name);
+    if (found.name) return found;
+    struct stat st;
     struct CloseDir {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
@@ -221,7 +229,8 @@ FoundName find_entry(const std::string& linux_dir, std::string_view name) {
             if (!short_names[i].empty() && names_equal_ignoring_case(short_names[i], name))
                 found.name = listing[i];
     }
-    if (found.name && ::lstat(join_linux(linux_dir, *found.name).c_str(), &st) == 0) describe(st);
+    if (found.name && ::lstat(join_linux(linux_dir, *found.name).c_str(), &st) == 0)
+        describe_entry(found, st);
     return found;
 }
 
@@ -230,7 +239,7 @@ struct Resolved {
     std::vector<std::string> names; // the components as they are named on disk
 };
 
-std::optional<Resolved> resolve(const DosPath& path) {
+std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     std::string root;
     bool root_exists = false;
     {
@@ -250,8 +259,10 @@ std::optional<Resolved> resolve(const DosPath& path) {
     bool through_link = false;
     for (size_t i = 0; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
-        FoundName found = find_entry(out.linux_path, component);
         bool last = i + 1 == path.components.size();
+        FoundName found = last && last_name == NameMatch::exact
+                              ? exact_entry(out.linux_path, component)
+                              : find_entry(out.linux_path, component);
         if (found.name && found.is_link) through_link = true;
         if (!last) {
             if (!found.name) {
@@ -375,16 +386,16 @@ std::optional<std::string> full_dos_path(std::string_view dos_path) {
     return parsed->text();
 }
 
-std::optional<std::string> linux_path_from_dos(const DosPath& path) {
-    std::optional<Resolved> resolved = resolve(path);
+std::optional<std::string> linux_path_from_dos(const DosPath& path, NameMatch last_name) {
+    std::optional<Resolved> resolved = resolve(path, last_name);
     if (!resolved) return std::nullopt;
     return std::move(resolved->linux_path);
 }
 
-std::optional<std::string> linux_path_from_dos(std::string_view dos_path) {
+std::optional<std::string> linux_path_from_dos(std::string_view dos_path, NameMatch last_name) {
     std::optional<DosPath> parsed = parse_dos_path(dos_path);
     if (!parsed) return std::nullopt;
-    return linux_path_from_dos(*parsed);
+    return linux_path_from_dos(*parsed, last_name);
 }
 
 std::optional<std::string> existing_name_in(const std::string& linux_dir, std::string_view name) {
@@ -481,7 +492,7 @@ std::string current_directory() {
 bool set_current_directory(std::string_view dos_path) {
     std::optional<DosPath> parsed = parse_dos_path(dos_path);
     if (!parsed) return false;
-    std::optional<Resolved> resolved = resolve(*parsed);
+    std::optional<Resolved> resolved = resolve(*parsed, NameMatch::ignoring_case);
     if (!resolved) return false;
     struct stat st;
     if (::stat(resolved->linux_path.c_str(), &st) != 0) {

@@ -11,13 +11,19 @@
 
 namespace kvt {
 
+// How the last component of a path is matched: as everywhere, or only by its exact name (a
+// caller that names its files exactly, FILE_FLAG_POSIX_SEMANTICS, spares the search of a
+// large directory for a name that is not there).
+enum class NameMatch { ignoring_case, exact };
+
 // Maps a DOS path ("C:\DIR\FILE.EXT", "C:FILE" drive-relative, "\DIR" on the current drive,
 // relative to the current directory, '/' accepted as separator) to a Linux path through the
 // drive table, resolving each component without regard to case when the exact name is
 // missing. On failure returns nullopt and sets the last error (ERROR_INVALID_DRIVE,
 // ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_NAME, ERROR_BAD_NETPATH for
 // UNC). The last component need not exist (for creation); the directories before it must.
-std::optional<std::string> linux_path_from_dos(std::string_view dos_path);
+std::optional<std::string> linux_path_from_dos(std::string_view dos_path,
+                                               NameMatch last_name = NameMatch::ignoring_case);
 
 // The DOS form of a Linux path through the drive table (longest matching drive root wins;
 // "/" is Z:).
@@ -60,7 +66,8 @@ struct DosPath {
 std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wildcards = false);
 
 // The Linux path of a parsed DOS path, as linux_path_from_dos.
-std::optional<std::string> linux_path_from_dos(const DosPath& path);
+std::optional<std::string> linux_path_from_dos(const DosPath& path,
+                                               NameMatch last_name = NameMatch::ignoring_case);
 
 // The name of the entry of a Linux directory that a DOS name denotes: the exact name, else
 // one equal to it without regard to case, else the entry whose short name it is.

@@ -245,7 +245,10 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         path = *device;
         disposition = OPEN_EXISTING;
     } else {
-        std::optional<std::string> mapped = linux_path_from_dos(file_name);
+        std::optional<std::string> mapped =
+            linux_path_from_dos(file_name, (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS)
+                                               ? NameMatch::exact
+                                               : NameMatch::ignoring_case);
         if (!mapped) return INVALID_HANDLE_VALUE;
         path = std::move(*mapped);
     }

@@ -68,7 +68,6 @@ class ThreadQueue {
     std::vector<SentMessage*> serving; // sent messages being handled, innermost last
     LONG message_time = 0;
     POINT message_pos{};
-    int empty_peeks = 0;
 };
 
 DWORD current_thread_id();

@@ -19,10 +19,6 @@
 namespace kvt::user {
 namespace {
 
-// A caller that finds nothing over and over is polling; after the first miss it sleeps until
-// the next event or this long, so such loops never spin.
-constexpr int idle_peek_wait_ms = 10;
-
 MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     MSG msg{};
     msg.hwnd = hwnd;
@@ -83,7 +79,6 @@ bool retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
     if (!look(queue, out, filter, first, last, flags)) return false;
     queue.message_time = LONG(out->time);
     queue.message_pos = out->pt;
-    queue.empty_peeks = 0;
     return true;
 }
 
@@ -247,12 +242,10 @@ KVT_API BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UIN
     if (retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags)) return TRUE;
     // Let ready descriptors post what they have, then look once more.
     queue.reactor.wait_once(0);
-    if (retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags)) return TRUE;
-    if (!(wRemoveMsg & PM_NOYIELD) && ++queue.empty_peeks > 1) {
-        wait_for_event(queue, idle_peek_wait_ms);
-        return retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags);
-    }
-    return FALSE;
+    // Never a wait here: a caller that peeks between pieces of work runs at the work's pace,
+    // and one with nothing else to do waits in GetMessage, WaitMessage or
+    // MsgWaitForMultipleObjects.
+    return retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, flags);
 }
 
 KVT_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {

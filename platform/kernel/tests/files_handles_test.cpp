@@ -65,6 +65,41 @@ TEST_F(FilesTest, CreatedFilesKeepTheGivenName) {
     EXPECT_TRUE(exists_on_c("MixedCase.Txt"));
 }
 
+// Without regard to case a name reaches a file named in another case; with POSIX semantics
+// only the exact name does, in the last component (the directories are found as always).
+TEST_F(FilesTest, PosixSemanticsMatchTheLastNameExactly) {
+    make_dir("Spool");
+    make_file("Spool/dfA1.2", "old");
+    struct Case {
+        const char* path;
+        DWORD flags, disposition;
+        bool opened;
+        const char* file_on_disk; // the file that the handle writes to
+    } cases[] = {
+        {"C:\\SPOOL\\dfa1.2", 0, OPEN_EXISTING, true, "Spool/dfA1.2"},
+        {"C:\\SPOOL\\dfa1.2", FILE_FLAG_POSIX_SEMANTICS, OPEN_EXISTING, false, nullptr},
+        {"C:\\SPOOL\\dfA1.2", FILE_FLAG_POSIX_SEMANTICS, OPEN_EXISTING, true, "Spool/dfA1.2"},
+        {"C:\\SPOOL\\dfa1.2", FILE_FLAG_POSIX_SEMANTICS, CREATE_ALWAYS, true, "Spool/dfa1.2"},
+    };
+    for (const Case& c : cases) {
+        HANDLE file = CreateFileA(c.path, GENERIC_WRITE, 0, nullptr, c.disposition,
+                                  FILE_ATTRIBUTE_NORMAL | c.flags, nullptr);
+        EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opened) << c.path << " " << c.flags;
+        if (file == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+            continue;
+        }
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
+        CloseHandle(file);
+        EXPECT_EQ(kvt::testing::read_file(on_c(c.file_on_disk)), "new") << c.path << " " << c.flags;
+        if (std::string(c.file_on_disk) != "Spool/dfA1.2") {
+            EXPECT_EQ(kvt::testing::read_file(on_c("Spool/dfA1.2")), "old") << "the other name";
+        }
+        make_file("Spool/dfA1.2", "old");
+    }
+}
+
 TEST_F(FilesTest, CreateFileErrors) {
     make_dir("Dir");
     make_file("readonly.txt", "keep");

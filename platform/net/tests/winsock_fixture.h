@@ -2,6 +2,7 @@
 // look-up messages it is sent, and a bounded message pump.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -60,9 +61,16 @@ inline HWND make_recorder_window() {
 inline bool pump_until(const std::function<bool()>& done, int limit_ms = 5000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        // Sleeps until the next message instead of spinning; what done() watches may change
+        // without one (another thread), so the wait is a short one.
+        if (!done())
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min<long>(left.count(), 10)),
+                                      QS_ALLINPUT);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace kvt::user::tests;
@@ -98,6 +99,31 @@ TEST_F(MessageLoop, PeekFiltersByWindowAndRangeAndNoRemoveLeavesTheMessage) {
     EXPECT_EQ(retrieve_all(), (std::vector<UINT>{WM_USER + 5, WM_USER + 9, WM_USER + 7}));
 }
 
+// Times when the thread gave up the processor of its own accord: every sleep or blocking wait
+// counts one, so a loop of peeks that never waits leaves the count where it was.
+long voluntary_switches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+TEST_F(MessageLoop, PeekOnAnEmptyQueueNeverWaits) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    constexpr int peeks = 200;
+    for (UINT flags : {UINT(PM_REMOVE), UINT(PM_NOREMOVE), UINT(PM_REMOVE | PM_NOYIELD)}) {
+        long before = voluntary_switches();
+        for (int i = 0; i < peeks; ++i) ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, flags));
+        // A handful of switches may come from elsewhere (a page of the binary read in); a peek
+        // that waited would add one for nearly every call.
+        EXPECT_LT(voluntary_switches() - before, peeks / 10) << "flags " << flags;
+    }
+    // What arrives is still seen by the next peek.
+    PostMessageA(hwnd, WM_USER + 3, 0, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 3));
+}
+
 TEST_F(MessageLoop, SendDuringSendIsReentrant) {
     int depth = 0, deepest = 0;
     recorder().hook = [&](HWND h, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
@@ -159,6 +185,8 @@ TEST_F(MessageLoop, MsgWaitWakesForAnEventAndForPostedInput) {
     poster.join();
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_KEY), DWORD(WAIT_TIMEOUT));
     CloseHandle(event);
+    MSG posted; // the thread message stays with this test
+    EXPECT_TRUE(PeekMessageA(&posted, nullptr, WM_USER, WM_USER, PM_REMOVE));
 }
 
 // A thread's posts to its own queue, from a handler it is dispatching or from a send it serves
