@@ -24,6 +24,8 @@ class Presenter {
     // own ignores them.
     virtual void raise() {}
     virtual void lower() {}
+    // The window became the active one: the display's keyboard goes to it.
+    virtual void activate() {}
 };
 
 // The backend's presenter for a new top-level window.

@@ -7,6 +7,7 @@
 #include "user/message_queue.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <array>
 #include <cstdio>
 #include <poll.h>
@@ -45,6 +46,21 @@ constexpr AtomName atom_names[] = {
     {"TARGETS", &Atoms::targets},
     {"TEXT", &Atoms::text},
     {"KVT_CLIPBOARD", &Atoms::clipboard_property},
+    {"WM_TAKE_FOCUS", &Atoms::wm_take_focus},
+    {"_MOTIF_WM_HINTS", &Atoms::motif_wm_hints},
+    {"_NET_WM_PID", &Atoms::net_wm_pid},
+    {"_NET_WM_ICON", &Atoms::net_wm_icon},
+    {"_NET_WM_WINDOW_TYPE", &Atoms::net_wm_window_type},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::net_wm_window_type_normal},
+    {"_NET_WM_WINDOW_TYPE_DIALOG", &Atoms::net_wm_window_type_dialog},
+    {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &Atoms::net_wm_window_type_popup_menu},
+    {"_NET_WM_WINDOW_TYPE_COMBO", &Atoms::net_wm_window_type_combo},
+    {"_NET_WM_WINDOW_TYPE_TOOLTIP", &Atoms::net_wm_window_type_tooltip},
+    {"_NET_ACTIVE_WINDOW", &Atoms::net_active_window},
+    {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
+    {"_NET_SUPPORTED", &Atoms::net_supported},
+    {"_NET_WORKAREA", &Atoms::net_workarea},
+    {"_NET_WM_MOVERESIZE", &Atoms::net_wm_moveresize},
 };
 
 } // namespace
@@ -107,6 +123,21 @@ HWND Connection::hwnd_of(::Window xid) const {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(xid);
     return found == windows_.end() ? nullptr : found->second;
+}
+
+bool Connection::has_manager() {
+    if (broken_) return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found =
+        XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_.net_supporting_wm_check, 0,
+                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data) XFree(data);
+    requests_done();
+    return found;
 }
 
 void Connection::watch_from_current_thread() {

@@ -33,6 +33,21 @@ struct Atoms {
     Atom targets;
     Atom text;
     Atom clipboard_property; // where the outside clipboard's text is converted to
+    Atom wm_take_focus;
+    Atom motif_wm_hints;
+    Atom net_wm_pid;
+    Atom net_wm_icon;
+    Atom net_wm_window_type;
+    Atom net_wm_window_type_normal;
+    Atom net_wm_window_type_dialog;
+    Atom net_wm_window_type_popup_menu;
+    Atom net_wm_window_type_combo;
+    Atom net_wm_window_type_tooltip;
+    Atom net_active_window;
+    Atom net_supporting_wm_check;
+    Atom net_supported;
+    Atom net_workarea;
+    Atom net_wm_moveresize;
 };
 
 class Connection {
@@ -50,6 +65,15 @@ class Connection {
     void add_window(::Window xid, HWND hwnd);
     void remove_window(::Window xid);
     HWND hwnd_of(::Window xid) const;
+
+    // Whether a window manager runs on the screen (it names itself on the root window).
+    bool has_manager();
+
+    // The keyboard focus as the server last told it, and as the layer last asked for it:
+    // focus events from before that request describe a focus already overtaken.
+    ::Window focused = 0;
+    ::Window focus_wanted = 0;
+    unsigned long focus_serial = 0;
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();

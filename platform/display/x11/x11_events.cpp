@@ -81,6 +81,23 @@ void configured(Connection& connection, const Target& t, const XConfigureEvent& 
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The presenter of the window the thread has active, if it is one of ours.
+X11Presenter* active_presenter_of(Connection& connection, const WindowPtr& w) {
+    std::shared_ptr<kvt::user::ThreadQueue> queue = kvt::user::find_queue(w->thread);
+    if (!queue || !queue->active) return nullptr;
+    Target active = target_of(connection, ::Window(x11_window_of(queue->active)));
+    return active.presenter;
+}
+
+// The manager offers the focus: a disabled window (the owner of a modal dialog) passes it on
+// to the window its thread has active, as clicking a disabled owner activates its dialog.
+void take_focus_for(Connection& connection, const Target& t, Time time) {
+    X11Presenter* presenter = t.presenter;
+    if (!IsWindowEnabled(t.window->handle))
+        if (X11Presenter* active = active_presenter_of(connection, t.window)) presenter = active;
+    presenter->take_focus(time);
+}
+
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
@@ -88,6 +105,8 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
         // The close box: a disabled window (the owner of a modal dialog) ignores it.
         if (IsWindowEnabled(t.window->handle))
             PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (protocol == atoms.wm_take_focus) {
+        take_focus_for(connection, t, Time(event.data.l[1]));
     } else if (protocol == atoms.net_wm_ping) {
         XClientMessageEvent reply = event;
         Display* d = connection.display();
@@ -103,9 +122,21 @@ bool ignored_focus_change(const XFocusChangeEvent& event) {
            event.detail == NotifyPointer || event.detail == NotifyInferior;
 }
 
-void focus_in(const Target& t) {
+// A focus event from before the layer's latest focus request is history.
+bool stale_focus_event(const Connection& connection, const XFocusChangeEvent& event) {
+    return event.serial < connection.focus_serial;
+}
+
+void focus_in(Connection& connection, const Target& t) {
     focus_left = nullptr;
+    connection.focused = t.presenter->xid();
     if (!on_window_thread(t.window)) return;
+    if (!IsWindowEnabled(t.window->handle)) {
+        // Focus put on a disabled owner from outside goes on to the window it waits for.
+        X11Presenter* active = active_presenter_of(connection, t.window);
+        if (active && active != t.presenter) active->take_focus();
+        return;
+    }
     if (kvt::user::current_queue().active != t.window->handle)
         kvt::user::activate_window(t.window->handle, WA_ACTIVE);
 }
@@ -177,6 +208,7 @@ void handle_event(Connection& connection, XEvent& event) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
         repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        t.presenter->focus_if_wanted();
         break;
     }
     case ConfigureNotify:
@@ -185,6 +217,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case MapNotify:
         map_change(t, true);
+        t.presenter->focus_if_wanted();
         break;
     case UnmapNotify:
         map_change(t, false);
@@ -196,10 +229,14 @@ void handle_event(Connection& connection, XEvent& event) {
             handle_dnd_message(connection, event.xclient);
         break;
     case FocusIn:
-        if (!ignored_focus_change(event.xfocus)) focus_in(t);
+        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus))
+            focus_in(connection, t);
         break;
     case FocusOut:
-        if (!ignored_focus_change(event.xfocus)) focus_left = t.window->handle;
+        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus)) {
+            focus_left = t.window->handle;
+            if (connection.focused == t.presenter->xid()) connection.focused = 0;
+        }
         break;
     case KeyPress:
     case KeyRelease:

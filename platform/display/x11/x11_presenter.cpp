@@ -4,6 +4,7 @@
 
 #include "display/display_backend.h"
 #include "display/x11/x11_image.h"
+#include "display/x11/x11_window_properties.h"
 #include "user/message_queue.h"
 #include "user/window.h"
 
@@ -33,13 +34,12 @@ unsigned extent(LONG from, LONG to) {
 
 } // namespace
 
-X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
-    : connection_(connection), hwnd_(hwnd), xid_(xid) {
+X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role)
+    : connection_(connection), hwnd_(hwnd), xid_(xid), role_(role) {
     Display* d = connection_.display();
     gc_ = XCreateGC(d, xid_, 0, nullptr);
     const Atoms& atoms = connection_.atoms();
-    Atom protocols[] = {atoms.wm_delete_window, atoms.net_wm_ping};
-    XSetWMProtocols(d, xid_, protocols, 2);
+    describe_window(connection_, xid_, role_);
     long version = xdnd_version;
     XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
@@ -49,6 +49,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
 
 X11Presenter::~X11Presenter() {
     connection_.remove_window(xid_);
+    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
     if (connection_.broken()) return;
     Display* d = connection_.display();
     XFreeGC(d, gc_);
@@ -84,11 +85,22 @@ void X11Presenter::set_size_hints() {
     XFree(hints);
 }
 
+void X11Presenter::set_owner_hint() {
+    HWND owner = nullptr;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_)) owner = w->owner;
+    }
+    ::Window owner_xid = owner ? ::Window(x11_window_of(kvt::user::top_level_of(owner))) : 0;
+    set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
+}
+
 void X11Presenter::show() {
     if (shown_ || connection_.broken()) return;
     shown_ = true;
     Display* d = connection_.display();
     set_size_hints();
+    set_owner_hint();
     if (XWMHints* wm = XAllocWMHints()) {
         wm->flags = StateHint | InputHint;
         wm->input = True;
@@ -144,6 +156,49 @@ void X11Presenter::lower() {
     if (connection_.broken()) return;
     XLowerWindow(connection_.display(), xid_);
     XFlush(connection_.display());
+}
+
+void X11Presenter::activate() {
+    if (connection_.broken() || placed_by_layer(role_)) return;
+    if (connection_.focused == xid_) return; // the server gave it already
+    connection_.focus_wanted = xid_;
+    take_focus();
+}
+
+void X11Presenter::take_focus(Time time) {
+    if (!shown_ || iconic_ || connection_.broken()) return;
+    Display* d = connection_.display();
+    XWindowAttributes attributes{};
+    // The server refuses the focus to a window not yet viewable; the map or the first
+    // exposure brings it back here.
+    if (!XGetWindowAttributes(d, xid_, &attributes) || attributes.map_state != IsViewable) {
+        connection_.requests_done();
+        return;
+    }
+    if (connection_.has_manager()) {
+        // Tell the manager too, so that its own idea of the active window (its stacking,
+        // its task list) follows.
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = xid_;
+        message.xclient.message_type = connection_.atoms().net_active_window;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 1; // from an application
+        message.xclient.data.l[1] = long(time);
+        message.xclient.data.l[2] = long(connection_.focused);
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
+    }
+    connection_.focus_serial = NextRequest(d);
+    XSetInputFocus(d, xid_, RevertToParent, time);
+    connection_.focused = xid_;
+    connection_.focus_wanted = 0;
+    XFlush(d);
+    connection_.requests_done();
+}
+
+void X11Presenter::focus_if_wanted() {
+    if (connection_.focus_wanted == xid_) take_focus();
 }
 
 void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
@@ -203,15 +258,24 @@ std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd) {
     if (!connection || connection->broken()) return nullptr;
     Display* d = connection->display();
     int screen = DefaultScreen(d);
+    x11::WindowRole role = x11::WindowRole::normal;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd))
+            role = x11::role_of(w->window_class ? w->window_class->name : std::string(), w->style,
+                                w->ex_style, w->owner != nullptr);
+    }
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
     attributes.event_mask = x11::event_mask;
     attributes.bit_gravity = NorthWestGravity;
-    ::Window xid = XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen),
-                                 InputOutput, DefaultVisual(d, screen),
-                                 CWBackPixmap | CWEventMask | CWBitGravity, &attributes);
+    attributes.override_redirect = x11::placed_by_layer(role) ? True : False;
+    ::Window xid =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen), InputOutput,
+                      DefaultVisual(d, screen),
+                      CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
     if (!xid) return nullptr;
-    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid);
+    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid, role);
     connection->watch_from_current_thread();
     return presenter;
 }
