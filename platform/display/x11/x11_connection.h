@@ -74,6 +74,10 @@ class Connection {
     ::Window focused = 0;
     ::Window focus_wanted = 0;
     unsigned long focus_serial = 0;
+    // Set while the core follows a focus change the server reported.
+    bool focus_from_server = false;
+    // The server time of the latest user input, for requests a manager judges by it.
+    Time last_input_time = CurrentTime;
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();

@@ -95,7 +95,7 @@ void take_focus_for(Connection& connection, const Target& t, Time time) {
     X11Presenter* presenter = t.presenter;
     if (!IsWindowEnabled(t.window->handle))
         if (X11Presenter* active = active_presenter_of(connection, t.window)) presenter = active;
-    presenter->take_focus(time);
+    presenter->take_focus(time, X11Presenter::Manager::offered);
 }
 
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
@@ -137,8 +137,11 @@ void focus_in(Connection& connection, const Target& t) {
         if (active && active != t.presenter) active->take_focus();
         return;
     }
-    if (kvt::user::current_queue().active != t.window->handle)
+    if (kvt::user::current_queue().active != t.window->handle) {
+        connection.focus_from_server = true;
         kvt::user::activate_window(t.window->handle, WA_ACTIVE);
+        connection.focus_from_server = false;
+    }
 }
 
 // The wheel turns for the focus window (the active one without a focus), as on NT 4.
@@ -240,6 +243,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case KeyPress:
     case KeyRelease:
+        connection.last_input_time = event.xkey.time;
         // The layer's own layout makes the characters; X tells only which keys are dead.
         if (event.type == KeyPress) {
             bool shifted = event.xkey.state & ShiftMask;
@@ -250,6 +254,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case ButtonPress:
     case ButtonRelease:
+        connection.last_input_time = event.xbutton.time;
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:

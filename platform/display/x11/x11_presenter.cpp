@@ -102,8 +102,10 @@ void X11Presenter::show() {
     set_size_hints();
     set_owner_hint();
     if (XWMHints* wm = XAllocWMHints()) {
-        wm->flags = StateHint | InputHint;
+        // Every window of the process in one group: the manager knows them as one program.
+        wm->flags = StateHint | InputHint | WindowGroupHint;
         wm->input = True;
+        wm->window_group = connection_.utility_window();
         wm->initial_state = iconic_ ? IconicState : NormalState;
         XSetWMHints(d, xid_, wm);
         XFree(wm);
@@ -160,12 +162,12 @@ void X11Presenter::lower() {
 
 void X11Presenter::activate() {
     if (connection_.broken() || placed_by_layer(role_)) return;
-    if (connection_.focused == xid_) return; // the server gave it already
+    if (connection_.focus_from_server) return; // the server gave it: nothing to ask
     connection_.focus_wanted = xid_;
     take_focus();
 }
 
-void X11Presenter::take_focus(Time time) {
+void X11Presenter::take_focus(Time time, Manager manager) {
     if (!shown_ || iconic_ || connection_.broken()) return;
     Display* d = connection_.display();
     XWindowAttributes attributes{};
@@ -175,9 +177,11 @@ void X11Presenter::take_focus(Time time) {
         connection_.requests_done();
         return;
     }
-    if (connection_.has_manager()) {
-        // Tell the manager too, so that its own idea of the active window (its stacking,
-        // its task list) follows.
+    if (time == CurrentTime) time = connection_.last_input_time;
+    if (manager == Manager::tell && connection_.has_manager()) {
+        // The manager is told first, so that its idea of the active window (its stacking,
+        // its task list) follows; the focus is set here too, as a manager that prevents
+        // focus stealing would refuse a request without a user's timestamp.
         XEvent message{};
         message.xclient.type = ClientMessage;
         message.xclient.window = xid_;
@@ -192,7 +196,7 @@ void X11Presenter::take_focus(Time time) {
     connection_.focus_serial = NextRequest(d);
     XSetInputFocus(d, xid_, RevertToParent, time);
     connection_.focused = xid_;
-    connection_.focus_wanted = 0;
+    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
     XFlush(d);
     connection_.requests_done();
 }

@@ -29,8 +29,11 @@ class X11Presenter final : public kvt::user::Presenter {
     void activate() override;
 
     // Gives the window the keyboard focus now if the server can (it is viewable), else as
-    // soon as it becomes so. `time` is the event time that asked for it, if any.
-    void take_focus(Time time = CurrentTime);
+    // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
+    // is told unless it is the one offering the focus (its WM_TAKE_FOCUS): telling it then
+    // would make it offer again.
+    enum class Manager { tell, offered };
+    void take_focus(Time time = CurrentTime, Manager manager = Manager::tell);
     // The window was mapped or exposed: a focus asked for before it could take one is given.
     void focus_if_wanted();
 

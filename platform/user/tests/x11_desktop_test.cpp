@@ -1,0 +1,366 @@
+// The X11 backend on a desktop of today, under a real window manager (openbox, started by the
+// test) and without one: the properties a manager reads, one frame per window, and the
+// keyboard following the window activated by a click, by SetActiveWindow and from outside.
+#include <gtest/gtest.h>
+
+#include "display/x11/x11_window.h"
+#include "display/x11/x11_window_role.h"
+#include "recorder.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+#include "testing/window_manager.h"
+#include "testing/xvfb.h"
+
+// Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <array>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvt::user::tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int screen_width = 1280;
+constexpr int screen_height = 1024;
+
+// A private 1280x1024 X server, with or without a window manager (the parameter), and the
+// test's own connection to it as another client.
+class X11Desktop : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        xvfb.set_screen_size(screen_width, screen_height);
+        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+        if (managed()) {
+            ASSERT_TRUE(manager.start(xvfb.display_name(), &why)) << why;
+        }
+        peer = XOpenDisplay(xvfb.display_name().c_str());
+        ASSERT_TRUE(peer);
+        register_recording_class();
+        recorder().seen.clear();
+        recorder().hook = nullptr;
+    }
+
+    void TearDown() override {
+        recorder().hook = nullptr;
+        if (peer) XCloseDisplay(peer);
+        manager.stop();
+        xvfb.stop();
+    }
+
+    bool managed() const { return GetParam(); }
+
+    template <typename Condition>
+    bool run_until(Condition condition, std::chrono::milliseconds limit = 5s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            kvt::testing::pump_messages();
+            if (condition()) return true;
+            XSync(peer, False);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return condition();
+    }
+
+    ::Window xid(HWND hwnd) { return ::Window(kvt::display::x11::x11_window_of(hwnd)); }
+
+    bool is_viewable(HWND hwnd) {
+        XWindowAttributes a{};
+        return xid(hwnd) && XGetWindowAttributes(peer, xid(hwnd), &a) && a.map_state == IsViewable;
+    }
+
+    HWND show(const char* title, DWORD style, int x, int y, int cx, int cy, HWND owner = nullptr) {
+        HWND hwnd = CreateWindowExA(0, "Recording", title, style, x, y, cx, cy, owner, nullptr,
+                                    nullptr, nullptr);
+        EXPECT_TRUE(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        EXPECT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        return hwnd;
+    }
+
+    ::Window input_focus() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(peer, &focus, &revert);
+        return focus;
+    }
+
+    // The window holds the keyboard, and a manager has seen it take it (it names the active
+    // window on the root once it has handled the change).
+    bool holds_focus(HWND hwnd) {
+        if (input_focus() != xid(hwnd)) return false;
+        if (!managed()) return true;
+        std::vector<long> active =
+            cardinals(DefaultRootWindow(peer), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return active.size() == 1 && ::Window(active[0]) == xid(hwnd);
+    }
+
+    // Another program moves the focus: a pager asks the manager, without one it is set.
+    void focus_from_outside(::Window w) {
+        if (!managed()) {
+            XSetInputFocus(peer, w, RevertToParent, CurrentTime);
+            XFlush(peer);
+            return;
+        }
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = w;
+        message.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 2; // from a pager: the user's own request
+        XSendEvent(peer, DefaultRootWindow(peer), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
+        XFlush(peer);
+    }
+
+    // Real input through the server, as a user's.
+    void pointer_to(int x, int y) {
+        XTestFakeMotionEvent(peer, -1, x, y, CurrentTime);
+        XFlush(peer);
+    }
+    void click_at(int x, int y) {
+        pointer_to(x, y);
+        XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+        XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+        XFlush(peer);
+    }
+    void type_a() {
+        XTestFakeKeyEvent(peer, kvt::testing::x_key_a, True, CurrentTime);
+        XTestFakeKeyEvent(peer, kvt::testing::x_key_a, False, CurrentTime);
+        XFlush(peer);
+    }
+    bool got_char(HWND hwnd) {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == hwnd && s.message == WM_CHAR && s.wparam == WPARAM('a')) return true;
+        return false;
+    }
+    bool saw(HWND hwnd, UINT message) {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == hwnd && s.message == message) return true;
+        return false;
+    }
+
+    std::vector<long> cardinals(::Window w, const char* name, Atom type) {
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 64, False, type, &actual,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data) XFree(data);
+        return values;
+    }
+    Atom atom(const char* name) { return XInternAtom(peer, name, False); }
+
+    kvt::testing::Xvfb xvfb;
+    kvt::testing::WindowManager manager;
+    Display* peer = nullptr;
+};
+
+constexpr DWORD main_style = WS_OVERLAPPEDWINDOW;
+constexpr DWORD dialog_style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+
+TEST_P(X11Desktop, PropertiesTellTheManagerWhatEachWindowIs) {
+    HWND main = show("Main", main_style, 40, 40, 400, 300);
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+    ::Window main_x = xid(main), dialog_x = xid(dialog);
+
+    for (::Window w : {main_x, dialog_x}) {
+        // Decorations (bit 1 of the flags) asked for, and none wanted: our frame is the frame.
+        std::vector<long> motif = cardinals(w, "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+        ASSERT_EQ(motif.size(), 5u);
+        EXPECT_EQ(motif[0] & 2, 2);
+        EXPECT_EQ(motif[2], 0);
+
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(peer, w, &hint));
+        EXPECT_STREQ(hint.res_name, "user_x11_desktop_test");
+        EXPECT_STREQ(hint.res_class, "Kvt");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+
+        EXPECT_EQ(cardinals(w, "_NET_WM_PID", XA_CARDINAL), std::vector<long>{long(getpid())});
+        XTextProperty machine{};
+        ASSERT_TRUE(XGetWMClientMachine(peer, w, &machine));
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+        XFree(machine.value);
+
+        Atom* protocols = nullptr;
+        int count = 0;
+        ASSERT_TRUE(XGetWMProtocols(peer, w, &protocols, &count));
+        std::vector<Atom> spoken(protocols, protocols + count);
+        XFree(protocols);
+        EXPECT_NE(std::find(spoken.begin(), spoken.end(), atom("WM_DELETE_WINDOW")), spoken.end());
+        EXPECT_NE(std::find(spoken.begin(), spoken.end(), atom("WM_TAKE_FOCUS")), spoken.end());
+    }
+    EXPECT_EQ(cardinals(main_x, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              std::vector<long>{long(atom("_NET_WM_WINDOW_TYPE_NORMAL"))});
+    EXPECT_EQ(cardinals(dialog_x, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              std::vector<long>{long(atom("_NET_WM_WINDOW_TYPE_DIALOG"))});
+    ::Window owner = 0;
+    EXPECT_FALSE(XGetTransientForHint(peer, main_x, &owner));
+    ASSERT_TRUE(XGetTransientForHint(peer, dialog_x, &owner));
+    EXPECT_EQ(owner, main_x);
+}
+
+TEST(X11WindowRole, ClassesAndStylesMakeTheKindOfWindow) {
+    using kvt::display::x11::role_of;
+    using kvt::display::x11::WindowRole;
+    struct Case {
+        const char* class_name;
+        DWORD style;
+        DWORD ex_style;
+        bool owned;
+        WindowRole role;
+    };
+    constexpr Case cases[] = {
+        {"#32768", WS_POPUP, 0, true, WindowRole::popup_menu},
+        {"combolbox", WS_POPUP | WS_BORDER, 0, true, WindowRole::combo_list},
+        {"tooltips_class32", WS_POPUP, 0, true, WindowRole::tool_tip},
+        {"#32770", WS_POPUP | WS_CAPTION, 0, false, WindowRole::dialog},
+        {"Own", WS_POPUP, WS_EX_DLGMODALFRAME, false, WindowRole::dialog},
+        {"Own", WS_POPUP | WS_CAPTION, 0, true, WindowRole::dialog},
+        {"Own", WS_POPUP | WS_BORDER, 0, true, WindowRole::normal}, // a caption-less pop-up
+        {"Own", WS_OVERLAPPEDWINDOW, 0, false, WindowRole::normal},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(role_of(c.class_name, c.style, c.ex_style, c.owned), c.role) << c.class_name;
+    EXPECT_TRUE(kvt::display::x11::placed_by_layer(WindowRole::popup_menu));
+    EXPECT_FALSE(kvt::display::x11::placed_by_layer(WindowRole::dialog));
+}
+
+TEST_P(X11Desktop, EachWindowHasOneFrameItsOwn) {
+    HWND main = show("Main", main_style, 200, 200, 400, 300);
+    ::Window w = xid(main);
+    ::Window root = DefaultRootWindow(peer);
+    if (managed()) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(run_until([&] {
+            if (!XQueryTree(peer, w, &r, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            return parent != root;
+        })) << "the manager never framed the window";
+        XWindowAttributes ours{}, frame{};
+        ASSERT_TRUE(XGetWindowAttributes(peer, w, &ours));
+        ASSERT_TRUE(XGetWindowAttributes(peer, parent, &frame));
+        // A titled frame would put our window well below the frame's top; a bare border at
+        // most a pixel or two.
+        EXPECT_LE(ours.y, 2);
+        EXPECT_LE(ours.x, 2);
+        EXPECT_LE(frame.height - ours.height, 4);
+    }
+
+    // The picture agrees: just inside the top of what the screen shows is our own caption
+    // (the active caption colour, dark blue), not a title bar of the manager's.
+    int x = 0, y = 0;
+    ::Window child;
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == main; }));
+    XTranslateCoordinates(peer, w, root, 0, 0, &x, &y, &child);
+    bool caption_on_top = run_until([&] {
+        XImage* image = XGetImage(peer, root, x + 100, y + 8, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel == 0x000080;
+    });
+    EXPECT_TRUE(caption_on_top);
+}
+
+TEST_P(X11Desktop, KeysGoToTheWindowSetActiveWherePointerIs) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    pointer_to(screen_width - 20, screen_height - 20); // over neither window
+    for (HWND target : {first, second, first}) {
+        recorder().seen.clear();
+        SetActiveWindow(target);
+        ASSERT_TRUE(run_until([&] { return holds_focus(target); }));
+        type_a();
+        EXPECT_TRUE(run_until([&] { return got_char(target); }));
+    }
+}
+
+TEST_P(X11Desktop, AClickActivatesAndTheKeyboardFollows) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    SetActiveWindow(first);
+    ASSERT_TRUE(run_until([&] { return holds_focus(first); }));
+    recorder().seen.clear();
+    click_at(550, 120); // the client area of the second window
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == second; }));
+    // A manager that focuses on a click does so before the click reaches the window.
+    if (!managed()) {
+        EXPECT_TRUE(saw(second, WM_MOUSEACTIVATE));
+    }
+    pointer_to(screen_width - 20, screen_height - 20);
+    type_a();
+    EXPECT_TRUE(run_until([&] { return got_char(second); }));
+    EXPECT_FALSE(got_char(first));
+}
+
+TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    SetActiveWindow(first);
+    ASSERT_TRUE(run_until([&] { return holds_focus(first); }));
+    recorder().seen.clear();
+    // Another client gives the second window the keyboard.
+    focus_from_outside(xid(second));
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == second; }));
+    EXPECT_TRUE(saw(first, WM_KILLFOCUS));
+    EXPECT_TRUE(saw(second, WM_SETFOCUS));
+
+    // And takes it away to a window of its own: the program is no longer active.
+    ::Window other =
+        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
+    recorder().seen.clear(); // a manager may focus the new window as soon as it maps it
+    XMapWindow(peer, other);
+    ASSERT_TRUE(run_until([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+    }));
+    focus_from_outside(other);
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(saw(second, WM_KILLFOCUS));
+    EXPECT_TRUE(saw(second, WM_ACTIVATE));
+}
+
+TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
+    HWND main = show("Main", main_style, 20, 20, 400, 300);
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+    EnableWindow(main, FALSE);
+    SetActiveWindow(dialog);
+    ASSERT_TRUE(run_until([&] { return holds_focus(dialog); }));
+    XSetInputFocus(peer, xid(main), RevertToParent, CurrentTime);
+    XEvent take{};
+    take.xclient.type = ClientMessage;
+    take.xclient.window = xid(main);
+    take.xclient.message_type = atom("WM_PROTOCOLS");
+    take.xclient.format = 32;
+    take.xclient.data.l[0] = long(atom("WM_TAKE_FOCUS"));
+    take.xclient.data.l[1] = CurrentTime;
+    XSendEvent(peer, xid(main), False, NoEventMask, &take);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return input_focus() == xid(dialog); }));
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EnableWindow(main, TRUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWindowManager" : "WithoutWindowManager";
+                         });
+
+} // namespace
