@@ -31,6 +31,10 @@ class Presenter {
 // The backend's presenter for a new top-level window.
 std::unique_ptr<Presenter> make_presenter(HWND hwnd);
 
+// The screen and its work area (the screen less what panels reserve) as the display has them;
+// false when it has none of its own (headless), where platform.ini sizes the screen.
+bool display_screen(RECT* screen, RECT* work_area);
+
 // What the headless backend remembers of a window, for tests.
 struct HeadlessState {
     bool shown = false;

@@ -4,6 +4,7 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_events.h"
+#include "display/x11/x11_screen.h"
 #include "user/message_queue.h"
 
 #include <X11/XKBlib.h>
@@ -60,6 +61,7 @@ constexpr AtomName atom_names[] = {
     {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
     {"_NET_SUPPORTED", &Atoms::net_supported},
     {"_NET_WORKAREA", &Atoms::net_workarea},
+    {"_NET_CURRENT_DESKTOP", &Atoms::net_current_desktop},
     {"_NET_WM_MOVERESIZE", &Atoms::net_wm_moveresize},
 };
 
@@ -93,6 +95,7 @@ Connection::Connection(Display* display) : display_(display) {
     utility_window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0,
                                     InputOnly, CopyFromParent, CWEventMask, &attributes);
     install_clipboard_bridge(*this);
+    watch_screen(*this);
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {

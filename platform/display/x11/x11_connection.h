@@ -47,6 +47,7 @@ struct Atoms {
     Atom net_supporting_wm_check;
     Atom net_supported;
     Atom net_workarea;
+    Atom net_current_desktop;
     Atom net_wm_moveresize;
 };
 

@@ -5,6 +5,7 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_presenter.h"
+#include "display/x11/x11_screen.h"
 #include "user/dead_keys.h"
 #include "user/input.h"
 #include "user/keyboard_state.h"
@@ -199,6 +200,11 @@ void map_change(const Target& t, bool mapped) {
 void handle_event(Connection& connection, XEvent& event) {
     if (event.xany.window == connection.utility_window()) {
         handle_clipboard_event(connection, event);
+        return;
+    }
+    if (event.xany.window == DefaultRootWindow(connection.display())) {
+        // The screen's size or work area: maximized windows fill the new one.
+        if (handle_root_event(connection, event)) kvt::user::fit_maximized_windows();
         return;
     }
     if (event.type == SelectionNotify) {

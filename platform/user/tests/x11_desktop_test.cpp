@@ -358,6 +358,95 @@ TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
     EnableWindow(main, TRUE);
 }
 
+// A panel along the top of the screen: under a manager a dock window reserving the strip,
+// without one the work area published on the root as a panel's helper would.
+class TopPanel {
+  public:
+    static constexpr int height = 40;
+
+    TopPanel(Display* d, bool managed) : d_(d) {
+        ::Window root = DefaultRootWindow(d_);
+        if (!managed) {
+            long area[4] = {0, height, screen_width, screen_height - height};
+            XChangeProperty(d_, root, XInternAtom(d_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+            XFlush(d_);
+            return;
+        }
+        dock_ = XCreateSimpleWindow(d_, root, 0, 0, screen_width, height, 0, 0, 0);
+        long type = long(XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DOCK", False));
+        XChangeProperty(d_, dock_, XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+        long strut[4] = {0, 0, height, 0}; // left, right, top, bottom
+        XChangeProperty(d_, dock_, XInternAtom(d_, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(strut), 4);
+        XMapWindow(d_, dock_);
+        XFlush(d_);
+    }
+    ~TopPanel() {
+        if (dock_) XDestroyWindow(d_, dock_);
+        XFlush(d_);
+    }
+
+  private:
+    Display* d_;
+    ::Window dock_ = 0;
+};
+
+TEST_P(X11Desktop, ScreenWorkAreaAndMaximizeFollowTheRealScreen) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screen_width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), screen_height);
+    HWND hwnd = show("Big", main_style, 10, 10, 300, 200);
+    TopPanel panel(peer, managed());
+    const RECT expected_area{0, TopPanel::height, screen_width, screen_height};
+    RECT area{};
+    ASSERT_TRUE(run_until([&] {
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        return EqualRect(&area, &expected_area);
+    })) << area.left
+        << "," << area.top << " " << area.right << "," << area.bottom;
+
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    const RECT filled{-frame, TopPanel::height - frame, screen_width + frame,
+                      screen_height + frame};
+    EXPECT_TRUE(EqualRect(&window, &filled))
+        << window.left << "," << window.top << " " << window.right << "," << window.bottom;
+    // And the server shows it there: the X window covers the work area.
+    EXPECT_TRUE(run_until([&] {
+        int x = 0, y = 0;
+        ::Window child;
+        XWindowAttributes a{};
+        XGetWindowAttributes(peer, xid(hwnd), &a);
+        XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        return x <= 0 && y <= TopPanel::height && x + a.width >= screen_width &&
+               y + a.height >= screen_height;
+    }));
+}
+
+TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
+    for (int i = 0; i < 10; ++i) {
+        HWND hwnd = CreateWindowExA(0, "Recording", "Default", main_style, CW_USEDEFAULT, 0,
+                                    CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        // Three quarters of the real screen, not of a made-up one.
+        EXPECT_EQ(r.right - r.left, screen_width * 3 / 4);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + (r.right - r.left), screen_width);
+        EXPECT_LE(y + (r.bottom - r.top), screen_height);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithWindowManager" : "WithoutWindowManager";
