@@ -69,18 +69,36 @@ UINT button_vk(MouseButton button) {
     return 0;
 }
 
+// The display shows the cursor WM_SETCURSOR chose over the window's top-level window.
+void show_chosen_cursor(HWND target) {
+    HWND top = top_level_of(target);
+    CursorShape shape = current_cursor_shape();
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(top);
+    if (w && w->presenter) w->presenter->show_cursor(shape);
+}
+
 // Posts a mouse message to the window under the point (or the capture window).
 void post_mouse(UINT client_message, POINT screen, bool is_press) {
     HWND focus, active, capture;
     auto queue = input_queue(&focus, &active, &capture);
-    HWND target = capture ? capture : WindowFromPoint(screen);
+    // A left press on a window's frame holds the mouse for that window until the button goes
+    // up: its procedure captures the mouse when it handles the press (the move/size loop, a
+    // caption button), but what the mouse does meanwhile is posted before that.
+    static HWND frame_press = nullptr;
+    bool held = !capture && !is_press && frame_press && peek_window(frame_press);
+    HWND target = capture ? capture : held ? frame_press : WindowFromPoint(screen);
+    if (client_message == WM_LBUTTONUP) frame_press = nullptr;
     if (!target) return;
     LRESULT hit =
         capture ? HTCLIENT : send_message(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (!peek_window(target)) return;
-    if (!capture) {
+    if (client_message == WM_LBUTTONDOWN && !capture)
+        frame_press = hit == HTCLIENT ? nullptr : target;
+    if (!capture && !held) {
         send_message(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(hit, client_message));
+        show_chosen_cursor(target);
         if (is_press) {
             HWND top = top_level_of(target);
             if (top && top != queue->active) {

@@ -2,6 +2,7 @@
 // headless backend. The window core tells it what changed; it never calls back.
 #pragma once
 
+#include "icons.h"
 #include "win/types.h"
 
 #include <memory>
@@ -26,6 +27,8 @@ class Presenter {
     virtual void lower() {}
     // The window became the active one: the display's keyboard goes to it.
     virtual void activate() {}
+    // The pointer over the window shows this shape (WM_SETCURSOR chose it).
+    virtual void show_cursor(PointerShape) {}
 };
 
 // The backend's presenter for a new top-level window.

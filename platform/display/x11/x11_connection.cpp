@@ -9,6 +9,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/cursorfont.h>
 #include <array>
 #include <cstdio>
 #include <poll.h>
@@ -126,6 +127,55 @@ HWND Connection::hwnd_of(::Window xid) const {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(xid);
     return found == windows_.end() ? nullptr : found->second;
+}
+
+namespace {
+
+unsigned font_cursor_glyph(kvt::user::PointerShape shape) {
+    using kvt::user::PointerShape;
+    switch (shape) {
+    case PointerShape::ibeam:
+        return XC_xterm;
+    case PointerShape::wait:
+        return XC_watch;
+    case PointerShape::cross:
+        return XC_crosshair;
+    case PointerShape::up_arrow:
+        return XC_sb_up_arrow;
+    case PointerShape::size_nwse:
+        return XC_bottom_right_corner;
+    case PointerShape::size_nesw:
+        return XC_bottom_left_corner;
+    case PointerShape::size_we:
+        return XC_sb_h_double_arrow;
+    case PointerShape::size_ns:
+        return XC_sb_v_double_arrow;
+    case PointerShape::size_all:
+        return XC_fleur;
+    case PointerShape::no:
+        return XC_X_cursor;
+    case PointerShape::hand:
+        return XC_hand2;
+    case PointerShape::app_starting:
+        return XC_watch;
+    case PointerShape::help:
+        return XC_question_arrow;
+    case PointerShape::none:
+    case PointerShape::arrow:
+        break;
+    }
+    return XC_left_ptr;
+}
+
+} // namespace
+
+Cursor Connection::font_cursor(kvt::user::PointerShape shape) {
+    std::lock_guard lock(cursors_mutex_);
+    auto found = cursors_.find(shape);
+    if (found != cursors_.end()) return found->second;
+    Cursor cursor = XCreateFontCursor(display_, font_cursor_glyph(shape));
+    cursors_[shape] = cursor;
+    return cursor;
 }
 
 bool Connection::has_manager() {

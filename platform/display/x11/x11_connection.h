@@ -3,6 +3,7 @@
 // speaks, and the table from X windows to the HWNDs they show.
 #pragma once
 
+#include "user/icons.h"
 #include "win/types.h"
 
 #include <X11/Xlib.h>
@@ -67,6 +68,10 @@ class Connection {
     void remove_window(::Window xid);
     HWND hwnd_of(::Window xid) const;
 
+    // The server's own cursor of the shape (made once, kept); the arrow for an application's
+    // cursor, which has an image of its own.
+    Cursor font_cursor(kvt::user::PointerShape shape);
+
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
 
@@ -100,6 +105,8 @@ class Connection {
     bool broken_ = false;
     mutable std::mutex windows_mutex_; // a leaf lock: nothing is called while it is held
     std::map<::Window, HWND> windows_;
+    std::mutex cursors_mutex_;
+    std::map<kvt::user::PointerShape, Cursor> cursors_;
 };
 
 } // namespace kvt::display::x11

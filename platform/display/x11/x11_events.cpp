@@ -44,8 +44,11 @@ bool on_window_thread(const WindowPtr& w) {
     return w->thread == kvt::user::current_thread_id();
 }
 
-// A point of the X window in the layer's screen coordinates.
-POINT screen_point(const WindowPtr& w, int x, int y) {
+// A point of the X window in the layer's screen coordinates. The server's own root position
+// is the true one while a drag moves the window under the pointer; an event another client
+// made up carries only the window's.
+POINT screen_point(const WindowPtr& w, bool synthetic, int x, int y, int x_root, int y_root) {
+    if (!synthetic) return {x_root, y_root};
     std::lock_guard lock(kvt::user::window_lock());
     return {w->window_rect.left + x, w->window_rect.top + y};
 }
@@ -165,7 +168,8 @@ void post_wheel(POINT screen, int delta) {
 }
 
 void button(const Target& t, const XButtonEvent& event, bool down) {
-    POINT screen = screen_point(t.window, event.x, event.y);
+    POINT screen =
+        screen_point(t.window, event.send_event, event.x, event.y, event.x_root, event.y_root);
     switch (event.button) {
     case Button1:
         kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen);
@@ -264,7 +268,9 @@ void handle_event(Connection& connection, XEvent& event) {
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
-        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.x, event.xmotion.y));
+        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.send_event,
+                                                 event.xmotion.x, event.xmotion.y,
+                                                 event.xmotion.x_root, event.xmotion.y_root));
         break;
     default:
         break;

@@ -205,6 +205,13 @@ void X11Presenter::focus_if_wanted() {
     if (connection_.focus_wanted == xid_) take_focus();
 }
 
+void X11Presenter::show_cursor(kvt::user::PointerShape shape) {
+    if (shape == cursor_ || connection_.broken()) return;
+    cursor_ = shape;
+    XDefineCursor(connection_.display(), xid_, connection_.font_cursor(shape));
+    XFlush(connection_.display());
+}
+
 void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
     if (!shown_ || iconic_ || !surface || connection_.broken()) return;
     Display* d = connection_.display();

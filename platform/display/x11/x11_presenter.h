@@ -27,6 +27,7 @@ class X11Presenter final : public kvt::user::Presenter {
     void raise() override;
     void lower() override;
     void activate() override;
+    void show_cursor(kvt::user::PointerShape shape) override;
 
     // Gives the window the keyboard focus now if the server can (it is viewable), else as
     // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
@@ -62,6 +63,7 @@ class X11Presenter final : public kvt::user::Presenter {
     bool shown_ = false;
     bool iconic_ = false;
     WindowRole role_;
+    kvt::user::PointerShape cursor_ = kvt::user::PointerShape::arrow;
 };
 
 } // namespace kvt::display::x11

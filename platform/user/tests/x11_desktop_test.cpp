@@ -18,6 +18,7 @@
 #include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -444,6 +445,90 @@ TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
         EXPECT_GE(y, 0);
         EXPECT_LE(x + (r.right - r.left), screen_width);
         EXPECT_LE(y + (r.bottom - r.top), screen_height);
+    }
+}
+
+// A drag with the left button held, through the server as a user's.
+void drag(Display* d, POINT from, POINT to) {
+    XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, (from.x + to.x) / 2, (from.y + to.y) / 2, CurrentTime);
+    XTestFakeMotionEvent(d, -1, to.x, to.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
+TEST_P(X11Desktop, DraggingEachEdgeAndCornerSizesAndTheCaptionMoves) {
+    constexpr RECT start{200, 200, 600, 500};
+    HWND hwnd = show("Sizable", main_style, start.left, start.top, start.right - start.left,
+                     start.bottom - start.top);
+    SetActiveWindow(hwnd);
+    ASSERT_TRUE(run_until([&] { return holds_focus(hwnd); }));
+    std::optional<POINT> min_track;
+    recorder().hook = [&](HWND, UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        if (message != WM_GETMINMAXINFO || !min_track) return std::nullopt;
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = *min_track;
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        POINT from; // on the frame, 1 pixel inside the window's edge
+        POINT by;
+        RECT expected;
+        WPARAM sizing; // the WMSZ_ code, 0 for a move
+        std::optional<POINT> min_track = std::nullopt;
+    };
+    const Case cases[] = {
+        {"left", {201, 350}, {-30, 0}, {170, 200, 600, 500}, WMSZ_LEFT},
+        {"right", {598, 350}, {30, 0}, {200, 200, 630, 500}, WMSZ_RIGHT},
+        {"top", {400, 201}, {0, -20}, {200, 180, 600, 500}, WMSZ_TOP},
+        {"bottom", {400, 498}, {0, 20}, {200, 200, 600, 520}, WMSZ_BOTTOM},
+        {"top left", {201, 201}, {-30, -20}, {170, 180, 600, 500}, WMSZ_TOPLEFT},
+        {"top right", {598, 201}, {30, -20}, {200, 180, 630, 500}, WMSZ_TOPRIGHT},
+        {"bottom left", {201, 498}, {-30, 20}, {170, 200, 600, 520}, WMSZ_BOTTOMLEFT},
+        {"bottom right", {598, 498}, {30, 20}, {200, 200, 630, 520}, WMSZ_BOTTOMRIGHT},
+        {"left, stopped by the minimum",
+         {201, 350},
+         {100, 0},
+         {220, 200, 600, 500},
+         WMSZ_LEFT,
+         POINT{380, 100}},
+        {"caption", {400, 212}, {50, 40}, {250, 240, 650, 540}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoveWindow(hwnd, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                   TRUE);
+        ASSERT_TRUE(run_until([&] {
+            int x = 0, y = 0;
+            ::Window child;
+            XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+            return x == start.left && y == start.top;
+        }));
+        min_track = c.min_track;
+        recorder().seen.clear();
+        drag(peer, c.from, {c.from.x + c.by.x, c.from.y + c.by.y});
+        RECT r{};
+        EXPECT_TRUE(run_until([&] {
+            GetWindowRect(hwnd, &r);
+            return EqualRect(&r, &c.expected) && saw(hwnd, WM_EXITSIZEMOVE);
+        })) << r.left
+            << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_TRUE(saw(hwnd, WM_ENTERSIZEMOVE));
+        bool sized_by_edge = false, moved = false;
+        for (const Seen& seen : recorder().seen) {
+            sized_by_edge |= seen.message == WM_SIZING && seen.wparam == c.sizing;
+            moved |= seen.message == WM_MOVING;
+        }
+        EXPECT_EQ(sized_by_edge, c.sizing != 0);
+        EXPECT_EQ(moved, c.sizing == 0);
+        // The server shows the new geometry.
+        EXPECT_TRUE(run_until([&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(peer, xid(hwnd), &a);
+            return a.width == c.expected.right - c.expected.left &&
+                   a.height == c.expected.bottom - c.expected.top;
+        }));
     }
 }
 
