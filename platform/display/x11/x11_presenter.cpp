@@ -95,12 +95,33 @@ void X11Presenter::set_owner_hint() {
     set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
 }
 
+void X11Presenter::set_icon_hint() {
+    // The class's icon, else its owner's: a dialog of the program shows the program's icon.
+    kvt::user::IconPtr icon;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        for (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_); w && !icon;
+             w = kvt::user::peek_window(w->owner)) {
+            if (w->window_class && w->window_class->icon)
+                icon = kvt::user::find_icon(w->window_class->icon);
+            if (!icon && w->window_class && w->window_class->small_icon)
+                icon = kvt::user::find_icon(w->window_class->small_icon);
+            if (!w->owner) break;
+        }
+    }
+    if (!icon) return;
+    set_icon(connection_, xid_,
+             net_wm_icon_cardinals(icon->width, icon->height, icon->has_alpha, icon->image,
+                                   icon->and_mask));
+}
+
 void X11Presenter::show() {
     if (shown_ || connection_.broken()) return;
     shown_ = true;
     Display* d = connection_.display();
     set_size_hints();
     set_owner_hint();
+    set_icon_hint();
     if (XWMHints* wm = XAllocWMHints()) {
         // Every window of the process in one group: the manager knows them as one program.
         wm->flags = StateHint | InputHint | WindowGroupHint;

@@ -53,6 +53,7 @@ class X11Presenter final : public kvt::user::Presenter {
   private:
     void set_size_hints();
     void set_owner_hint();
+    void set_icon_hint();
 
     Connection& connection_;
     HWND hwnd_;

@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,35 @@ void describe_window(Connection& connection, ::Window xid, WindowRole role) {
     long type = long(window_type(atoms, role));
     XChangeProperty(d, xid, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+std::vector<long> net_wm_icon_cardinals(int width, int height, bool has_alpha,
+                                        const std::vector<uint32_t>& image,
+                                        const std::vector<uint8_t>& and_mask) {
+    size_t pixels = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    if (pixels == 0 || image.size() < pixels) return {};
+    std::vector<long> out{long(width), long(height)};
+    out.reserve(pixels + 2);
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t argb = image[i];
+        if (!has_alpha) {
+            bool through = i < and_mask.size() && and_mask[i];
+            argb = through ? 0 : (argb & 0xFFFFFF) | 0xFF000000u;
+        }
+        out.push_back(long(argb));
+    }
+    return out;
+}
+
+void set_icon(Connection& connection, ::Window xid, const std::vector<long>& cardinals) {
+    Display* d = connection.display();
+    if (cardinals.empty()) {
+        XDeleteProperty(d, xid, connection.atoms().net_wm_icon);
+        return;
+    }
+    XChangeProperty(d, xid, connection.atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(cardinals.data()),
+                    int(cardinals.size()));
 }
 
 void set_transient_for(Connection& connection, ::Window xid, ::Window owner) {

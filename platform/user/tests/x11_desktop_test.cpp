@@ -154,8 +154,8 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
         unsigned long count, after;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 64, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 4096, False, type,
+                               &actual, &format, &count, &after, &data) == Success &&
             data && format == 32)
             values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
         if (data) XFree(data);
@@ -446,6 +446,40 @@ TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
         EXPECT_LE(x + (r.right - r.left), screen_width);
         EXPECT_LE(y + (r.bottom - r.top), screen_height);
     }
+}
+
+TEST_P(X11Desktop, TheProgramsIconIsOnItsWindowsAndTheirDialogs) {
+    // 16x16: the top half red, the bottom half let through by the AND mask.
+    constexpr int side = 16;
+    std::vector<BYTE> colour(size_t(side * side * 3), 0), mask(size_t(side * 2), 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (y < side / 2) colour[size_t((y * side + x) * 3 + 2)] = 0xFF; // blue, green, red
+    for (int y = side / 2; y < side; ++y) mask[size_t(y * 2)] = mask[size_t(y * 2 + 1)] = 0xFF;
+    HICON icon = CreateIcon(nullptr, side, side, 1, 24, mask.data(), colour.data());
+    ASSERT_TRUE(icon);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recording_proc;
+    wc.lpszClassName = "WithIcon";
+    wc.hIcon = icon;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND main = CreateWindowExA(0, "WithIcon", "Main", main_style, 40, 40, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    ShowWindow(main, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return is_viewable(main); }));
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+
+    std::vector<uint32_t> expected{side, side};
+    for (int i = 0; i < side * side; ++i) expected.push_back(i < side * side / 2 ? 0xFFFF0000 : 0);
+    auto icon_of = [&](HWND hwnd) {
+        // Xlib hands 32-bit items back as longs, sign and all.
+        std::vector<uint32_t> values;
+        for (long v : cardinals(xid(hwnd), "_NET_WM_ICON", XA_CARDINAL))
+            values.push_back(uint32_t(v));
+        return values;
+    };
+    EXPECT_EQ(icon_of(main), expected);
+    EXPECT_EQ(icon_of(dialog), expected);
 }
 
 // A drag with the left button held, through the server as a user's.
