@@ -7,6 +7,7 @@
 #include "display/x11/x11_window_properties.h"
 #include "user/message_queue.h"
 #include "user/window.h"
+#include "win/resource.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -95,6 +96,38 @@ void X11Presenter::set_owner_hint() {
     set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
 }
 
+namespace {
+
+// The program's own icon: the first icon group of its module, as a desktop shows for a
+// program file. Looked for once.
+HICON program_icon() {
+    static const HICON icon = [] {
+        HMODULE module = GetModuleHandleA(nullptr);
+        std::string name;
+        WORD ordinal = 0;
+        struct Found {
+            std::string* name;
+            WORD* ordinal;
+        } found{&name, &ordinal};
+        EnumResourceNamesA(
+            module, RT_GROUP_ICON,
+            [](HMODULE, LPCSTR, LPSTR resource, LONG_PTR context) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(context);
+                if (IS_INTRESOURCE(resource))
+                    *f->ordinal = WORD(reinterpret_cast<uintptr_t>(resource));
+                else
+                    *f->name = resource;
+                return FALSE; // the first is the one
+            },
+            reinterpret_cast<LONG_PTR>(&found));
+        if (ordinal) return LoadIconA(module, MAKEINTRESOURCEA(ordinal));
+        return name.empty() ? HICON(nullptr) : LoadIconA(module, name.c_str());
+    }();
+    return icon;
+}
+
+} // namespace
+
 void X11Presenter::set_icon_hint() {
     // The class's icon, else its owner's: a dialog of the program shows the program's icon.
     kvt::user::IconPtr icon;
@@ -109,6 +142,7 @@ void X11Presenter::set_icon_hint() {
             if (!w->owner) break;
         }
     }
+    if (!icon) icon = kvt::user::find_icon(program_icon());
     if (!icon) return;
     set_icon(connection_, xid_,
              net_wm_icon_cardinals(icon->width, icon->height, icon->has_alpha, icon->image,

@@ -482,6 +482,14 @@ TEST_P(X11Desktop, TheProgramsIconIsOnItsWindowsAndTheirDialogs) {
     EXPECT_EQ(icon_of(dialog), expected);
 }
 
+TEST_P(X11Desktop, AWindowWithoutAnIconOfItsOwnShowsTheProgramsIcon) {
+    HWND plain = show("Plain", main_style, 40, 40, 300, 200); // its class has no icon
+    std::vector<long> icon = cardinals(xid(plain), "_NET_WM_ICON", XA_CARDINAL);
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_GT(icon[0], 0);
+    EXPECT_EQ(icon.size(), size_t(2 + icon[0] * icon[1]));
+}
+
 // A drag with the left button held, through the server as a user's.
 void drag(Display* d, POINT from, POINT to) {
     XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
