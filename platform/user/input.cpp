@@ -69,15 +69,6 @@ UINT button_vk(MouseButton button) {
     return 0;
 }
 
-// The display shows the cursor WM_SETCURSOR chose over the window's top-level window.
-void show_chosen_cursor(HWND target) {
-    HWND top = top_level_of(target);
-    CursorShape shape = current_cursor_shape();
-    std::lock_guard lock(window_lock());
-    WindowPtr w = peek_window(top);
-    if (w && w->presenter) w->presenter->show_cursor(shape);
-}
-
 // Posts a mouse message to the window under the point (or the capture window).
 void post_mouse(UINT client_message, POINT screen, bool is_press) {
     HWND focus, active, capture;
@@ -98,7 +89,6 @@ void post_mouse(UINT client_message, POINT screen, bool is_press) {
     if (!capture && !held) {
         send_message(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(hit, client_message));
-        show_chosen_cursor(target);
         if (is_press) {
             HWND top = top_level_of(target);
             if (top && top != queue->active) {

@@ -27,8 +27,9 @@ class Presenter {
     virtual void lower() {}
     // The window became the active one: the display's keyboard goes to it.
     virtual void activate() {}
-    // The pointer over the window shows this shape (WM_SETCURSOR chose it).
-    virtual void show_cursor(PointerShape) {}
+    // The pointer over the window shows the cursor SetCursor chose: a system shape, or for
+    // PointerShape::none the cursor's own image.
+    virtual void show_cursor(PointerShape, HCURSOR) {}
 };
 
 // The backend's presenter for a new top-level window.

@@ -10,6 +10,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <poll.h>
@@ -175,6 +176,49 @@ Cursor Connection::font_cursor(kvt::user::PointerShape shape) {
     if (found != cursors_.end()) return found->second;
     Cursor cursor = XCreateFontCursor(display_, font_cursor_glyph(shape));
     cursors_[shape] = cursor;
+    return cursor;
+}
+
+Cursor Connection::image_cursor(HCURSOR handle) {
+    std::lock_guard lock(cursors_mutex_);
+    auto found = image_cursors_.find(handle);
+    if (found != image_cursors_.end()) return found->second;
+    kvt::user::IconPtr icon = kvt::user::find_icon(handle);
+    Cursor cursor = 0;
+    if (icon && icon->width > 0 && icon->height > 0 &&
+        icon->image.size() >= size_t(icon->width) * size_t(icon->height)) {
+        // X cursors have two colours and a mask: a pixel the AND mask keeps is drawn black
+        // or white by its brightness (an inverting one as black); the others show through.
+        int stride = (icon->width + 7) / 8;
+        std::vector<char> source(size_t(stride * icon->height)), mask(source.size());
+        for (int y = 0; y < icon->height; ++y)
+            for (int x = 0; x < icon->width; ++x) {
+                size_t i = size_t(y) * size_t(icon->width) + size_t(x);
+                uint32_t pixel = icon->image[i] & 0xFFFFFF;
+                bool through = i < icon->and_mask.size() && icon->and_mask[i];
+                if (icon->has_alpha) through = (icon->image[i] >> 24) < 0x80;
+                bool shown = !through || pixel != 0;
+                bool light = !through && ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) +
+                                          (pixel & 0xFF)) >= 3 * 0x80;
+                char bit = char(1 << (x % 8)); // X bitmaps: least significant bit first
+                if (shown) mask[size_t(y * stride + x / 8)] |= bit;
+                if (shown && !light) source[size_t(y * stride + x / 8)] |= bit;
+            }
+        ::Window root = DefaultRootWindow(display_);
+        Pixmap source_map = XCreateBitmapFromData(display_, root, source.data(),
+                                                  unsigned(icon->width), unsigned(icon->height));
+        Pixmap mask_map = XCreateBitmapFromData(display_, root, mask.data(), unsigned(icon->width),
+                                                unsigned(icon->height));
+        XColor black{}, white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        cursor =
+            XCreatePixmapCursor(display_, source_map, mask_map, &black, &white,
+                                unsigned(std::clamp<LONG>(icon->hotspot.x, 0, icon->width - 1)),
+                                unsigned(std::clamp<LONG>(icon->hotspot.y, 0, icon->height - 1)));
+        XFreePixmap(display_, source_map);
+        XFreePixmap(display_, mask_map);
+    }
+    image_cursors_[handle] = cursor;
     return cursor;
 }
 

@@ -71,6 +71,9 @@ class Connection {
     // The server's own cursor of the shape (made once, kept); the arrow for an application's
     // cursor, which has an image of its own.
     Cursor font_cursor(kvt::user::PointerShape shape);
+    // A cursor of the program's own, from its black-and-white image and mask (made once for
+    // each handle); 0 when the handle holds no image.
+    Cursor image_cursor(HCURSOR cursor);
 
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
@@ -107,6 +110,7 @@ class Connection {
     std::map<::Window, HWND> windows_;
     std::mutex cursors_mutex_;
     std::map<kvt::user::PointerShape, Cursor> cursors_;
+    std::map<HCURSOR, Cursor> image_cursors_;
 };
 
 } // namespace kvt::display::x11

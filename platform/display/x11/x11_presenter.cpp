@@ -260,10 +260,14 @@ void X11Presenter::focus_if_wanted() {
     if (connection_.focus_wanted == xid_) take_focus();
 }
 
-void X11Presenter::show_cursor(kvt::user::PointerShape shape) {
-    if (shape == cursor_ || connection_.broken()) return;
-    cursor_ = shape;
-    XDefineCursor(connection_.display(), xid_, connection_.font_cursor(shape));
+void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
+    if (connection_.broken()) return;
+    Cursor wanted = 0;
+    if (shape == kvt::user::PointerShape::none) wanted = connection_.image_cursor(cursor);
+    if (!wanted) wanted = connection_.font_cursor(shape);
+    if (wanted == cursor_) return;
+    cursor_ = wanted;
+    XDefineCursor(connection_.display(), xid_, wanted);
     XFlush(connection_.display());
 }
 

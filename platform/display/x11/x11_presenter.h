@@ -27,7 +27,7 @@ class X11Presenter final : public kvt::user::Presenter {
     void raise() override;
     void lower() override;
     void activate() override;
-    void show_cursor(kvt::user::PointerShape shape) override;
+    void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) override;
 
     // Gives the window the keyboard focus now if the server can (it is viewable), else as
     // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
@@ -64,7 +64,7 @@ class X11Presenter final : public kvt::user::Presenter {
     bool shown_ = false;
     bool iconic_ = false;
     WindowRole role_;
-    kvt::user::PointerShape cursor_ = kvt::user::PointerShape::arrow;
+    Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
 };
 
 } // namespace kvt::display::x11

@@ -15,7 +15,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -488,6 +490,87 @@ TEST_P(X11Desktop, AWindowWithoutAnIconOfItsOwnShowsTheProgramsIcon) {
     ASSERT_GE(icon.size(), 2u);
     EXPECT_GT(icon[0], 0);
     EXPECT_EQ(icon.size(), size_t(2 + icon[0] * icon[1]));
+}
+
+// The cursor the server shows now: its size, hot spot and pixels.
+struct ShownCursor {
+    int width = 0, height = 0, x_hot = 0, y_hot = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const ShownCursor&) const = default;
+};
+
+ShownCursor shown_cursor(Display* d) {
+    ShownCursor c;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        c = {image->width, image->height, image->xhot, image->yhot, {}};
+        for (int i = 0; i < image->width * image->height; ++i)
+            c.pixels.push_back(uint32_t(image->pixels[i]));
+        XFree(image);
+    }
+    return c;
+}
+
+TEST_P(X11Desktop, TheCursorChosenForAPlaceIsTheOneShown) {
+    // A cursor of the program's own: an 8x8 black square at the top left, hot spot (1, 1).
+    std::vector<BYTE> and_plane(32 * 4, 0xFF), xor_plane(32 * 4, 0);
+    for (int y = 0; y < 8; ++y) and_plane[size_t(y * 4)] = 0x00;
+    HCURSOR own = CreateCursor(nullptr, 1, 1, 32, 32, and_plane.data(), xor_plane.data());
+    ASSERT_TRUE(own);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recording_proc;
+    wc.lpszClassName = "OwnCursor";
+    wc.hCursor = own;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND hwnd = CreateWindowExA(0, "OwnCursor", "Cursor", main_style, 200, 200, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+
+    pointer_to(400, 350); // the client area
+    ShownCursor square;
+    ASSERT_TRUE(run_until([&] {
+        square = shown_cursor(peer);
+        return square.width == 32 && square.x_hot == 1 && square.y_hot == 1;
+    }));
+    EXPECT_EQ(square.pixels[2 * 32 + 2], 0xFF000000u); // opaque black inside the square
+    EXPECT_EQ(square.pixels[20 * 32 + 20] >> 24, 0u);  // clear outside it
+
+    // The size-box cursors are the server's own double arrows, as a window of the test's
+    // own with those font cursors shows them.
+    struct Place {
+        const char* what;
+        POINT at;
+        unsigned glyph;
+    };
+    const Place places[] = {
+        {"left edge", {201, 350}, XC_sb_h_double_arrow},
+        {"bottom edge", {400, 498}, XC_sb_v_double_arrow},
+        {"top left corner", {201, 201}, XC_bottom_right_corner},
+    };
+    ::Window probe = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 700, 50, 50, 0, 0, 0);
+    XSetWindowAttributes bypass{};
+    bypass.override_redirect = True;
+    XChangeWindowAttributes(peer, probe, CWOverrideRedirect, &bypass);
+    XMapRaised(peer, probe);
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        Cursor reference = XCreateFontCursor(peer, p.glyph);
+        XDefineCursor(peer, probe, reference);
+        pointer_to(825, 725);
+        ShownCursor expected;
+        ASSERT_TRUE(run_until([&] {
+            expected = shown_cursor(peer);
+            return expected.width > 0 && !(expected == square);
+        }));
+        ShownCursor wanted = expected;
+        ASSERT_TRUE(run_until([&] {
+            expected = shown_cursor(peer);
+            return expected == wanted;
+        }));
+        pointer_to(p.at.x, p.at.y);
+        EXPECT_TRUE(run_until([&] { return shown_cursor(peer) == expected; }));
+        XFreeCursor(peer, reference);
+    }
 }
 
 // A drag with the left button held, through the server as a user's.
