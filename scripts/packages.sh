@@ -4,7 +4,7 @@ kvt_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxtst-dev libxrandr-dev xvfb openbox xdotool x11-utils
+  libx11-dev libxext-dev libxtst-dev libxrandr-dev libxfixes-dev xvfb openbox xdotool x11-utils
   poppler-utils cups cups-client
   inetutils-telnetd socat vttest libvterm-dev clang libclang-rt-14-dev
   tftp-hpa atftp tftpd-hpa finger fingerd iproute2 rsh-server

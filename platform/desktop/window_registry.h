@@ -1,6 +1,7 @@
 // The desktop's window registry: every window of every process of the desktop, by handle,
-// with its owning process and thread, so that any handle routes to its owner; top-level
-// windows also carry their class name and title for FindWindow and broadcasts. Entries of
+// with its owning process and thread and its class name, so that any handle routes to its
+// owner and names its class; top-level windows also carry their title for FindWindow and
+// broadcasts. Entries of
 // processes that are gone are pruned by whoever reads them next.
 #pragma once
 
@@ -24,8 +25,8 @@ struct RegisteredWindow {
     uint64_t start_time = 0;
     DWORD thread = 0;
     bool top_level = false;
-    std::string class_name; // top-level windows only
-    std::string title;      // likewise
+    std::string class_name;
+    std::string title; // top-level windows only
 };
 
 // Enters or updates a window of this process. False when the desktop cannot be reached or

@@ -1,6 +1,9 @@
 // The backend choice and make_presenter, the one place the window core asks for a presenter.
 #include "display_backend.h"
 
+#include "display/x11/x11_connection.h"
+#include "display/x11/x11_screen.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -23,6 +26,13 @@ Backend process_backend() {
 } // namespace kvt::display
 
 namespace kvt::user {
+
+bool display_screen(RECT* screen, RECT* work_area) {
+    if (kvt::display::process_backend() != kvt::display::Backend::x11) return false;
+    kvt::display::x11::Connection* connection = kvt::display::x11::Connection::get();
+    if (!connection || connection->broken()) return false;
+    return kvt::display::x11::current_screen(screen, work_area);
+}
 
 std::unique_ptr<Presenter> make_presenter(HWND hwnd) {
     if (kvt::display::process_backend() == kvt::display::Backend::x11)

@@ -25,6 +25,10 @@ std::string Xvfb::program() {
     return {};
 }
 
+void Xvfb::set_screen_size(int width, int height) {
+    screen_ = std::to_string(width) + "x" + std::to_string(height) + "x24";
+}
+
 bool Xvfb::start(std::string* why) {
     std::string xvfb = program();
     if (xvfb.empty()) {
@@ -50,7 +54,7 @@ bool Xvfb::start(std::string* why) {
         ::dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         // -displayfd: the server picks a free display and writes its number when ready.
-        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen_.c_str(),
                 "-nolisten", "tcp", static_cast<char*>(nullptr));
         ::_exit(127);
     }

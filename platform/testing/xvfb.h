@@ -17,7 +17,10 @@ class Xvfb {
     // The Xvfb program on PATH, empty when it is not installed.
     static std::string program();
 
-    // Starts a 1024x768x24 server and waits (bounded) until it announces its display; false
+    // The screen the next start makes, 1024x768 unless set.
+    void set_screen_size(int width, int height);
+
+    // Starts a 24-bit server and waits (bounded) until it announces its display; false
     // with the reason in *why when it did not come up.
     bool start(std::string* why);
     // start, and the platform's windows pointed at the server (DISPLAY and KVT_DISPLAY), for a
@@ -30,6 +33,7 @@ class Xvfb {
 
   private:
     pid_t server_ = -1;
+    std::string screen_ = "1024x768x24";
     std::string display_name_;
 };
 

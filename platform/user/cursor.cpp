@@ -30,6 +30,19 @@ POINT clip_point(const CursorState& s, POINT p) {
     return p;
 }
 
+// The display shows the cursor over the window the mouse belongs to: the thread's capture
+// window, else the one under the cursor.
+void show_on_display(HCURSOR cursor) {
+    HWND over = GetCapture();
+    if (!over) over = WindowFromPoint(cursor_position());
+    if (!over) return;
+    HWND top = top_level_of(over);
+    PointerShape shape = cursor_shape(cursor);
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(top);
+    if (w && w->presenter) w->presenter->show_cursor(shape, cursor);
+}
+
 } // namespace
 
 POINT cursor_position() {
@@ -58,9 +71,13 @@ using namespace kvt::user;
 extern "C" {
 
 KVT_API HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
-    std::lock_guard lock(state().mutex);
-    HCURSOR old = state().current;
-    state().current = hCursor;
+    HCURSOR old;
+    {
+        std::lock_guard lock(state().mutex);
+        old = state().current;
+        state().current = hCursor;
+    }
+    show_on_display(hCursor); // X cursors belong to windows: each one is told
     return old;
 }
 

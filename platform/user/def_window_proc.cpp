@@ -13,6 +13,35 @@
 
 using namespace kvt::user;
 
+namespace {
+
+// The cursor over a part of the frame: the size-box arrows along a sizing border, the arrow
+// over the rest; null where the hit code is no part of a window.
+LPCSTR nonclient_cursor(SHORT hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+        return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+        return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return IDC_SIZENESW;
+    case HTERROR:
+    case HTNOWHERE:
+    case HTTRANSPARENT:
+        return nullptr;
+    default:
+        return IDC_ARROW;
+    }
+}
+
+} // namespace
+
 extern "C" {
 
 KVT_API LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
@@ -143,6 +172,10 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         if (parent && send_message(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
         if (LOWORD(lParam) == HTCLIENT) {
             SetCursor(cursor);
+            return TRUE;
+        }
+        if (LPCSTR frame_cursor = nonclient_cursor(SHORT(LOWORD(lParam)))) {
+            SetCursor(LoadCursorA(nullptr, frame_cursor));
             return TRUE;
         }
         return FALSE;

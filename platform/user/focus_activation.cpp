@@ -43,6 +43,14 @@ void bring_to_top(HWND hwnd) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The display's keyboard follows the active window, so that keys typed anywhere reach it
+// whether the pointer is over it or not.
+void give_display_focus(HWND hwnd) {
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(hwnd);
+    if (w && w->presenter) w->presenter->activate();
+}
+
 } // namespace
 
 void activate_window(HWND hwnd, WORD how) {
@@ -69,6 +77,7 @@ void activate_window(HWND hwnd, WORD how) {
         }
         if (!peek_window(hwnd) || queue.active != hwnd) return; // a handler moved it on
         bring_to_top(hwnd);
+        give_display_focus(hwnd);
         send_message(hwnd, WM_NCACTIVATE, TRUE, 0);
         send_message(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)),
                      reinterpret_cast<LPARAM>(old));

@@ -31,6 +31,9 @@ enum class CursorShape {
     help,
 };
 
+// The same type for code that also includes Xlib, whose headers define CursorShape as a macro.
+using PointerShape = CursorShape;
+
 struct IconObject {
     bool is_icon = true;
     int width = 0;

@@ -73,12 +73,20 @@ UINT button_vk(MouseButton button) {
 void post_mouse(UINT client_message, POINT screen, bool is_press) {
     HWND focus, active, capture;
     auto queue = input_queue(&focus, &active, &capture);
-    HWND target = capture ? capture : WindowFromPoint(screen);
+    // A left press on a window's frame holds the mouse for that window until the button goes
+    // up: its procedure captures the mouse when it handles the press (the move/size loop, a
+    // caption button), but what the mouse does meanwhile is posted before that.
+    static HWND frame_press = nullptr;
+    bool held = !capture && !is_press && frame_press && peek_window(frame_press);
+    HWND target = capture ? capture : held ? frame_press : WindowFromPoint(screen);
+    if (client_message == WM_LBUTTONUP) frame_press = nullptr;
     if (!target) return;
     LRESULT hit =
         capture ? HTCLIENT : send_message(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (!peek_window(target)) return;
-    if (!capture) {
+    if (client_message == WM_LBUTTONDOWN && !capture)
+        frame_press = hit == HTCLIENT ? nullptr : target;
+    if (!capture && !held) {
         send_message(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(hit, client_message));
         if (is_press) {

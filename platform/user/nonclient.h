@@ -35,6 +35,17 @@ FrameLayout frame_layout(HWND hwnd);
 // WM_NCHITTEST for a point in screen coordinates.
 LRESULT hit_test(HWND hwnd, POINT screen);
 
+// Pumps the thread's messages while the left button is held; returns where it went up, or
+// nothing when the capture was lost or the loop must end (Escape).
+bool wait_for_release(HWND hwnd, POINT* released_at, void (*on_move)(HWND, POINT, void*),
+                      void* context);
+
+// Moves (HTCAPTION) or sizes (an edge or corner's hit code) the window with the mouse from
+// `start` until the button goes up, as Win32's move/size loop does: WM_ENTERSIZEMOVE, then
+// WM_MOVING or WM_SIZING for each step within WM_GETMINMAXINFO's limits, WM_EXITSIZEMOVE.
+// Escape puts the window back.
+void track_size_move(HWND hwnd, LRESULT hit, POINT start);
+
 // Draws the whole non-client area; `active` picks the caption's colours.
 void draw_frame(HWND hwnd, bool active);
 bool is_frame_active(HWND hwnd);

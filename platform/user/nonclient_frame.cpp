@@ -95,8 +95,54 @@ void draw_button(HDC dc, const RECT& b, Glyph glyph, bool enabled) {
     draw_glyph(dc, b, glyph, enabled);
 }
 
-// Pumps the thread's messages while the left button is held; returns where it went up, or
-// nothing when the capture was lost or the loop must end.
+// A caption button acts when the button goes up over it again, as a push button does.
+bool pressed_and_released(HWND hwnd, LRESULT hit) {
+    POINT up{};
+    if (!wait_for_release(hwnd, &up, nullptr, nullptr)) return false;
+    return hit_test(hwnd, up) == hit;
+}
+
+void on_left_button_down(HWND hwnd, WPARAM hit, POINT screen) {
+    DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
+    switch (hit) {
+    case HTCAPTION:
+        if (style & WS_MAXIMIZE) return;
+        track_size_move(hwnd, HTCAPTION, screen);
+        return;
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTBOTTOM:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
+        if ((style & WS_MAXIMIZE) || !(style & WS_THICKFRAME)) return;
+        track_size_move(hwnd, LRESULT(hit), screen);
+        return;
+    case HTCLOSE:
+        if (menus::system_menu_allows_close(hwnd) && pressed_and_released(hwnd, HTCLOSE))
+            send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    case HTMINBUTTON:
+        if ((style & WS_MINIMIZEBOX) && pressed_and_released(hwnd, HTMINBUTTON))
+            send_message(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    case HTMAXBUTTON:
+        if ((style & WS_MAXIMIZEBOX) && pressed_and_released(hwnd, HTMAXBUTTON))
+            send_message(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        return;
+    case HTVSCROLL:
+    case HTHSCROLL:
+        track_scroll_bar(hwnd, int(hit), screen);
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace
+
 bool wait_for_release(HWND hwnd, POINT* released_at, void (*on_move)(HWND, POINT, void*),
                       void* context) {
     SetCapture(hwnd);
@@ -127,65 +173,10 @@ bool wait_for_release(HWND hwnd, POINT* released_at, void (*on_move)(HWND, POINT
     return released;
 }
 
-struct MoveDrag {
-    POINT start{};
-    RECT window{};
-};
-
-void move_window_with(HWND hwnd, POINT at, void* context) {
-    auto* drag = static_cast<MoveDrag*>(context);
-    SetWindowPos(hwnd, nullptr, drag->window.left + at.x - drag->start.x,
-                 drag->window.top + at.y - drag->start.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// A caption button acts when the button goes up over it again, as a push button does.
-bool pressed_and_released(HWND hwnd, LRESULT hit) {
-    POINT up{};
-    if (!wait_for_release(hwnd, &up, nullptr, nullptr)) return false;
-    return hit_test(hwnd, up) == hit;
-}
-
-void on_left_button_down(HWND hwnd, WPARAM hit, POINT screen) {
-    DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
-    switch (hit) {
-    case HTCAPTION: {
-        if (style & WS_MAXIMIZE) return;
-        MoveDrag drag{screen, {}};
-        GetWindowRect(hwnd, &drag.window);
-        if (style & WS_CHILD)
-            MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&drag.window), 2);
-        POINT up{};
-        wait_for_release(hwnd, &up, move_window_with, &drag);
-        return;
-    }
-    case HTCLOSE:
-        if (menus::system_menu_allows_close(hwnd) && pressed_and_released(hwnd, HTCLOSE))
-            send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return;
-    case HTMINBUTTON:
-        if ((style & WS_MINIMIZEBOX) && pressed_and_released(hwnd, HTMINBUTTON))
-            send_message(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        return;
-    case HTMAXBUTTON:
-        if ((style & WS_MAXIMIZEBOX) && pressed_and_released(hwnd, HTMAXBUTTON))
-            send_message(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
-        return;
-    case HTVSCROLL:
-    case HTHSCROLL:
-        track_scroll_bar(hwnd, int(hit), screen);
-        return;
-    default:
-        return;
-    }
-}
-
-} // namespace
-
+// Where the mouse was when the message was made: a client message's own coordinates are
+// relative to where the window was then, which a move has since changed.
 POINT mouse_screen_point(const MSG& msg) {
-    POINT at{SHORT(LOWORD(msg.lParam)), SHORT(HIWORD(msg.lParam))};
-    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ClientToScreen(msg.hwnd, &at);
-    return at;
+    return msg.pt;
 }
 
 FrameLayout frame_layout(HWND hwnd) {

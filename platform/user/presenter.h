@@ -2,6 +2,7 @@
 // headless backend. The window core tells it what changed; it never calls back.
 #pragma once
 
+#include "icons.h"
 #include "win/types.h"
 
 #include <memory>
@@ -24,10 +25,19 @@ class Presenter {
     // own ignores them.
     virtual void raise() {}
     virtual void lower() {}
+    // The window became the active one: the display's keyboard goes to it.
+    virtual void activate() {}
+    // The pointer over the window shows the cursor SetCursor chose: a system shape, or for
+    // PointerShape::none the cursor's own image.
+    virtual void show_cursor(PointerShape, HCURSOR) {}
 };
 
 // The backend's presenter for a new top-level window.
 std::unique_ptr<Presenter> make_presenter(HWND hwnd);
+
+// The screen and its work area (the screen less what panels reserve) as the display has them;
+// false when it has none of its own (headless), where platform.ini sizes the screen.
+bool display_screen(RECT* screen, RECT* work_area);
 
 // What the headless backend remembers of a window, for tests.
 struct HeadlessState {

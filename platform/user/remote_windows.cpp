@@ -24,10 +24,10 @@ void publish_window(const Window& window) {
     {
         std::lock_guard lock(window_lock());
         top_level = is_top_level(window);
-        if (top_level) {
-            if (window.window_class) class_name = window.window_class->name;
-            title = window.text;
-        }
+        // Every window's class, so that GetClassName answers for any handle another
+        // process is given; titles only for the top-level windows FindWindow looks at.
+        if (window.window_class) class_name = window.window_class->name;
+        if (top_level) title = window.text;
     }
     kvt::registry_publish_window(window.handle, window.thread, top_level, class_name, title);
 }

@@ -1,5 +1,5 @@
 // System metrics and colours, and the session's end: the sizes and colours that the layer's
-// own look uses, screen size from platform.ini.
+// own look uses, the screen's size and work area from the display (else platform.ini).
 #include "messages.h"
 #include "window_internal.h"
 
@@ -121,6 +121,20 @@ KVT_API int WINAPI GetSystemMetrics(int nIndex) {
     for (const Metric& m : metrics)
         if (m.index == nIndex) return m.value;
     return 0;
+}
+
+KVT_API BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam,
+                                          UINT fWinIni) {
+    if (uiAction != SPI_GETWORKAREA) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!pvParam) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *static_cast<RECT*>(pvParam) = work_area();
+    return TRUE;
 }
 
 KVT_API DWORD WINAPI GetSysColor(int nIndex) {

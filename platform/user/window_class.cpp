@@ -2,6 +2,7 @@
 // class longs.
 #include "window_class.h"
 
+#include "remote_windows.h"
 #include "window.h"
 
 #include <algorithm>
@@ -299,15 +300,23 @@ KVT_API BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWND
 }
 
 KVT_API int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
-    auto c = class_of(hWnd);
-    if (!c) return 0;
+    std::string name;
+    if (auto c = class_of(hWnd)) {
+        std::lock_guard lock(window_lock());
+        name = c->name;
+    } else if (auto remote = find_remote_window(hWnd)) {
+        // Another process's window: its class is named in the desktop's registry.
+        SetLastError(ERROR_SUCCESS);
+        name = remote->class_name;
+    } else {
+        return 0;
+    }
     if (!lpClassName || nMaxCount <= 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::lock_guard lock(window_lock());
-    size_t n = std::min(c->name.size(), size_t(nMaxCount - 1));
-    std::memcpy(lpClassName, c->name.data(), n);
+    size_t n = std::min(name.size(), size_t(nMaxCount - 1));
+    std::memcpy(lpClassName, name.data(), n);
     lpClassName[n] = 0;
     return int(n);
 }

@@ -75,16 +75,25 @@ void free_window(HWND hwnd) {
 }
 
 void default_position(CREATESTRUCTA& cs) {
-    RECT screen = screen_rect();
+    RECT area = work_area();
     static int cascade = 0;
-    if (cs.x == CW_USEDEFAULT) {
+    bool placed_here = cs.x == CW_USEDEFAULT;
+    if (placed_here) {
         int step = (cascade++ % 8) * 24;
-        cs.x = step;
-        cs.y = step;
+        cs.x = area.left + step;
+        cs.y = area.top + step;
     }
     if (cs.cx == CW_USEDEFAULT) {
-        cs.cx = (screen.right - screen.left) * 3 / 4;
-        cs.cy = (screen.bottom - screen.top) * 3 / 4;
+        cs.cx = (area.right - area.left) * 3 / 4;
+        cs.cy = (area.bottom - area.top) * 3 / 4;
+    }
+    if (placed_here) {
+        // A default place is one where the whole window, caption first, can be seen.
+        RECT fitted = keep_in_work_area(RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy});
+        cs.x = fitted.left;
+        cs.y = fitted.top;
+        cs.cx = fitted.right - fitted.left;
+        cs.cy = fitted.bottom - fitted.top;
     }
 }
 

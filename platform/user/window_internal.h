@@ -14,8 +14,16 @@ inline constexpr UINT swp_no_client_move = 0x1000;
 // The widths of the frame, caption, edges and scroll bars around the client area.
 RECT nonclient_insets(DWORD style, DWORD ex_style);
 
-// The screen rectangle, from platform.ini [Display] Width/Height (default 1024x768).
+// The screen rectangle: the display's own, else platform.ini [Display] Width/Height (default
+// 1024x768).
 RECT screen_rect();
+// Where windows are placed and maximized: the screen less what the desktop's panels reserve.
+RECT work_area();
+// The window rectangle moved (and shrunk where it must be) to lie inside the work area, so
+// that its caption can always be reached.
+RECT keep_in_work_area(const RECT& window);
+// Maximized top-level windows of the calling thread take a changed work area's size.
+void fit_maximized_windows();
 HWND desktop_handle();
 
 bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);

@@ -106,12 +106,29 @@ RECT nonclient_insets(DWORD style, DWORD ex_style) {
 }
 
 RECT screen_rect() {
+    RECT screen, work;
+    if (display_screen(&screen, &work)) return screen;
     auto number = [](const char* key, int fallback) {
         std::string v = kvt::platform_setting("Display", key);
         int n = v.empty() ? fallback : std::atoi(v.c_str());
         return n > 0 && n < 65536 ? n : fallback;
     };
     return {0, 0, number("Width", 1024), number("Height", 768)};
+}
+
+RECT work_area() {
+    RECT screen, work;
+    if (display_screen(&screen, &work)) return work;
+    return screen_rect();
+}
+
+RECT keep_in_work_area(const RECT& window) {
+    RECT area = work_area();
+    LONG width = std::min(window.right - window.left, area.right - area.left);
+    LONG height = std::min(window.bottom - window.top, area.bottom - area.top);
+    LONG left = std::clamp(window.left, area.left, area.right - width);
+    LONG top = std::clamp(window.top, area.top, area.bottom - height);
+    return {left, top, left + width, top + height};
 }
 
 HWND desktop_handle() {
@@ -344,13 +361,34 @@ RECT maximized_rect(const WindowPtr& w) {
     if (WindowPtr parent = peek_window(w->parent))
         return {0, 0, parent->client_rect.right - parent->client_rect.left,
                 parent->client_rect.bottom - parent->client_rect.top};
-    RECT screen = screen_rect();
+    RECT area = work_area();
     RECT in = nonclient_insets(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->ex_style);
     LONG frame = in.left;
-    return {screen.left - frame, screen.top - frame, screen.right + frame, screen.bottom + frame};
+    return {area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
 }
 
 } // namespace
+
+namespace kvt::user {
+
+void fit_maximized_windows() {
+    for (HWND top : top_level_windows()) {
+        WindowPtr w = peek_window(top);
+        if (!w) continue;
+        bool fits;
+        RECT target;
+        {
+            std::lock_guard lock(window_lock());
+            fits = w->thread == current_thread_id() && (w->style & WS_MAXIMIZE) && !w->destroying;
+        }
+        if (!fits) continue;
+        target = maximized_rect(w);
+        SetWindowPos(top, nullptr, target.left, target.top, target.right - target.left,
+                     target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+} // namespace kvt::user
 
 extern "C" {
 

@@ -4,9 +4,13 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_events.h"
+#include "display/x11/x11_screen.h"
 #include "user/message_queue.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <poll.h>
@@ -45,6 +49,22 @@ constexpr AtomName atom_names[] = {
     {"TARGETS", &Atoms::targets},
     {"TEXT", &Atoms::text},
     {"KVT_CLIPBOARD", &Atoms::clipboard_property},
+    {"WM_TAKE_FOCUS", &Atoms::wm_take_focus},
+    {"_MOTIF_WM_HINTS", &Atoms::motif_wm_hints},
+    {"_NET_WM_PID", &Atoms::net_wm_pid},
+    {"_NET_WM_ICON", &Atoms::net_wm_icon},
+    {"_NET_WM_WINDOW_TYPE", &Atoms::net_wm_window_type},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::net_wm_window_type_normal},
+    {"_NET_WM_WINDOW_TYPE_DIALOG", &Atoms::net_wm_window_type_dialog},
+    {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &Atoms::net_wm_window_type_popup_menu},
+    {"_NET_WM_WINDOW_TYPE_COMBO", &Atoms::net_wm_window_type_combo},
+    {"_NET_WM_WINDOW_TYPE_TOOLTIP", &Atoms::net_wm_window_type_tooltip},
+    {"_NET_ACTIVE_WINDOW", &Atoms::net_active_window},
+    {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
+    {"_NET_SUPPORTED", &Atoms::net_supported},
+    {"_NET_WORKAREA", &Atoms::net_workarea},
+    {"_NET_CURRENT_DESKTOP", &Atoms::net_current_desktop},
+    {"_NET_WM_MOVERESIZE", &Atoms::net_wm_moveresize},
 };
 
 } // namespace
@@ -77,6 +97,7 @@ Connection::Connection(Display* display) : display_(display) {
     utility_window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0,
                                     InputOnly, CopyFromParent, CWEventMask, &attributes);
     install_clipboard_bridge(*this);
+    watch_screen(*this);
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {
@@ -107,6 +128,113 @@ HWND Connection::hwnd_of(::Window xid) const {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(xid);
     return found == windows_.end() ? nullptr : found->second;
+}
+
+namespace {
+
+unsigned font_cursor_glyph(kvt::user::PointerShape shape) {
+    using kvt::user::PointerShape;
+    switch (shape) {
+    case PointerShape::ibeam:
+        return XC_xterm;
+    case PointerShape::wait:
+        return XC_watch;
+    case PointerShape::cross:
+        return XC_crosshair;
+    case PointerShape::up_arrow:
+        return XC_sb_up_arrow;
+    case PointerShape::size_nwse:
+        return XC_bottom_right_corner;
+    case PointerShape::size_nesw:
+        return XC_bottom_left_corner;
+    case PointerShape::size_we:
+        return XC_sb_h_double_arrow;
+    case PointerShape::size_ns:
+        return XC_sb_v_double_arrow;
+    case PointerShape::size_all:
+        return XC_fleur;
+    case PointerShape::no:
+        return XC_X_cursor;
+    case PointerShape::hand:
+        return XC_hand2;
+    case PointerShape::app_starting:
+        return XC_watch;
+    case PointerShape::help:
+        return XC_question_arrow;
+    case PointerShape::none:
+    case PointerShape::arrow:
+        break;
+    }
+    return XC_left_ptr;
+}
+
+} // namespace
+
+Cursor Connection::font_cursor(kvt::user::PointerShape shape) {
+    std::lock_guard lock(cursors_mutex_);
+    auto found = cursors_.find(shape);
+    if (found != cursors_.end()) return found->second;
+    Cursor cursor = XCreateFontCursor(display_, font_cursor_glyph(shape));
+    cursors_[shape] = cursor;
+    return cursor;
+}
+
+Cursor Connection::image_cursor(HCURSOR handle) {
+    std::lock_guard lock(cursors_mutex_);
+    auto found = image_cursors_.find(handle);
+    if (found != image_cursors_.end()) return found->second;
+    kvt::user::IconPtr icon = kvt::user::find_icon(handle);
+    Cursor cursor = 0;
+    if (icon && icon->width > 0 && icon->height > 0 &&
+        icon->image.size() >= size_t(icon->width) * size_t(icon->height)) {
+        // X cursors have two colours and a mask: a pixel the AND mask keeps is drawn black
+        // or white by its brightness (an inverting one as black); the others show through.
+        int stride = (icon->width + 7) / 8;
+        std::vector<char> source(size_t(stride * icon->height)), mask(source.size());
+        for (int y = 0; y < icon->height; ++y)
+            for (int x = 0; x < icon->width; ++x) {
+                size_t i = size_t(y) * size_t(icon->width) + size_t(x);
+                uint32_t pixel = icon->image[i] & 0xFFFFFF;
+                bool through = i < icon->and_mask.size() && icon->and_mask[i];
+                if (icon->has_alpha) through = (icon->image[i] >> 24) < 0x80;
+                bool shown = !through || pixel != 0;
+                bool light = !through && ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) +
+                                          (pixel & 0xFF)) >= 3 * 0x80;
+                char bit = char(1 << (x % 8)); // X bitmaps: least significant bit first
+                if (shown) mask[size_t(y * stride + x / 8)] |= bit;
+                if (shown && !light) source[size_t(y * stride + x / 8)] |= bit;
+            }
+        ::Window root = DefaultRootWindow(display_);
+        Pixmap source_map = XCreateBitmapFromData(display_, root, source.data(),
+                                                  unsigned(icon->width), unsigned(icon->height));
+        Pixmap mask_map = XCreateBitmapFromData(display_, root, mask.data(), unsigned(icon->width),
+                                                unsigned(icon->height));
+        XColor black{}, white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        cursor =
+            XCreatePixmapCursor(display_, source_map, mask_map, &black, &white,
+                                unsigned(std::clamp<LONG>(icon->hotspot.x, 0, icon->width - 1)),
+                                unsigned(std::clamp<LONG>(icon->hotspot.y, 0, icon->height - 1)));
+        XFreePixmap(display_, source_map);
+        XFreePixmap(display_, mask_map);
+    }
+    image_cursors_[handle] = cursor;
+    return cursor;
+}
+
+bool Connection::has_manager() {
+    if (broken_) return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found =
+        XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_.net_supporting_wm_check, 0,
+                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data) XFree(data);
+    requests_done();
+    return found;
 }
 
 void Connection::watch_from_current_thread() {

@@ -3,6 +3,7 @@
 // speaks, and the table from X windows to the HWNDs they show.
 #pragma once
 
+#include "user/icons.h"
 #include "win/types.h"
 
 #include <X11/Xlib.h>
@@ -33,6 +34,22 @@ struct Atoms {
     Atom targets;
     Atom text;
     Atom clipboard_property; // where the outside clipboard's text is converted to
+    Atom wm_take_focus;
+    Atom motif_wm_hints;
+    Atom net_wm_pid;
+    Atom net_wm_icon;
+    Atom net_wm_window_type;
+    Atom net_wm_window_type_normal;
+    Atom net_wm_window_type_dialog;
+    Atom net_wm_window_type_popup_menu;
+    Atom net_wm_window_type_combo;
+    Atom net_wm_window_type_tooltip;
+    Atom net_active_window;
+    Atom net_supporting_wm_check;
+    Atom net_supported;
+    Atom net_workarea;
+    Atom net_current_desktop;
+    Atom net_wm_moveresize;
 };
 
 class Connection {
@@ -50,6 +67,26 @@ class Connection {
     void add_window(::Window xid, HWND hwnd);
     void remove_window(::Window xid);
     HWND hwnd_of(::Window xid) const;
+
+    // The server's own cursor of the shape (made once, kept); the arrow for an application's
+    // cursor, which has an image of its own.
+    Cursor font_cursor(kvt::user::PointerShape shape);
+    // A cursor of the program's own, from its black-and-white image and mask (made once for
+    // each handle); 0 when the handle holds no image.
+    Cursor image_cursor(HCURSOR cursor);
+
+    // Whether a window manager runs on the screen (it names itself on the root window).
+    bool has_manager();
+
+    // The keyboard focus as the server last told it, and as the layer last asked for it:
+    // focus events from before that request describe a focus already overtaken.
+    ::Window focused = 0;
+    ::Window focus_wanted = 0;
+    unsigned long focus_serial = 0;
+    // Set while the core follows a focus change the server reported.
+    bool focus_from_server = false;
+    // The server time of the latest user input, for requests a manager judges by it.
+    Time last_input_time = CurrentTime;
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();
@@ -71,6 +108,9 @@ class Connection {
     bool broken_ = false;
     mutable std::mutex windows_mutex_; // a leaf lock: nothing is called while it is held
     std::map<::Window, HWND> windows_;
+    std::mutex cursors_mutex_;
+    std::map<kvt::user::PointerShape, Cursor> cursors_;
+    std::map<HCURSOR, Cursor> image_cursors_;
 };
 
 } // namespace kvt::display::x11

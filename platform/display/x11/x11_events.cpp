@@ -5,6 +5,7 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_presenter.h"
+#include "display/x11/x11_screen.h"
 #include "user/dead_keys.h"
 #include "user/input.h"
 #include "user/keyboard_state.h"
@@ -43,8 +44,11 @@ bool on_window_thread(const WindowPtr& w) {
     return w->thread == kvt::user::current_thread_id();
 }
 
-// A point of the X window in the layer's screen coordinates.
-POINT screen_point(const WindowPtr& w, int x, int y) {
+// A point of the X window in the layer's screen coordinates. The server's own root position
+// is the true one while a drag moves the window under the pointer; an event another client
+// made up carries only the window's.
+POINT screen_point(const WindowPtr& w, bool synthetic, int x, int y, int x_root, int y_root) {
+    if (!synthetic) return {x_root, y_root};
     std::lock_guard lock(kvt::user::window_lock());
     return {w->window_rect.left + x, w->window_rect.top + y};
 }
@@ -81,6 +85,23 @@ void configured(Connection& connection, const Target& t, const XConfigureEvent& 
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The presenter of the window the thread has active, if it is one of ours.
+X11Presenter* active_presenter_of(Connection& connection, const WindowPtr& w) {
+    std::shared_ptr<kvt::user::ThreadQueue> queue = kvt::user::find_queue(w->thread);
+    if (!queue || !queue->active) return nullptr;
+    Target active = target_of(connection, ::Window(x11_window_of(queue->active)));
+    return active.presenter;
+}
+
+// The manager offers the focus: a disabled window (the owner of a modal dialog) passes it on
+// to the window its thread has active, as clicking a disabled owner activates its dialog.
+void take_focus_for(Connection& connection, const Target& t, Time time) {
+    X11Presenter* presenter = t.presenter;
+    if (!IsWindowEnabled(t.window->handle))
+        if (X11Presenter* active = active_presenter_of(connection, t.window)) presenter = active;
+    presenter->take_focus(time, X11Presenter::Manager::offered);
+}
+
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
@@ -88,6 +109,8 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
         // The close box: a disabled window (the owner of a modal dialog) ignores it.
         if (IsWindowEnabled(t.window->handle))
             PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (protocol == atoms.wm_take_focus) {
+        take_focus_for(connection, t, Time(event.data.l[1]));
     } else if (protocol == atoms.net_wm_ping) {
         XClientMessageEvent reply = event;
         Display* d = connection.display();
@@ -103,11 +126,26 @@ bool ignored_focus_change(const XFocusChangeEvent& event) {
            event.detail == NotifyPointer || event.detail == NotifyInferior;
 }
 
-void focus_in(const Target& t) {
+// A focus event from before the layer's latest focus request is history.
+bool stale_focus_event(const Connection& connection, const XFocusChangeEvent& event) {
+    return event.serial < connection.focus_serial;
+}
+
+void focus_in(Connection& connection, const Target& t) {
     focus_left = nullptr;
+    connection.focused = t.presenter->xid();
     if (!on_window_thread(t.window)) return;
-    if (kvt::user::current_queue().active != t.window->handle)
+    if (!IsWindowEnabled(t.window->handle)) {
+        // Focus put on a disabled owner from outside goes on to the window it waits for.
+        X11Presenter* active = active_presenter_of(connection, t.window);
+        if (active && active != t.presenter) active->take_focus();
+        return;
+    }
+    if (kvt::user::current_queue().active != t.window->handle) {
+        connection.focus_from_server = true;
         kvt::user::activate_window(t.window->handle, WA_ACTIVE);
+        connection.focus_from_server = false;
+    }
 }
 
 // The wheel turns for the focus window (the active one without a focus), as on NT 4.
@@ -130,7 +168,8 @@ void post_wheel(POINT screen, int delta) {
 }
 
 void button(const Target& t, const XButtonEvent& event, bool down) {
-    POINT screen = screen_point(t.window, event.x, event.y);
+    POINT screen =
+        screen_point(t.window, event.send_event, event.x, event.y, event.x_root, event.y_root);
     switch (event.button) {
     case Button1:
         kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen);
@@ -167,6 +206,11 @@ void handle_event(Connection& connection, XEvent& event) {
         handle_clipboard_event(connection, event);
         return;
     }
+    if (event.xany.window == DefaultRootWindow(connection.display())) {
+        // The screen's size or work area: maximized windows fill the new one.
+        if (handle_root_event(connection, event)) kvt::user::fit_maximized_windows();
+        return;
+    }
     if (event.type == SelectionNotify) {
         handle_dnd_selection(connection, event.xselection);
         return;
@@ -177,6 +221,7 @@ void handle_event(Connection& connection, XEvent& event) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
         repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        t.presenter->focus_if_wanted();
         break;
     }
     case ConfigureNotify:
@@ -185,6 +230,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case MapNotify:
         map_change(t, true);
+        t.presenter->focus_if_wanted();
         break;
     case UnmapNotify:
         map_change(t, false);
@@ -196,13 +242,18 @@ void handle_event(Connection& connection, XEvent& event) {
             handle_dnd_message(connection, event.xclient);
         break;
     case FocusIn:
-        if (!ignored_focus_change(event.xfocus)) focus_in(t);
+        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus))
+            focus_in(connection, t);
         break;
     case FocusOut:
-        if (!ignored_focus_change(event.xfocus)) focus_left = t.window->handle;
+        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus)) {
+            focus_left = t.window->handle;
+            if (connection.focused == t.presenter->xid()) connection.focused = 0;
+        }
         break;
     case KeyPress:
     case KeyRelease:
+        connection.last_input_time = event.xkey.time;
         // The layer's own layout makes the characters; X tells only which keys are dead.
         if (event.type == KeyPress) {
             bool shifted = event.xkey.state & ShiftMask;
@@ -213,10 +264,13 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case ButtonPress:
     case ButtonRelease:
+        connection.last_input_time = event.xbutton.time;
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
-        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.x, event.xmotion.y));
+        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.send_event,
+                                                 event.xmotion.x, event.xmotion.y,
+                                                 event.xmotion.x_root, event.xmotion.y_root));
         break;
     default:
         break;

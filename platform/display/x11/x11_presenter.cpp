@@ -4,8 +4,10 @@
 
 #include "display/display_backend.h"
 #include "display/x11/x11_image.h"
+#include "display/x11/x11_window_properties.h"
 #include "user/message_queue.h"
 #include "user/window.h"
+#include "win/resource.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -33,13 +35,12 @@ unsigned extent(LONG from, LONG to) {
 
 } // namespace
 
-X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
-    : connection_(connection), hwnd_(hwnd), xid_(xid) {
+X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role)
+    : connection_(connection), hwnd_(hwnd), xid_(xid), role_(role) {
     Display* d = connection_.display();
     gc_ = XCreateGC(d, xid_, 0, nullptr);
     const Atoms& atoms = connection_.atoms();
-    Atom protocols[] = {atoms.wm_delete_window, atoms.net_wm_ping};
-    XSetWMProtocols(d, xid_, protocols, 2);
+    describe_window(connection_, xid_, role_);
     long version = xdnd_version;
     XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
@@ -49,6 +50,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
 
 X11Presenter::~X11Presenter() {
     connection_.remove_window(xid_);
+    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
     if (connection_.broken()) return;
     Display* d = connection_.display();
     XFreeGC(d, gc_);
@@ -84,14 +86,81 @@ void X11Presenter::set_size_hints() {
     XFree(hints);
 }
 
+void X11Presenter::set_owner_hint() {
+    HWND owner = nullptr;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_)) owner = w->owner;
+    }
+    ::Window owner_xid = owner ? ::Window(x11_window_of(kvt::user::top_level_of(owner))) : 0;
+    set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
+}
+
+namespace {
+
+// The program's own icon: the first icon group of its module, as a desktop shows for a
+// program file. Looked for once.
+HICON program_icon() {
+    static const HICON icon = [] {
+        HMODULE module = GetModuleHandleA(nullptr);
+        std::string name;
+        WORD ordinal = 0;
+        struct Found {
+            std::string* name;
+            WORD* ordinal;
+        } found{&name, &ordinal};
+        EnumResourceNamesA(
+            module, RT_GROUP_ICON,
+            [](HMODULE, LPCSTR, LPSTR resource, LONG_PTR context) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(context);
+                if (IS_INTRESOURCE(resource))
+                    *f->ordinal = WORD(reinterpret_cast<uintptr_t>(resource));
+                else
+                    *f->name = resource;
+                return FALSE; // the first is the one
+            },
+            reinterpret_cast<LONG_PTR>(&found));
+        if (ordinal) return LoadIconA(module, MAKEINTRESOURCEA(ordinal));
+        return name.empty() ? HICON(nullptr) : LoadIconA(module, name.c_str());
+    }();
+    return icon;
+}
+
+} // namespace
+
+void X11Presenter::set_icon_hint() {
+    // The class's icon, else its owner's: a dialog of the program shows the program's icon.
+    kvt::user::IconPtr icon;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        for (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_); w && !icon;
+             w = kvt::user::peek_window(w->owner)) {
+            if (w->window_class && w->window_class->icon)
+                icon = kvt::user::find_icon(w->window_class->icon);
+            if (!icon && w->window_class && w->window_class->small_icon)
+                icon = kvt::user::find_icon(w->window_class->small_icon);
+            if (!w->owner) break;
+        }
+    }
+    if (!icon) icon = kvt::user::find_icon(program_icon());
+    if (!icon) return;
+    set_icon(connection_, xid_,
+             net_wm_icon_cardinals(icon->width, icon->height, icon->has_alpha, icon->image,
+                                   icon->and_mask));
+}
+
 void X11Presenter::show() {
     if (shown_ || connection_.broken()) return;
     shown_ = true;
     Display* d = connection_.display();
     set_size_hints();
+    set_owner_hint();
+    set_icon_hint();
     if (XWMHints* wm = XAllocWMHints()) {
-        wm->flags = StateHint | InputHint;
+        // Every window of the process in one group: the manager knows them as one program.
+        wm->flags = StateHint | InputHint | WindowGroupHint;
         wm->input = True;
+        wm->window_group = connection_.utility_window();
         wm->initial_state = iconic_ ? IconicState : NormalState;
         XSetWMHints(d, xid_, wm);
         XFree(wm);
@@ -143,6 +212,62 @@ void X11Presenter::raise() {
 void X11Presenter::lower() {
     if (connection_.broken()) return;
     XLowerWindow(connection_.display(), xid_);
+    XFlush(connection_.display());
+}
+
+void X11Presenter::activate() {
+    if (connection_.broken() || placed_by_layer(role_)) return;
+    if (connection_.focus_from_server) return; // the server gave it: nothing to ask
+    connection_.focus_wanted = xid_;
+    take_focus();
+}
+
+void X11Presenter::take_focus(Time time, Manager manager) {
+    if (!shown_ || iconic_ || connection_.broken()) return;
+    Display* d = connection_.display();
+    XWindowAttributes attributes{};
+    // The server refuses the focus to a window not yet viewable; the map or the first
+    // exposure brings it back here.
+    if (!XGetWindowAttributes(d, xid_, &attributes) || attributes.map_state != IsViewable) {
+        connection_.requests_done();
+        return;
+    }
+    if (time == CurrentTime) time = connection_.last_input_time;
+    if (manager == Manager::tell && connection_.has_manager()) {
+        // The manager is told first, so that its idea of the active window (its stacking,
+        // its task list) follows; the focus is set here too, as a manager that prevents
+        // focus stealing would refuse a request without a user's timestamp.
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = xid_;
+        message.xclient.message_type = connection_.atoms().net_active_window;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 1; // from an application
+        message.xclient.data.l[1] = long(time);
+        message.xclient.data.l[2] = long(connection_.focused);
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
+    }
+    connection_.focus_serial = NextRequest(d);
+    XSetInputFocus(d, xid_, RevertToParent, time);
+    connection_.focused = xid_;
+    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
+    XFlush(d);
+    connection_.requests_done();
+}
+
+void X11Presenter::focus_if_wanted() {
+    if (connection_.focus_wanted == xid_) take_focus();
+}
+
+void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
+    if (connection_.broken()) return;
+    Cursor wanted = 0;
+    if (shape == kvt::user::PointerShape::none) wanted = connection_.image_cursor(cursor);
+    if (!wanted) wanted = connection_.font_cursor(shape);
+    if (wanted == cursor_) return;
+    cursor_ = wanted;
+    XDefineCursor(connection_.display(), xid_, wanted);
     XFlush(connection_.display());
 }
 
@@ -203,15 +328,24 @@ std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd) {
     if (!connection || connection->broken()) return nullptr;
     Display* d = connection->display();
     int screen = DefaultScreen(d);
+    x11::WindowRole role = x11::WindowRole::normal;
+    {
+        std::lock_guard lock(kvt::user::window_lock());
+        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd))
+            role = x11::role_of(w->window_class ? w->window_class->name : std::string(), w->style,
+                                w->ex_style, w->owner != nullptr);
+    }
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
     attributes.event_mask = x11::event_mask;
     attributes.bit_gravity = NorthWestGravity;
-    ::Window xid = XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen),
-                                 InputOutput, DefaultVisual(d, screen),
-                                 CWBackPixmap | CWEventMask | CWBitGravity, &attributes);
+    attributes.override_redirect = x11::placed_by_layer(role) ? True : False;
+    ::Window xid =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen), InputOutput,
+                      DefaultVisual(d, screen),
+                      CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
     if (!xid) return nullptr;
-    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid);
+    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid, role);
     connection->watch_from_current_thread();
     return presenter;
 }

@@ -5,6 +5,7 @@
 
 #include "display/x11/x11_connection.h"
 #include "display/x11/x11_window.h"
+#include "display/x11/x11_window_role.h"
 #include "user/presenter.h"
 
 #include <X11/Xlib.h>
@@ -13,7 +14,7 @@ namespace kvt::display::x11 {
 
 class X11Presenter final : public kvt::user::Presenter {
   public:
-    X11Presenter(Connection& connection, HWND hwnd, ::Window xid);
+    X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role);
     ~X11Presenter() override;
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
@@ -25,6 +26,17 @@ class X11Presenter final : public kvt::user::Presenter {
     void set_title(std::string_view title) override;
     void raise() override;
     void lower() override;
+    void activate() override;
+    void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) override;
+
+    // Gives the window the keyboard focus now if the server can (it is viewable), else as
+    // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
+    // is told unless it is the one offering the focus (its WM_TAKE_FOCUS): telling it then
+    // would make it offer again.
+    enum class Manager { tell, offered };
+    void take_focus(Time time = CurrentTime, Manager manager = Manager::tell);
+    // The window was mapped or exposed: a focus asked for before it could take one is given.
+    void focus_if_wanted();
 
     ::Window xid() const { return xid_; }
     HWND hwnd() const { return hwnd_; }
@@ -40,6 +52,8 @@ class X11Presenter final : public kvt::user::Presenter {
 
   private:
     void set_size_hints();
+    void set_owner_hint();
+    void set_icon_hint();
 
     Connection& connection_;
     HWND hwnd_;
@@ -49,6 +63,8 @@ class X11Presenter final : public kvt::user::Presenter {
     unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
     bool shown_ = false;
     bool iconic_ = false;
+    WindowRole role_;
+    Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
 };
 
 } // namespace kvt::display::x11

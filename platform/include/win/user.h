@@ -176,6 +176,8 @@ typedef VOID(CALLBACK* SENDASYNCPROC)(HWND, UINT, ULONG_PTR, LRESULT);
 #define WM_MDIICONARRANGE 0x0228
 #define WM_MDIGETACTIVE 0x0229
 #define WM_MDISETMENU 0x0230
+#define WM_SIZING 0x0214
+#define WM_MOVING 0x0216
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_DROPFILES 0x0233
@@ -1028,6 +1030,19 @@ KVT_API BOOL WINAPI SetDoubleClickTime(UINT uInterval);
 #define COLOR_INFOBK 24
 
 KVT_API int WINAPI GetSystemMetrics(int nIndex);
+
+// WM_SIZING: the edge or corner being dragged
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+
+#define SPI_GETWORKAREA 0x0030
+KVT_API BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 KVT_API DWORD WINAPI GetSysColor(int nIndex);
 KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
                                  const COLORREF* lpaRgbValues);

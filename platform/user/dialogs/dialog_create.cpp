@@ -7,6 +7,7 @@
 #include "control_codes.h"
 #include "dialog_state.h"
 #include "dialog_template.h"
+#include "window_internal.h"
 #include "win/gdi.h"
 #include "win/resource.h"
 
@@ -127,6 +128,11 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
             origin.x += client.x;
             origin.y += client.y;
         }
+        // A template's place is that of the client area: the caption above it must still be
+        // on the screen, as the dialog manager of Win32 moves a dialog that is not.
+        RECT fitted = kvt::user::keep_in_work_area(
+            RECT{origin.x, origin.y, origin.x + width, origin.y + height});
+        origin = {fitted.left, fitted.top};
     }
 
     std::string class_storage;

@@ -160,6 +160,10 @@ TEST_F(RemoteWindows, FindTextAndPlacementThroughTheHandle) {
             << (l.class_name ? l.class_name : "(any)") << " / " << (l.title ? l.title : "(any)");
 
     char text[64] = "x";
+    EXPECT_EQ(GetClassNameA(child, text, sizeof text), int(sizeof child_class - 1));
+    EXPECT_STREQ(text, child_class);
+    EXPECT_EQ(GetClassNameA(child, text, 7), 6); // cut to the buffer, terminated
+    EXPECT_STREQ(text, "Remote");
     EXPECT_EQ(GetWindowTextA(child, text, sizeof text), int(sizeof child_title - 1));
     EXPECT_STREQ(text, child_title);
     EXPECT_EQ(GetWindowTextLengthA(child), int(sizeof child_title - 1));

@@ -1,0 +1,78 @@
+// Placing windows on the screen without a display of its own (headless, 1024x768 from
+// platform.ini): the work area, default places that keep the whole window in view, dialogs
+// whose template puts the caption above the screen.
+#include "dialog_template_builder.h"
+#include "recorder.h"
+#include "testing/testing.h"
+
+#include <gtest/gtest.h>
+
+using namespace kvt::user::tests;
+
+namespace {
+
+constexpr RECT headless_screen{0, 0, 1024, 768};
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+class ScreenPlacement : public ::testing::Test {
+  protected:
+    void SetUp() override { register_recording_class(); }
+};
+
+TEST_F(ScreenPlacement, WorkAreaIsTheScreenWithoutPanels) {
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    EXPECT_TRUE(EqualRect(&area, &headless_screen));
+    EXPECT_FALSE(SystemParametersInfoA(SPI_GETWORKAREA, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ScreenPlacement, DefaultPlacesKeepTheWholeWindowOnScreen) {
+    struct Case {
+        const char* what;
+        int cx, cy;
+    };
+    const Case cases[] = {
+        {"default size", CW_USEDEFAULT, 0},
+        {"a given size that fits", 600, 500},
+        {"larger than the screen", 1500, 1200},
+    };
+    for (const Case& c : cases) {
+        // Enough windows that the cascade would walk off the bottom right.
+        for (int i = 0; i < 10; ++i) {
+            HWND hwnd = CreateWindowExA(0, "Recording", c.what, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                        0, c.cx, c.cy, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(hwnd);
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            EXPECT_TRUE(inside(r, headless_screen)) << c.what << " " << i << ": " << r.left << ","
+                                                    << r.top << " " << r.right << "," << r.bottom;
+            DestroyWindow(hwnd);
+        }
+    }
+}
+
+INT_PTR CALLBACK quiet_dialog(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(ScreenPlacement, ADialogAtTheScreensCornerShowsItsCaption) {
+    DialogSpec spec;
+    spec.x = 0; // the client area at the corner: the caption and frame would be above it
+    spec.y = 0;
+    std::vector<BYTE> bytes = build_template(spec);
+    HWND dialog = CreateDialogIndirectParamA(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr, quiet_dialog, 0);
+    ASSERT_TRUE(dialog);
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    DestroyWindow(dialog);
+}
+
+} // namespace

@@ -1,0 +1,665 @@
+// The X11 backend on a desktop of today, under a real window manager (openbox, started by the
+// test) and without one: the properties a manager reads, one frame per window, and the
+// keyboard following the window activated by a click, by SetActiveWindow and from outside.
+#include <gtest/gtest.h>
+
+#include "display/x11/x11_window.h"
+#include "display/x11/x11_window_role.h"
+#include "recorder.h"
+#include "testing/testing.h"
+#include "testing/user_input.h"
+#include "testing/window_manager.h"
+#include "testing/xvfb.h"
+
+// Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvt::user::tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int screen_width = 1280;
+constexpr int screen_height = 1024;
+
+// A private 1280x1024 X server, with or without a window manager (the parameter), and the
+// test's own connection to it as another client.
+class X11Desktop : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        xvfb.set_screen_size(screen_width, screen_height);
+        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+        if (managed()) {
+            ASSERT_TRUE(manager.start(xvfb.display_name(), &why)) << why;
+        }
+        peer = XOpenDisplay(xvfb.display_name().c_str());
+        ASSERT_TRUE(peer);
+        register_recording_class();
+        recorder().seen.clear();
+        recorder().hook = nullptr;
+    }
+
+    void TearDown() override {
+        recorder().hook = nullptr;
+        if (peer) XCloseDisplay(peer);
+        manager.stop();
+        xvfb.stop();
+    }
+
+    bool managed() const { return GetParam(); }
+
+    template <typename Condition>
+    bool run_until(Condition condition, std::chrono::milliseconds limit = 5s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            kvt::testing::pump_messages();
+            if (condition()) return true;
+            XSync(peer, False);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return condition();
+    }
+
+    ::Window xid(HWND hwnd) { return ::Window(kvt::display::x11::x11_window_of(hwnd)); }
+
+    bool is_viewable(HWND hwnd) {
+        XWindowAttributes a{};
+        return xid(hwnd) && XGetWindowAttributes(peer, xid(hwnd), &a) && a.map_state == IsViewable;
+    }
+
+    HWND show(const char* title, DWORD style, int x, int y, int cx, int cy, HWND owner = nullptr) {
+        HWND hwnd = CreateWindowExA(0, "Recording", title, style, x, y, cx, cy, owner, nullptr,
+                                    nullptr, nullptr);
+        EXPECT_TRUE(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        EXPECT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        return hwnd;
+    }
+
+    ::Window input_focus() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(peer, &focus, &revert);
+        return focus;
+    }
+
+    // The window holds the keyboard, and a manager has seen it take it (it names the active
+    // window on the root once it has handled the change).
+    bool holds_focus(HWND hwnd) {
+        if (input_focus() != xid(hwnd)) return false;
+        if (!managed()) return true;
+        std::vector<long> active =
+            cardinals(DefaultRootWindow(peer), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return active.size() == 1 && ::Window(active[0]) == xid(hwnd);
+    }
+
+    // Another program moves the focus: a pager asks the manager, without one it is set.
+    void focus_from_outside(::Window w) {
+        if (!managed()) {
+            XSetInputFocus(peer, w, RevertToParent, CurrentTime);
+            XFlush(peer);
+            return;
+        }
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = w;
+        message.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 2; // from a pager: the user's own request
+        XSendEvent(peer, DefaultRootWindow(peer), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
+        XFlush(peer);
+    }
+
+    // Real input through the server, as a user's.
+    void pointer_to(int x, int y) {
+        XTestFakeMotionEvent(peer, -1, x, y, CurrentTime);
+        XFlush(peer);
+    }
+    void click_at(int x, int y) {
+        pointer_to(x, y);
+        XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+        XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+        XFlush(peer);
+    }
+    void type_a() {
+        XTestFakeKeyEvent(peer, kvt::testing::x_key_a, True, CurrentTime);
+        XTestFakeKeyEvent(peer, kvt::testing::x_key_a, False, CurrentTime);
+        XFlush(peer);
+    }
+    bool got_char(HWND hwnd) {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == hwnd && s.message == WM_CHAR && s.wparam == WPARAM('a')) return true;
+        return false;
+    }
+    bool saw(HWND hwnd, UINT message) {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == hwnd && s.message == message) return true;
+        return false;
+    }
+
+    std::vector<long> cardinals(::Window w, const char* name, Atom type) {
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 4096, False, type,
+                               &actual, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data) XFree(data);
+        return values;
+    }
+    Atom atom(const char* name) { return XInternAtom(peer, name, False); }
+
+    kvt::testing::Xvfb xvfb;
+    kvt::testing::WindowManager manager;
+    Display* peer = nullptr;
+};
+
+constexpr DWORD main_style = WS_OVERLAPPEDWINDOW;
+constexpr DWORD dialog_style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+
+TEST_P(X11Desktop, PropertiesTellTheManagerWhatEachWindowIs) {
+    HWND main = show("Main", main_style, 40, 40, 400, 300);
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+    ::Window main_x = xid(main), dialog_x = xid(dialog);
+
+    for (::Window w : {main_x, dialog_x}) {
+        // Decorations (bit 1 of the flags) asked for, and none wanted: our frame is the frame.
+        std::vector<long> motif = cardinals(w, "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+        ASSERT_EQ(motif.size(), 5u);
+        EXPECT_EQ(motif[0] & 2, 2);
+        EXPECT_EQ(motif[2], 0);
+
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(peer, w, &hint));
+        EXPECT_STREQ(hint.res_name, "user_x11_desktop_test");
+        EXPECT_STREQ(hint.res_class, "Kvt");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+
+        EXPECT_EQ(cardinals(w, "_NET_WM_PID", XA_CARDINAL), std::vector<long>{long(getpid())});
+        XTextProperty machine{};
+        ASSERT_TRUE(XGetWMClientMachine(peer, w, &machine));
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+        XFree(machine.value);
+
+        Atom* protocols = nullptr;
+        int count = 0;
+        ASSERT_TRUE(XGetWMProtocols(peer, w, &protocols, &count));
+        std::vector<Atom> spoken(protocols, protocols + count);
+        XFree(protocols);
+        EXPECT_NE(std::find(spoken.begin(), spoken.end(), atom("WM_DELETE_WINDOW")), spoken.end());
+        EXPECT_NE(std::find(spoken.begin(), spoken.end(), atom("WM_TAKE_FOCUS")), spoken.end());
+    }
+    EXPECT_EQ(cardinals(main_x, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              std::vector<long>{long(atom("_NET_WM_WINDOW_TYPE_NORMAL"))});
+    EXPECT_EQ(cardinals(dialog_x, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              std::vector<long>{long(atom("_NET_WM_WINDOW_TYPE_DIALOG"))});
+    ::Window owner = 0;
+    EXPECT_FALSE(XGetTransientForHint(peer, main_x, &owner));
+    ASSERT_TRUE(XGetTransientForHint(peer, dialog_x, &owner));
+    EXPECT_EQ(owner, main_x);
+}
+
+TEST(X11WindowRole, ClassesAndStylesMakeTheKindOfWindow) {
+    using kvt::display::x11::role_of;
+    using kvt::display::x11::WindowRole;
+    struct Case {
+        const char* class_name;
+        DWORD style;
+        DWORD ex_style;
+        bool owned;
+        WindowRole role;
+    };
+    constexpr Case cases[] = {
+        {"#32768", WS_POPUP, 0, true, WindowRole::popup_menu},
+        {"combolbox", WS_POPUP | WS_BORDER, 0, true, WindowRole::combo_list},
+        {"tooltips_class32", WS_POPUP, 0, true, WindowRole::tool_tip},
+        {"#32770", WS_POPUP | WS_CAPTION, 0, false, WindowRole::dialog},
+        {"Own", WS_POPUP, WS_EX_DLGMODALFRAME, false, WindowRole::dialog},
+        {"Own", WS_POPUP | WS_CAPTION, 0, true, WindowRole::dialog},
+        {"Own", WS_POPUP | WS_BORDER, 0, true, WindowRole::normal}, // a caption-less pop-up
+        {"Own", WS_OVERLAPPEDWINDOW, 0, false, WindowRole::normal},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(role_of(c.class_name, c.style, c.ex_style, c.owned), c.role) << c.class_name;
+    EXPECT_TRUE(kvt::display::x11::placed_by_layer(WindowRole::popup_menu));
+    EXPECT_FALSE(kvt::display::x11::placed_by_layer(WindowRole::dialog));
+}
+
+TEST_P(X11Desktop, EachWindowHasOneFrameItsOwn) {
+    HWND main = show("Main", main_style, 200, 200, 400, 300);
+    ::Window w = xid(main);
+    ::Window root = DefaultRootWindow(peer);
+    if (managed()) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(run_until([&] {
+            if (!XQueryTree(peer, w, &r, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            return parent != root;
+        })) << "the manager never framed the window";
+        XWindowAttributes ours{}, frame{};
+        ASSERT_TRUE(XGetWindowAttributes(peer, w, &ours));
+        ASSERT_TRUE(XGetWindowAttributes(peer, parent, &frame));
+        // A titled frame would put our window well below the frame's top; a bare border at
+        // most a pixel or two.
+        EXPECT_LE(ours.y, 2);
+        EXPECT_LE(ours.x, 2);
+        EXPECT_LE(frame.height - ours.height, 4);
+    }
+
+    // The picture agrees: just inside the top of what the screen shows is our own caption
+    // (the active caption colour, dark blue), not a title bar of the manager's.
+    int x = 0, y = 0;
+    ::Window child;
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == main; }));
+    XTranslateCoordinates(peer, w, root, 0, 0, &x, &y, &child);
+    bool caption_on_top = run_until([&] {
+        XImage* image = XGetImage(peer, root, x + 100, y + 8, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel == 0x000080;
+    });
+    EXPECT_TRUE(caption_on_top);
+}
+
+TEST_P(X11Desktop, KeysGoToTheWindowSetActiveWherePointerIs) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    pointer_to(screen_width - 20, screen_height - 20); // over neither window
+    for (HWND target : {first, second, first}) {
+        recorder().seen.clear();
+        SetActiveWindow(target);
+        ASSERT_TRUE(run_until([&] { return holds_focus(target); }));
+        type_a();
+        EXPECT_TRUE(run_until([&] { return got_char(target); }));
+    }
+}
+
+TEST_P(X11Desktop, AClickActivatesAndTheKeyboardFollows) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    SetActiveWindow(first);
+    ASSERT_TRUE(run_until([&] { return holds_focus(first); }));
+    recorder().seen.clear();
+    click_at(550, 120); // the client area of the second window
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == second; }));
+    // A manager that focuses on a click does so before the click reaches the window.
+    if (!managed()) {
+        EXPECT_TRUE(saw(second, WM_MOUSEACTIVATE));
+    }
+    pointer_to(screen_width - 20, screen_height - 20);
+    type_a();
+    EXPECT_TRUE(run_until([&] { return got_char(second); }));
+    EXPECT_FALSE(got_char(first));
+}
+
+TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    SetActiveWindow(first);
+    ASSERT_TRUE(run_until([&] { return holds_focus(first); }));
+    recorder().seen.clear();
+    // Another client gives the second window the keyboard.
+    focus_from_outside(xid(second));
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == second; }));
+    EXPECT_TRUE(saw(first, WM_KILLFOCUS));
+    EXPECT_TRUE(saw(second, WM_SETFOCUS));
+
+    // And takes it away to a window of its own: the program is no longer active.
+    ::Window other =
+        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
+    recorder().seen.clear(); // a manager may focus the new window as soon as it maps it
+    XMapWindow(peer, other);
+    ASSERT_TRUE(run_until([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+    }));
+    focus_from_outside(other);
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(saw(second, WM_KILLFOCUS));
+    EXPECT_TRUE(saw(second, WM_ACTIVATE));
+}
+
+TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
+    HWND main = show("Main", main_style, 20, 20, 400, 300);
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+    EnableWindow(main, FALSE);
+    SetActiveWindow(dialog);
+    ASSERT_TRUE(run_until([&] { return holds_focus(dialog); }));
+    XSetInputFocus(peer, xid(main), RevertToParent, CurrentTime);
+    XEvent take{};
+    take.xclient.type = ClientMessage;
+    take.xclient.window = xid(main);
+    take.xclient.message_type = atom("WM_PROTOCOLS");
+    take.xclient.format = 32;
+    take.xclient.data.l[0] = long(atom("WM_TAKE_FOCUS"));
+    take.xclient.data.l[1] = CurrentTime;
+    XSendEvent(peer, xid(main), False, NoEventMask, &take);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return input_focus() == xid(dialog); }));
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EnableWindow(main, TRUE);
+}
+
+// A panel along the top of the screen: under a manager a dock window reserving the strip,
+// without one the work area published on the root as a panel's helper would.
+class TopPanel {
+  public:
+    static constexpr int height = 40;
+
+    TopPanel(Display* d, bool managed) : d_(d) {
+        ::Window root = DefaultRootWindow(d_);
+        if (!managed) {
+            long area[4] = {0, height, screen_width, screen_height - height};
+            XChangeProperty(d_, root, XInternAtom(d_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+            XFlush(d_);
+            return;
+        }
+        dock_ = XCreateSimpleWindow(d_, root, 0, 0, screen_width, height, 0, 0, 0);
+        long type = long(XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DOCK", False));
+        XChangeProperty(d_, dock_, XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+        long strut[4] = {0, 0, height, 0}; // left, right, top, bottom
+        XChangeProperty(d_, dock_, XInternAtom(d_, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(strut), 4);
+        XMapWindow(d_, dock_);
+        XFlush(d_);
+    }
+    ~TopPanel() {
+        if (dock_) XDestroyWindow(d_, dock_);
+        XFlush(d_);
+    }
+
+  private:
+    Display* d_;
+    ::Window dock_ = 0;
+};
+
+TEST_P(X11Desktop, ScreenWorkAreaAndMaximizeFollowTheRealScreen) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screen_width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), screen_height);
+    HWND hwnd = show("Big", main_style, 10, 10, 300, 200);
+    TopPanel panel(peer, managed());
+    const RECT expected_area{0, TopPanel::height, screen_width, screen_height};
+    RECT area{};
+    ASSERT_TRUE(run_until([&] {
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        return EqualRect(&area, &expected_area);
+    })) << area.left
+        << "," << area.top << " " << area.right << "," << area.bottom;
+
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    const RECT filled{-frame, TopPanel::height - frame, screen_width + frame,
+                      screen_height + frame};
+    EXPECT_TRUE(EqualRect(&window, &filled))
+        << window.left << "," << window.top << " " << window.right << "," << window.bottom;
+    // And the server shows it there: the X window covers the work area.
+    EXPECT_TRUE(run_until([&] {
+        int x = 0, y = 0;
+        ::Window child;
+        XWindowAttributes a{};
+        XGetWindowAttributes(peer, xid(hwnd), &a);
+        XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        return x <= 0 && y <= TopPanel::height && x + a.width >= screen_width &&
+               y + a.height >= screen_height;
+    }));
+}
+
+TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
+    for (int i = 0; i < 10; ++i) {
+        HWND hwnd = CreateWindowExA(0, "Recording", "Default", main_style, CW_USEDEFAULT, 0,
+                                    CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        // Three quarters of the real screen, not of a made-up one.
+        EXPECT_EQ(r.right - r.left, screen_width * 3 / 4);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + (r.right - r.left), screen_width);
+        EXPECT_LE(y + (r.bottom - r.top), screen_height);
+    }
+}
+
+TEST_P(X11Desktop, TheProgramsIconIsOnItsWindowsAndTheirDialogs) {
+    // 16x16: the top half red, the bottom half let through by the AND mask.
+    constexpr int side = 16;
+    std::vector<BYTE> colour(size_t(side * side * 3), 0), mask(size_t(side * 2), 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (y < side / 2) colour[size_t((y * side + x) * 3 + 2)] = 0xFF; // blue, green, red
+    for (int y = side / 2; y < side; ++y) mask[size_t(y * 2)] = mask[size_t(y * 2 + 1)] = 0xFF;
+    HICON icon = CreateIcon(nullptr, side, side, 1, 24, mask.data(), colour.data());
+    ASSERT_TRUE(icon);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recording_proc;
+    wc.lpszClassName = "WithIcon";
+    wc.hIcon = icon;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND main = CreateWindowExA(0, "WithIcon", "Main", main_style, 40, 40, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    ShowWindow(main, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return is_viewable(main); }));
+    HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+
+    std::vector<uint32_t> expected{side, side};
+    for (int i = 0; i < side * side; ++i) expected.push_back(i < side * side / 2 ? 0xFFFF0000 : 0);
+    auto icon_of = [&](HWND hwnd) {
+        // Xlib hands 32-bit items back as longs, sign and all.
+        std::vector<uint32_t> values;
+        for (long v : cardinals(xid(hwnd), "_NET_WM_ICON", XA_CARDINAL))
+            values.push_back(uint32_t(v));
+        return values;
+    };
+    EXPECT_EQ(icon_of(main), expected);
+    EXPECT_EQ(icon_of(dialog), expected);
+}
+
+TEST_P(X11Desktop, AWindowWithoutAnIconOfItsOwnShowsTheProgramsIcon) {
+    HWND plain = show("Plain", main_style, 40, 40, 300, 200); // its class has no icon
+    std::vector<long> icon = cardinals(xid(plain), "_NET_WM_ICON", XA_CARDINAL);
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_GT(icon[0], 0);
+    EXPECT_EQ(icon.size(), size_t(2 + icon[0] * icon[1]));
+}
+
+// The cursor the server shows now: its size, hot spot and pixels.
+struct ShownCursor {
+    int width = 0, height = 0, x_hot = 0, y_hot = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const ShownCursor&) const = default;
+};
+
+ShownCursor shown_cursor(Display* d) {
+    ShownCursor c;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        c = {image->width, image->height, image->xhot, image->yhot, {}};
+        for (int i = 0; i < image->width * image->height; ++i)
+            c.pixels.push_back(uint32_t(image->pixels[i]));
+        XFree(image);
+    }
+    return c;
+}
+
+TEST_P(X11Desktop, TheCursorChosenForAPlaceIsTheOneShown) {
+    // A cursor of the program's own: an 8x8 black square at the top left, hot spot (1, 1).
+    std::vector<BYTE> and_plane(32 * 4, 0xFF), xor_plane(32 * 4, 0);
+    for (int y = 0; y < 8; ++y) and_plane[size_t(y * 4)] = 0x00;
+    HCURSOR own = CreateCursor(nullptr, 1, 1, 32, 32, and_plane.data(), xor_plane.data());
+    ASSERT_TRUE(own);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recording_proc;
+    wc.lpszClassName = "OwnCursor";
+    wc.hCursor = own;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND hwnd = CreateWindowExA(0, "OwnCursor", "Cursor", main_style, 200, 200, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+
+    pointer_to(400, 350); // the client area
+    ShownCursor square;
+    ASSERT_TRUE(run_until([&] {
+        square = shown_cursor(peer);
+        return square.width == 32 && square.x_hot == 1 && square.y_hot == 1;
+    }));
+    EXPECT_EQ(square.pixels[2 * 32 + 2], 0xFF000000u); // opaque black inside the square
+    EXPECT_EQ(square.pixels[20 * 32 + 20] >> 24, 0u);  // clear outside it
+
+    // The size-box cursors are the server's own double arrows, as a window of the test's
+    // own with those font cursors shows them.
+    struct Place {
+        const char* what;
+        POINT at;
+        unsigned glyph;
+    };
+    const Place places[] = {
+        {"left edge", {201, 350}, XC_sb_h_double_arrow},
+        {"bottom edge", {400, 498}, XC_sb_v_double_arrow},
+        {"top left corner", {201, 201}, XC_bottom_right_corner},
+    };
+    ::Window probe = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 700, 50, 50, 0, 0, 0);
+    XSetWindowAttributes bypass{};
+    bypass.override_redirect = True;
+    XChangeWindowAttributes(peer, probe, CWOverrideRedirect, &bypass);
+    XMapRaised(peer, probe);
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        Cursor reference = XCreateFontCursor(peer, p.glyph);
+        XDefineCursor(peer, probe, reference);
+        pointer_to(825, 725);
+        ShownCursor expected;
+        ASSERT_TRUE(run_until([&] {
+            expected = shown_cursor(peer);
+            return expected.width > 0 && !(expected == square);
+        }));
+        ShownCursor wanted = expected;
+        ASSERT_TRUE(run_until([&] {
+            expected = shown_cursor(peer);
+            return expected == wanted;
+        }));
+        pointer_to(p.at.x, p.at.y);
+        EXPECT_TRUE(run_until([&] { return shown_cursor(peer) == expected; }));
+        XFreeCursor(peer, reference);
+    }
+}
+
+// A drag with the left button held, through the server as a user's.
+void drag(Display* d, POINT from, POINT to) {
+    XTestFakeMotionEvent(d, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, (from.x + to.x) / 2, (from.y + to.y) / 2, CurrentTime);
+    XTestFakeMotionEvent(d, -1, to.x, to.y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
+TEST_P(X11Desktop, DraggingEachEdgeAndCornerSizesAndTheCaptionMoves) {
+    constexpr RECT start{200, 200, 600, 500};
+    HWND hwnd = show("Sizable", main_style, start.left, start.top, start.right - start.left,
+                     start.bottom - start.top);
+    SetActiveWindow(hwnd);
+    ASSERT_TRUE(run_until([&] { return holds_focus(hwnd); }));
+    std::optional<POINT> min_track;
+    recorder().hook = [&](HWND, UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        if (message != WM_GETMINMAXINFO || !min_track) return std::nullopt;
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = *min_track;
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        POINT from; // on the frame, 1 pixel inside the window's edge
+        POINT by;
+        RECT expected;
+        WPARAM sizing; // the WMSZ_ code, 0 for a move
+        std::optional<POINT> min_track = std::nullopt;
+    };
+    const Case cases[] = {
+        {"left", {201, 350}, {-30, 0}, {170, 200, 600, 500}, WMSZ_LEFT},
+        {"right", {598, 350}, {30, 0}, {200, 200, 630, 500}, WMSZ_RIGHT},
+        {"top", {400, 201}, {0, -20}, {200, 180, 600, 500}, WMSZ_TOP},
+        {"bottom", {400, 498}, {0, 20}, {200, 200, 600, 520}, WMSZ_BOTTOM},
+        {"top left", {201, 201}, {-30, -20}, {170, 180, 600, 500}, WMSZ_TOPLEFT},
+        {"top right", {598, 201}, {30, -20}, {200, 180, 630, 500}, WMSZ_TOPRIGHT},
+        {"bottom left", {201, 498}, {-30, 20}, {170, 200, 600, 520}, WMSZ_BOTTOMLEFT},
+        {"bottom right", {598, 498}, {30, 20}, {200, 200, 630, 520}, WMSZ_BOTTOMRIGHT},
+        {"left, stopped by the minimum",
+         {201, 350},
+         {100, 0},
+         {220, 200, 600, 500},
+         WMSZ_LEFT,
+         POINT{380, 100}},
+        {"caption", {400, 212}, {50, 40}, {250, 240, 650, 540}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoveWindow(hwnd, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                   TRUE);
+        ASSERT_TRUE(run_until([&] {
+            int x = 0, y = 0;
+            ::Window child;
+            XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+            return x == start.left && y == start.top;
+        }));
+        min_track = c.min_track;
+        recorder().seen.clear();
+        drag(peer, c.from, {c.from.x + c.by.x, c.from.y + c.by.y});
+        RECT r{};
+        EXPECT_TRUE(run_until([&] {
+            GetWindowRect(hwnd, &r);
+            return EqualRect(&r, &c.expected) && saw(hwnd, WM_EXITSIZEMOVE);
+        })) << r.left
+            << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_TRUE(saw(hwnd, WM_ENTERSIZEMOVE));
+        bool sized_by_edge = false, moved = false;
+        for (const Seen& seen : recorder().seen) {
+            sized_by_edge |= seen.message == WM_SIZING && seen.wparam == c.sizing;
+            moved |= seen.message == WM_MOVING;
+        }
+        EXPECT_EQ(sized_by_edge, c.sizing != 0);
+        EXPECT_EQ(moved, c.sizing == 0);
+        // The server shows the new geometry.
+        EXPECT_TRUE(run_until([&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(peer, xid(hwnd), &a);
+            return a.width == c.expected.right - c.expected.left &&
+                   a.height == c.expected.bottom - c.expected.top;
+        }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWindowManager" : "WithoutWindowManager";
+                         });
+
+} // namespace
