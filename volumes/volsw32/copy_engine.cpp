@@ -152,9 +152,11 @@ class CopyEngine final : public WalkHandler {
 
     static int close(OD& od) { return od.Close ? od.Close(&od) : 0; }
 
-    // A name the destination may be asked to create: an 8.3 name where DOS needs one, and one
-    // that cannot reach outside the directory it is made in.
+    // A name the destination may be asked to create: an 8.3 name where DOS needs one, one
+    // that cannot reach outside the directory it is made in, and on a local drive one that
+    // names no device (a file copied to NUL would be lost without a word).
     bool acceptable(const std::string& name) const {
+        if (dst_.bKind == FS_KIND_LOCAL && names_dos_device(name)) return false;
         return stays_in_directory(name) && passes_dos_83_test(name, dst_.bOSType);
     }
 
