@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,7 +97,10 @@ int make_non_blocking(SOCKET socket);
 // the thread's messages first; 1 ready, 2 an exception (a failed connect), 0 not yet,
 // negative a failure.
 int wait_for_socket(SOCKET socket, bool for_writing, int milliseconds);
-int send_all(SOCKET socket, std::string_view data);
+// Sends the whole buffer, waiting for room as long as the peer takes some within the time-out;
+// -60 when it takes none for that long, or the poll's negative answer (called while waiting).
+int send_all(SOCKET socket, std::string_view data, int timeout_ms = kDefaultReplyTimeoutMs,
+             const std::function<int()>& poll = {});
 int close_control_socket(TelnetReader& reader);
 void send_urgent_abort(FtpConnection& connection);
 

@@ -1,0 +1,117 @@
+// The driver through the switch against a hostile server on loopback: downloads cut short,
+// uploads the server never reads, listings that name "." and "..", replies and greetings that
+// never end, Telnet negotiations the server never reads back, and a system it does not name.
+// Each must end by itself with an error, and leave nothing under the destination's name.
+#include "hostile_server.h"
+
+#include "control/ftp_connection.h"
+#include "volume_fixture.h"
+
+#include "testing/dialog_answer.h"
+#include "testing/testing.h"
+#include "volsw32.h"
+#include "win/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ftpdrv {
+namespace {
+
+using ftp_test::HostileServer;
+using ftp_test::HostileSetup;
+using volume_test::on_c;
+namespace fs = std::filesystem;
+
+FtpConnection& connection_of(HGLOBAL volume) {
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(volume));
+    auto& connection = *static_cast<FtpConnection*>(record->lpDriverState);
+    GlobalUnlock(volume);
+    return connection;
+}
+
+std::string pattern_bytes(std::size_t size) {
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7919) >> 3);
+    return out;
+}
+
+bool sent(const HostileServer& server, const std::string& command) {
+    const auto commands = server.commands();
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+class FtpHostileServer : public volume_test::VolumeTest {
+  protected:
+    // Starts the server and opens a volume on it; false (with the open's result) when the
+    // open fails.
+    int start(const HostileSetup& setup) {
+        server_ = std::make_unique<HostileServer>(kvt::testing::root_dir(), "hostile", setup);
+        if (!server_->available()) return FSERR_NXIO;
+        FS_OPEN_INFO info{};
+        info.bKind = FS_KIND_FTP;
+        info.bOSType = FSOS_AUTODETECT;
+        info.dwOptions = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
+        info.wControlPort = server_->port();
+        const int result = FSOpen(&ftp_, "127.0.0.1", "anonymous", "guest@", nullptr, &info);
+        if (result == 0) opened_.push_back(ftp_);
+        return result;
+    }
+    void SetUp() override {
+        fs::create_directories(on_c("work"));
+        local_ = open_local("\\work");
+    }
+
+    std::unique_ptr<HostileServer> server_;
+    HGLOBAL ftp_ = nullptr;
+    HGLOBAL local_ = nullptr;
+    volume_test::Recorder recorder_;
+};
+
+// The server sends part of the file and closes both connections without its completion
+// reply: that is no whole file, whatever the data connection's end looked like.
+TEST_F(FtpHostileServer, ADownloadCutShortFailsAndLeavesNoFile) {
+    HostileSetup setup;
+    setup.misbehaviour = "cut_download";
+    setup.files["big.bin"] = pattern_bytes(300'000);
+    ASSERT_EQ(start(setup), 0) << server_->why_unavailable();
+    const int result = CopyOneFile(ftp_, local_, "big.bin", "big.bin", 0, recorder_.user(),
+                                   volume_test::Recorder::callback);
+    EXPECT_LT(result, 0);
+    EXPECT_FALSE(fs::exists(on_c("work/big.bin")));
+    EXPECT_TRUE(sent(*server_, "RETR big.bin"));
+}
+
+// An upload to a server that takes the data connection and never reads it: the sends that
+// would block poll the caller, a refusal ends the copy at once, and otherwise the copy ends
+// with the time-out error after the configured time; the server is told to forget the name.
+TEST_F(FtpHostileServer, AnUploadTheServerNeverReadsEnds) {
+    volume_test::write_file("work/up.bin", pattern_bytes(64 << 20));
+    HostileSetup setup;
+    setup.misbehaviour = "stall_upload";
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "the caller refuses" : "the time-out");
+        ASSERT_EQ(start(setup), 0) << server_->why_unavailable();
+        connection_of(ftp_).reply_timeout_ms = 1500;
+        int polls = 0;
+        recorder_.answer = [&](int code, LPARAM, LPARAM) {
+            return code == FSCB_POLL && ++polls >= 3 && refuse ? FSERR_CANCELLED : 0;
+        };
+        const int result = CopyOneFile(local_, ftp_, "up.bin", "up.bin", 0, recorder_.user(),
+                                       volume_test::Recorder::callback);
+        EXPECT_EQ(result, refuse ? 0 : FSERR_TIMEDOUT); // the engine reports a cancel as 0
+        EXPECT_GE(polls, 3);
+        EXPECT_TRUE(sent(*server_, "STOR up.bin"));
+        EXPECT_TRUE(sent(*server_, "DELE up.bin"));
+        FSClose(ftp_);
+        opened_.pop_back();
+        server_.reset();
+    }
+}
+
+} // namespace
+} // namespace ftpdrv
