@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 
 // Files and listings come from files beside the script; each command line goes to the log.
-constexpr const char* kScript = R"(import os, signal, socket, sys, time
+constexpr const char* kScript = R"(import os, posixpath, signal, socket, sys, time
 signal.alarm(60)  # whatever happens, the server is gone within a minute
 cfg = dict(a.split('=', 1) for a in sys.argv[1:])
 base = cfg['base']
@@ -50,6 +50,7 @@ def serve(conn):
     send('220 ready')
     listener = None
     active = None
+    cwd = '/'
     reader = conn.makefile('rb')
     while True:
         line = reader.readline()
@@ -69,7 +70,7 @@ def serve(conn):
                 return flood(conn, b'215-' + b'y' * 70 + b'\r\n')
             send('215 ' + cfg['syst'])
         elif verb == 'PWD':
-            send('257 "/" is current')
+            send('257 "%s" is current' % cwd)
         elif verb == 'PASV':
             listener = socket.socket()
             listener.bind(('127.0.0.1', 0))
@@ -121,7 +122,14 @@ def serve(conn):
             return
         elif verb in ('TYPE', 'MODE', 'STRU', 'NOOP'):
             send('200 ok')
-        elif verb in ('CWD', 'CDUP', 'DELE', 'MKD', 'RMD'):
+        elif verb == 'CWD':
+            path = posixpath.normpath(posixpath.join(cwd, arg))
+            if path == '/' or path.split('/')[-1] in cfg['directories'].split('|'):
+                cwd = path
+                send('250 ok')
+            else:
+                send('550 not a directory')
+        elif verb in ('CDUP', 'DELE', 'MKD', 'RMD'):
             send('250 ok')
         else:
             send('502 not here')
@@ -177,6 +185,7 @@ HostileServer::HostileServer(const std::string& directory, const std::string& na
         "misbehaviour=" + setup.misbehaviour,
         "syst=" + setup.syst,
         "cut_length=" + std::to_string(setup.cut_length),
+        "directories=" + setup.directories,
     };
     const pid_t pid = ::fork();
     if (pid == 0) {

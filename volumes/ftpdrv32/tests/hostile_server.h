@@ -25,6 +25,7 @@ struct HostileSetup {
     std::string names;                        // the data of every NLST
     std::map<std::string, std::string> files; // what RETR serves, by name
     std::size_t cut_length = 100'000;
+    std::string directories; // the names CWD enters besides "/", "." and "..", split by '|'
 };
 
 class HostileServer {

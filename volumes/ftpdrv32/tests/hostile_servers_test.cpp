@@ -113,5 +113,32 @@ TEST_F(FtpHostileServer, AnUploadTheServerNeverReadsEnds) {
     }
 }
 
+// A name listing that names "." and "..": a tree copy takes the directory's own entries and
+// does not go up into the server's directories again and again.
+TEST_F(FtpHostileServer, NameListingsNeverLeadUp) {
+    HostileSetup setup;
+    setup.names = ".\r\n..\r\nfile.txt\r\n";
+    setup.directories = "top";
+    setup.files["file.txt"] = "contents\r\n";
+    server_ = std::make_unique<HostileServer>(kvt::testing::root_dir(), "hostile", setup);
+    ASSERT_TRUE(server_->available()) << server_->why_unavailable();
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_FTP;
+    info.bOSType = FSOS_UNIX;
+    info.dwOptions = FTPOPT_SELECTPORT; // names only: NLST
+    info.wControlPort = server_->port();
+    ASSERT_EQ(FSOpen(&ftp_, "127.0.0.1", "anonymous", "guest@", nullptr, &info), 0);
+    opened_.push_back(ftp_);
+    volume_test::Names names{{"top", FSNAME_DIRECTORY}};
+    EXPECT_EQ(RCopy(names.handle, ftp_, local_, RCOPY_RECURSIVE, recorder_.user(),
+                    volume_test::Recorder::callback),
+              0);
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::recursive_directory_iterator(on_c("work")))
+        copied.push_back(fs::relative(entry.path(), on_c("work")).string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"top", "top/file.txt"}));
+}
+
 } // namespace
 } // namespace ftpdrv
