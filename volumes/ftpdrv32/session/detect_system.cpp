@@ -14,6 +14,12 @@ constexpr const char* kSection = "FTP_Protocol";
 constexpr int kSettingEntries = 8;
 } // namespace
 
+int reply_timeout_setting() {
+    // Seconds; a value outside a sane range keeps the default.
+    const int seconds = GetIniIntKVT(kSection, "ReplyTimeout", kDefaultReplyTimeoutMs / 1000);
+    return seconds > 0 && seconds <= 3600 ? seconds * 1000 : kDefaultReplyTimeoutMs;
+}
+
 int detect_system(FtpConnection& connection) {
     if (GetIniIntKVT(kSection, "SupportPasv", 0) != 0) connection.flags3 |= kFlags3Passive;
 

@@ -26,6 +26,9 @@ int log_in(FtpConnection& connection, const Credentials& credentials, int os_typ
 
 // The type the settings, SYST or the greeting name, or FSOS_OTHER when none does.
 int detect_system(FtpConnection& connection);
+// How long the control connection waits for a reply or for room to send: [FTP_Protocol]
+// ReplyTimeout in seconds, 120 when it is not set.
+int reply_timeout_setting();
 
 // The NT probe: FSOS_NT_DOS when the server knows no listing styles, else FSOS_NT_UNIX with
 // its listings left in the UNIX style.

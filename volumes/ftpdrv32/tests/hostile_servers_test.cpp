@@ -140,5 +140,29 @@ TEST_F(FtpHostileServer, NameListingsNeverLeadUp) {
     EXPECT_EQ(copied, (std::vector<std::string>{"top", "top/file.txt"}));
 }
 
+// A greeting or a reply that never ends, and Telnet negotiations sent without end to a client
+// whose answers the server never reads: the open ends by itself, within the reply time-out
+// however fast the bytes come, and a well-behaved server is served afterwards.
+TEST_F(FtpHostileServer, EndlessRepliesAndNegotiationsEndTheOpen) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[FTP_Protocol]\r\nReplyTimeout=2\r\n");
+    for (const char* misbehaviour : {"endless_greeting", "endless_reply", "telnet_flood"}) {
+        SCOPED_TRACE(misbehaviour);
+        HostileSetup setup;
+        setup.misbehaviour = misbehaviour;
+        const int result = start(setup);
+        EXPECT_LT(result, 0);
+        if (result == 0) {
+            FSClose(ftp_);
+            opened_.pop_back();
+        }
+        server_.reset();
+    }
+    ASSERT_EQ(start(HostileSetup{}), 0);
+    HGLOBAL directory = nullptr;
+    EXPECT_EQ(PWD(ftp_, &directory), 0);
+    EXPECT_EQ(volume_test::text_of(directory), "/");
+    GlobalFree(directory);
+}
+
 } // namespace
 } // namespace ftpdrv
