@@ -3,6 +3,8 @@
 #include "session/session.h"
 #include "session/system_detection.h"
 
+#include "protocol/system_type_dialog.h"
+
 #include "kvtut32.h"
 
 #include <string>
@@ -36,8 +38,8 @@ int detect_system(FtpConnection& connection) {
         if (const auto type = system_from_syst(text)) return *type;
 
     if (const auto type = system_from_greeting(connection.greeting)) return *type;
-    // The dialog that asks the user is not there yet: a system nobody names has no parser.
-    return FSOS_OTHER;
+    // Nothing names the system: the user says which, or cancels the open.
+    return ask_system_type(connection.owner);
 }
 
 int probe_listing_style(FtpConnection& connection) {

@@ -35,6 +35,8 @@ FtpConnection* connection_of(FS_RECORD* fs) {
 
 } // namespace
 
+int close_volume(FS_RECORD* fs);
+
 int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LPCSTR lpAccount,
                 LPFS_OPEN_INFO lpInfo) {
     if (!lpInfo) return FSERR_INVAL;
@@ -82,6 +84,11 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
 
     int os_type = fs->bOSType;
     if (os_type == FSOS_AUTODETECT) os_type = detect_system(connection);
+    if (os_type < 0) {
+        // The user cancelled the question about the system: no volume, no connection.
+        close_volume(fs);
+        return FSERR_CONNCANCELLED;
+    }
     if (os_type == FSOS_NT_UNIX) os_type = probe_listing_style(connection);
     fs->bOSType = static_cast<BYTE>(os_type);
     connection.end_of_line = (os_type == FSOS_UNIX || os_type == FSOS_KESTRIX) ? 2 : 3;

@@ -5,6 +5,7 @@
 #include "hostile_server.h"
 
 #include "control/ftp_connection.h"
+#include "protocol/protocol_ids.h"
 #include "volume_fixture.h"
 
 #include "testing/dialog_answer.h"
@@ -162,6 +163,65 @@ TEST_F(FtpHostileServer, EndlessRepliesAndNegotiationsEndTheOpen) {
     EXPECT_EQ(PWD(ftp_, &directory), 0);
     EXPECT_EQ(volume_test::text_of(directory), "/");
     GlobalFree(directory);
+}
+
+// A server whose system nothing names: the user is asked, the choice is the volume's system
+// (its listings are read by that system's parser), and Cancel fails the open and closes the
+// connection.
+TEST_F(FtpHostileServer, AnUnknownSystemIsAskedFor) {
+    const struct {
+        int list_index; // -1: Cancel
+        int result;
+        int os_type;
+    } cases[] = {{-2, 0, FSOS_UNIX}, {2, 0, FSOS_MVS}, {-1, FSERR_CONNCANCELLED, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list_index);
+        kvt::testing::clear_dialog_answers();
+        std::string prompt;
+        int preselected = -1;
+        kvt::testing::answer_dialog("AUTODETECT_DLG", [&](kvt::testing::DialogAnswer& answer) {
+            prompt = answer.text(IDC_AUTODETECT_TEXT);
+            preselected = static_cast<int>(
+                SendDlgItemMessageA(answer.hwnd(), IDC_AUTODETECT_LIST, CB_GETCURSEL, 0, 0));
+            if (c.list_index >= 0)
+                SendDlgItemMessageA(answer.hwnd(), IDC_AUTODETECT_LIST, CB_SETCURSEL,
+                                    static_cast<WPARAM>(c.list_index), 0);
+            answer.press(c.list_index == -1 ? IDCANCEL : IDOK);
+        });
+        HostileSetup setup;
+        setup.syst = "QX-9 Type: Z";
+        setup.listing = "-rw-r--r--   1 owner    group        5 Mar  3 12:00 a.txt\r\n";
+        EXPECT_EQ(start(setup), c.result);
+        const auto shown = kvt::testing::shown_dialogs();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "File System Auto Detect");
+        EXPECT_FALSE(shown[0].timed_out);
+        EXPECT_EQ(preselected, FSOS_UNIX - 2) << "UNIX is chosen at the start";
+        EXPECT_NE(prompt.find("could not automatically detect"), std::string::npos);
+        if (c.result == 0) {
+            auto* record = static_cast<FS_RECORD*>(GlobalLock(ftp_));
+            EXPECT_EQ(record->bOSType, c.os_type);
+            GlobalUnlock(ftp_);
+            if (c.os_type == FSOS_UNIX) {
+                // The chosen system's parser reads the listing.
+                HGLOBAL od = nullptr, path = volume_test::block("");
+                ASSERT_EQ(DirOpen(&od, path, ftp_), 0);
+                DIR_ENTRY entries[4];
+                ASSERT_EQ(WRead(od, entries, 4), 1);
+                EXPECT_EQ(volume_test::text_of(entries[0].hName), "a.txt");
+                GlobalFree(entries[0].hName);
+                GlobalFree(entries[0].hDetail);
+                WClose(od);
+                GlobalFree(path);
+            }
+            FSClose(ftp_);
+            opened_.pop_back();
+        } else {
+            FSClose(ftp_);
+            EXPECT_TRUE(sent(*server_, "QUIT"));
+        }
+        server_.reset();
+    }
 }
 
 } // namespace
