@@ -38,7 +38,9 @@ int detect_system(FtpConnection& connection) {
         if (const auto type = system_from_syst(text)) return *type;
 
     if (const auto type = system_from_greeting(connection.greeting)) return *type;
-    // Nothing names the system: the user says which, or cancels the open.
+    // Nothing names the system: the user says which, or cancels the open. A session the
+    // server ended has nothing to ask about.
+    if (connection.control_socket == INVALID_SOCKET) return FSOS_OTHER;
     return ask_system_type(connection.owner);
 }
 
