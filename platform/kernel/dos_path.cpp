@@ -2,6 +2,8 @@
 // paths to Linux paths that resolves each component without regard to case.
 #include "dos_path.h"
 
+#include "folded_names.h"
+
 #include "file_info.h"
 #include "root.h"
 #include "win/kernel/errors.h"
@@ -202,18 +204,7 @@ FoundName find_entry(const std::string& linux_dir, std::string_view name) {
         describe(st);
         return found;
     }
-    struct CloseDir {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    if (std::unique_ptr<DIR, CloseDir> dir(::opendir(linux_dir.c_str())); dir) {
-        while (dirent* entry = ::readdir(dir.get())) {
-            std::string_view candidate = entry->d_name;
-            if (candidate == "." || candidate == ".." ||
-                !names_equal_ignoring_case(candidate, name))
-                continue;
-            if (!found.name || candidate < *found.name) found.name = std::string(candidate);
-        }
-    }
+    found.name = entry_ignoring_case(linux_dir, name);
     if (!found.name && name.find('~') != std::string_view::npos && is_short_name(name)) {
         std::vector<std::string> listing = directory_listing(linux_dir);
         std::vector<std::string> short_names = short_names_for(listing);

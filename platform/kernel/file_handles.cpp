@@ -1,5 +1,6 @@
 // File handles: the FileObject, CreateFile with its dispositions, share modes and devices,
 // and the calls on an open handle (read, write, pointer, size, type, information, locks).
+#include "folded_names.h"
 #include "dos_path.h"
 #include "file_info.h"
 #include "file_object.h"
@@ -69,6 +70,14 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// A new entry, which the directory's known names take in.
+int create_new(const std::string& path, int flags, mode_t mode) {
+    DirectoryChange change(path);
+    const int fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) change.added();
+    return fd;
+}
+
 struct OpenedFile {
     int fd = -1;
     bool existed = false;
@@ -88,12 +97,11 @@ std::optional<OpenedFile> open_for_disposition(const std::string& path, int flag
                 SetLastError(ERROR_FILE_EXISTS);
                 return std::nullopt;
             }
-            out.fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+            out.fd = create_new(path, flags, mode);
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS:
-            out.fd = exists ? open_retrying(path, flags)
-                            : open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+            out.fd = exists ? open_retrying(path, flags) : create_new(path, flags, mode);
             if (out.fd < 0 && (errno == EEXIST || (exists && errno == ENOENT)))
                 continue; // created or removed meanwhile by someone else: look again
             break;
