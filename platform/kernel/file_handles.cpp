@@ -86,10 +86,13 @@ struct OpenedFile {
 // Opens per the disposition without truncating: the share check must come first, so that
 // a refused open leaves the file as it was.
 std::optional<OpenedFile> open_for_disposition(const std::string& path, int flags, mode_t mode,
-                                               DWORD disposition) {
+                                               DWORD disposition,
+                                               std::optional<bool> known_to_exist = {}) {
     for (;;) {
         struct stat st;
-        bool exists = ::stat(path.c_str(), &st) == 0;
+        // The caller's look a moment ago stands for the first try; a retry looks again.
+        bool exists = known_to_exist ? *known_to_exist : ::stat(path.c_str(), &st) == 0;
+        known_to_exist.reset();
         OpenedFile out{-1, exists};
         switch (disposition) {
         case CREATE_NEW:
@@ -266,7 +269,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     mode_t create_mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) {
             if (disposition == CREATE_NEW) {
                 SetLastError(ERROR_FILE_EXISTS);
@@ -286,7 +290,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         }
     }
 
-    std::optional<OpenedFile> opened = open_for_disposition(path, flags, create_mode, disposition);
+    std::optional<OpenedFile> opened =
+        open_for_disposition(path, flags, create_mode, disposition, exists);
     if (!opened && !wants_read && !wants_write && GetLastError() == ERROR_ACCESS_DENIED) {
         // An open for attributes only needs no permission to read the data.
         opened = open_for_disposition(path, O_PATH | O_CLOEXEC, create_mode, OPEN_EXISTING);
@@ -297,6 +302,7 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         set_last_error_from_errno();
         return INVALID_HANDLE_VALUE;
     }
+    file->set_regular(S_ISREG(st.st_mode));
     if (S_ISREG(st.st_mode) && access_takes_part_in_sharing(access)) {
         std::unique_ptr<ShareLock> lock = ShareLock::acquire(st, access, share);
         if (!lock) return INVALID_HANDLE_VALUE;
@@ -401,9 +407,7 @@ KVT_API BOOL WINAPI TransferFileDataKVT(HANDLE from, HANDLE to, DWORD max_bytes,
     if (!source) return FALSE;
     auto destination = writable_file(to);
     if (!destination) return FALSE;
-    struct stat in_stat, out_stat;
-    if (::fstat(source->fd(), &in_stat) != 0 || ::fstat(destination->fd(), &out_stat) != 0 ||
-        !S_ISREG(in_stat.st_mode) || !S_ISREG(out_stat.st_mode)) {
+    if (!source->regular() || !destination->regular()) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
