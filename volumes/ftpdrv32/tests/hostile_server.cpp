@@ -89,7 +89,10 @@ def serve(conn):
                 if body is None:
                     send('550 no such file')
                     continue
-            send('150 opening data connection')
+            if verb == 'RETR':
+                send('150 Opening BINARY mode data connection for %s (%d bytes).' % (arg, len(body)))
+            else:
+                send('150 opening data connection')
             if listener is not None:
                 data, _ = listener.accept()
                 listener.close()
@@ -110,10 +113,13 @@ def serve(conn):
                 data.close()
                 send('226 stored')
                 continue
-            if verb == 'RETR' and what == 'cut_download':
+            if verb == 'RETR' and what in ('cut_download', 'short_download'):
                 data.sendall(body[:int(cfg['cut_length'])])
                 data.close()
-                return  # no final reply: the control connection closes too
+                if what == 'cut_download':
+                    return  # no final reply: the control connection closes too
+                send('226 done')  # as if all had been sent
+                continue
             data.sendall(body or b'')
             data.close()
             send('226 done')

@@ -15,7 +15,8 @@ namespace ftp_test {
 
 struct HostileSetup {
     // "" behaves; "cut_download" sends cut_length bytes of a RETR and closes data and control
-    // without a final reply; "stall_upload" takes STOR's data connection and never reads it;
+    // without a final reply; "short_download" sends as many, announced as the whole file, and
+    // then its completion reply; "stall_upload" takes STOR's data connection and never reads it;
     // "endless_reply" answers SYST with "215-" lines for ever; "endless_greeting" greets with
     // "220-" lines for ever; "telnet_flood" greets and then sends Telnet negotiations for ever,
     // never reading.

@@ -74,17 +74,32 @@ class FtpHostileServer : public volume_test::VolumeTest {
 };
 
 // The server sends part of the file and closes both connections without its completion
-// reply: that is no whole file, whatever the data connection's end looked like.
+// reply, or sends less than the size it announced and then completes: neither is a whole
+// file, whatever the data connection's end looked like.
 TEST_F(FtpHostileServer, ADownloadCutShortFailsAndLeavesNoFile) {
+    for (const char* misbehaviour : {"cut_download", "short_download"}) {
+        SCOPED_TRACE(misbehaviour);
+        HostileSetup setup;
+        setup.misbehaviour = misbehaviour;
+        setup.files["big.bin"] = pattern_bytes(300'000);
+        ASSERT_EQ(start(setup), 0) << server_->why_unavailable();
+        const int result = CopyOneFile(ftp_, local_, "big.bin", "big.bin", 0, recorder_.user(),
+                                       volume_test::Recorder::callback);
+        EXPECT_LT(result, 0);
+        EXPECT_FALSE(fs::exists(on_c("work/big.bin")));
+        EXPECT_TRUE(sent(*server_, "RETR big.bin"));
+        FSClose(ftp_);
+        opened_.pop_back();
+        server_.reset();
+    }
+    // A whole file, as announced, arrives.
     HostileSetup setup;
-    setup.misbehaviour = "cut_download";
     setup.files["big.bin"] = pattern_bytes(300'000);
-    ASSERT_EQ(start(setup), 0) << server_->why_unavailable();
-    const int result = CopyOneFile(ftp_, local_, "big.bin", "big.bin", 0, recorder_.user(),
-                                   volume_test::Recorder::callback);
-    EXPECT_LT(result, 0);
-    EXPECT_FALSE(fs::exists(on_c("work/big.bin")));
-    EXPECT_TRUE(sent(*server_, "RETR big.bin"));
+    ASSERT_EQ(start(setup), 0);
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "big.bin", "big.bin", 0, recorder_.user(),
+                          volume_test::Recorder::callback),
+              0);
+    EXPECT_EQ(fs::file_size(on_c("work/big.bin")), 300'000u);
 }
 
 // An upload to a server that takes the data connection and never reads it: the sends that
