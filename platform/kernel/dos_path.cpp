@@ -304,6 +304,7 @@ std::optional<Resolved> resolve(const DosPath& path) {
     bool through_link = false;
     const std::string directory_key = directory_key_of(root, path);
     size_t first = 0;
+    bool exact = true;
     if (std::optional<KnownDirectory> known = known_directory(directory_key)) {
         out.linux_path = std::move(known->linux_path);
         out.names = std::move(known->names);
@@ -329,9 +330,13 @@ std::optional<Resolved> resolve(const DosPath& path) {
                 SetLastError(ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
             }
+            exact = exact && *found.name == component;
             if (i + 2 == path.components.size()) {
                 out.names.push_back(*found.name);
-                remember_directory(directory_key, out.linux_path, out.names, through_link);
+                // Only a directory named as written: an entry named exactly as a component
+                // made later would win over one found without regard to case.
+                if (exact)
+                    remember_directory(directory_key, out.linux_path, out.names, through_link);
                 continue;
             }
         } else {

@@ -123,6 +123,25 @@ TEST_F(FilesTest, NamesOfAnyCaseFollowEveryChangeOfTheDirectory) {
     EXPECT_EQ(contents("C:\\fold\\X.TXT"), "lower");
 }
 
+// A directory found without regard to case gives way to one named exactly as written once
+// that one is made, also for a path resolved in it a moment before.
+TEST_F(FilesTest, ADirectoryMadeWithTheExactNameWinsAtOnce) {
+    make_file("dir/file.txt", "lower");
+    HANDLE first = CreateFileA("C:\\DIR\\file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    CloseHandle(first);
+    make_file("DIR/file.txt", "upper");
+    HANDLE second = CreateFileA("C:\\DIR\\file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    DWORD read = 0;
+    ReadFile(second, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(second);
+    EXPECT_EQ(std::string(buffer, read), "upper");
+}
+
 TEST_F(FilesTest, ExactNameWinsOverOtherCases) {
     make_file("readme.txt", "lower");
     make_file("README.TXT", "upper");
