@@ -2,6 +2,8 @@
 // paths to Linux paths that resolves each component without regard to case.
 #include "dos_path.h"
 
+#include "folded_names.h"
+
 #include "file_info.h"
 #include "root.h"
 #include "win/kernel/errors.h"
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kvt {
 namespace {
@@ -210,18 +213,7 @@ FoundName find_entry(const std::string& linux_dir, std::string_view name) {
     FoundName found = exact_entry(linux_dir, name);
     if (found.name) return found;
     struct stat st;
-    struct CloseDir {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    if (std::unique_ptr<DIR, CloseDir> dir(::opendir(linux_dir.c_str())); dir) {
-        while (dirent* entry = ::readdir(dir.get())) {
-            std::string_view candidate = entry->d_name;
-            if (candidate == "." || candidate == ".." ||
-                !names_equal_ignoring_case(candidate, name))
-                continue;
-            if (!found.name || candidate < *found.name) found.name = std::string(candidate);
-        }
-    }
+    found.name = entry_ignoring_case(linux_dir, name);
     if (!found.name && name.find('~') != std::string_view::npos && is_short_name(name)) {
         std::vector<std::string> listing = directory_listing(linux_dir);
         std::vector<std::string> short_names = short_names_for(listing);
@@ -238,6 +230,68 @@ struct Resolved {
     std::string linux_path;
     std::vector<std::string> names; // the components as they are named on disk
 };
+
+// The directories that paths were last resolved in, each by its drive root and components as
+// written: a path in the same directory then costs one status of the directory instead of a
+// look-up of every component. The directory must still be the one found (device and inode).
+struct KnownDirectory {
+    std::string linux_path;
+    std::vector<std::string> names;
+    bool through_link = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct KnownDirectories {
+    std::mutex mutex;
+    std::unordered_map<std::string, KnownDirectory> by_key;
+};
+
+KnownDirectories& known_directories() {
+    static KnownDirectories* instance = new KnownDirectories; // never destroyed: used at exit
+    return *instance;
+}
+
+constexpr size_t most_known_directories = 64;
+
+// Empty for a path without a directory part below the root.
+std::string directory_key_of(const std::string& root, const DosPath& path) {
+    if (path.components.size() < 2) return {};
+    std::string key = root;
+    for (size_t i = 0; i + 1 < path.components.size(); ++i) {
+        key += '\0';
+        key += path.components[i];
+    }
+    return key;
+}
+
+std::optional<KnownDirectory> known_directory(const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    KnownDirectory known;
+    {
+        KnownDirectories& all = known_directories();
+        std::lock_guard lock(all.mutex);
+        auto it = all.by_key.find(key);
+        if (it == all.by_key.end()) return std::nullopt;
+        known = it->second;
+    }
+    struct stat st;
+    if (::stat(known.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != known.device || st.st_ino != known.inode)
+        return std::nullopt;
+    return known;
+}
+
+void remember_directory(const std::string& key, const std::string& linux_path,
+                        const std::vector<std::string>& names, bool through_link) {
+    struct stat st;
+    if (key.empty() || ::stat(linux_path.c_str(), &st) != 0) return;
+    KnownDirectories& all = known_directories();
+    std::lock_guard lock(all.mutex);
+    if (all.by_key.size() >= most_known_directories) all.by_key.clear();
+    all.by_key.insert_or_assign(
+        key, KnownDirectory{linux_path, names, through_link, st.st_dev, st.st_ino});
+}
 
 std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     std::string root;
@@ -257,7 +311,16 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     // Without a link below the root the path cannot lead out of the drive, and the check
     // that follows links can be spared.
     bool through_link = false;
-    for (size_t i = 0; i < path.components.size(); ++i) {
+    const std::string directory_key = directory_key_of(root, path);
+    size_t first = 0;
+    bool exact = true;
+    if (std::optional<KnownDirectory> known = known_directory(directory_key)) {
+        out.linux_path = std::move(known->linux_path);
+        out.names = std::move(known->names);
+        through_link = known->through_link;
+        first = path.components.size() - 1;
+    }
+    for (size_t i = first; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
         bool last = i + 1 == path.components.size();
         FoundName found = last && last_name == NameMatch::exact
@@ -277,6 +340,15 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
             if (!directory) {
                 SetLastError(ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
+            }
+            exact = exact && *found.name == component;
+            if (i + 2 == path.components.size()) {
+                out.names.push_back(*found.name);
+                // Only a directory named as written: an entry named exactly as a component
+                // made later would win over one found without regard to case.
+                if (exact)
+                    remember_directory(directory_key, out.linux_path, out.names, through_link);
+                continue;
             }
         } else {
             out.linux_path = join_linux(out.linux_path, found.name ? *found.name : component);

@@ -96,4 +96,7 @@ bool dos_pattern_matches_everything(std::string_view pattern);
 // ASCII and UTF-8 aware case-insensitive comparison of two file names.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 
+// The code points a name is compared by: equal for exactly the names that compare equal.
+std::u32string case_folded(std::string_view name);
+
 } // namespace kvt

@@ -1,5 +1,6 @@
 // File handles: the FileObject, CreateFile with its dispositions, share modes and devices,
 // and the calls on an open handle (read, write, pointer, size, type, information, locks).
+#include "folded_names.h"
 #include "dos_path.h"
 #include "file_info.h"
 #include "file_object.h"
@@ -69,6 +70,14 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// A new entry, which the directory's known names take in.
+int create_new(const std::string& path, int flags, mode_t mode) {
+    DirectoryChange change(path);
+    const int fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) change.added();
+    return fd;
+}
+
 struct OpenedFile {
     int fd = -1;
     bool existed = false;
@@ -77,10 +86,13 @@ struct OpenedFile {
 // Opens per the disposition without truncating: the share check must come first, so that
 // a refused open leaves the file as it was.
 std::optional<OpenedFile> open_for_disposition(const std::string& path, int flags, mode_t mode,
-                                               DWORD disposition) {
+                                               DWORD disposition,
+                                               std::optional<bool> known_to_exist = {}) {
     for (;;) {
         struct stat st;
-        bool exists = ::stat(path.c_str(), &st) == 0;
+        // The caller's look a moment ago stands for the first try; a retry looks again.
+        bool exists = known_to_exist ? *known_to_exist : ::stat(path.c_str(), &st) == 0;
+        known_to_exist.reset();
         OpenedFile out{-1, exists};
         switch (disposition) {
         case CREATE_NEW:
@@ -88,12 +100,11 @@ std::optional<OpenedFile> open_for_disposition(const std::string& path, int flag
                 SetLastError(ERROR_FILE_EXISTS);
                 return std::nullopt;
             }
-            out.fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+            out.fd = create_new(path, flags, mode);
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS:
-            out.fd = exists ? open_retrying(path, flags)
-                            : open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+            out.fd = exists ? open_retrying(path, flags) : create_new(path, flags, mode);
             if (out.fd < 0 && (errno == EEXIST || (exists && errno == ENOENT)))
                 continue; // created or removed meanwhile by someone else: look again
             break;
@@ -261,7 +272,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     mode_t create_mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) {
             if (disposition == CREATE_NEW) {
                 SetLastError(ERROR_FILE_EXISTS);
@@ -281,7 +293,8 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         }
     }
 
-    std::optional<OpenedFile> opened = open_for_disposition(path, flags, create_mode, disposition);
+    std::optional<OpenedFile> opened =
+        open_for_disposition(path, flags, create_mode, disposition, exists);
     if (!opened && !wants_read && !wants_write && GetLastError() == ERROR_ACCESS_DENIED) {
         // An open for attributes only needs no permission to read the data.
         opened = open_for_disposition(path, O_PATH | O_CLOEXEC, create_mode, OPEN_EXISTING);
@@ -292,6 +305,7 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         set_last_error_from_errno();
         return INVALID_HANDLE_VALUE;
     }
+    file->set_regular(S_ISREG(st.st_mode));
     if (S_ISREG(st.st_mode) && access_takes_part_in_sharing(access)) {
         std::unique_ptr<ShareLock> lock = ShareLock::acquire(st, access, share);
         if (!lock) return INVALID_HANDLE_VALUE;
@@ -396,9 +410,7 @@ KVT_API BOOL WINAPI TransferFileDataKVT(HANDLE from, HANDLE to, DWORD max_bytes,
     if (!source) return FALSE;
     auto destination = writable_file(to);
     if (!destination) return FALSE;
-    struct stat in_stat, out_stat;
-    if (::fstat(source->fd(), &in_stat) != 0 || ::fstat(destination->fd(), &out_stat) != 0 ||
-        !S_ISREG(in_stat.st_mode) || !S_ISREG(out_stat.st_mode)) {
+    if (!source->regular() || !destination->regular()) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }

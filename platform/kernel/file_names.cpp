@@ -147,6 +147,10 @@ class WildcardMatcher {
 
 } // namespace
 
+std::u32string case_folded(std::string_view name) {
+    return folded(name);
+}
+
 // Compared code point by code point: this runs for every entry of a directory searched for
 // a name, so it allocates nothing.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b) {

@@ -32,6 +32,9 @@ class FileObject final : public KernelObject {
 
     void hold_share_lock(std::unique_ptr<ShareLock> lock);
     void delete_on_close() { delete_on_close_ = true; }
+    // Whether the handle is of a regular file, as it was when opened (a file stays one).
+    void set_regular(bool regular) { regular_ = regular; }
+    bool regular() const { return regular_; }
 
     // The byte ranges locked through this handle (LockFile): Win32 locks never overlap
     // within one handle and are unlocked exactly as they were locked.
@@ -53,6 +56,7 @@ class FileObject final : public KernelObject {
     std::string linux_path_;
     std::unique_ptr<ShareLock> share_lock_;
     bool delete_on_close_ = false;
+    bool regular_ = false;
     std::mutex lock_mutex_;
     std::vector<Range> locked_ranges_;
     std::shared_ptr<void> device_state_;

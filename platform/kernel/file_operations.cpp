@@ -1,5 +1,6 @@
 // Files and directories by name: attributes, DeleteFile, MoveFile, CopyFile,
 // CreateDirectory and RemoveDirectory, with Win32's error codes and share-mode checks.
+#include "folded_names.h"
 #include "dos_path.h"
 #include "file_info.h"
 #include "file_object.h"
@@ -189,10 +190,12 @@ KVT_API BOOL WINAPI DeleteFileA(LPCSTR file_name) {
     if (S_ISREG(file->st.st_mode) && mode_is_read_only(file->st)) return fail(ERROR_ACCESS_DENIED);
     struct stat target = followed_stat(*file);
     if (S_ISREG(target.st_mode) && delete_is_denied(target)) return FALSE;
+    DirectoryChange change(file->linux_path);
     if (::unlink(file->linux_path.c_str()) != 0) {
         set_last_error_from_errno();
         return FALSE;
     }
+    change.removed();
     return TRUE;
 }
 
@@ -218,10 +221,14 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
         // The same entry under another case: rename it to the name as given.
         std::string parent = target->substr(0, target->rfind('/'));
         std::string renamed = (parent.empty() ? "" : parent) + "/" + target_dos->components.back();
-        if (renamed != source->linux_path &&
-            ::rename(source->linux_path.c_str(), renamed.c_str()) != 0) {
-            set_last_error_from_errno();
-            return FALSE;
+        if (renamed != source->linux_path) {
+            DirectoryChange from(source->linux_path), to(renamed);
+            if (::rename(source->linux_path.c_str(), renamed.c_str()) != 0) {
+                set_last_error_from_errno();
+                return FALSE;
+            }
+            from.removed();
+            to.added();
         }
         return TRUE;
     }
@@ -231,6 +238,7 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
             return fail(ERROR_ACCESS_DENIED);
         if (S_ISREG(existing.st_mode) && delete_is_denied(existing)) return FALSE;
     }
+    DirectoryChange from(source->linux_path), to(*target);
     int result = target_exists ? ::rename(source->linux_path.c_str(), target->c_str())
                                : ::renameat2(AT_FDCWD, source->linux_path.c_str(), AT_FDCWD,
                                              target->c_str(), RENAME_NOREPLACE);
@@ -238,7 +246,11 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
         // A file system without no-replace renames: the target was absent a moment ago.
         result = ::rename(source->linux_path.c_str(), target->c_str());
     }
-    if (result == 0) return TRUE;
+    if (result == 0) {
+        from.removed();
+        to.added();
+        return TRUE;
+    }
     if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
     if (errno != EXDEV) {
         set_last_error_from_errno();
@@ -268,11 +280,13 @@ KVT_API BOOL WINAPI CreateDirectoryA(LPCSTR path_name, LPSECURITY_ATTRIBUTES sec
     if (!path) return FALSE;
     struct stat st;
     if (::lstat(path->c_str(), &st) == 0) return fail(ERROR_ALREADY_EXISTS);
+    DirectoryChange change(*path);
     if (::mkdir(path->c_str(), 0777) != 0) {
         if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
         set_last_error_from_errno();
         return FALSE;
     }
+    change.added();
     return TRUE;
 }
 
@@ -288,11 +302,13 @@ KVT_API BOOL WINAPI RemoveDirectoryA(LPCSTR path_name) {
     if (current && ::stat(current->c_str(), &current_st) == 0 &&
         same_file(current_st, directory->st))
         return fail(ERROR_SHARING_VIOLATION);
+    DirectoryChange change(directory->linux_path);
     if (::rmdir(directory->linux_path.c_str()) != 0) {
         if (errno == ENOTEMPTY || errno == EEXIST) return fail(ERROR_DIR_NOT_EMPTY);
         set_last_error_from_errno();
         return FALSE;
     }
+    change.removed();
     return TRUE;
 }
 

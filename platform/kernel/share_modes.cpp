@@ -1,8 +1,10 @@
-// Share modes across processes. Per opened file there is a lock file "<dev>-<ino>" in the
-// desktop's "locks" directory. An open holds a read lock (F_OFD_SETLK, tied to its own open
-// file description, so it also works between handles of one process) on one byte per right
-// it holds and one per right it denies; a new open tests those bytes with F_OFD_GETLK, all
-// under an exclusive lock on a guard byte. The last open to leave removes the lock file.
+// Share modes across processes. One table file in the desktop's "locks" directory holds a slot
+// of bytes for every file, at an offset taken from the file's device and inode. An open holds a
+// read lock (F_OFD_SETLK, tied to its own open file description, so it also works between
+// handles of one process) on one byte of the slot per right it holds and one per right it
+// denies; a new open tests those bytes with F_OFD_GETLK, all under an exclusive lock on the
+// slot's guard byte. Nothing is created or removed per open: the table's descriptors are
+// kept for the next open once their locks are released.
 #include "share_modes.h"
 
 #include "last_error.h"
@@ -13,7 +15,9 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace kvt {
 namespace {
@@ -21,10 +25,14 @@ namespace {
 enum Right : int { read_right = 0, write_right = 1, delete_right = 2 };
 constexpr int right_count = 3;
 
+// Offsets within a file's slot.
 constexpr off_t guard_byte = 0;
 constexpr off_t first_held_byte = 1;   // 1..3: the open holds read, write, delete
 constexpr off_t first_denied_byte = 4; // 4..6: the open denies read, write, delete
 constexpr off_t last_byte = 6;
+constexpr off_t slot_size = 8;
+// 2^40 slots: two files share one (and so their share modes) about never.
+constexpr unsigned slot_bits = 40;
 
 struct Rights {
     std::array<bool, right_count> held{};
@@ -57,54 +65,91 @@ int lock_range(int fd, int command, short type, off_t start, off_t length) {
     return result;
 }
 
-// True when an open other than this description holds a lock on the byte.
-bool byte_taken(int fd, off_t byte) {
+// True when an open other than this description holds a lock on a byte of the range.
+bool range_taken(int fd, off_t start, off_t length) {
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    probe.l_start = byte;
-    probe.l_len = 1;
+    probe.l_start = start;
+    probe.l_len = length;
     if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return true; // unsure: refuse rather than share
     return probe.l_type != F_UNLCK;
 }
 
-std::string lock_directory() {
-    std::string dir = desktop_dir() + "/locks";
-    ::mkdir(dir.c_str(), 0700);
-    return dir;
+bool byte_taken(int fd, off_t byte) {
+    return range_taken(fd, byte, 1);
 }
 
-std::string lock_path(const struct stat& file) {
-    return lock_directory() + "/" + std::to_string(file.st_dev) + "-" + std::to_string(file.st_ino);
+off_t slot_of(const struct stat& file) {
+    std::uint64_t h = std::uint64_t(file.st_dev) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(file.st_ino) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    return off_t(h & ((std::uint64_t(1) << slot_bits) - 1)) * slot_size;
 }
 
-// Opens the lock file and takes its guard. A lock file may be removed by its last user
-// while we wait for the guard, so the name is checked to still lead to what we locked.
-int open_guarded(const std::string& path, bool create) {
-    for (;;) {
-        int fd =
-            ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
-        if (fd < 0) return -1;
-        if (lock_range(fd, F_OFD_SETLKW, F_WRLCK, guard_byte, 1) != 0) {
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return -1;
+// Descriptors of the table that hold no locks, each its own open file description.
+struct TablePool {
+    std::mutex mutex;
+    std::string desktop; // the desktop the descriptors belong to
+    pid_t owner = 0;     // and the process: a forked child does not share its parent's
+    std::vector<int> free;
+};
+
+TablePool& pool() {
+    static TablePool* instance = new TablePool; // never destroyed: opens may close during exit
+    return *instance;
+}
+
+constexpr size_t most_pooled = 64;
+
+// A descriptor of the table with no locks of its own; -1 when it cannot be opened.
+int take_descriptor(bool create) {
+    std::string desktop = desktop_dir();
+    {
+        TablePool& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (p.desktop != desktop || p.owner != ::getpid()) {
+            if (p.owner == ::getpid())
+                for (int fd : p.free) ::close(fd);
+            p.free.clear();
+            p.desktop = desktop;
+            p.owner = ::getpid();
         }
-        struct stat opened, named;
-        if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+        if (!p.free.empty()) {
+            int fd = p.free.back();
+            p.free.pop_back();
             return fd;
-        ::close(fd);
-        if (!create) {
-            errno = ENOENT;
-            return -1;
         }
     }
+    const std::string directory = desktop + "/locks";
+    const std::string path = directory + "/share-table";
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT && create) {
+        ::mkdir(directory.c_str(), 0700);
+        fd = ::open(path.c_str(), flags, 0600);
+    }
+    return fd;
 }
 
-void release_guard(int fd) {
-    lock_range(fd, F_OFD_SETLK, F_UNLCK, guard_byte, 1);
+// The descriptor holds no locks any more.
+void give_back(int fd) {
+    TablePool& p = pool();
+    std::lock_guard lock(p.mutex);
+    if (p.free.size() < most_pooled) {
+        p.free.push_back(fd);
+        return;
+    }
+    ::close(fd);
+}
+
+bool take_guard(int fd, off_t slot) {
+    return lock_range(fd, F_OFD_SETLKW, F_WRLCK, slot + guard_byte, 1) == 0;
+}
+
+void release_guard(int fd, off_t slot) {
+    lock_range(fd, F_OFD_SETLK, F_UNLCK, slot + guard_byte, 1);
 }
 
 } // namespace
@@ -115,52 +160,68 @@ bool access_takes_part_in_sharing(DWORD access) {
 }
 
 std::unique_ptr<ShareLock> ShareLock::acquire(const struct stat& file, DWORD access, DWORD share) {
-    std::string path = lock_path(file);
-    int fd = open_guarded(path, true);
-    if (fd < 0) {
+    const off_t slot = slot_of(file);
+    int fd = take_descriptor(true);
+    if (fd < 0 || !take_guard(fd, slot)) {
         set_last_error_from_errno();
+        if (fd >= 0) ::close(fd);
         return nullptr;
     }
     Rights wanted = rights_of(access, share);
+    // One test of the whole slot tells whether anyone else holds anything of the file; only
+    // then is each right looked at.
     bool conflict = false;
-    for (int r = 0; r < right_count && !conflict; ++r) {
-        // Another open denies what we ask for, or holds what we deny.
-        if (wanted.held[r] && byte_taken(fd, first_denied_byte + r)) conflict = true;
-        if (wanted.denied[r] && byte_taken(fd, first_held_byte + r)) conflict = true;
-    }
-    if (!conflict) {
-        for (int r = 0; r < right_count; ++r) {
-            if (wanted.held[r]) lock_range(fd, F_OFD_SETLK, F_RDLCK, first_held_byte + r, 1);
-            if (wanted.denied[r]) lock_range(fd, F_OFD_SETLK, F_RDLCK, first_denied_byte + r, 1);
+    if (range_taken(fd, slot + first_held_byte, last_byte)) {
+        for (int r = 0; r < right_count && !conflict; ++r) {
+            // Another open denies what we ask for, or holds what we deny.
+            if (wanted.held[r] && byte_taken(fd, slot + first_denied_byte + r)) conflict = true;
+            if (wanted.denied[r] && byte_taken(fd, slot + first_held_byte + r)) conflict = true;
         }
     }
-    release_guard(fd);
+    if (!conflict) {
+        std::array<bool, last_byte + 1> claimed{};
+        for (int r = 0; r < right_count; ++r) {
+            claimed[first_held_byte + r] = wanted.held[r];
+            claimed[first_denied_byte + r] = wanted.denied[r];
+        }
+        // Neighbouring claims go in one lock.
+        for (off_t byte = first_held_byte; byte <= last_byte;) {
+            if (!claimed[byte]) {
+                ++byte;
+                continue;
+            }
+            off_t end = byte;
+            while (end + 1 <= last_byte && claimed[end + 1]) ++end;
+            lock_range(fd, F_OFD_SETLK, F_RDLCK, slot + byte, end - byte + 1);
+            byte = end + 1;
+        }
+    }
+    release_guard(fd, slot);
     if (conflict) {
-        ::close(fd); // the conflicting holders keep the lock file in use
+        give_back(fd);
         SetLastError(ERROR_SHARING_VIOLATION);
         return nullptr;
     }
-    return std::make_unique<ShareLock>(Key{}, fd, std::move(path));
+    return std::make_unique<ShareLock>(Key{}, fd, slot);
 }
 
 ShareLock::~ShareLock() {
-    if (lock_range(fd_, F_OFD_SETLKW, F_WRLCK, guard_byte, 1) == 0) {
-        lock_range(fd_, F_OFD_SETLK, F_UNLCK, first_held_byte, last_byte);
-        bool in_use = false;
-        for (off_t byte = first_held_byte; byte <= last_byte && !in_use; ++byte)
-            in_use = byte_taken(fd_, byte);
-        // Removed while the guard is held: whoever waits for it sees the name gone and retries.
-        if (!in_use) ::unlink(path_.c_str());
-    }
-    ::close(fd_);
+    // One unlock drops every claim at once, so a new open's test (under the guard) sees all of
+    // this open's claims or none of them.
+    lock_range(fd_, F_OFD_SETLK, F_UNLCK, slot_ + first_held_byte, last_byte);
+    give_back(fd_);
 }
 
 bool delete_is_denied(const struct stat& file) {
-    int fd = open_guarded(lock_path(file), false);
-    if (fd < 0) return false; // no lock file: nobody has it open
-    bool denied = byte_taken(fd, first_denied_byte + delete_right);
-    release_guard(fd);
-    ::close(fd);
+    const off_t slot = slot_of(file);
+    int fd = take_descriptor(false);
+    if (fd < 0) return false; // no table: nobody has anything open
+    bool denied = true;
+    if (take_guard(fd, slot)) {
+        denied = byte_taken(fd, slot + first_denied_byte + delete_right);
+        release_guard(fd, slot);
+    }
+    give_back(fd);
     if (denied) SetLastError(ERROR_SHARING_VIOLATION);
     return denied;
 }

@@ -1,11 +1,13 @@
 // Share modes between the suite's processes: each open of a file registers the access it
-// holds and the access its share mode denies as byte locks on a lock file in the desktop.
+// holds and the access its share mode denies as byte locks in the file's slot of a table file
+// in the desktop.
 #pragma once
 
 #include "win/types.h"
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <sys/stat.h>
 
 namespace kvt {
@@ -26,11 +28,11 @@ class ShareLock {
     };
 
   public:
-    ShareLock(Key, int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ShareLock(Key, int fd, off_t slot) : fd_(fd), slot_(slot) {}
 
   private:
     int fd_;
-    std::string path_;
+    off_t slot_;
 };
 
 // True when an open of the file does not share delete access, so that it may not be

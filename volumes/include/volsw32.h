@@ -100,6 +100,10 @@ extern "C" {
 // Leave symbolic links out: the engines set it wherever a walk could follow a link out of the
 // tree it was asked to work on. Drivers that know no links ignore it.
 #define FSL_NO_LINKS 16
+// List hidden and system entries too (names beginning with a dot are hidden, not absent): the
+// engines set it so that a copy, delete or search sees the whole tree; a display that leaves
+// it clear keeps hiding them. Drivers that hide nothing ignore it.
+#define FSL_HIDDEN 32
 
 // FS_ATTRIBUTES flags.
 #define FSA_DIRECTORY 0x01

@@ -40,7 +40,7 @@ int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool wildcard) {
 }
 
 bool taken(const ListingState& listing, const WIN32_FIND_DATAA& data) {
-    if (passed_over(data)) return false;
+    if (!(listing.filter & FSL_HIDDEN) && passed_over(data)) return false;
     if ((listing.filter & FSL_NO_LINKS) && is_link(data)) return false;
     // A link is never a directory here: no walk can be led through one.
     bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(data);

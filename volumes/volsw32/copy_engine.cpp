@@ -14,8 +14,9 @@
 namespace volsw32 {
 namespace {
 
-// Files only; a link met on a walk is not followed out of the tree being copied.
-constexpr int file_filter = FSL_FILES | FSL_NO_LINKS;
+// Files only, hidden ones too; a link met on a walk is not followed out of the tree being
+// copied.
+constexpr int file_filter = FSL_FILES | FSL_NO_LINKS | FSL_HIDDEN;
 
 // The driver that pumps a pair: the FTP side when there is one, else the source.
 FS_PASSTHRU_PROC pump_of(const COPY_CONTEXT& context) {
@@ -71,12 +72,17 @@ class CopyEngine final : public WalkHandler {
         char scratch[16] = {};
         int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
         if (result < 0) return result;
-        bool open = false;
+        bool open = false, source_closed = false;
         result = open_destination(destination, destination_name, flags, open);
         if (open) {
             if (result == 0) {
                 result = pump(source, destination, context_);
                 int closed = close(destination);
+                if (result >= 0 && closed < 0) result = closed;
+                // A source is read whole only when its driver says so at its close: a server's
+                // completion reply, not the end of its data.
+                closed = close(source);
+                source_closed = true;
                 if (result >= 0 && closed < 0) result = closed;
             } else {
                 close(destination);
@@ -85,7 +91,7 @@ class CopyEngine final : public WalkHandler {
             if (result < 0 && result != FSERR_DSTPERM)
                 dst_.lpDelete(destination_name.c_str(), &dst_);
         }
-        close(source);
+        if (!source_closed) close(source);
         return result;
     }
 
@@ -146,9 +152,11 @@ class CopyEngine final : public WalkHandler {
 
     static int close(OD& od) { return od.Close ? od.Close(&od) : 0; }
 
-    // A name the destination may be asked to create: an 8.3 name where DOS needs one, and one
-    // that cannot reach outside the directory it is made in.
+    // A name the destination may be asked to create: an 8.3 name where DOS needs one, one
+    // that cannot reach outside the directory it is made in, and on a local drive one that
+    // names no device (a file copied to NUL would be lost without a word).
     bool acceptable(const std::string& name) const {
+        if (dst_.bKind == FS_KIND_LOCAL && names_dos_device(name)) return false;
         return stays_in_directory(name) && passes_dos_83_test(name, dst_.bOSType);
     }
 

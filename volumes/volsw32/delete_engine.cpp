@@ -7,7 +7,7 @@ namespace volsw32 {
 namespace {
 
 // Everything but "." and ".."; a link is deleted as the link it is.
-constexpr int everything_filter = FSL_DIRS | FSL_FILES | FSL_NO_DOTDOT | FSL_NO_DOT;
+constexpr int everything_filter = FSL_DIRS | FSL_FILES | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_HIDDEN;
 
 class DeleteEngine final : public WalkHandler {
   public:

@@ -38,6 +38,8 @@ class FindEngine final : public WalkHandler {
             GlobalFree(hPattern);
             return 0;
         }
+        // Hidden entries match as well: a search looks at the whole tree.
+        WIOCtl(hOD, FS_IOCTL_FILTER, FSL_DIRS | FSL_FILES | FSL_HIDDEN);
         int found = 0;
         bool refused = false;
         for (int read;

@@ -120,6 +120,16 @@ bool stays_in_directory(std::string_view name) {
     return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
+bool names_dos_device(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 } // namespace volsw32
 
 extern "C" int WINAPI GenerateNewFileName(LPCSTR lpName, int nSystemType, int nError, LPSTR lpOut,

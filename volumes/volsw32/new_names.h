@@ -14,4 +14,8 @@ bool passes_dos_83_test(std::string_view name, int os_type);
 // "..", or holding a path separator or a drive prefix.
 bool stays_in_directory(std::string_view name);
 
+// True for a name that a local drive opens as a DOS device rather than a file: CON, PRN, AUX,
+// NUL, COM1-COM9 and LPT1-LPT9, in any case, with any extension or trailing blanks.
+bool names_dos_device(std::string_view name);
+
 } // namespace volsw32

@@ -10,7 +10,8 @@ namespace volsw32 {
 namespace {
 
 // Subdirectories only; a link never leads a walk anywhere.
-constexpr int subdirectory_filter = FSL_DIRS | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_NO_LINKS;
+constexpr int subdirectory_filter =
+    FSL_DIRS | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_NO_LINKS | FSL_HIDDEN;
 
 struct Frame {
     HGLOBAL path = nullptr; // the driver's current directory of the level

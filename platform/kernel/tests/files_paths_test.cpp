@@ -70,6 +70,78 @@ TEST_F(FilesTest, OverlongPathsAreRefused) {
     }
 }
 
+// A name looked up without regard to case finds what the directory holds now, after the
+// layer's own creates, renames and deletes and after changes made by anyone else, and the least
+// of several names of one case-folded form.
+TEST_F(FilesTest, NamesOfAnyCaseFollowEveryChangeOfTheDirectory) {
+    namespace fs = std::filesystem;
+    auto contents = [](const char* dos) {
+        HANDLE file =
+            CreateFileA(dos, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return std::string("(none)");
+        char buffer[64] = {};
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
+        CloseHandle(file);
+        return std::string(buffer, read);
+    };
+    auto present = [](const char* dos) {
+        return GetFileAttributesA(dos) != INVALID_FILE_ATTRIBUTES;
+    };
+    make_file("fold/Alpha.txt", "first");
+    EXPECT_EQ(contents("C:\\FOLD\\ALPHA.TXT"), "first");
+
+    // Someone else replaces it under another case.
+    fs::remove(on_c("fold/Alpha.txt"));
+    make_file("fold/aLPHA.txt", "outside");
+    EXPECT_EQ(contents("C:\\fold\\alpha.txt"), "outside");
+
+    HANDLE made =
+        CreateFileA("C:\\fold\\Gamma.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_TRUE(present("C:\\fold\\GAMMA.TXT"));
+    EXPECT_TRUE(MoveFileA("C:\\fold\\gamma.txt", "C:\\fold\\Delta.txt"));
+    EXPECT_FALSE(present("C:\\fold\\GAMMA.TXT"));
+    EXPECT_TRUE(present("C:\\fold\\delta.TXT"));
+    EXPECT_TRUE(DeleteFileA("C:\\fold\\DELTA.txt"));
+    EXPECT_FALSE(present("C:\\fold\\delta.txt"));
+    EXPECT_TRUE(CreateDirectoryA("C:\\fold\\Sub", nullptr));
+    EXPECT_TRUE(present("C:\\fold\\SUB"));
+    EXPECT_TRUE(RemoveDirectoryA("C:\\fold\\sub"));
+    EXPECT_FALSE(present("C:\\fold\\SUB"));
+
+    // After the layer's own changes, one by someone else.
+    make_file("fold/Epsilon.txt", "e");
+    EXPECT_TRUE(present("C:\\fold\\EPSILON.TXT"));
+
+    // Several names of one folded form: the least in byte order, then the next once it goes.
+    make_file("fold/x.txt", "lower");
+    make_file("fold/X.txt", "upper");
+    EXPECT_EQ(contents("C:\\fold\\X.TXT"), "upper");
+    EXPECT_TRUE(DeleteFileA("C:\\fold\\X.txt"));
+    EXPECT_EQ(contents("C:\\fold\\X.TXT"), "lower");
+}
+
+// A directory found without regard to case gives way to one named exactly as written once
+// that one is made, also for a path resolved in it a moment before.
+TEST_F(FilesTest, ADirectoryMadeWithTheExactNameWinsAtOnce) {
+    make_file("dir/file.txt", "lower");
+    HANDLE first = CreateFileA("C:\\DIR\\file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    CloseHandle(first);
+    make_file("DIR/file.txt", "upper");
+    HANDLE second = CreateFileA("C:\\DIR\\file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    DWORD read = 0;
+    ReadFile(second, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(second);
+    EXPECT_EQ(std::string(buffer, read), "upper");
+}
+
 TEST_F(FilesTest, ExactNameWinsOverOtherCases) {
     make_file("readme.txt", "lower");
     make_file("README.TXT", "upper");

@@ -83,15 +83,22 @@ TEST_F(FilesTest, RefusedOpensLeaveTheFileAlone) {
     CloseHandle(holder);
 }
 
+// Share modes live in one table whatever the number of files opened: nothing is made per file.
 TEST_F(FilesTest, NoLockFilesStayBehind) {
-    make_file("a.txt");
-    HANDLE a = open_shared("C:\\a.txt", R, SR);
-    HANDLE b = open_shared("C:\\a.txt", R, SR);
-    EXPECT_EQ(open_shared("C:\\a.txt", W, SR | SW), INVALID_HANDLE_VALUE);
-    CloseHandle(a);
-    CloseHandle(b);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        make_file(name);
+        const std::string dos = std::string("C:\\") + name;
+        HANDLE a = open_shared(dos.c_str(), R, SR);
+        HANDLE b = open_shared(dos.c_str(), R, SR);
+        EXPECT_EQ(open_shared(dos.c_str(), W, SR | SW), INVALID_HANDLE_VALUE);
+        CloseHandle(a);
+        CloseHandle(b);
+    }
     std::string locks = kvt::testing::desktop_dir() + "/locks";
-    EXPECT_TRUE(std::filesystem::is_empty(locks));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(locks))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"share-table"});
 }
 
 // A second process opens the file named by args[0] with the access and share mode of

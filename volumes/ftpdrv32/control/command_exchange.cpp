@@ -53,12 +53,24 @@ std::optional<std::string> outgoing(const FtpConnection& connection, std::string
     return text_to_remote(connection, line);
 }
 
+// The command after the Telnet refusals still waiting, so that both arrive whole and in order;
+// the server is waited for no longer than for its reply.
+int send_line(FtpConnection& connection, const std::string& converted) {
+    std::string& pending = connection.reader.pending_answers;
+    const int sent =
+        pending.empty()
+            ? send_all(connection.control_socket, converted, connection.reply_timeout_ms)
+            : send_all(connection.control_socket, pending + converted, connection.reply_timeout_ms);
+    pending.clear();
+    return sent;
+}
+
 } // namespace
 
 int send_command(FtpConnection& connection, std::string_view line) {
     const auto converted = outgoing(connection, line);
     if (!converted) return FSERR_NOBUFS;
-    const int sent = send_all(connection.control_socket, *converted);
+    const int sent = send_line(connection, *converted);
     if (sent < 0) return sent;
     log_protocol(connection, Direction::sent, line);
     return 1;
@@ -69,8 +81,7 @@ int exchange_command(FtpConnection& connection, std::string_view line, std::span
     const auto converted = outgoing(connection, line);
     if (!converted) return FSERR_NOBUFS;
     // A lost connection shows itself in the reply read that follows.
-    if (send_all(connection.control_socket, *converted) >= 0)
-        log_protocol(connection, Direction::sent, line);
+    if (send_line(connection, *converted) >= 0) log_protocol(connection, Direction::sent, line);
     if (connection.reply_text.capacity() > kReplyBlockStart) {
         connection.reply_text.clear();
         connection.reply_text.shrink_to_fit();

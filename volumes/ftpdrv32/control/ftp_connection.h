@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +25,8 @@ inline constexpr int kReplyLost = 6; // the read failed or the server closed the
 inline constexpr std::size_t kTelnetBufferSize = 128;
 inline constexpr std::size_t kReplyBlockStart = 256;
 inline constexpr std::size_t kReplyBlockStep = 128;
-// A reply is read whole however long it is, but only this much of it is kept: a server that
-// sends an endless line cannot take the process's memory.
+// A reply longer than this ends the session: a server that sends an endless reply cannot take
+// the process's memory or its time.
 inline constexpr std::size_t kReplyTextLimit = 64 * 1024;
 inline constexpr std::size_t kReplyCopyLimit = 255;
 inline constexpr int kDefaultReplyTimeoutMs = 120'000;
@@ -40,7 +41,12 @@ struct TelnetReader {
     int buffered = 0;
     std::array<char, kTelnetBufferSize> buffer{};
     const char* cursor = nullptr;
+    // Refusals of the server's Telnet options not yet sent: a server that does not read them
+    // must not stop the reader, so they wait here (bounded) and go out before the next command.
+    std::string pending_answers;
 };
+
+inline constexpr std::size_t kPendingAnswerLimit = 1024;
 
 enum class Direction { sent, received };
 
@@ -96,7 +102,10 @@ int make_non_blocking(SOCKET socket);
 // the thread's messages first; 1 ready, 2 an exception (a failed connect), 0 not yet,
 // negative a failure.
 int wait_for_socket(SOCKET socket, bool for_writing, int milliseconds);
-int send_all(SOCKET socket, std::string_view data);
+// Sends the whole buffer, waiting for room as long as the peer takes some within the time-out;
+// -60 when it takes none for that long, or the poll's negative answer (called while waiting).
+int send_all(SOCKET socket, std::string_view data, int timeout_ms = kDefaultReplyTimeoutMs,
+             const std::function<int()>& poll = {});
 int close_control_socket(TelnetReader& reader);
 void send_urgent_abort(FtpConnection& connection);
 
@@ -105,6 +114,8 @@ void send_urgent_abort(FtpConnection& connection);
 void start_telnet_reader(TelnetReader& reader, SOCKET socket);
 // Data bytes delivered (at least 1), 0 when the server closed, or a negative code (-35 when
 // nothing has arrived yet).
+// Stops after a buffer's worth of Telnet commands without data with -35, so that a reader's
+// deadline holds during a flood of negotiations.
 int telnet_read(TelnetReader& reader, char* out, int count);
 
 // ---- Replies and commands ------------------------------------------------------------------

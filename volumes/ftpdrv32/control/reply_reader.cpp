@@ -66,22 +66,27 @@ int read_reply(FtpConnection& connection, std::span<char> text) {
     std::size_t line_start = 0;
     const DWORD started = GetTickCount();
 
+    // A server that stops answering, or answers without end, leaves the reply stream out of
+    // step: the connection cannot be used again.
+    auto lose_connection = [&] {
+        close_control_socket(reader);
+        connection.control_socket = INVALID_SOCKET;
+        connection.last_reply_code = 0;
+        return kReplyLost;
+    };
+    std::size_t length = 0;
     while (true) {
+        // The deadline holds however fast the bytes come.
+        if (GetTickCount() - started > static_cast<DWORD>(connection.reply_timeout_ms))
+            return lose_connection();
         char byte = 0;
         const int got = telnet_read(reader, &byte, 1);
         if (got == -35) {
-            if (GetTickCount() - started > static_cast<DWORD>(connection.reply_timeout_ms)) {
-                // A server that stops answering leaves the reply stream out of step: the
-                // connection cannot be used again.
-                close_control_socket(reader);
-                connection.control_socket = INVALID_SOCKET;
-                connection.last_reply_code = 0;
-                return kReplyLost;
-            }
             if (wait_for_socket(reader.socket, false, 20) < 0) return kReplyLost;
             continue;
         }
         if (got <= 0) return kReplyLost;
+        if (++length > kReplyTextLimit) return lose_connection();
 
         if (connection.reply_text.size() < kReplyTextLimit) {
             if (connection.reply_text.size() + 1 >= connection.reply_text.capacity())

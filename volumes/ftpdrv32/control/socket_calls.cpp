@@ -2,6 +2,10 @@
 // windows alive, sending a whole buffer, closing and the urgent abort.
 #include "control/ftp_connection.h"
 
+#include "control/driver_state.h"
+#include "volsw32.h"
+#include "win/kernel.h"
+
 #include "win/user.h"
 
 namespace ftpdrv {
@@ -31,20 +35,31 @@ int wait_for_socket(SOCKET socket, bool for_writing, int milliseconds) {
     return n > 0 ? 1 : 0;
 }
 
-int send_all(SOCKET socket, std::string_view data) {
+int send_all(SOCKET socket, std::string_view data, int timeout_ms,
+             const std::function<int()>& poll) {
     if (socket == INVALID_SOCKET) return -9;
     std::size_t sent = 0;
+    DWORD waiting_since = GetTickCount();
+    int waits = 0;
     while (sent < data.size()) {
         const int n = send(socket, data.data() + sent, static_cast<int>(data.size() - sent), 0);
         if (n == SOCKET_ERROR) {
             const int error = last_socket_error();
-            if (error != -35) return error;
+            if (error != FSERR_WOULDBLOCK) return error;
+            // A peer that takes nothing for the whole time-out is not going to.
+            if (GetTickCount() - waiting_since > static_cast<DWORD>(timeout_ms))
+                return FSERR_TIMEDOUT;
+            if (poll && ++waits >= driver_state().peek_interval) {
+                waits = 0;
+                if (const int stop = poll(); stop < 0) return stop;
+            }
             // A full send buffer: wait for room rather than spin.
             const int ready = wait_for_socket(socket, true, 50);
             if (ready < 0) return ready;
             continue;
         }
         sent += static_cast<std::size_t>(n);
+        waiting_since = GetTickCount();
     }
     return static_cast<int>(sent);
 }

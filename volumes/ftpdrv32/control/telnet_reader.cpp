@@ -47,10 +47,24 @@ int next_byte(TelnetReader& reader, unsigned char& byte) {
     return 1;
 }
 
+// Sends what the socket takes now of the pending refusals, never waiting.
+void flush_answers(TelnetReader& reader) {
+    std::string& pending = reader.pending_answers;
+    while (!pending.empty()) {
+        const int n = send(reader.socket, pending.data(), static_cast<int>(pending.size()), 0);
+        if (n <= 0) break;
+        pending.erase(0, static_cast<std::size_t>(n));
+    }
+}
+
+// A refusal that finds the queue full is dropped: the server is not reading its answers.
 void refuse_option(TelnetReader& reader, unsigned char verb, unsigned char option) {
-    const char answer[3] = {static_cast<char>(kIac), static_cast<char>(verb),
-                            static_cast<char>(option)};
-    send_all(reader.socket, std::string_view(answer, 3));
+    if (reader.pending_answers.size() + 3 <= kPendingAnswerLimit) {
+        reader.pending_answers += static_cast<char>(kIac);
+        reader.pending_answers += static_cast<char>(verb);
+        reader.pending_answers += static_cast<char>(option);
+    }
+    flush_answers(reader);
 }
 
 } // namespace
@@ -66,7 +80,9 @@ int telnet_read(TelnetReader& reader, char* out, int count) {
     auto deliver = [&](unsigned char byte) { out[delivered++] = static_cast<char>(byte); };
     // A CR held from state 6 needs room for a second byte; with room for one only, the CR goes
     // out now and the byte after it stays in the buffer for the next call.
+    std::size_t consumed = 0;
     while (delivered == 0 || (delivered < count && reader.buffered > 0)) {
+        if (delivered == 0 && ++consumed > kTelnetBufferSize) return FSERR_WOULDBLOCK;
         unsigned char byte = 0;
         const int got = next_byte(reader, byte);
         if (got <= 0) return delivered > 0 ? delivered : got;

@@ -13,6 +13,7 @@
 #include "data/transfer_pump.h"
 #include "protocol/file_type_dialog.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -158,16 +159,33 @@ int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_
     return written < 0 ? written : 0;
 }
 
+// The size a RETR's preliminary reply announces ("150 ... (1234 bytes)."), when it names one.
+std::optional<std::uint64_t> announced_size(std::string_view reply) {
+    const std::size_t unit = reply.rfind(" bytes)");
+    if (unit == std::string_view::npos) return std::nullopt;
+    const std::size_t open = reply.rfind('(', unit);
+    if (open == std::string_view::npos || open + 1 == unit) return std::nullopt;
+    std::uint64_t size = 0;
+    for (std::size_t i = open + 1; i < unit; ++i) {
+        if (reply[i] < '0' || reply[i] > '9' || size > (UINT64_MAX - 9) / 10) return std::nullopt;
+        size = size * 10 + static_cast<std::uint64_t>(reply[i] - '0');
+    }
+    return size;
+}
+
 int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD& local,
-                     Coding coding, std::vector<char>& block, int first_fill) {
+                     Coding coding, std::vector<char>& block, int first_fill,
+                     std::optional<std::uint64_t> expected) {
     VmsConverter vms(remote.connection->file_type_guess, false);
     bool carry = false;
     std::string scratch;
     int fill = first_fill;
+    std::uint64_t received = 0;
     while (true) {
         if (fill < 0) fill = pump.receive(remote.data, block);
         if (fill < 0) return fill;
         if (fill == 0) break;
+        received += static_cast<std::uint64_t>(fill);
         const std::string_view bytes(block.data(), static_cast<std::size_t>(fill));
         if (const int r =
                 write_coded(pump, *remote.connection, local, coding, vms, bytes, carry, scratch);
@@ -176,6 +194,8 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
         if (const int stop = pump.after_block(); stop < 0) return stop;
         fill = -1;
     }
+    // Less than the server said it would send is a file cut short, whatever reply follows.
+    if (expected && received < *expected) return FSERR_IO;
     if (coding == Coding::records && carry) {
         scratch.clear();
         end_record_download(carry, scratch);
@@ -259,7 +279,10 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
         }
         coding = coding_of_guess(connection.file_type_guess);
     }
-    const int result = receive_to_local(pump, *remote, *local, coding, block, first);
+    // An image transfer moves the file's bytes as they are: their count is the file's size.
+    std::optional<std::uint64_t> expected;
+    if (connection.current_type == 3) expected = announced_size(connection.reply_text);
+    const int result = receive_to_local(pump, *remote, *local, coding, block, first, expected);
     if (result < 0) abort_data(remote->data);
     return result;
 }

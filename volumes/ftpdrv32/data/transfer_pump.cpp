@@ -58,7 +58,8 @@ int TransferPump::receive(SOCKET data, std::span<char> block) {
 }
 
 int TransferPump::send(SOCKET data, std::string_view bytes) {
-    const int sent = send_all(data, bytes);
+    // A server that stops reading is waited for only so long, and the caller may give up.
+    const int sent = send_all(data, bytes, timeout_ms_, [this] { return poll(); });
     if (sent < 0) return sent;
     if (const int stop = progress(bytes.size()); stop < 0) return stop;
     return sent;

@@ -313,6 +313,9 @@ int read_names(ListingState& state, DIR_ENTRY* entries, int count) {
     int filled = 0;
     while (filled < count && state.next_name < state.name_lines.size()) {
         const std::string& line = state.name_lines[state.next_name++];
+        // "." and ".." are never entries, as in a long listing: a walk would go up again.
+        const std::string_view last = std::string_view(line).substr(line.find_last_of('/') + 1);
+        if (last == "." || last == "..") continue;
         ParsedLine parsed;
         parsed.name = line;
         std::string_view detail;

@@ -3,6 +3,8 @@
 #include "session/session.h"
 #include "session/system_detection.h"
 
+#include "protocol/system_type_dialog.h"
+
 #include "kvtut32.h"
 
 #include <string>
@@ -13,6 +15,12 @@ namespace {
 constexpr const char* kSection = "FTP_Protocol";
 constexpr int kSettingEntries = 8;
 } // namespace
+
+int reply_timeout_setting() {
+    // Seconds; a value outside a sane range keeps the default.
+    const int seconds = GetIniIntKVT(kSection, "ReplyTimeout", kDefaultReplyTimeoutMs / 1000);
+    return seconds > 0 && seconds <= 3600 ? seconds * 1000 : kDefaultReplyTimeoutMs;
+}
 
 int detect_system(FtpConnection& connection) {
     if (GetIniIntKVT(kSection, "SupportPasv", 0) != 0) connection.flags3 |= kFlags3Passive;
@@ -30,8 +38,10 @@ int detect_system(FtpConnection& connection) {
         if (const auto type = system_from_syst(text)) return *type;
 
     if (const auto type = system_from_greeting(connection.greeting)) return *type;
-    // The dialog that asks the user is not there yet: a system nobody names has no parser.
-    return FSOS_OTHER;
+    // Nothing names the system: the user says which, or cancels the open. A session the
+    // server ended has nothing to ask about.
+    if (connection.control_socket == INVALID_SOCKET) return FSOS_OTHER;
+    return ask_system_type(connection.owner);
 }
 
 int probe_listing_style(FtpConnection& connection) {

@@ -35,6 +35,8 @@ FtpConnection* connection_of(FS_RECORD* fs) {
 
 } // namespace
 
+int close_volume(FS_RECORD* fs);
+
 int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LPCSTR lpAccount,
                 LPFS_OPEN_INFO lpInfo) {
     if (!lpInfo) return FSERR_INVAL;
@@ -65,6 +67,7 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
     connection.file_type_guess = 1;
     connection.same_type = 0;
     connection.reply_text.reserve(kReplyBlockStart);
+    connection.reply_timeout_ms = reply_timeout_setting();
     start_telnet_reader(connection.reader, control);
     connection.reader.converting_for = &connection;
     if (lpInfo->dwOptions & FTPOPT_PROTOCOLWND)
@@ -81,10 +84,17 @@ int open_volume(HGLOBAL hFS, LPCSTR lpName, LPCSTR lpUser, LPCSTR lpPassword, LP
 
     int os_type = fs->bOSType;
     if (os_type == FSOS_AUTODETECT) os_type = detect_system(connection);
+    if (os_type < 0) {
+        // The user cancelled the question about the system: no volume, no connection.
+        close_volume(fs);
+        return FSERR_CONNCANCELLED;
+    }
     if (os_type == FSOS_NT_UNIX) os_type = probe_listing_style(connection);
     fs->bOSType = static_cast<BYTE>(os_type);
     connection.end_of_line = (os_type == FSOS_UNIX || os_type == FSOS_KESTRIX) ? 2 : 3;
     if (os_type == FSOS_VMS) connection.vms_flavour = detect_vms_flavour(connection);
+    // A server that lost the session while it was being detected has no volume to offer.
+    if (connection.control_socket == INVALID_SOCKET) return FSERR_NOTCONN;
     return apply_transfer_options(connection, lpInfo->dwOptions, os_type);
 }
 

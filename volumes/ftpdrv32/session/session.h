@@ -24,8 +24,12 @@ struct Credentials {
 // USER, PASS and ACCT; 0 when logged in, -150, -151 or -60.
 int log_in(FtpConnection& connection, const Credentials& credentials, int os_type);
 
-// The type the settings, SYST or the greeting name, or FSOS_OTHER when none does.
+// The type the settings, SYST or the greeting name, else the one the user chooses in the
+// "File System Auto Detect" dialog; -1 when the user cancelled it.
 int detect_system(FtpConnection& connection);
+// How long the control connection waits for a reply or for room to send: [FTP_Protocol]
+// ReplyTimeout in seconds, 120 when it is not set.
+int reply_timeout_setting();
 
 // The NT probe: FSOS_NT_DOS when the server knows no listing styles, else FSOS_NT_UNIX with
 // its listings left in the UNIX style.

@@ -111,18 +111,31 @@ TEST_F(FtpControlConnection, RepliesWithoutAValidCode) {
     }
 }
 
-TEST_F(FtpControlConnection, AnEndlessLineIsReadWholeButKeptBounded) {
-    const std::string huge(300'000, 'x');
-    ScriptedServer server(
-        {ftp_test::say("220-" + huge + "\r\n220 end\r\n"), ftp_test::say("200 next\r\n")});
-    FtpConnection& c = connect_to(server);
-    char text[256];
-    EXPECT_EQ(read_reply(c, text), kReplyCompletion);
-    EXPECT_EQ(c.reply_text.size(), kReplyTextLimit);
-    EXPECT_EQ(std::string(text), std::string(255, 'x'));
-    // The reply ended where the server ended it: the next one is read in step.
-    EXPECT_EQ(read_reply(c), kReplyCompletion);
-    EXPECT_EQ(c.last_reply_code, 200);
+// A long reply is read whole and kept to its first bytes; one longer than the bound ends the
+// session, which no server's reply stream survives in step.
+TEST_F(FtpControlConnection, LongRepliesAreBoundedAndEndlessOnesEndTheSession) {
+    const struct {
+        std::size_t line;
+        int expected;
+    } cases[] = {{60'000, kReplyCompletion}, {300'000, kReplyLost}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptedServer server({ftp_test::say("220-" + std::string(c.line, 'x') + "\r\n220 end\r\n"),
+                               ftp_test::say("200 next\r\n")});
+        FtpConnection& conn = connect_to(server);
+        char text[256];
+        EXPECT_EQ(read_reply(conn, text), c.expected);
+        if (c.expected == kReplyLost) {
+            EXPECT_EQ(conn.control_socket, INVALID_SOCKET);
+        } else {
+            EXPECT_EQ(std::string(text), std::string(255, 'x'));
+            // The reply ended where the server ended it: the next one is read in step.
+            EXPECT_EQ(read_reply(conn), kReplyCompletion);
+            EXPECT_EQ(conn.last_reply_code, 200);
+            close_control_socket(conn.reader);
+        }
+        server.received();
+    }
 }
 
 TEST_F(FtpControlConnection, LostAndSilentServers) {

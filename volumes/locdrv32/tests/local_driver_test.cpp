@@ -99,6 +99,8 @@ TEST_F(LocalDriver, ListingsComeInBlocksUnderTheirFilters) {
         {FSL_DIRS | FSL_NO_DOT | FSL_NO_DOTDOT, {"sub/"}},
         {FSL_FILES, {"file.txt"}},
         {FSL_DIRS | FSL_NO_DOT, {"../", "sub/"}},
+        // Hidden entries only when asked for: the engines ask, the displays need not.
+        {FSL_FILES | FSL_HIDDEN, {".hidden", "file.txt"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(listing(volume, "mixed", c.filter, 50), c.names) << c.filter;

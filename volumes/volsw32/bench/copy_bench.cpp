@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t large_size = size_t(1) << 30;
-constexpr int tree_directories = 100;
-constexpr int files_per_directory = 200;
+constexpr int tree_directories = 20;
+constexpr int files_per_directory = 1000;
 constexpr size_t small_size = 1024;
 
 std::string drive_c; // Linux path of drive C:

@@ -156,8 +156,7 @@ TEST_F(Engines, TreeCopiedByteForByteBetweenTwoVolumes) {
     write_file("src/empty.txt", "");
     write_file("src/with space & odd#chars;1.txt", "odd");
     write_file("src/\xc3\xa9t\xc3\xa9.txt", "accented");
-    write_file("src/empty dir/.keep-out-of-listing", ""); // hidden: never listed
-    fs::remove(on_c("src/empty dir/.keep-out-of-listing"));
+    fs::create_directories(on_c("src/empty dir"));
     std::string deep = "src";
     for (int i = 0; i < 12; ++i) deep += "/n" + std::to_string(i);
     write_file(deep + "/leaf.txt", "leaf");
@@ -182,6 +181,47 @@ TEST_F(Engines, TreeCopiedByteForByteBetweenTwoVolumes) {
     // Nothing but directories and the go-ahead for each open destination.
     for (const std::string& e : recorder.events)
         EXPECT_TRUE(e.starts_with("dir") || (e.starts_with("name") && e.ends_with(" 0"))) << e;
+}
+
+// A name beginning with a dot is hidden from a display, not absent from the tree: the copy
+// takes it along, the search finds it and the delete removes it, so that the delete of a tree
+// that holds one does not stop at a directory that still has it.
+TEST_F(Engines, DotNamesAreCopiedFoundAndDeletedWithTheirTree) {
+    write_file("t/.profile", "profile");
+    write_file("t/.config/settings.txt", "settings");
+    write_file("t/.config/.deeper/.x.txt", "x");
+    write_file("t/plain.txt", "plain");
+    fs::create_directories(on_c("dst"));
+    HGLOBAL volume = open_local("\\");
+    HGLOBAL destination = open_local("\\dst");
+    Names names{{"t", FSNAME_DIRECTORY}};
+    Recorder recorder;
+    ASSERT_EQ(RCopy(names.handle, volume, destination, RCOPY_RECURSIVE, recorder.user(),
+                    Recorder::callback),
+              0);
+    EXPECT_EQ(tree(on_c("dst/t")), tree(on_c("t")));
+    EXPECT_EQ(tree(on_c("dst/t")).size(), 6u);
+
+    HGLOBAL patterns = nullptr;
+    AddNameToList(&patterns, "*.txt", FSNAME_FILE);
+    FindRecorder found;
+    auto* locked = static_cast<NAME_LIST*>(GlobalLock(patterns));
+    EXPECT_EQ(RFind(volume, "t", locked, FindRecorder::callback, LPARAM(&found)), 3);
+    GlobalUnlock(patterns);
+    DeleteNameList(patterns);
+    const std::vector<std::string> expected = {
+        "in C:\\t",
+        "match C:\\t\\plain.txt",
+        "in C:\\t\\.config",
+        "match C:\\t\\.config\\settings.txt",
+        "in C:\\t\\.config\\.deeper",
+        "match C:\\t\\.config\\.deeper\\.x.txt",
+    };
+    EXPECT_EQ(found.events, expected);
+
+    EXPECT_EQ(RDelete(volume, names.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
+              0);
+    EXPECT_FALSE(fs::exists(on_c("t")));
 }
 
 TEST_F(Engines, DestinationNamesAreNegotiated) {
@@ -264,6 +304,29 @@ TEST_F(Engines, DestinationNamesAreNegotiated) {
          "inside.txt",
          {"name C:\\top.txt -72"},
          "inside.txt"},
+        // A device name is no file: the copy would vanish into the device unless asked.
+        {"a device name is refused, then renamed",
+         "nul",
+         "nul",
+         false,
+         false,
+         false,
+         0,
+         FSCB_RENAME,
+         "nul.txt",
+         {"name nul -72"},
+         nullptr},
+        {"a device name with an extension is refused, then renamed",
+         "a.txt",
+         "Com1.txt",
+         false,
+         false,
+         false,
+         0,
+         FSCB_RENAME,
+         "com1 file.txt",
+         {"name Com1.txt -72"},
+         "com1 file.txt"},
         {"a renamed name is checked again",
          "a.txt",
          "x.txt",

@@ -54,6 +54,19 @@ TEST(NewNames, NamesFromAnotherSystemStayInTheDirectory) {
     for (const auto& c : cases) EXPECT_EQ(volsw32::stays_in_directory(c.name), c.stays) << c.name;
 }
 
+TEST(NewNames, DosDeviceNames) {
+    const struct {
+        const char* name;
+        bool device;
+    } cases[] = {
+        {"nul", true},    {"NUL.txt", true},  {"con", true},      {"Prn", true},
+        {"aux.c", true},  {"com1", true},     {"LPT9.log", true}, {"nul .x", true},
+        {"com0", false},  {"com10", false},   {"lpt", false},     {"nullify", false},
+        {"x.nul", false}, {"connect", false}, {"", false},        {".nul", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(volsw32::names_dos_device(c.name), c.device) << c.name;
+}
+
 TEST(NewNames, GenerateNewFileNameInOrder) {
     // One process-wide counter: the rows run in order and each numbered name takes the next.
     const struct {

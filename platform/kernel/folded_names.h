@@ -1,0 +1,40 @@
+// Looking up a directory's entry by name without regard to case, without reading the whole
+// directory each time: the case-folded names of recently searched directories are kept, each
+// checked against its directory's change time before use, and kept current by the layer's own
+// creates, renames and deletes (a change by anyone else shows in the change time and the
+// directory is read again).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace kvt {
+
+// The entry of linux_dir equal to name without regard to case, the least in byte order when
+// several are; nullopt when there is none or the directory cannot be read.
+std::optional<std::string> entry_ignoring_case(const std::string& linux_dir, std::string_view name);
+
+// One of the layer's own changes to the entry at a Linux path: made before the change, told
+// after it whether the entry was added or removed. A change it is not told of leaves the
+// directory to be read again at its next look-up.
+class DirectoryChange {
+  public:
+    explicit DirectoryChange(std::string_view linux_path);
+    DirectoryChange(const DirectoryChange&) = delete;
+    DirectoryChange& operator=(const DirectoryChange&) = delete;
+
+    void added();
+    void removed();
+
+  private:
+    void finish(bool added);
+
+    std::string directory_;
+    std::string name_;
+    struct stat before_ {};
+    bool known_ = false; // the directory could be examined before the change
+};
+
+} // namespace kvt
