@@ -218,6 +218,22 @@ TEST_F(RemoteShell, NoCodeSetLibraryNoCharacterSetMenuNoConversion) {
     EXPECT_EQ(lines[1], "Mixed Case");
 }
 
+// At the window's first size (the settings' default rectangle) every field and button of the
+// form lies inside the client area.
+TEST_F(RemoteShell, FormFitsTheWindow) {
+    RECT client_rect{};
+    GetClientRect(rsh::client().window, &client_rect);
+    MapWindowPoints(rsh::client().window, nullptr, reinterpret_cast<POINT*>(&client_rect), 2);
+    for (int id : {IDC_HOST, IDC_COMMAND, IDC_USER, IDOK, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        RECT control{};
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(rsh::client().form, id), &control));
+        EXPECT_GE(control.left, client_rect.left);
+        EXPECT_LE(control.right, client_rect.right);
+        EXPECT_LE(control.bottom, client_rect.bottom);
+    }
+}
+
 // Output beyond the list's bound pushes the oldest lines out; the newest stay, in order.
 TEST_F(RemoteShell, ListKeepsTheNewestLines) {
     std::string answer(1, '\0');
