@@ -1,6 +1,7 @@
-// The server's window as a user meets it on a desktop with a window manager (Debian's openbox
-// on a private X server): it starts minimised, and once restored its client area shows the
-// window colour, read back from the X server's pixels.
+// The server's window as a user meets it on a private X server: with a window manager
+// (Debian's openbox) it starts minimised, and once restored its client area shows the window
+// colour, read back from the X server's pixels; without one, a minimised window stays
+// unmapped, as a client keeps it when no manager is there to show its icon.
 #include "tftp_peer.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,11 @@ std::vector<long> property(Display* d, Window w, const char* name) {
     return items;
 }
 
-// The managed window (one with WM_STATE) titled `title`, searched through the whole tree.
-Window find_client(Display* d, Window from, const std::string& title) {
+// The window titled `title` (managed: with WM_STATE), searched through the whole tree.
+Window find_client(Display* d, Window from, const std::string& title, bool managed = true) {
     char* name = nullptr;
     if (XFetchName(d, from, &name) && name) {
-        const bool match = title == name && !property(d, from, "WM_STATE").empty();
+        const bool match = title == name && (!managed || !property(d, from, "WM_STATE").empty());
         XFree(name);
         if (match) return from;
     }
@@ -66,7 +67,8 @@ Window find_client(Display* d, Window from, const std::string& title) {
     unsigned count = 0;
     Window found = 0;
     if (XQueryTree(d, from, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = find_client(d, children[i], title);
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = find_client(d, children[i], title, managed);
         if (children) XFree(children);
     }
     return found;
@@ -162,6 +164,32 @@ TEST(TftpWindow, StartsMinimisedAndPaintsWhenRestored) {
         }
         std::filesystem::remove_all(directory);
     }
+    XCloseDisplay(d);
+}
+
+TEST(TftpWindow, WithoutAManagerTheMinimisedWindowStaysUnmapped) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+    Display* d = XOpenDisplay(xvfb.display_name().c_str());
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler(ignore_x_error);
+    const std::string directory = make_served_directory();
+    {
+        Server server(directory);
+        // The window is made and shown before the copy listens.
+        ASSERT_TRUE(server.wait_listening());
+        Window window = 0;
+        ASSERT_TRUE(poll_until([&] {
+            return (window = find_client(d, DefaultRootWindow(d), "Serving TFTP", false));
+        }));
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
+        EXPECT_EQ(attributes.map_state, IsUnmapped)
+            << "shown at " << attributes.width << "x" << attributes.height;
+    }
+    std::filesystem::remove_all(directory);
     XCloseDisplay(d);
 }
 
