@@ -46,8 +46,10 @@ std::string remote_user_name(std::string_view host) {
 
 int GetJobNumber(std::string& file_name) {
     auto& list = job_list();
+    // The document's bytes are the user's: they wait in the private temporary directory, not
+    // wherever the printing program happens to run.
     char directory[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(directory), directory);
+    GetTempPathA(sizeof(directory), directory);
     char name[MAX_PATH] = {};
     GetTempFileNameA(directory, "DFA", UINT(list.counter), name);
     file_name = name;
@@ -71,7 +73,7 @@ int KVTOpenJob(const std::string& printer, const std::string& document, int copi
     for (int attempt = 0; attempt < max_job_number; ++attempt) {
         job.number = GetJobNumber(job.spool_file_name);
         job.spool_file = CreateFileA(job.spool_file_name.c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                     CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (job.spool_file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (job.spool_file == INVALID_HANDLE_VALUE) return lpr_spool_create;

@@ -7,6 +7,7 @@
 
 #include "testing/dialog_answer.h"
 #include "win/kernel.h"
+#include "win/spool.h"
 #include "win/user.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +38,28 @@ class JobSubmission : public ::testing::Test {
         kvt::testing::answer_with_button("The remote host is out of memory.", IDOK);
     }
 };
+
+// While a document is written, its spool file lies in the user's private temporary directory,
+// readable by the user alone, never in the current directory.
+TEST_F(JobSubmission, SpoolFileIsPrivate) {
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.listening());
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("LPT1"), &printer, nullptr));
+    DOC_INFO_1A doc{const_cast<LPSTR>("private"), nullptr, const_cast<LPSTR>("RAW")};
+    ASSERT_NE(StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    DWORD written = 0;
+    WritePrinter(printer, const_cast<char*>("secret"), 6, &written);
+    EXPECT_TRUE(spool_files_in("c").empty());
+    const auto spooled = spool_files_in("c/TEMP");
+    ASSERT_EQ(spooled.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(spooled[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << (st.st_mode & 0777);
+    EXPECT_TRUE(EndDocPrinter(printer));
+    ClosePrinter(printer);
+    EXPECT_EQ(spool_files_left(), 0);
+}
 
 TEST_F(JobSubmission, SendsTheDataFileThenTheControlFile) {
     ScriptedPeer peer;

@@ -103,15 +103,19 @@ PrintResult print_document(const char* port, const char* document, const std::st
     return result;
 }
 
-int spool_files_left() {
-    int count = 0;
-    std::string c = kvt::testing::root_dir() + "/c";
-    if (DIR* dir = opendir(c.c_str())) {
+std::vector<std::string> spool_files_in(const std::string& root_relative) {
+    std::vector<std::string> names;
+    std::string directory = kvt::testing::root_dir() + "/" + root_relative;
+    if (DIR* dir = opendir(directory.c_str())) {
         while (dirent* e = readdir(dir))
-            if (strncasecmp(e->d_name, "DFA", 3) == 0) ++count;
+            if (strncasecmp(e->d_name, "DFA", 3) == 0) names.push_back(directory + "/" + e->d_name);
         closedir(dir);
     }
-    return count;
+    return names;
+}
+
+int spool_files_left() {
+    return int(spool_files_in("c").size() + spool_files_in("c/TEMP").size());
 }
 
 std::string local_host() {

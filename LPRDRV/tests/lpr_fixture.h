@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lpr_testing {
 
@@ -24,7 +25,9 @@ struct PrintResult {
 };
 PrintResult print_document(const char* port, const char* document, const std::string& data);
 
-// The spool files ("DFA*.TMP") left in the current directory.
+// The spool files ("DFA*.TMP") in a directory of the root ("c", "c/TEMP").
+std::vector<std::string> spool_files_in(const std::string& root_relative);
+// The spool files left in the current directory or the temporary directory.
 int spool_files_left();
 
 std::string local_host();

@@ -10,6 +10,8 @@
 namespace rsh {
 
 inline constexpr unsigned short shell_port = 514;
+// The output list keeps this many lines, as a terminal's scroll-back does: the oldest go.
+inline constexpr int kept_list_lines = 10000;
 
 struct Settings {
     std::string log_file = "rsh.log";

@@ -64,6 +64,8 @@ void add_to_list(const std::string& line) {
         state.widest = size.cx + 4;
         SendMessageA(state.list, LB_SETHORIZONTALEXTENT, WPARAM(state.widest), 0);
     }
+    if (SendMessageA(state.list, LB_GETCOUNT, 0, 0) >= kept_list_lines)
+        SendMessageA(state.list, LB_DELETESTRING, 0, 0);
     const LRESULT index = SendMessageA(state.list, LB_ADDSTRING, 0, LPARAM(line.c_str()));
     if (index == LB_ERR || index == LB_ERRSPACE) {
         MessageBoxA(state.window, "Screen buffer is full!", caption, MB_OK | MB_ICONEXCLAMATION);

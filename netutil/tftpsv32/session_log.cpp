@@ -53,6 +53,11 @@ void SessionLog::line(const char* format, ...) {
 }
 
 void SessionLog::finish() {
+    append_session();
+    stop();
+}
+
+void SessionLog::append_session() {
     if (temp_ != INVALID_HANDLE_VALUE && enabled()) {
         SetFilePointer(temp_, 0, nullptr, FILE_BEGIN);
         // One copy appends at a time, so two sessions ending together stay whole.
@@ -70,7 +75,10 @@ void SessionLog::finish() {
         }
         if (locked) UnlockFile(log_, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
     }
-    stop();
+    if (temp_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(temp_);
+        temp_ = INVALID_HANDLE_VALUE;
+    }
 }
 
 void SessionLog::stop() {

@@ -25,6 +25,9 @@ class SessionLog {
     void line(const char* format, ...);
     // Appends the session to the log file and removes the temporary file.
     void finish();
+    // Appends the lines so far and starts a fresh temporary file with the next line; the log
+    // file stays open.
+    void append_session();
 
   private:
     void stop();

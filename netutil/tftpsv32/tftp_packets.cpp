@@ -43,10 +43,14 @@ ErrorText error_text(unsigned number) {
 
 std::vector<uint8_t> build_error(unsigned number) {
     const ErrorText error = error_text(number);
-    std::vector<uint8_t> packet(header_size + error.text.size() + 1, 0);
+    return build_error(error.wire_code, error.text);
+}
+
+std::vector<uint8_t> build_error(uint16_t code, std::string_view text) {
+    std::vector<uint8_t> packet(header_size + text.size() + 1, 0);
     put16(packet.data(), uint16_t(Opcode::ERROR));
-    put16(packet.data() + 2, error.wire_code);
-    std::memcpy(packet.data() + header_size, error.text.data(), error.text.size());
+    put16(packet.data() + 2, code);
+    std::memcpy(packet.data() + header_size, text.data(), text.size());
     return packet;
 }
 

@@ -3,6 +3,7 @@
 // own and ends, appending its session to the log file.
 #include "privilege_drop.h"
 #include "server_options.h"
+#include "serving_slots.h"
 #include "session_log.h"
 #include "transfer_session.h"
 
@@ -22,6 +23,8 @@ constexpr UINT_PTR timer_id = 275;
 // A request arrived on the listening socket: wakes the listening wait at once instead of at
 // the next tick.
 constexpr UINT WM_REQUEST_WAITING = WM_USER + 1;
+// A packet waits on the session socket.
+constexpr UINT WM_PACKET_WAITING = WM_USER + 2;
 constexpr const char* settings_section = "TFTP Server";
 
 struct ServerState {
@@ -30,11 +33,13 @@ struct ServerState {
     HWND window = nullptr;
     bool stop_requested = false;
     bool tick_seen = false;
+    bool packet_waiting = false;
     unsigned ticks = 0;
     std::string command_line;
     tftp::ServerOptions options;
     tftp::SessionLog log;
     SOCKET listening = INVALID_SOCKET;
+    tftp::ServingSlot slot;
 };
 
 ServerState& server() {
@@ -65,6 +70,9 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         return 0;
     case WM_REQUEST_WAITING:
         state.tick_seen = true;
+        return 0;
+    case WM_PACKET_WAITING:
+        state.packet_waiting = true;
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -149,29 +157,47 @@ void hand_port_on(ServerState& state) {
     WinExec(line.c_str(), SW_SHOWMINNOACTIVE);
 }
 
+// Serves one datagram waiting on the listening socket; whether the copy keeps the port.
+bool serve_datagram(ServerState& state) {
+    char allowed_user[64] = "";
+    GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
+    const std::string user = allowed_user;
+    const int max_sessions =
+        GetIniIntKVT(settings_section, "MaxSessions", int(tftp::default_max_sessions));
+    tftp::ServedDirectory directory;
+    tftp::SessionHost host{state.log,
+                           directory,
+                           GetIniIntKVT(settings_section, "AllowOverwrite", 0) == 1,
+                           state.stop_requested,
+                           state.ticks,
+                           state.window,
+                           WM_PACKET_WAITING,
+                           state.packet_waiting,
+                           [&state, max_sessions] {
+                               return state.slot.take(
+                                   unsigned(max_sessions < 1 ? 1 : max_sessions));
+                           },
+                           [&state] { hand_port_on(state); },
+                           [user] { return tftp::drop_root(user); }};
+    state.log.line(" ================ Client Session Started ================");
+    const tftp::SessionOutcome outcome = tftp::run_session(host, state.listening);
+    state.log.line(" ================ Client Session Ended ================");
+    return outcome == tftp::SessionOutcome::Refused;
+}
+
 void listen_and_serve(ServerState& state) {
     if (!SetTimer(state.window, timer_id, 1000, nullptr)) {
         message("Unable to obtain timer!");
         return;
     }
-    WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
-    while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
-    WSAAsyncSelect(state.listening, state.window, 0, 0);
-    if (!state.stop_requested) {
-        char allowed_user[64] = "";
-        GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
-        const std::string user = allowed_user;
-        tftp::ServedDirectory directory;
-        tftp::SessionHost host{state.log,
-                               directory,
-                               GetIniIntKVT(settings_section, "AllowOverwrite", 0) == 1,
-                               state.stop_requested,
-                               state.ticks,
-                               [&state] { hand_port_on(state); },
-                               [user] { return tftp::drop_root(user); }};
-        state.log.line(" ================ Client Session Started ================");
-        tftp::run_session(host, state.listening);
-        state.log.line(" ================ Client Session Ended ================");
+    for (bool listening = true; listening && !state.stop_requested;) {
+        WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
+        while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
+        WSAAsyncSelect(state.listening, state.window, 0, 0);
+        if (state.stop_requested) break;
+        listening = serve_datagram(state);
+        // A refused datagram's lines reach the log now, not when the copy ends at last.
+        if (listening) state.log.append_session();
     }
     KillTimer(state.window, timer_id);
 }

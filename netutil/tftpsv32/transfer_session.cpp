@@ -36,7 +36,7 @@ class Session {
     ~Session() {
         if (file_ >= 0) ::close(file_);
     }
-    void run();
+    SessionOutcome run();
 
   private:
     bool receive_first();
@@ -51,6 +51,7 @@ class Session {
     Wait wait_for_packet();
     int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
     void send_error(unsigned number);
+    void refuse(std::vector<uint8_t> packet);
     void send_ack();
     void end();
 
@@ -84,28 +85,31 @@ bool same_peer(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-void Session::run() {
-    if (!receive_first()) return;
+SessionOutcome Session::run() {
+    if (!receive_first()) return SessionOutcome::Failed;
     auto request = parse_request(std::span(received_.data(), received_length_));
     if (!request || received_cut_) {
-        // Not a request: answered from the listening socket, and no copy takes the port over
-        // (the copy closes the listening socket as it ends).
-        socket_ = listening_;
-        send_error(unsigned(ErrorCode::IllegalOperation));
-        socket_ = INVALID_SOCKET;
-        return;
+        // Not a request, or longer than a packet: answered from the listening socket, which
+        // this copy keeps listening on, so that no packet from anyone stops the service.
+        refuse(build_error(unsigned(ErrorCode::IllegalOperation)));
+        return SessionOutcome::Refused;
+    }
+    if (!host_.take_slot()) {
+        refuse(build_error(uint16_t(ErrorCode::NotDefined), busy_text));
+        return SessionOutcome::Refused;
     }
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (socket_ == INVALID_SOCKET) {
         host_.log.line("Unable to obtain socket!");
         host_.log.line("Socket error");
-        return;
+        return SessionOutcome::Failed;
     }
     host_.hand_on();
     state_ = State::Requested;
     if (!host_.drop_privileges()) {
         send_error(unsigned(ErrorCode::AccessViolation));
-        return end();
+        end();
+        return SessionOutcome::Served;
     }
     if (request->opcode == Opcode::RRQ)
         serve_read(request->file_name);
@@ -113,6 +117,13 @@ void Session::run() {
         serve_write(request->file_name);
     if (!done_) exchange();
     end();
+    return SessionOutcome::Served;
+}
+
+void Session::refuse(std::vector<uint8_t> packet) {
+    socket_ = listening_;
+    send_packet(packet, "Error", "Send Error. Socket = %d");
+    socket_ = INVALID_SOCKET;
 }
 
 bool Session::receive_first() {
@@ -152,6 +163,10 @@ void Session::serve_write(const std::string& name) {
 }
 
 void Session::exchange() {
+    // The session waits in the window's message loop: the socket's arrivals come as messages
+    // beside the timer's ticks and a close, so the wait sleeps until one of them.
+    host_.packet_waiting = false;
+    WSAAsyncSelect(socket_, host_.window, host_.packet_message, FD_READ);
     while (!done_) {
         switch (wait_for_packet()) {
         case Wait::Failure:
@@ -185,6 +200,7 @@ bool Session::handle_packet() {
     int got = recvfrom(socket_, reinterpret_cast<char*>(received_.data()), int(received_.size()), 0,
                        reinterpret_cast<sockaddr*>(&from), &from_length);
     const bool cut = got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
+    if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return true; // taken already
     if (got == SOCKET_ERROR && !cut) {
         host_.log.line("Getpack failure");
         return false;
@@ -309,26 +325,21 @@ bool Session::write_data(std::span<const uint8_t> data) {
 }
 
 // Waits for a packet from anyone, keeping the window's messages flowing; a timeout after
-// more than five timer ticks.
+// more than five timer ticks. GetMessage sleeps until the socket, the timer or another message
+// wakes it: nothing spins and nothing sleeps past an arrival.
 Wait Session::wait_for_packet() {
     const unsigned start = host_.ticks;
     for (;;) {
         if (host_.stop_requested) return Wait::Failure;
-        fd_set readable{};
-        FD_ZERO(&readable);
-        FD_SET(socket_, &readable);
-        // A short blocking select rather than a spin: Winsock's blocking hook keeps the
-        // window's messages (the timer, a close) flowing meanwhile.
-        timeval slice{0, 100 * 1000};
-        int ready = select(0, &readable, nullptr, nullptr, &slice);
-        if (ready == SOCKET_ERROR) return Wait::Failure;
-        if (ready > 0) return Wait::Packet;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+        if (host_.packet_waiting) {
+            host_.packet_waiting = false;
+            return Wait::Packet;
         }
         if (host_.ticks - start > wait_ticks) return Wait::Timeout;
+        MSG message;
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) return Wait::Failure;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
 }
 
@@ -368,9 +379,9 @@ void Session::end() {
 
 } // namespace
 
-void run_session(SessionHost& host, SOCKET listening) {
+SessionOutcome run_session(SessionHost& host, SOCKET listening) {
     Session session(host, listening);
-    session.run();
+    return session.run();
 }
 
 } // namespace tftp

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "win/user.h"
+
 #include "served_directory.h"
 #include "session_log.h"
 
@@ -20,13 +22,26 @@ struct SessionHost {
     bool allow_replace = false;
     const bool& stop_requested; // set by the window's WM_CLOSE
     const unsigned& ticks;      // one-second timer ticks seen so far
+    // The window whose message loop the session waits in, the message it gets when a packet
+    // waits on the session socket, and the flag the window sets then.
+    HWND window = nullptr;
+    UINT packet_message = 0;
+    bool& packet_waiting;
+    // Takes a serving slot; false when as many copies serve as the settings allow.
+    std::function<bool()> take_slot;
     // Hands the port on: closes the listening socket and starts the fresh copy.
     std::function<void()> hand_on;
     // Gives up root once the port is handed on; false when it could not be given up.
     std::function<bool()> drop_privileges;
 };
 
+enum class SessionOutcome {
+    Served,  // a request: the port was handed on and the transfer ran
+    Refused, // answered with an ERROR from the listening socket, which this copy keeps
+    Failed,  // the first packet could not be read, or no session socket could be had
+};
+
 // Serves the transfer whose first packet waits on the listening socket.
-void run_session(SessionHost& host, SOCKET listening);
+SessionOutcome run_session(SessionHost& host, SOCKET listening);
 
 } // namespace tftp

@@ -175,10 +175,18 @@ void lookup_done(WPARAM request, LPARAM result) {
     ClientState& state = client();
     if (!state.lookup || HANDLE(request) != state.lookup) return;
     state.lookup = nullptr;
-    if (WSAGETASYNCERROR(result) == 0)
+    if (WSAGETASYNCERROR(result) == 0) {
         run_query(*reinterpret_cast<const WSock_hostent*>(state.host_entry));
-    else
+    } else if (dotted_address(state.host)) {
+        // An address with no name behind it is still the address the user gave: it is
+        // queried, so that a refusal shows as a failed connection, not an unknown host.
+        u_long address = inet_addr(state.host.c_str());
+        char* addresses[] = {reinterpret_cast<char*>(&address), nullptr};
+        WSock_hostent entry{state.host.data(), nullptr, AF_INET, 4, addresses};
+        run_query(entry);
+    } else {
         append_answer("unknown host: " + state.host + "\r\n");
+    }
     return_to_idle();
 }
 

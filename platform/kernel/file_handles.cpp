@@ -269,7 +269,10 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     int flags = O_CLOEXEC | O_NOCTTY | (wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY);
     if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
     if (com_port) flags |= O_NONBLOCK; // without carrier a modem line would block the open
-    mode_t create_mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A temporary file is the user's own, as GetTempFileName makes it.
+    const mode_t others = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) ? 0 : 0066;
+    mode_t create_mode =
+        ((flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666) & mode_t(0600 | others);
 
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;

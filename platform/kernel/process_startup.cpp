@@ -7,9 +7,12 @@
 
 #include "win/kernel/process.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,8 +87,24 @@ void report_exit_code(unsigned code) {
     unsigned char bytes[4] = {
         static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
         static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
-    ssize_t ignored = ::write(fd, bytes, sizeof bytes);
-    (void)ignored;
+    // A parent that ended first has closed the pipe: the write fails with EPIPE, and the
+    // SIGPIPE it raises must not kill a process on its way out (its exit handlers must run).
+    // The signal is held back for this thread and taken out again unless one was already due.
+    sigset_t pipe_only, previous, pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+    sigpending(&pending);
+    bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    ssize_t written = 0;
+    while ((written = ::write(fd, bytes, sizeof bytes)) < 0 && errno == EINTR) {
+    }
+    if (written < 0 && errno == EPIPE && !was_pending) {
+        const timespec no_wait{};
+        while (::sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(fd);
     startup().exit_pipe = -1;
 }

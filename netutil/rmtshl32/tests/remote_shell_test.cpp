@@ -218,6 +218,39 @@ TEST_F(RemoteShell, NoCodeSetLibraryNoCharacterSetMenuNoConversion) {
     EXPECT_EQ(lines[1], "Mixed Case");
 }
 
+// At the window's first size (the settings' default rectangle) every field and button of the
+// form lies inside the client area.
+TEST_F(RemoteShell, FormFitsTheWindow) {
+    RECT client_rect{};
+    GetClientRect(rsh::client().window, &client_rect);
+    MapWindowPoints(rsh::client().window, nullptr, reinterpret_cast<POINT*>(&client_rect), 2);
+    for (int id : {IDC_HOST, IDC_COMMAND, IDC_USER, IDOK, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        RECT control{};
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(rsh::client().form, id), &control));
+        EXPECT_GE(control.left, client_rect.left);
+        EXPECT_LE(control.right, client_rect.right);
+        EXPECT_LE(control.bottom, client_rect.bottom);
+    }
+}
+
+// Output beyond the list's bound pushes the oldest lines out; the newest stay, in order.
+TEST_F(RemoteShell, ListKeepsTheNewestLines) {
+    std::string answer(1, '\0');
+    const int output_lines = rsh::kept_list_lines + 2000;
+    for (int i = 1; i <= output_lines; ++i) answer += "line " + std::to_string(i) + "\n";
+    ScriptedShell peer(answer);
+    ASSERT_TRUE(peer.listening());
+    rsh::client().local_user = "local";
+    const auto lines = execute("127.0.0.1", "yes", "remote");
+    ASSERT_EQ(lines.size(), size_t(rsh::kept_list_lines));
+    // Of the status line, the output and the closing status line, the last ones are kept.
+    const int first_kept = output_lines + 2 - rsh::kept_list_lines;
+    EXPECT_EQ(lines.front(), "line " + std::to_string(first_kept));
+    EXPECT_EQ(lines[lines.size() - 2], "line " + std::to_string(output_lines));
+    EXPECT_EQ(lines.back(), "Finished remote shell command");
+}
+
 // The stand-in code-set library on the library path: its code set 2 has only capitals, so text
 // goes out in capitals and comes back in small letters.
 class RemoteShellWithCodeSets : public RemoteShell {

@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,6 +101,7 @@ uint16_t free_udp_port() {
 }
 
 Server::Server(const std::string& directory, const std::string& options) : port_(free_udp_port()) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const std::string program = program_directory() + "/tftpsv32";
     const std::string arguments = options + " -p" + std::to_string(port_);
     pid_t pid = ::fork();
@@ -120,6 +123,43 @@ Server::~Server() {
         ::waitpid(group_, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(-group_, SIGKILL);
+    }
+}
+
+std::string Server::copies_ended_by_signal() {
+    std::string signals;
+    int status = 0;
+    for (pid_t pid; (pid = ::waitpid(-group_, &status, WNOHANG)) > 0;)
+        if (WIFSIGNALED(status))
+            signals += "copy " + std::to_string(pid) + " by signal " +
+                       std::to_string(WTERMSIG(status)) + "; ";
+    return signals;
+}
+
+int Server::running_copies() const {
+    int running = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // After the command's closing parenthesis: state, parent, process group.
+        const std::string stat = file_contents(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        long parent = 0, group = 0;
+        if (fields >> state >> parent >> group && group == group_ && state != "Z") ++running;
+    }
+    return running;
+}
+
+bool Server::wait_running_copies(int count, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (running_copies() <= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -33,6 +33,15 @@ class Server {
     uint16_t port() const { return port_; }
     // Waits until a copy listens on the port; false after the time limit.
     bool wait_listening(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    // Reaps the copies that have ended so far and names the signals any of them died by
+    // (empty when none did). The copies come to the test's process when their starters end,
+    // because the constructor makes it their reaper.
+    std::string copies_ended_by_signal();
+    // How many copies are running (not yet ended).
+    int running_copies() const;
+    // Waits (bounded) until no more than `count` copies run; false after the time limit.
+    bool wait_running_copies(int count,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
   private:
     pid_t group_ = -1;

@@ -4,6 +4,7 @@
 #include "tftp_peer.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ class TftpServer : public ::testing::Test {
         ASSERT_FALSE(directory_.empty());
     }
     void TearDown() override {
+        if (server_) {
+            // The copies that served have ended by now (or soon): none of them by a signal.
+            server_->wait_running_copies(1, 10s);
+            EXPECT_EQ(server_->copies_ended_by_signal(), "");
+        }
         server_.reset();
         std::filesystem::remove_all(directory_);
     }
@@ -343,17 +349,111 @@ TEST_F(TftpServer, MisplacedPacketsEndTheTransfer) {
     EXPECT_EQ(payload_of(*answer), error_text("Disk full or allocation exceeded."));
 }
 
-// A first packet that is no request is refused and leaves the port without a listener.
-TEST_F(TftpServer, FirstPacketThatIsNoRequestStopsTheService) {
+// A first datagram that is no request, or longer than a packet, is answered with ERROR 4 from
+// the listening port, is logged, and the same copy goes on listening: a good request is
+// served afterwards.
+TEST_F(TftpServer, BadFirstDatagramsAreRefusedAndTheServiceGoesOn) {
+    write_file(served("good"), "served");
+    start("-v");
+    Bytes many_options = request(1, "good");
+    for (int i = 0; i < 400; ++i) {
+        const std::string option = "opt" + std::to_string(i) + std::string(1, '\0') + "1";
+        many_options.insert(many_options.end(), option.begin(), option.end());
+        many_options.push_back(0);
+    }
+    Bytes long_request = {0, 1};
+    long_request.insert(long_request.end(), 1991, 'n');
+    for (char c : std::string("\0octet\0", 7)) long_request.push_back(uint8_t(c));
+    ASSERT_EQ(long_request.size(), 2000u);
+    const struct Case {
+        const char* what;
+        Bytes datagram;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", {0}},
+        {"RRQ without NULs", {0, 1, 'g', 'o', 'o', 'd'}},
+        {"RRQ with an empty name", request(1, "")},
+        {"2000-byte RRQ", long_request},
+        {"WRQ without a mode", {0, 2, 'g', 'o', 'o', 'd', 0}},
+        {"DATA", data(1, "x")},
+        {"ACK", ack(0)},
+        {"ERROR", error_packet(0, "")},
+        {"opcode 9", {0, 9, 0, 0}},
+        {"400 options after the mode", many_options},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedClient peer;
+        peer.send_to(server_->port(), c.datagram);
+        auto answer = peer.receive(5s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(peer.last_port(), server_->port()) << "answered from the listening socket";
+        EXPECT_EQ(opcode_of(*answer), 5);
+        EXPECT_EQ(number_of(*answer), 4);
+        EXPECT_EQ(payload_of(*answer), error_text("Illegal TFTP operation."));
+    }
+    ScriptedClient reader;
+    Bytes answer = first_answer(reader, request(1, "good"));
+    EXPECT_EQ(opcode_of(answer), 3);
+    EXPECT_EQ(payload_of(answer), "served");
+    reader.send_back(ack(1));
+
+    const std::string log = file_contents(served("XSYSLOG.DAT"));
+    EXPECT_NE(log.find("Received Packet. size = 0\r\n Remote Client Address 127.0.0.1\r\n"
+                       "Send Error packet\r\nPut Error. size = 28\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Received Packet. size = 516\r\n"), std::string::npos) << "the long ones";
+}
+
+// Options after the mode that the server does not take are ignored and the file is served
+// without an option acknowledgement.
+TEST_F(TftpServer, UnknownOptionsAreIgnored) {
+    write_file(served("plain"), "contents");
     start();
-    ScriptedClient peer;
-    peer.send_to(server_->port(), data(1, "x"));
-    auto answer = peer.receive(5s);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(number_of(*answer), 4);
-    EXPECT_EQ(payload_of(*answer), error_text("Illegal TFTP operation."));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(server_->wait_listening(1s));
+    Bytes with_options = request(1, "plain");
+    for (const char* field : {"blksize", "1428", "tsize", "0", "x-unknown", "yes"}) {
+        with_options.insert(with_options.end(), field, field + std::strlen(field));
+        with_options.push_back(0);
+    }
+    ScriptedClient reader;
+    Bytes answer = first_answer(reader, with_options);
+    EXPECT_EQ(opcode_of(answer), 3);
+    EXPECT_EQ(number_of(answer), 1);
+    EXPECT_EQ(payload_of(answer), "contents");
+    reader.send_back(ack(1));
+}
+
+// With as many copies serving as [TFTP Server] MaxSessions allows, the next request is turned
+// away at once with ERROR 0 "server busy"; once a copy has ended, requests are served again.
+TEST_F(TftpServer, CopiesBeyondTheBoundAreTurnedAway) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nMaxSessions=2\n");
+    write_file(served("two_blocks"), std::string(700, 't'));
+    start();
+    ScriptedClient first, second;
+    ASSERT_EQ(opcode_of(first_answer(first, request(1, "two_blocks"))), 3);
+    ASSERT_EQ(opcode_of(first_answer(second, request(1, "two_blocks"))), 3);
+
+    ScriptedClient turned_away;
+    Bytes answer = first_answer(turned_away, request(1, "two_blocks"));
+    EXPECT_EQ(turned_away.last_port(), server_->port());
+    EXPECT_EQ(opcode_of(answer), 5);
+    EXPECT_EQ(number_of(answer), 0);
+    EXPECT_EQ(payload_of(answer), error_text("server busy"));
+
+    // The first transfer ends; its copy's slot is free again.
+    first.send_back(ack(1));
+    EXPECT_EQ(number_of(first.receive().value_or(Bytes{})), 2);
+    first.send_back(ack(2));
+    ASSERT_TRUE(server_->wait_running_copies(2)) << "the listener and the second transfer";
+    ScriptedClient later;
+    answer = first_answer(later, request(1, "two_blocks"));
+    EXPECT_EQ(opcode_of(answer), 3);
+    for (ScriptedClient* client : {&second, &later}) {
+        client->send_back(ack(1));
+        EXPECT_EQ(number_of(client->receive().value_or(Bytes{})), 2);
+        client->send_back(ack(2));
+    }
 }
 
 // A client that stops answering gets the last DATA again after five to six seconds.

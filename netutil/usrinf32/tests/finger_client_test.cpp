@@ -124,6 +124,10 @@ TEST_F(FingerClient, SendsTheQueryLineAndShowsTheAnswerAsLines) {
 TEST_F(FingerClient, RefusedAndUnknownHostsAreReported) {
     EXPECT_EQ(finger_with("bob@127.0.0.1"), "Unable to connect to host: 127.0.0.1\r\n");
     SetWindowTextA(finger::client().answer, "");
+    // An address without a name behind it is still the address given: its refusal is a
+    // refused connection, not an unknown host.
+    EXPECT_EQ(finger_with("bob@127.0.0.2"), "Unable to connect to host: 127.0.0.2\r\n");
+    SetWindowTextA(finger::client().answer, "");
     EXPECT_EQ(finger_with("bob@no-such-host.invalid"), "unknown host: no-such-host.invalid\r\n");
     // The form is usable again: Finger is enabled with a host in the field.
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(finger::client().form, IDOK)));

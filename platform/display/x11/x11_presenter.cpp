@@ -33,6 +33,13 @@ unsigned extent(LONG from, LONG to) {
     return unsigned(std::max<LONG>(1, to - from));
 }
 
+// Whether a window manager runs on the screen (it owns WM_Sn). Without one nobody shows an
+// icon for a minimised window, so the window stays unmapped, as the client's own job then.
+bool manager_running(Display* d) {
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False)) != None;
+}
+
 } // namespace
 
 X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role)
@@ -165,7 +172,7 @@ void X11Presenter::show() {
         XSetWMHints(d, xid_, wm);
         XFree(wm);
     }
-    XMapRaised(d, xid_);
+    if (!iconic_ || manager_running(d)) XMapRaised(d, xid_);
     XFlush(d);
 }
 
@@ -183,7 +190,12 @@ void X11Presenter::move(const RECT& window_rect) {
     bool minimized = DWORD(GetWindowLongA(hwnd_, GWL_STYLE)) & WS_MINIMIZE;
     if (minimized) {
         // The core parks a minimized window far off the screen; on X it is iconified.
-        if (!iconic_ && shown_) XIconifyWindow(d, xid_, DefaultScreen(d));
+        if (!iconic_ && shown_) {
+            if (manager_running(d))
+                XIconifyWindow(d, xid_, DefaultScreen(d));
+            else
+                XUnmapWindow(d, xid_);
+        }
         iconic_ = true;
         XFlush(d);
         return;

@@ -100,6 +100,32 @@ TEST_F(FilesTest, PosixSemanticsMatchTheLastNameExactly) {
     }
 }
 
+// A file created as temporary is readable by its owner alone; others keep the umask's mode.
+TEST_F(FilesTest, TemporaryFilesAreCreatedPrivate) {
+    const struct Case {
+        const char* name;
+        DWORD attributes;
+        mode_t others; // the group's and others' bits under a umask of 022
+    } cases[] = {
+        {"private.tmp", FILE_ATTRIBUTE_TEMPORARY, 0},
+        {"private.ro", FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY, 0},
+        {"plain.txt", FILE_ATTRIBUTE_NORMAL, 0044},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dos = std::string("C:\\") + c.name;
+        HANDLE file =
+            CreateFileA(dos.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, c.attributes, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+        struct stat st {};
+        ASSERT_EQ(::stat(on_c(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, c.others) << std::oct << st.st_mode;
+    }
+    ::umask(mask);
+}
+
 TEST_F(FilesTest, CreateFileErrors) {
     make_dir("Dir");
     make_file("readonly.txt", "keep");

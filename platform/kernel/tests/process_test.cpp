@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -199,6 +201,36 @@ TEST_F(ProgramTest, TerminateProcessSetsTheExitCode) {
     EXPECT_FALSE(TerminateProcess(pi.hProcess, 1)) << "already gone";
     CloseHandle(opened);
     finish(pi);
+}
+
+// The starter's exit-code pipe is closed by the time its child ends: the child's report of
+// its exit code must not kill it with SIGPIPE, and its exit handlers still run.
+TEST_F(ProgramTest, ChildWhoseStarterEndedFirstExitsNormally) {
+    // The orphaned grandchild comes to this process, so its status can be read here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    PROCESS_INFORMATION pi = start(nullptr, "KVTCMDTEST.EXE /starter");
+    ASSERT_NE(pi.hProcess, nullptr);
+    EXPECT_EQ(wait_for_exit(pi.hProcess), 0u);
+    finish(pi);
+    std::string starter_out = kvt::testing::root_dir() + "/starter.out";
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         !std::filesystem::exists(starter_out) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    pid_t child = pid_t(std::strtol(kvt::testing::read_file(starter_out).c_str(), nullptr, 10));
+    ASSERT_GT(child, 0);
+
+    int status = 0;
+    pid_t reaped = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         (reaped = ::waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_EQ(reaped, child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::exists(kvt::testing::root_dir() + "/outlived.out"))
+        << "the exit handlers ran";
 }
 
 TEST_F(ProgramTest, MissingOrUnrunnableProgramsFailAsWin32) {

@@ -1,6 +1,6 @@
 // A script loop of one million passes, each an assignment, a comparison and a conditional
 // jump, run by the interpreter against a host that does nothing; reported as statements per
-// second.
+// second. And a forward jump over a script of 100,000 labels.
 #include "script_interpreter.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +59,29 @@ void BM_AssignCompareLoop(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_AssignCompareLoop)->Unit(benchmark::kMillisecond);
+
+// One forward GOTO over 100,000 labels, each of which the jump's search registers on its way.
+void BM_ForwardGotoOverManyLabels(benchmark::State& state) {
+    constexpr int labels = 100000;
+    auto path = std::filesystem::temp_directory_path() / "cuevan32_goto_bench.sqv";
+    {
+        std::ofstream script(path);
+        script << "DECLARE #done\nGOTO :target:\n";
+        for (int i = 0; i < labels; ++i) script << ":label" << i << ":\n";
+        script << ":target:\n#done = 1\n";
+    }
+    QuietHost host;
+    cuevan::RunControl control;
+    cuevan::ScriptInterpreter interpreter(host, control);
+    for (auto _ : state) {
+        if (interpreter.run_file("Z:" + path.string()) != 0 || host.errors != 0)
+            state.SkipWithError("the script failed");
+    }
+    state.counters["labels_per_second"] = benchmark::Counter(
+        double(labels) * double(state.iterations()), benchmark::Counter::kIsRate);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ForwardGotoOverManyLabels)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -142,6 +142,9 @@ class ScriptInterpreter {
     bool declaring_ = false;
     std::vector<std::pair<std::string, ScriptVariable>> pending_;
     std::vector<LabelRecord> labels_;
+    // Each label's place in labels_, so that a jump or a definition is one look-up however
+    // many labels the script has.
+    std::unordered_map<std::string, std::size_t> label_index_;
     std::array<HANDLE, data_file_slots> data_files_{}; // null: the row is free
 };
 

@@ -77,6 +77,7 @@ int ScriptInterpreter::run_file(const std::string& path) {
     variables_.clear();
     pending_.clear();
     labels_.clear();
+    label_index_.clear();
     declaring_ = false;
     depth_ = 0;
     have_token_ = false;
@@ -438,9 +439,9 @@ std::int32_t ScriptInterpreter::parse_char() {
 }
 
 void ScriptInterpreter::define_label(const std::string& name) {
-    for (const auto& label : labels_) {
-        if (label.name != name) continue;
-        if (label.line_number == lexer_->line_number()) return;
+    const auto [known, added] = label_index_.try_emplace(name, labels_.size());
+    if (!added) {
+        if (labels_[known->second].line_number == lexer_->line_number()) return;
         control_.stop_requested = false; // the box must show
         throw MessageFailure{std::string(duplicate_label_text), false};
     }
@@ -448,11 +449,10 @@ void ScriptInterpreter::define_label(const std::string& name) {
 }
 
 void ScriptInterpreter::goto_label(const std::string& name) {
-    for (const auto& label : labels_) {
-        if (label.name == name) {
-            lexer_->seek(label.offset, label.line_number);
-            return;
-        }
+    if (const auto known = label_index_.find(name); known != label_index_.end()) {
+        const LabelRecord& label = labels_[known->second];
+        lexer_->seek(label.offset, label.line_number);
+        return;
     }
     const std::string goto_line = lexer_->current_line_text();
     const int goto_line_number = lexer_->line_number();
