@@ -179,6 +179,12 @@ void handle_event(Connection& connection, XEvent& event) {
         repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
         break;
     }
+    case GraphicsExpose: {
+        // A scroll's copy found part of its source covered: that part comes from the surface.
+        const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+        repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        break;
+    }
     case ConfigureNotify:
         if (event.xconfigure.window == t.presenter->xid())
             configured(connection, t, event.xconfigure);

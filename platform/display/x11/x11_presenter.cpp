@@ -37,6 +37,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
     : connection_(connection), hwnd_(hwnd), xid_(xid) {
     Display* d = connection_.display();
     gc_ = XCreateGC(d, xid_, 0, nullptr);
+    use_shared_image_ = SharedImage::offered(d);
     const Atoms& atoms = connection_.atoms();
     Atom protocols[] = {atoms.wm_delete_window, atoms.net_wm_ping};
     XSetWMProtocols(d, xid_, protocols, 2);
@@ -49,6 +50,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid)
 
 X11Presenter::~X11Presenter() {
     connection_.remove_window(xid_);
+    shared_image_.release(connection_.display(), !connection_.broken());
     if (connection_.broken()) return;
     Display* d = connection_.display();
     XFreeGC(d, gc_);
@@ -146,11 +148,51 @@ void X11Presenter::lower() {
     XFlush(connection_.display());
 }
 
-void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
-    if (!shown_ || iconic_ || !surface || connection_.broken()) return;
+bool X11Presenter::can_draw() const {
+    return shown_ && !iconic_ && !connection_.broken();
+}
+
+void X11Presenter::put(cairo_surface_t* surface, std::span<const RECT> parts) {
     Display* d = connection_.display();
     int screen = DefaultScreen(d);
-    put_surface(d, xid_, gc_, DefaultVisual(d, screen), DefaultDepth(d, screen), surface, dirty);
+    Visual* visual = DefaultVisual(d, screen);
+    int depth = DefaultDepth(d, screen);
+    if (use_shared_image_ && is_native_layout(visual, depth) &&
+        shared_image_.put(d, xid_, gc_, visual, depth, surface, parts))
+        return;
+    for (const RECT& part : parts) put_surface(d, xid_, gc_, visual, depth, surface, part);
+}
+
+void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
+    present_parts(surface, {&dirty, 1});
+}
+
+void X11Presenter::present_parts(cairo_surface_t* surface, std::span<const RECT> parts) {
+    if (!can_draw() || !surface || parts.empty()) return;
+    put(surface, parts);
+    XFlush(connection_.display());
+    connection_.requests_done();
+}
+
+void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) {
+    if (!can_draw() || !surface || moved.empty()) return;
+    Display* d = connection_.display();
+    // One copy of the box, clipped to where the pixels land: the server moves what it shows
+    // in the right order however the parts overlap. Parts it could not copy (covered by
+    // another window) come back as GraphicsExpose and are put from the surface.
+    std::vector<XRectangle> clip;
+    RECT box = moved.front();
+    for (const RECT& r : moved) {
+        clip.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)(r.right - r.left),
+                                  (unsigned short)(r.bottom - r.top)});
+        box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    }
+    XSetClipRectangles(d, gc_, 0, 0, clip.data(), int(clip.size()), Unsorted);
+    XCopyArea(d, xid_, xid_, gc_, int(box.left - dx), int(box.top - dy),
+              unsigned(box.right - box.left), unsigned(box.bottom - box.top), int(box.left),
+              int(box.top));
+    XSetClipMask(d, gc_, None);
     XFlush(d);
     connection_.requests_done();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/x11/x11_connection.h"
+#include "display/x11/x11_shm.h"
 #include "display/x11/x11_window.h"
 #include "user/presenter.h"
 
@@ -22,6 +23,8 @@ class X11Presenter final : public kvt::user::Presenter {
     void hide() override;
     void move(const RECT& window_rect) override;
     void present(cairo_surface_t* surface, const RECT& dirty) override;
+    void present_parts(cairo_surface_t* surface, std::span<const RECT> parts) override;
+    void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) override;
     void set_title(std::string_view title) override;
     void raise() override;
     void lower() override;
@@ -40,11 +43,15 @@ class X11Presenter final : public kvt::user::Presenter {
 
   private:
     void set_size_hints();
+    bool can_draw() const;
+    void put(cairo_surface_t* surface, std::span<const RECT> parts);
 
     Connection& connection_;
     HWND hwnd_;
     ::Window xid_;
     GC gc_;
+    SharedImage shared_image_;
+    bool use_shared_image_ = false;
     RECT geometry_{};                    // last asked for or reported
     unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
     bool shown_ = false;
