@@ -273,6 +273,11 @@ std::vector<RECT> release_surface_dc(HDC handle) {
     return drawn;
 }
 
+std::vector<RECT> take_surface_dc_drawn(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->take_drawn() : std::vector<RECT>{};
+}
+
 HDC create_display_dc() {
     auto dc = new_dc(DcKind::display);
     if (!dc) return nullptr;

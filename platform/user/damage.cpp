@@ -81,8 +81,8 @@ std::vector<RECT> present_plan(const kvt::gdi::Region& damage, SIZE size) {
         size_t best = 0;
         long long best_cost = -1;
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            long long cost = area_of(united(parts[i], parts[i + 1])) - area_of(parts[i]) -
-                             area_of(parts[i + 1]);
+            long long cost =
+                area_of(united(parts[i], parts[i + 1])) - area_of(parts[i]) - area_of(parts[i + 1]);
             if (best_cost < 0 || cost < best_cost) best = i, best_cost = cost;
         }
         parts[best] = united(parts[best], parts[best + 1]);

@@ -218,6 +218,17 @@ void validate_window(const WindowPtr& window, const RECT* rect) {
     if (window->update.empty()) window->erase_pending = false;
 }
 
+void collect_drawn(HWND top) {
+#if KVT_USER_WITH_GDI
+    std::lock_guard lock(window_lock());
+    for (const auto& [dc, entry] : window_dcs())
+        if (entry.top == top)
+            add_damage(top, kvt::gdi::Region::from_rects(kvt::gdi::take_surface_dc_drawn(dc)));
+#else
+    (void)top;
+#endif
+}
+
 void paint_now(HWND hwnd) {
     WindowPtr w = peek_window(hwnd);
     if (!w) return;

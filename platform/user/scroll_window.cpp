@@ -2,6 +2,7 @@
 // move uncovered reported and (when asked) added to the update region, children and the
 // caret carried along.
 #include "damage.h"
+#include "paint.h"
 #include "window_internal.h"
 
 #include "gdi/gdi_objects.h"
@@ -66,6 +67,7 @@ ScrollResult scroll_client(HWND hwnd, int dx, int dy, const RECT* scroll, const 
             kvt::gdi::move_surface_pixels(top->surface, on_surface, dx, dy);
             // The display moves what it already shows; what was drawn and not yet shown
             // moves with the pixels, to be shown with them.
+            collect_drawn(top_handle);
             move_damage(top_handle, on_surface, dx, dy);
             if (top->presenter) {
                 cairo_surface_flush(top->surface);

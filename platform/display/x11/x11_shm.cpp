@@ -114,7 +114,8 @@ bool SharedImage::put(Display* display, Drawable drawable, GC gc, Visual* visual
         if (left >= right || top >= bottom) continue;
         const size_t row_bytes = size_t(right - left) * 4;
         for (int y = top; y < bottom; ++y)
-            std::memcpy(image_->data + size_t(y) * size_t(image_->bytes_per_line) + size_t(left) * 4,
+            std::memcpy(image_->data + size_t(y) * size_t(image_->bytes_per_line) +
+                            size_t(left) * 4,
                         data + size_t(y) * size_t(stride) + size_t(left) * 4, row_bytes);
         last_put_ = NextRequest(display);
         XShmPutImage(display, drawable, gc, image_, left, top, left, top, unsigned(right - left),
