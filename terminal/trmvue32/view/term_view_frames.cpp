@@ -40,6 +40,8 @@ void TermView::PaintDeferred() {
     if (!paint_pending_) return;
     paint_pending_ = false;
     last_frame_paint_ = GetTickCount();
+    // One DC for the whole frame: every row, the caret and the scroll bar in one present.
+    const bool held = AcquireDC();
     const bool caret_shown = caret_exists_ && pending_buffers_ == 0 && !caret_show_owed_;
     if (caret_shown) HideCaret(args_.main_window);
     if (all_marked_) {
@@ -55,6 +57,7 @@ void TermView::PaintDeferred() {
         caret_show_owed_ = false;
         ShowCursorAfterFeed();
     }
+    if (held) ReleaseViewDC();
 }
 
 void TermView::HideCaretForFeed() {
