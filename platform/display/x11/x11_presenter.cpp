@@ -236,6 +236,14 @@ unsigned long x11_window_of(HWND hwnd) {
     return presenter ? presenter->xid() : 0;
 }
 
+bool x11_window_uses_shared_image(HWND hwnd) {
+    std::lock_guard lock(kvt::user::window_lock());
+    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
+    if (!w || !w->presenter) return false;
+    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
+    return presenter && presenter->uses_shared_image();
+}
+
 } // namespace kvt::display::x11
 
 namespace kvt::display {

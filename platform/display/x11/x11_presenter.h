@@ -30,6 +30,7 @@ class X11Presenter final : public kvt::user::Presenter {
     void lower() override;
 
     ::Window xid() const { return xid_; }
+    bool uses_shared_image() const { return use_shared_image_ && shared_image_.attached(); }
     HWND hwnd() const { return hwnd_; }
 
     // The server reports the window at `rect` (root coordinates) in an event with `serial`.

@@ -28,6 +28,8 @@ class SharedImage {
     bool put(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
              cairo_surface_t* surface, std::span<const RECT> parts);
 
+    bool attached() const { return image_ != nullptr; }
+
     // Frees the segment, detaching the server from it unless the connection is gone.
     void release(Display* display, bool server_alive = true);
 
@@ -40,5 +42,8 @@ class SharedImage {
     unsigned long last_put_ = 0; // request serial of the latest put reading the segment
     bool failed_ = false;        // the server refused a segment: plain images from now on
 };
+
+// For tests: whether a top-level window's presents go through a shared image.
+bool x11_window_uses_shared_image(HWND hwnd);
 
 } // namespace kvt::display::x11
