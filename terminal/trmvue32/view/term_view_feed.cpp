@@ -69,6 +69,10 @@ struct TermView::FeedParts {
             view_.FlushScroll();
             wait_a_while();
         }
+        bool take_completed_read(unsigned* read_flags, int* count,
+                                 const unsigned char** buffer) override {
+            return view_.session_link_->take_completed_read(read_flags, count, buffer);
+        }
         void finish_feed() override {
             if (!view_.frame_dc_held_) view_.frame_dc_held_ = view_.AcquireDC();
             view_.ShowCaretAfterFeed();
