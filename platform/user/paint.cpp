@@ -114,9 +114,8 @@ void show_damage(HWND top_handle) {
     top->presenter->present_parts(top->surface, parts);
 }
 
-// Frees a DC of the table; what it drew waits to be shown, and with show it is shown once no
-// other DC draws on its window.
-bool release_window_dc(HDC hdc, bool show) {
+// Frees a DC of the table; what it drew is shown once no other DC draws on its window.
+bool release_window_dc(HDC hdc) {
     WindowDc entry;
     {
         std::lock_guard lock(window_lock());
@@ -136,7 +135,7 @@ bool release_window_dc(HDC hdc, bool show) {
         std::lock_guard lock(window_lock());
         last = damage_dc_closed(entry.top, drawn);
     }
-    if (show && last) show_damage(entry.top);
+    if (last) show_damage(entry.top);
     return true;
 }
 
@@ -259,7 +258,7 @@ bool fill_background(HWND hwnd, const RECT& client_part, HBRUSH brush) {
     if (!dc) return false;
     bool filled = FillRect(dc, &client_part, brush) != 0;
     // Inside BeginPaint the paint's own DC is still open: the fill is shown with the paint.
-    release_window_dc(dc, true);
+    release_window_dc(dc);
     return filled;
 }
 
@@ -416,7 +415,7 @@ KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 KVT_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     // The caret comes back while the paint's DC is open, so that both show in one present.
     ShowCaret(hWnd);
-    if (lpPaint && lpPaint->hdc) release_window_dc(lpPaint->hdc, true);
+    if (lpPaint && lpPaint->hdc) release_window_dc(lpPaint->hdc);
     return TRUE;
 }
 
@@ -444,7 +443,7 @@ KVT_API HDC WINAPI GetWindowDC(HWND hWnd) {
 
 KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     // What was drawn through a window DC shows at once, as it would on a screen.
-    return release_window_dc(hDC, true) ? 1 : 0;
+    return release_window_dc(hDC) ? 1 : 0;
 }
 
 } // extern "C"
