@@ -451,6 +451,8 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     // The view's DC is held from a feed's closing steps through the frame's paint, so that
     // the rows, the caret and the scroll bar reach the display as one present.
     bool frame_dc_held_ = false;
+    // The view follows the cursor at the next frame's paint.
+    bool keep_cursor_owed_ = false;
     struct FrameTimerGuard {
         HWND window = nullptr;
         ~FrameTimerGuard();

@@ -44,6 +44,11 @@ void TermView::PaintDeferred() {
     const bool held = AcquireDC();
     const bool caret_shown = caret_exists_ && pending_buffers_ == 0 && !caret_show_owed_;
     if (caret_shown) HideCaret(args_.main_window);
+    if (keep_cursor_owed_) {
+        KeepCursorVisible();
+        PlaceCaret();
+    }
+    keep_cursor_owed_ = false;
     if (all_marked_) {
         RepaintClient();
     } else {

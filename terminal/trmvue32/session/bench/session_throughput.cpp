@@ -8,7 +8,8 @@
 // The host is either a scripted one writing to the socket directly (the terminal's limit) or
 // the system's telnetd running cat (the real server's limit). Usage:
 //   trmvue32_session_throughput [scripted|telnetd] [megabytes] [kind] [80x24|132x50]
-// With TRMVUE32_BENCH_X11 set the terminal shows on the X display that DISPLAY names; with
+// With TRMVUE32_BENCH_X11 set the terminal shows on the X display that DISPLAY names (on a
+// platform screen of 1920x1200, or TRMVUE32_BENCH_SCREEN=WIDTHxHEIGHT); with
 // TRMVUE32_BENCH_DUMP=FILE the stream is only written to FILE, for other terminals to take.
 #include "bench_root.h"
 #include "bench_screen_streams.h"
@@ -23,6 +24,7 @@
 #include "term_view.h"
 #include "terminal_main.h"
 
+#include "root.h"
 #include "testing/private_root.h"
 #include "win/kernel.h"
 
@@ -102,8 +104,15 @@ int main(int argc, char** argv) {
     trmvue32_test::prepare_bench_root(root, columns, rows);
     if (std::getenv("TRMVUE32_BENCH_X11")) {
         ::setenv("KVT_DISPLAY", "x11", 1);
-        // A screen that holds the 132x50 window whole, as the X server's does.
-        write_file(root + "/platform.ini", "[Display]\nWidth=1920\nHeight=1200\n");
+        // A screen that holds the 132x50 window whole, as the X server's does, unless
+        // TRMVUE32_BENCH_SCREEN=WIDTHxHEIGHT says otherwise.
+        const char* screen = std::getenv("TRMVUE32_BENCH_SCREEN");
+        std::string size = screen ? screen : "1920x1200";
+        const std::size_t x = size.find('x');
+        std::ofstream(root + "/platform.ini", std::ios::app)
+            << "\r\n[Display]\r\nWidth=" << size.substr(0, x)
+            << "\r\nHeight=" << (x == std::string::npos ? "" : size.substr(x + 1)) << "\r\n";
+        kvt::reload_platform_settings();
     }
     int port = 0;
     std::thread host_thread;
