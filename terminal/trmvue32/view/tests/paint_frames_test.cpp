@@ -108,5 +108,33 @@ TEST_F(PaintFramesTest, AFrameIsOnePresentOfTheChangedRowsAndTheCaret) {
     }
 }
 
+// A window narrower than the screen follows the cursor sideways; buffers that come within a
+// frame move the cursor to and fro, but the window follows once, at the frame's paint, where
+// the cursor then is (each scroll moves and repaints the window).
+TEST_F(PaintFramesTest, TheWindowFollowsTheCursorOnceAFrame) {
+    kvt::testing::use_fake_clock();
+    rig.size_client(40, 24);
+    rig.view->OnSize();
+    auto scrolls = [&] {
+        int n = 0;
+        for (const auto& sent : kvt::display::take_headless_sends(rig.window)) n += sent.moved;
+        return n;
+    };
+    kvt::testing::advance_clock(std::chrono::milliseconds(100));
+    receive("\x1b[1;71Hright");
+    kvt::testing::pump_messages();
+    EXPECT_GT(rig.view->horizontal_offset(), 0) << "the first frame follows the cursor";
+    scrolls();
+
+    receive("\rleft");
+    receive("\x1b[1;71Hagain");
+    EXPECT_EQ(scrolls(), 0) << "within the frame the window stays";
+    kvt::testing::advance_clock(std::chrono::milliseconds(100));
+    kvt::testing::pump_messages();
+    EXPECT_LE(scrolls(), 1) << "at the frame, at most one move";
+    EXPECT_GT(rig.view->horizontal_offset(), 0);
+    EXPECT_FALSE(rig.view->paint_pending());
+}
+
 } // namespace
 } // namespace trmvue32::testing
