@@ -5,8 +5,9 @@
 
 #include "user/window.h"
 
+#include <deque>
+#include <iterator>
 #include <string>
-#include <utility>
 
 namespace kvt::display {
 namespace {
@@ -28,19 +29,24 @@ class HeadlessPresenter final : public kvt::user::Presenter {
     }
     void set_title(std::string_view title) override { title_ = title; }
 
-    std::vector<kvt::user::HeadlessSend> take_sends() { return std::exchange(sends_, {}); }
+    std::vector<kvt::user::HeadlessSend> take_sends() {
+        std::vector<kvt::user::HeadlessSend> taken(std::make_move_iterator(sends_.begin()),
+                                                   std::make_move_iterator(sends_.end()));
+        sends_.clear();
+        return taken;
+    }
 
   private:
     void log(std::span<const RECT> parts, bool moved, int dx, int dy) {
         if (parts.empty()) return;
         ++state_.presents;
-        if (sends_.size() >= kept_sends) sends_.erase(sends_.begin());
+        if (sends_.size() >= kept_sends) sends_.pop_front();
         sends_.push_back({{parts.begin(), parts.end()}, moved, dx, dy});
     }
 
     kvt::user::HeadlessState state_;
     std::string title_;
-    std::vector<kvt::user::HeadlessSend> sends_;
+    std::deque<kvt::user::HeadlessSend> sends_;
 };
 
 } // namespace
