@@ -176,7 +176,7 @@ void handle_event(Connection& connection, XEvent& event) {
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
-        repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        repaint(t, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
         break;
     }
     case GraphicsExpose: {

@@ -189,6 +189,7 @@ void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved,
                    std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
     }
     XSetClipRectangles(d, gc_, 0, 0, clip.data(), int(clip.size()), Unsorted);
+    scroll_serial_ = NextRequest(d);
     XCopyArea(d, xid_, xid_, gc_, int(box.left - dx), int(box.top - dy),
               unsigned(box.right - box.left), unsigned(box.bottom - box.top), int(box.left),
               int(box.top));
@@ -212,6 +213,12 @@ void X11Presenter::set_title(std::string_view title) {
         XFree(property.value);
     }
     XFlush(d);
+}
+
+RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
+    if (serial >= scroll_serial_) return area;
+    return RECT{0, 0, LONG(extent(geometry_.left, geometry_.right)),
+                LONG(extent(geometry_.top, geometry_.bottom))};
 }
 
 bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {

@@ -38,6 +38,11 @@ class X11Presenter final : public kvt::user::Presenter {
     // this presenter asked for and has since changed again.
     bool note_configured(const RECT& rect, unsigned long serial);
 
+    // The part to put again for an Expose of `area` reported with `serial`: an exposure the
+    // server made before it ran our latest scroll's copy was copied along, stale, so then the
+    // whole window is put.
+    RECT exposed(const RECT& area, unsigned long serial) const;
+
     // What the window manager did behind the core's back, for the core to follow.
     enum class StateChange { none, minimized, restored };
     StateChange note_mapped(bool mapped);
@@ -55,6 +60,7 @@ class X11Presenter final : public kvt::user::Presenter {
     bool use_shared_image_ = false;
     RECT geometry_{};                    // last asked for or reported
     unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
+    unsigned long scroll_serial_ = 0;    // serial of the latest scroll's copy
     bool shown_ = false;
     bool iconic_ = false;
 };

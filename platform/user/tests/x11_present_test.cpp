@@ -84,8 +84,13 @@ class XPresent : public ::testing::Test {
             const int stride = cairo_image_surface_get_stride(w->surface);
             for (LONG y = area.top; same && y < area.bottom; ++y) {
                 auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-                for (LONG x = area.left; same && x < area.right; ++x)
+                for (LONG x = area.left; same && x < area.right; ++x) {
                     same = (row[x] & 0xFFFFFF) == (XGetPixel(image, int(x), int(y)) & 0xFFFFFF);
+                    if (!same)
+                        mismatch = "at " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                   std::to_string(row[x] & 0xFFFFFF) + " shown " +
+                                   std::to_string(XGetPixel(image, int(x), int(y)) & 0xFFFFFF);
+                }
             }
         }
         XDestroyImage(image);
@@ -103,6 +108,7 @@ class XPresent : public ::testing::Test {
     }
 
     kvt::testing::Xvfb xvfb;
+    std::string mismatch;
     Display* peer = nullptr;
     HWND hwnd = nullptr;
     unsigned long xid = 0;
@@ -163,7 +169,7 @@ TEST_F(XPresent, AScrollUnderACoveringWindowFillsWhatTheCopyCouldNotSee) {
     XUnmapWindow(peer, cover);
     XDestroyWindow(peer, cover);
     XSync(peer, False);
-    EXPECT_TRUE(run_until([&] { return shows_surface(); }));
+    EXPECT_TRUE(run_until([&] { return shows_surface(); })) << mismatch;
 }
 
 } // namespace
