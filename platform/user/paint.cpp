@@ -442,7 +442,8 @@ KVT_API HDC WINAPI GetWindowDC(HWND hWnd) {
 }
 
 KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-    // What was drawn through a window DC shows at once, as it would on a screen.
+    // What was drawn through a window DC shows now, as it would on a screen; with other DCs
+    // still drawing on the window, together with theirs when the last is released.
     return release_window_dc(hDC) ? 1 : 0;
 }
 
