@@ -18,6 +18,9 @@ Backend choose_backend(const char* kvt_display, const char* display);
 Backend process_backend();
 
 std::unique_ptr<kvt::user::Presenter> make_headless_presenter(HWND hwnd);
+// What a headless top-level window was asked to show since the last call, oldest first;
+// nothing for a window of another backend.
+std::vector<kvt::user::HeadlessSend> take_headless_sends(HWND hwnd);
 // Null when the X display cannot be opened: the window then falls back to headless.
 std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd);
 

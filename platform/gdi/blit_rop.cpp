@@ -76,6 +76,7 @@ BOOL blit(DeviceContext& dest, int x, int y, int width, int height, const BlitSo
     RECT target{origin.x, origin.y, origin.x + width, origin.y + height};
     Region area = dest.clip().intersected(target).intersected(
         Region(0, 0, access.canvas.width, access.canvas.height));
+    access.drawn(area.empty() ? RECT{} : area.bounds());
     if (area.empty()) return TRUE;
     // A plain copy between pixels of one kind is a row copy (a scroll on the same pixels).
     if (plain_copy && !mono_to_color && !color_to_mono &&

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 
 namespace kvt::gdi {
 namespace {
@@ -154,6 +155,51 @@ const RealizedFont& DeviceContext::font() {
     return state.font.as<Font>()->realized();
 }
 
+void DeviceContext::note_drawn(const RECT& surface_rect) {
+    if (dc_kind != DcKind::surface || clip().empty()) return;
+    const RECT limit = clip().bounds();
+    const RECT r{std::max(surface_rect.left, limit.left), std::max(surface_rect.top, limit.top),
+                 std::min(surface_rect.right, limit.right),
+                 std::min(surface_rect.bottom, limit.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    auto unite = [](RECT& into, const RECT& other) {
+        into = RECT{std::min(into.left, other.left), std::min(into.top, other.top),
+                    std::max(into.right, other.right), std::max(into.bottom, other.bottom)};
+    };
+    if (!drawn_.empty()) {
+        RECT& last = drawn_.back();
+        // Runs along a line and rows down a column join the rectangle before them.
+        const bool same_band = r.top == last.top && r.bottom == last.bottom &&
+                               r.left <= last.right && r.right >= last.left;
+        const bool same_column = r.left == last.left && r.right == last.right &&
+                                 r.top <= last.bottom && r.bottom >= last.top;
+        const bool inside = r.left >= last.left && r.right <= last.right && r.top >= last.top &&
+                            r.bottom <= last.bottom;
+        if (same_band || same_column || inside) {
+            unite(last, r);
+            return;
+        }
+    }
+    // A DC that draws a great many scattered pieces is bounded by their union's box.
+    constexpr size_t most_pieces = 512;
+    if (drawn_.size() >= most_pieces) {
+        RECT box = r;
+        for (const RECT& piece : drawn_) unite(box, piece);
+        drawn_.assign(1, box);
+        return;
+    }
+    drawn_.push_back(r);
+}
+
+std::vector<RECT> DeviceContext::take_drawn() {
+    return std::exchange(drawn_, {});
+}
+
+void PixelAccess::drawn(const RECT& surface_rect) {
+    drawn_noted_ = true;
+    dc_.note_drawn(surface_rect);
+}
+
 PixelAccess::PixelAccess(DeviceContext& dc, bool writes) : dc_(dc), writes_(writes) {
     cairo_surface_t* surface = dc.surface_;
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return;
@@ -170,6 +216,7 @@ PixelAccess::PixelAccess(DeviceContext& dc, bool writes) : dc_(dc), writes_(writ
 
 PixelAccess::~PixelAccess() {
     if (!canvas.data || !writes_) return;
+    if (!drawn_noted_ && !dc_.clip().empty()) dc_.note_drawn(dc_.clip().bounds());
     cairo_surface_mark_dirty(dc_.surface_);
     if (Bitmap* b = dc_.bitmap(); b && b->dib_section) b->store_section_bits();
 }
@@ -218,9 +265,17 @@ BOOL set_surface_dc_geometry(HDC handle, POINT origin, const Region& visible) {
     return TRUE;
 }
 
-void release_surface_dc(HDC handle) {
+std::vector<RECT> release_surface_dc(HDC handle) {
     auto dc = find_dc(handle);
-    if (dc) gdi_handles().remove(dc->handle);
+    if (!dc) return {};
+    std::vector<RECT> drawn = dc->take_drawn();
+    gdi_handles().remove(dc->handle);
+    return drawn;
+}
+
+std::vector<RECT> take_surface_dc_drawn(HDC handle) {
+    auto dc = find_dc(handle);
+    return dc ? dc->take_drawn() : std::vector<RECT>{};
 }
 
 HDC create_display_dc() {

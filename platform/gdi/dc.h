@@ -81,6 +81,11 @@ class DeviceContext : public GdiObject {
     cairo_t* cairo();
     const RealizedFont& font();
 
+    // Surface DCs remember which parts of the surface they drew on (surface coordinates,
+    // inside the clip), so that the window core shows only those.
+    void note_drawn(const RECT& surface_rect);
+    std::vector<RECT> take_drawn();
+
   private:
     friend class PixelAccess;
     cairo_surface_t* surface_ = nullptr;
@@ -93,6 +98,7 @@ class DeviceContext : public GdiObject {
     uint64_t cached_clip_version_ = 0;
     uint64_t cairo_clip_version_ = 0;
     Region clip_cache_;
+    std::vector<RECT> drawn_;
 };
 
 // Direct pixel access for the software raster: flushes cairo and brings a DIB section's
@@ -104,11 +110,15 @@ class PixelAccess {
     PixelAccess(const PixelAccess&) = delete;
     PixelAccess& operator=(const PixelAccess&) = delete;
     bool ok() const { return canvas.data != nullptr; }
+    // Where this access wrote (surface coordinates); without it, a writer is taken to have
+    // drawn anywhere inside the clip.
+    void drawn(const RECT& surface_rect);
     Canvas canvas;
 
   private:
     DeviceContext& dc_;
     bool writes_;
+    bool drawn_noted_ = false;
 };
 
 std::shared_ptr<DeviceContext> find_dc(HDC handle);

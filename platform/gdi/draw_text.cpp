@@ -182,8 +182,9 @@ KVT_API int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT
                 source.color = dc->device_pixel(dc->state.text_color);
                 Region clip = dc->clip();
                 if (options & ETO_CLIPPED) clip = clip.intersected(dc->to_surface(*rect));
-                fill_rect(access.canvas, clip, RECT{p.x, p.y, p.x + char_width, p.y + 1}, source,
-                          R2_COPYPEN);
+                const RECT underline{p.x, p.y, p.x + char_width, p.y + 1};
+                access.drawn(underline);
+                fill_rect(access.canvas, clip, underline, source, R2_COPYPEN);
             }
         }
         y += line_height;

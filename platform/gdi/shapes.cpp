@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 using namespace kvt::gdi;
 
@@ -80,6 +82,21 @@ void frame_edges(DeviceContext& dc, const Canvas& canvas, RECT r, int w, const P
     fill_rect(canvas, clip, RECT{r.right - w, r.top + w, r.right, r.bottom - w}, source, rop2);
 }
 
+// What lines through these points can reach with the DC's pen (surface coordinates).
+RECT pen_reach(const DeviceContext& dc, std::span<const POINT> points) {
+    if (points.empty()) return RECT{};
+    RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const POINT& p : points)
+        box = RECT{std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                   std::max(box.bottom, p.y)};
+    const LONG spread = std::max(1, dc.state.pen.as<Pen>()->width()) + 1;
+    return RECT{box.left - spread, box.top - spread, box.right + spread, box.bottom + spread};
+}
+
+RECT bounds_of(const Region& region) {
+    return region.empty() ? RECT{} : region.bounds();
+}
+
 Region logical_region_on_surface(DeviceContext& dc, const Region& region) {
     POINT zero = dc.to_surface(0, 0);
     return region.offsetted(zero.x, zero.y);
@@ -118,8 +135,9 @@ KVT_API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     int phase = 0;
-    pen_segment(*dc, access.canvas, dc->to_surface(int(from.x), int(from.y)), dc->to_surface(x, y),
-                phase);
+    const POINT ends[2] = {dc->to_surface(int(from.x), int(from.y)), dc->to_surface(x, y)};
+    access.drawn(pen_reach(*dc, ends));
+    pen_segment(*dc, access.canvas, ends[0], ends[1], phase);
     return TRUE;
 }
 
@@ -139,10 +157,13 @@ KVT_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
+    std::vector<POINT> on_surface;
+    for (int i = 0; i < count; ++i)
+        on_surface.push_back(dc->to_surface(int(points[i].x), int(points[i].y)));
+    access.drawn(pen_reach(*dc, on_surface));
     int phase = 0;
-    for (int i = 0; i + 1 < count; ++i)
-        pen_segment(*dc, access.canvas, dc->to_surface(int(points[i].x), int(points[i].y)),
-                    dc->to_surface(int(points[i + 1].x), int(points[i + 1].y)), phase);
+    for (size_t i = 0; i + 1 < on_surface.size(); ++i)
+        pen_segment(*dc, access.canvas, on_surface[i], on_surface[i + 1], phase);
     return TRUE;
 }
 
@@ -172,6 +193,7 @@ KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
+    access.drawn(pen_reach(*dc, surface_points));
     auto mode = dc->state.poly_fill_mode == WINDING ? Region::FillMode::winding
                                                     : Region::FillMode::alternate;
     fill_with_brush(*dc, access.canvas, Region::from_polygon(surface_points, mode),
@@ -193,6 +215,7 @@ KVT_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     RECT r = normalized(dc->to_surface(RECT{left, top, right, bottom}));
+    access.drawn(r);
     auto* pen = dc->state.pen.as<Pen>();
     auto* brush = dc->state.brush.as<Brush>();
     int rop2 = dc->state.rop2;
@@ -227,6 +250,7 @@ KVT_API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (!dc) return COLORREF(-1);
     PixelAccess access(*dc);
     POINT p = dc->to_surface(x, y);
+    access.drawn(RECT{p.x, p.y, p.x + 1, p.y + 1});
     if (!access.ok() || !dc->clip().contains(p)) return COLORREF(-1);
     uint32_t pixel = dc->device_pixel(color);
     access.canvas.row(int(p.y))[p.x] = pixel | 0xFF000000u;
@@ -258,6 +282,7 @@ KVT_API int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH handle) {
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     RECT r = dc->to_surface(*rect);
+    access.drawn(r);
     fill_with_brush(*dc, access.canvas, Region(r), *brush, R2_COPYPEN);
     return TRUE;
 }
@@ -278,6 +303,7 @@ KVT_API int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH handle) {
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     PaintSource source;
+    access.drawn(dc->to_surface(*rect));
     if (!brush_source(*dc, *brush, source)) return TRUE;
     frame_edges(*dc, access.canvas, dc->to_surface(*rect), 1, source, R2_COPYPEN);
     return TRUE;
@@ -289,6 +315,7 @@ KVT_API BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     RECT r = dc->to_surface(*rect);
+    access.drawn(r);
     if (rect->left >= rect->right || rect->top >= rect->bottom) return TRUE;
     fill_rect(access.canvas, dc->clip(), r, PaintSource{}, R2_NOT);
     return TRUE;
@@ -311,6 +338,7 @@ KVT_API BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
     source.pattern = &dots;
     source.foreground = 0xFFFFFF;
     source.transparent_background = true;
+    access.drawn(normalized(dc->to_surface(*rect)));
     frame_edges(*dc, access.canvas, normalized(dc->to_surface(*rect)), 1, source, R2_XORPEN);
     return TRUE;
 }
@@ -330,8 +358,9 @@ KVT_API BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH handle) {
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
-    return fill_with_brush(*dc, access.canvas, logical_region_on_surface(*dc, rgn->region), *brush,
-                           R2_COPYPEN);
+    const Region area = logical_region_on_surface(*dc, rgn->region);
+    access.drawn(bounds_of(area));
+    return fill_with_brush(*dc, access.canvas, area, *brush, R2_COPYPEN);
 }
 
 KVT_API BOOL WINAPI PaintRgn(HDC hdc, HRGN region) {
@@ -350,8 +379,9 @@ KVT_API BOOL WINAPI InvertRgn(HDC hdc, HRGN region) {
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
-    fill_region(access.canvas, dc->clip(), logical_region_on_surface(*dc, rgn->region),
-                PaintSource{}, R2_NOT);
+    const Region area = logical_region_on_surface(*dc, rgn->region);
+    access.drawn(bounds_of(area));
+    fill_region(access.canvas, dc->clip(), area, PaintSource{}, R2_NOT);
     return TRUE;
 }
 
@@ -375,8 +405,9 @@ KVT_API BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH handle, int width, int
     }
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
-    return fill_with_brush(*dc, access.canvas, logical_region_on_surface(*dc, r.subtracted(inner)),
-                           *brush, R2_COPYPEN);
+    const Region area = logical_region_on_surface(*dc, r.subtracted(inner));
+    access.drawn(bounds_of(area));
+    return fill_with_brush(*dc, access.canvas, area, *brush, R2_COPYPEN);
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 #include "win/types.h"
 
 #include <cairo.h>
+#include <vector>
 
 namespace kvt::gdi {
 
@@ -16,8 +17,11 @@ HDC create_surface_dc(cairo_surface_t* surface, POINT origin, const Region& visi
 // Changes where a surface DC draws (the window moved, or its visible part changed).
 BOOL set_surface_dc_geometry(HDC dc, POINT origin, const Region& visible);
 
-// Frees a DC made by create_surface_dc, restoring its selected objects' references.
-void release_surface_dc(HDC dc);
+// Frees a DC made by create_surface_dc, restoring its selected objects' references; hands
+// back the parts of the surface it drew on (surface coordinates, a few rectangles).
+std::vector<RECT> release_surface_dc(HDC dc);
+// What a surface DC drew since it was made or last asked, leaving it nothing.
+std::vector<RECT> take_surface_dc_drawn(HDC dc);
 
 // Moves the pixels of `moved` (surface coordinates: where they land) on an image surface,
 // each from (x - dx, y - dy): the window core's scrolling, with no DC in between.

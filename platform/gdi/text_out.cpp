@@ -141,8 +141,9 @@ void prefetch_next_run(const Canvas& canvas, const RECT& run) {
 }
 
 // Text straight into the pixels: the background by spans, glyphs from the font's
-// rendered masks. This is the terminal's hot path.
-void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFont& font, int left,
+// rendered masks. This is the terminal's hot path. Hands back the box of everything it may
+// have drawn (surface coordinates).
+RECT draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFont& font, int left,
                       int width, int baseline, UINT options, const RECT* rect,
                       std::string_view text, const INT* dx) {
     const TEXTMETRICA& tm = font.metrics;
@@ -175,7 +176,15 @@ void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFon
         fill_solid(canvas, clip, box, back);
         filled = box;
     }
-    if (text.empty() || clip.empty()) return;
+    if (text.empty() || clip.empty()) return filled;
+    // Clipped, nothing leaves the clip rectangle; otherwise glyphs may overhang the box.
+    RECT drawn = clipped ? clip_rect : box;
+    auto grow = [&drawn](const RECT& r) {
+        if (r.left >= r.right || r.top >= r.bottom) return;
+        drawn = RECT{std::min(drawn.left, r.left), std::min(drawn.top, r.top),
+                     std::max(drawn.right, r.right), std::max(drawn.bottom, r.bottom)};
+    };
+    grow(filled);
 
     uint32_t color = dc.device_pixel(dc.state.text_color);
     const ShadeTable& table = shades(color, back);
@@ -192,6 +201,7 @@ void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFon
         if (mask.alpha.empty()) continue;
         int x0 = int(g.x) + mask.x, y0 = int(g.y) + mask.y;
         RECT glyph_box{x0, y0, x0 + mask.width, y0 + mask.height};
+        if (!clipped) grow(glyph_box);
         bool fresh = x0 >= drawn_right;
         drawn_right = std::max<LONG>(drawn_right, glyph_box.right);
         for (const RECT& c : clip) {
@@ -204,16 +214,19 @@ void draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFon
         }
     }
     prefetch_next_run(canvas, filled);
-    if (tm.tmUnderlined)
-        fill_solid(canvas, clip,
-                   RECT{left, baseline + font.underline_offset, left + width,
-                        baseline + font.underline_offset + font.underline_thickness},
-                   color);
-    if (tm.tmStruckOut)
-        fill_solid(canvas, clip,
-                   RECT{left, baseline - font.strikeout_offset, left + width,
-                        baseline - font.strikeout_offset + font.strikeout_thickness},
-                   color);
+    if (tm.tmUnderlined) {
+        const RECT line{left, baseline + font.underline_offset, left + width,
+                        baseline + font.underline_offset + font.underline_thickness};
+        fill_solid(canvas, clip, line, color);
+        if (!clipped) grow(line);
+    }
+    if (tm.tmStruckOut) {
+        const RECT line{left, baseline - font.strikeout_offset, left + width,
+                        baseline - font.strikeout_offset + font.strikeout_thickness};
+        fill_solid(canvas, clip, line, color);
+        if (!clipped) grow(line);
+    }
+    return drawn;
 }
 
 } // namespace
@@ -292,8 +305,8 @@ BOOL text_out(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     {
         PixelAccess access(dc);
         if (access.ok()) {
-            draw_text_pixels(dc, access.canvas, font, left, width, baseline, options, rect, text,
-                             dx);
+            access.drawn(draw_text_pixels(dc, access.canvas, font, left, width, baseline, options,
+                                          rect, text, dx));
             return TRUE;
         }
     }

@@ -2,6 +2,7 @@
 // EndPaint with WM_ERASEBKGND, GetDC/ReleaseDC on the top-level window's surface.
 #include "paint.h"
 
+#include "damage.h"
 #include "messages.h"
 #include "window_internal.h"
 
@@ -62,10 +63,10 @@ HWND paint_target(ThreadQueue& queue, HWND filter) {
 }
 
 // Every DC that GetDC, GetWindowDC and BeginPaint handed out, with the window it draws on
-// (null for the screen) and the part of the top-level surface it can reach.
+// (null for the screen) and the top-level window whose surface it draws on.
 struct WindowDc {
     HWND hwnd = nullptr;
-    RECT reach{};
+    HWND top = nullptr;
 };
 
 std::map<HDC, WindowDc>& window_dcs() {
@@ -76,13 +77,17 @@ std::map<HDC, WindowDc>& window_dcs() {
 HDC make_dc(const WindowPtr& w, bool client, const kvt::gdi::Region* limit) {
 #if KVT_USER_WITH_GDI
     std::lock_guard lock(window_lock());
-    WindowPtr top = peek_window(top_level_of(w->handle));
+    HWND top_handle = top_level_of(w->handle);
+    WindowPtr top = peek_window(top_handle);
     if (!top || !top->surface) return nullptr;
     kvt::gdi::Region visible = visible_region(*w, client);
     POINT origin = origin_in_top_level(*w, client);
     if (limit) visible = visible.intersected(limit->offsetted(origin.x, origin.y));
     HDC dc = kvt::gdi::create_surface_dc(top->surface, origin, visible);
-    if (dc) window_dcs()[dc] = WindowDc{w->handle, visible.empty() ? RECT{} : visible.bounds()};
+    if (dc) {
+        window_dcs()[dc] = WindowDc{w->handle, top_handle};
+        damage_dc_opened(top_handle);
+    }
     return dc;
 #else
     (void)w;
@@ -92,30 +97,25 @@ HDC make_dc(const WindowPtr& w, bool client, const kvt::gdi::Region* limit) {
 #endif
 }
 
-// Shows what was drawn inside `dirty` (top-level surface coordinates) of a window's top-level
-// window.
-void present_top_level(HWND hwnd, const RECT& dirty) {
-    if (IsRectEmpty(&dirty)) return;
+// Sends what was drawn on a top-level window and not shown yet, unless a DC still draws on
+// it: that DC's release shows it all at once.
+void show_damage(HWND top_handle) {
     std::lock_guard lock(window_lock());
-    WindowPtr top = peek_window(top_level_of(hwnd));
-    if (!top || !top->presenter || !top->surface) return;
-    cairo_surface_flush(top->surface);
-    top->presenter->present(top->surface, dirty);
-}
-
-void present(const WindowPtr& w, const RECT& client_part) {
-    POINT o;
-    {
-        std::lock_guard lock(window_lock());
-        o = origin_in_top_level(*w, true);
+    WindowPtr top = peek_window(top_handle);
+    if (!top || !top->surface) {
+        take_damage(top_handle, SIZE{});
+        return;
     }
-    RECT dirty = client_part;
-    OffsetRect(&dirty, o.x, o.y);
-    present_top_level(w->handle, dirty);
+    SIZE size{cairo_image_surface_get_width(top->surface),
+              cairo_image_surface_get_height(top->surface)};
+    std::vector<RECT> parts = take_damage(top_handle, size);
+    if (parts.empty() || !top->presenter) return;
+    cairo_surface_flush(top->surface);
+    top->presenter->present_parts(top->surface, parts);
 }
 
-// Frees a DC of the table; with show, what it could draw on is presented.
-bool release_window_dc(HDC hdc, bool show) {
+// Frees a DC of the table; what it drew is shown once no other DC draws on its window.
+bool release_window_dc(HDC hdc) {
     WindowDc entry;
     {
         std::lock_guard lock(window_lock());
@@ -125,9 +125,17 @@ bool release_window_dc(HDC hdc, bool show) {
         window_dcs().erase(it);
     }
 #if KVT_USER_WITH_GDI
-    kvt::gdi::release_surface_dc(hdc);
+    std::vector<RECT> drawn = kvt::gdi::release_surface_dc(hdc);
+#else
+    std::vector<RECT> drawn;
 #endif
-    if (show && entry.hwnd) present_top_level(entry.hwnd, entry.reach);
+    if (!entry.top) return true;
+    bool last;
+    {
+        std::lock_guard lock(window_lock());
+        last = damage_dc_closed(entry.top, drawn);
+    }
+    if (last) show_damage(entry.top);
     return true;
 }
 
@@ -209,6 +217,17 @@ void validate_window(const WindowPtr& window, const RECT* rect) {
     if (window->update.empty()) window->erase_pending = false;
 }
 
+void collect_drawn(HWND top) {
+#if KVT_USER_WITH_GDI
+    std::lock_guard lock(window_lock());
+    for (const auto& [dc, entry] : window_dcs())
+        if (entry.top == top)
+            add_damage(top, kvt::gdi::Region::from_rects(kvt::gdi::take_surface_dc_drawn(dc)));
+#else
+    (void)top;
+#endif
+}
+
 void paint_now(HWND hwnd) {
     WindowPtr w = peek_window(hwnd);
     if (!w) return;
@@ -238,7 +257,8 @@ bool fill_background(HWND hwnd, const RECT& client_part, HBRUSH brush) {
     HDC dc = make_dc(w, true, update.empty() ? nullptr : &update);
     if (!dc) return false;
     bool filled = FillRect(dc, &client_part, brush) != 0;
-    release_window_dc(dc, false);
+    // Inside BeginPaint the paint's own DC is still open: the fill is shown with the paint.
+    release_window_dc(dc);
     return filled;
 }
 
@@ -355,7 +375,6 @@ KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     WindowPtr w = find_window(hWnd);
     if (!w || !lpPaint) return nullptr;
     paint_frame_if_pending(w);
-    HideCaret(hWnd);
     kvt::gdi::Region update;
     bool erase;
     {
@@ -368,6 +387,9 @@ KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     }
     *lpPaint = PAINTSTRUCT{};
     HDC dc = make_dc(w, true, &update);
+    // Off the surface while the window paints; erased under the paint's DC, it is shown with
+    // the paint.
+    HideCaret(hWnd);
     lpPaint->hdc = dc;
     lpPaint->rcPaint = update.empty() ? RECT{} : update.bounds();
     lpPaint->fErase = TRUE;
@@ -391,10 +413,9 @@ KVT_API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 }
 
 KVT_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
-    WindowPtr w = peek_window(hWnd);
-    if (lpPaint && lpPaint->hdc) release_window_dc(lpPaint->hdc, false);
+    // The caret comes back while the paint's DC is open, so that both show in one present.
     ShowCaret(hWnd);
-    if (w && lpPaint) present(w, lpPaint->rcPaint);
+    if (lpPaint && lpPaint->hdc) release_window_dc(lpPaint->hdc);
     return TRUE;
 }
 
@@ -421,8 +442,9 @@ KVT_API HDC WINAPI GetWindowDC(HWND hWnd) {
 }
 
 KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-    // What was drawn through a window DC shows at once, as it would on a screen.
-    return release_window_dc(hDC, true) ? 1 : 0;
+    // What was drawn through a window DC shows now, as it would on a screen; with other DCs
+    // still drawing on the window, together with theirs when the last is released.
+    return release_window_dc(hDC) ? 1 : 0;
 }
 
 } // extern "C"

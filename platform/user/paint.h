@@ -27,6 +27,10 @@ void validate_window(const WindowPtr& window, const RECT* rect);
 // brush cannot be drawn.
 bool fill_background(HWND hwnd, const RECT& client_rect, HBRUSH brush);
 
+// Moves what the DCs open on a top-level window drew so far into its pending damage, so that
+// it can follow a move of the surface's pixels.
+void collect_drawn(HWND top);
+
 // Sends WM_NCPAINT/WM_ERASEBKGND/WM_PAINT now to a window that needs them.
 void paint_now(HWND hwnd);
 

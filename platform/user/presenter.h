@@ -6,7 +6,9 @@
 #include "win/types.h"
 
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -20,6 +22,17 @@ class Presenter {
     virtual void move(const RECT& window_rect) = 0;
     // The surface's pixels inside `dirty` (window coordinates) are ready to be shown.
     virtual void present(cairo_surface_t* surface, const RECT& dirty) = 0;
+    // The same for a few rectangles at once, sent as one batch.
+    virtual void present_parts(cairo_surface_t* surface, std::span<const RECT> parts) {
+        for (const RECT& part : parts) present(surface, part);
+    }
+    // The surface's pixels inside `moved` (window coordinates, where they land) have moved
+    // by (dx, dy): a display that keeps what it shows moves its own copy the same way.
+    virtual void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) {
+        (void)dx;
+        (void)dy;
+        present_parts(surface, moved);
+    }
     virtual void set_title(std::string_view title) = 0;
     // Above or below every other top-level window shown; a display without stacking of its
     // own ignores them.
@@ -44,6 +57,14 @@ struct HeadlessState {
     bool shown = false;
     RECT rect{};
     int presents = 0;
+};
+
+// One thing a headless window was asked to show: pixels sent (dx = dy = 0) or moved.
+struct HeadlessSend {
+    std::vector<RECT> parts; // window coordinates
+    bool moved = false;
+    int dx = 0;
+    int dy = 0;
 };
 
 } // namespace kvt::user

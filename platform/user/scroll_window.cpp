@@ -1,6 +1,8 @@
 // ScrollWindow, ScrollWindowEx and ScrollDC: pixels moved on the top-level surface, what the
 // move uncovered reported and (when asked) added to the update region, children and the
 // caret carried along.
+#include "damage.h"
+#include "paint.h"
 #include "window_internal.h"
 
 #include "gdi/gdi_objects.h"
@@ -44,7 +46,6 @@ ScrollResult scroll_client(HWND hwnd, int dx, int dy, const RECT* scroll, const 
     ScrollResult result;
     WindowPtr w = find_window(hwnd);
     if (!w) return result;
-    RECT shown{};
     {
         std::lock_guard lock(window_lock());
         RECT client = client_area_of(*w);
@@ -59,12 +60,18 @@ ScrollResult scroll_client(HWND hwnd, int dx, int dy, const RECT* scroll, const 
         Region sources = scrolled.intersected(visible);
         Region moved = sources.offsetted(dx, dy).intersected(area).intersected(visible);
         result.uncovered = area.subtracted(moved);
-        WindowPtr top = peek_window(top_level_of(hwnd));
-        if (top && top->surface && (dx || dy)) {
-            kvt::gdi::move_surface_pixels(top->surface, moved.offsetted(o.x, o.y), dx, dy);
-            if (!moved.empty()) {
-                shown = moved.bounds();
-                OffsetRect(&shown, o.x, o.y);
+        HWND top_handle = top_level_of(hwnd);
+        WindowPtr top = peek_window(top_handle);
+        if (top && top->surface && (dx || dy) && !moved.empty()) {
+            const Region on_surface = moved.offsetted(o.x, o.y);
+            kvt::gdi::move_surface_pixels(top->surface, on_surface, dx, dy);
+            // The display moves what it already shows; what was drawn and not yet shown
+            // moves with the pixels, to be shown with them.
+            collect_drawn(top_handle);
+            move_damage(top_handle, on_surface, dx, dy);
+            if (top->presenter) {
+                cairo_surface_flush(top->surface);
+                top->presenter->scroll(top->surface, on_surface.rects(), dx, dy);
             }
         }
         // What still waited to be painted inside the area moved with its pixels.
@@ -73,14 +80,6 @@ ScrollResult scroll_client(HWND hwnd, int dx, int dy, const RECT* scroll, const 
             w->update =
                 w->update.subtracted(waiting).united(waiting.offsetted(dx, dy).intersected(area));
         result.ok = true;
-    }
-    if (!IsRectEmpty(&shown)) {
-        std::lock_guard lock(window_lock());
-        if (WindowPtr top = peek_window(top_level_of(hwnd));
-            top && top->presenter && top->surface) {
-            cairo_surface_flush(top->surface);
-            top->presenter->present(top->surface, shown);
-        }
     }
     return result;
 }

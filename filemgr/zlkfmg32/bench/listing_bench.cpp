@@ -3,6 +3,7 @@
 // does: the bounded read, the index and the sort. The data lives in a temporary root of the
 // benchmark's own and goes with it.
 #include "display.h"
+#include "listing_names.h"
 #include "program_state.h"
 #include "vsftpd_peer.h"
 
@@ -35,9 +36,7 @@ HGLOBAL text_block(const std::string& text) {
 
 void make_files(const fs::path& dir, int count) {
     fs::create_directories(dir);
-    for (int i = 0; i < count; ++i)
-        std::ofstream(dir /
-                      ("file" + std::to_string(i * 7919 % count) + (i % 3 ? ".txt" : ".dat")));
+    for (int i = 0; i < count; ++i) std::ofstream(dir / zlkfmg32::listing_file_name(i, count));
 }
 
 void refresh_once(benchmark::State& state, HGLOBAL hFS, const std::string& path) {

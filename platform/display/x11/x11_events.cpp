@@ -220,6 +220,12 @@ void handle_event(Connection& connection, XEvent& event) {
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
+        repaint(t, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
+        break;
+    }
+    case GraphicsExpose: {
+        // A scroll's copy found part of its source covered: that part comes from the surface.
+        const XGraphicsExposeEvent& e = event.xgraphicsexpose;
         repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
         t.presenter->focus_if_wanted();
         break;

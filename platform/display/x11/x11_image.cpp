@@ -20,12 +20,12 @@ unsigned long place_channel(uint32_t value, unsigned long mask) {
     return (v << shift) & mask;
 }
 
+} // namespace
+
 bool is_native_layout(const Visual* visual, int depth) {
     return (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
            visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
 }
-
-} // namespace
 
 unsigned long pixel_for(uint32_t argb, const ChannelMasks& masks) {
     return place_channel((argb >> 16) & 0xFF, masks.red) |

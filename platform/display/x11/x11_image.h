@@ -18,6 +18,9 @@ struct ChannelMasks {
     unsigned long blue;
 };
 
+// Whether the visual stores pixels as the surface does (0x00RRGGBB in 32 bits).
+bool is_native_layout(const Visual* visual, int depth);
+
 // The visual's pixel value for a surface pixel (alpha ignored: window surfaces are opaque).
 unsigned long pixel_for(uint32_t argb, const ChannelMasks& masks);
 

@@ -46,6 +46,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
     : connection_(connection), hwnd_(hwnd), xid_(xid), role_(role) {
     Display* d = connection_.display();
     gc_ = XCreateGC(d, xid_, 0, nullptr);
+    use_shared_image_ = SharedImage::offered(d);
     const Atoms& atoms = connection_.atoms();
     describe_window(connection_, xid_, role_);
     long version = xdnd_version;
@@ -58,6 +59,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
 X11Presenter::~X11Presenter() {
     connection_.remove_window(xid_);
     if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
+    shared_image_.release(connection_.display(), !connection_.broken());
     if (connection_.broken()) return;
     Display* d = connection_.display();
     XFreeGC(d, gc_);
@@ -283,11 +285,52 @@ void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
     XFlush(connection_.display());
 }
 
-void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
-    if (!shown_ || iconic_ || !surface || connection_.broken()) return;
+bool X11Presenter::can_draw() const {
+    return shown_ && !iconic_ && !connection_.broken();
+}
+
+void X11Presenter::put(cairo_surface_t* surface, std::span<const RECT> parts) {
     Display* d = connection_.display();
     int screen = DefaultScreen(d);
-    put_surface(d, xid_, gc_, DefaultVisual(d, screen), DefaultDepth(d, screen), surface, dirty);
+    Visual* visual = DefaultVisual(d, screen);
+    int depth = DefaultDepth(d, screen);
+    if (use_shared_image_ && is_native_layout(visual, depth) &&
+        shared_image_.put(d, xid_, gc_, visual, depth, surface, parts))
+        return;
+    for (const RECT& part : parts) put_surface(d, xid_, gc_, visual, depth, surface, part);
+}
+
+void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
+    present_parts(surface, {&dirty, 1});
+}
+
+void X11Presenter::present_parts(cairo_surface_t* surface, std::span<const RECT> parts) {
+    if (!can_draw() || !surface || parts.empty()) return;
+    put(surface, parts);
+    XFlush(connection_.display());
+    connection_.requests_done();
+}
+
+void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) {
+    if (!can_draw() || !surface || moved.empty()) return;
+    Display* d = connection_.display();
+    // One copy of the box, clipped to where the pixels land: the server moves what it shows
+    // in the right order however the parts overlap. Parts it could not copy (covered by
+    // another window) come back as GraphicsExpose and are put from the surface.
+    std::vector<XRectangle> clip;
+    RECT box = moved.front();
+    for (const RECT& r : moved) {
+        clip.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)(r.right - r.left),
+                                  (unsigned short)(r.bottom - r.top)});
+        box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    }
+    XSetClipRectangles(d, gc_, 0, 0, clip.data(), int(clip.size()), Unsorted);
+    scroll_serial_ = NextRequest(d);
+    XCopyArea(d, xid_, xid_, gc_, int(box.left - dx), int(box.top - dy),
+              unsigned(box.right - box.left), unsigned(box.bottom - box.top), int(box.left),
+              int(box.top));
+    XSetClipMask(d, gc_, None);
     XFlush(d);
     connection_.requests_done();
 }
@@ -307,6 +350,12 @@ void X11Presenter::set_title(std::string_view title) {
         XFree(property.value);
     }
     XFlush(d);
+}
+
+RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
+    if (serial >= scroll_serial_) return area;
+    return RECT{0, 0, LONG(extent(geometry_.left, geometry_.right)),
+                LONG(extent(geometry_.top, geometry_.bottom))};
 }
 
 bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
@@ -329,6 +378,14 @@ unsigned long x11_window_of(HWND hwnd) {
     if (!w || !w->presenter) return 0;
     auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
     return presenter ? presenter->xid() : 0;
+}
+
+bool x11_window_uses_shared_image(HWND hwnd) {
+    std::lock_guard lock(kvt::user::window_lock());
+    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
+    if (!w || !w->presenter) return false;
+    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
+    return presenter && presenter->uses_shared_image();
 }
 
 } // namespace kvt::display::x11

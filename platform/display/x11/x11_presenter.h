@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/x11/x11_connection.h"
+#include "display/x11/x11_shm.h"
 #include "display/x11/x11_window.h"
 #include "display/x11/x11_window_role.h"
 #include "user/presenter.h"
@@ -23,6 +24,8 @@ class X11Presenter final : public kvt::user::Presenter {
     void hide() override;
     void move(const RECT& window_rect) override;
     void present(cairo_surface_t* surface, const RECT& dirty) override;
+    void present_parts(cairo_surface_t* surface, std::span<const RECT> parts) override;
+    void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) override;
     void set_title(std::string_view title) override;
     void raise() override;
     void lower() override;
@@ -39,12 +42,18 @@ class X11Presenter final : public kvt::user::Presenter {
     void focus_if_wanted();
 
     ::Window xid() const { return xid_; }
+    bool uses_shared_image() const { return use_shared_image_ && shared_image_.attached(); }
     HWND hwnd() const { return hwnd_; }
 
     // The server reports the window at `rect` (root coordinates) in an event with `serial`.
     // True when that is news from the user or the window manager, not the echo of a move
     // this presenter asked for and has since changed again.
     bool note_configured(const RECT& rect, unsigned long serial);
+
+    // The part to put again for an Expose of `area` reported with `serial`: an exposure the
+    // server made before it ran our latest scroll's copy was copied along, stale, so then the
+    // whole window is put.
+    RECT exposed(const RECT& area, unsigned long serial) const;
 
     // What the window manager did behind the core's back, for the core to follow.
     enum class StateChange { none, minimized, restored };
@@ -54,13 +63,18 @@ class X11Presenter final : public kvt::user::Presenter {
     void set_size_hints();
     void set_owner_hint();
     void set_icon_hint();
+    bool can_draw() const;
+    void put(cairo_surface_t* surface, std::span<const RECT> parts);
 
     Connection& connection_;
     HWND hwnd_;
     ::Window xid_;
     GC gc_;
+    SharedImage shared_image_;
+    bool use_shared_image_ = false;
     RECT geometry_{};                    // last asked for or reported
     unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
+    unsigned long scroll_serial_ = 0;    // serial of the latest scroll's copy
     bool shown_ = false;
     bool iconic_ = false;
     WindowRole role_;

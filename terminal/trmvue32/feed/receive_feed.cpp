@@ -35,6 +35,7 @@ void ReceiveFeed::start_fresh(int count, const unsigned char* buffer) {
         if (end == 0) pending_buffers_ = 0;
     }
     fed_since_pump_ = 0;
+    reads_this_dispatch_ = 1;
     pump_period_ = std::max(1, host_.bytes_between_pumps());
     host_.hide_caret();
     if (run(0, end)) finish();
@@ -79,6 +80,8 @@ bool ReceiveFeed::run(int position, int end) {
                     pending_buffers_ = 0;
                     break;
                 }
+            } else if (host_.connected() && take_next_completed(current_, end)) {
+                position = 0;
             }
         }
         // With every byte in hand fed the loop ends and the program's own message loop takes
@@ -89,6 +92,22 @@ bool ReceiveFeed::run(int position, int end) {
             host_.pump_queued_messages();
         }
     }
+    return true;
+}
+
+bool ReceiveFeed::take_next_completed(const unsigned char*& buffer, int& end) {
+    if (reads_this_dispatch_ >= kMostReadsPerDispatch) return false;
+    unsigned flags = 0;
+    int count = 0;
+    const unsigned char* next = nullptr;
+    if (!host_.take_completed_read(&flags, &count, &next) || !next || count <= 0) return false;
+    ++reads_this_dispatch_;
+    host_.set_local_echo_flag(flags & 0x04);
+    // As for a fresh buffer: the next read goes on the buffer just fed, then this one is fed.
+    if (!host_.arm_term_read()) return false;
+    pending_buffers_ = 1;
+    buffer = next;
+    end = count;
     return true;
 }
 

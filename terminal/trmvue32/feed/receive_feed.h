@@ -9,6 +9,9 @@ namespace trmvue32 {
 
 inline constexpr int kReceiveBufferSize = 1536;
 inline constexpr int kBytesBetweenPumps = 17;
+// At most this many completed reads are fed in one dispatch, so that timers and paints still
+// get their turn while a fast host keeps every buffer full.
+inline constexpr int kMostReadsPerDispatch = 16;
 
 // What the feed asks of the view and the session around it.
 class FeedHost {
@@ -42,6 +45,17 @@ class FeedHost {
     virtual void wait_for_data_wanted() = 0;
     // The closing steps of a feed (the caret, the scroll bar, keeping the cursor in sight).
     virtual void finish_feed() = 0;
+    // A read that has completed while the feed ran, its notice still queued: the host takes
+    // the notice and hands back the read's flags, count and buffer, so that the feed goes on
+    // with it in the same dispatch. False when none is ready, or the program's input should
+    // have its turn first.
+    virtual bool take_completed_read(unsigned* read_flags, int* count,
+                                     const unsigned char** buffer) {
+        (void)read_flags;
+        (void)count;
+        (void)buffer;
+        return false;
+    }
 
   protected:
     ~FeedHost() = default;
@@ -72,8 +86,11 @@ class ReceiveFeed {
     // Feeds from position to end; returns false when the buffer was held (no closing steps).
     bool run(int position, int end);
     void finish();
+    // Goes on with a read that completed meanwhile; false when there is none to take.
+    bool take_next_completed(const unsigned char*& buffer, int& end);
 
     FeedHost& host_;
+    int reads_this_dispatch_ = 0;
     int& pending_buffers_;
     const unsigned char* current_ = nullptr;
     const unsigned char* next_ = nullptr;

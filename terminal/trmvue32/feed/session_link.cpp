@@ -1,6 +1,8 @@
 // The session's reads and writes through the transport switch.
 #include "session_link.h"
 
+#include "win/user.h"
+
 namespace trmvue32 {
 
 bool SwitchSessionLink::arm_term_read() {
@@ -13,6 +15,23 @@ bool SwitchSessionLink::arm_term_read() {
     if (report_)
         report_(found >= 0 && text[0] ? std::string(text.data()) : "Unidentified read error");
     return false;
+}
+
+bool SwitchSessionLink::take_completed_read(unsigned* read_flags, int* count,
+                                            const unsigned char** buffer) {
+    if (notices_ == nullptr || session_ < 0) return false;
+    // Typed keys and the mouse come before more host data, as between two dispatches.
+    if (HIWORD(GetQueueStatus(QS_INPUT)) != 0) return false;
+    MSG msg{};
+    if (!PeekMessageA(&msg, notices_, TRM_READDONE, TRM_READDONE, PM_NOREMOVE)) return false;
+    // Only this session's completion with data; anything else keeps its place in the queue.
+    const int length = int(DWORD(msg.lParam) & 0xFFFF);
+    if ((msg.wParam & 0xFFFF) != (WPARAM(session_) & 0xFFFF) || length == 0) return false;
+    PeekMessageA(&msg, notices_, TRM_READDONE, TRM_READDONE, PM_REMOVE);
+    *read_flags = unsigned(DWORD(msg.lParam) >> 16);
+    *count = length;
+    *buffer = current_buffer();
+    return true;
 }
 
 int SwitchSessionLink::term_write(int count, const char* bytes) {

@@ -23,6 +23,15 @@ class SessionLink {
     virtual bool hold_screen() const = 0;
     // A script runs that advises neither the host data nor the display data.
     virtual bool script_waiting_for_advise() const = 0;
+    // The completion of the read armed last, when its notice is already queued: taken off the
+    // queue, with the read's flags, count and buffer (see FeedHost::take_completed_read).
+    virtual bool take_completed_read(unsigned* read_flags, int* count,
+                                     const unsigned char** buffer) {
+        (void)read_flags;
+        (void)count;
+        (void)buffer;
+        return false;
+    }
 };
 
 // The session as the switch keeps it: reads alternate between two receive buffers, one under a
@@ -34,9 +43,11 @@ class SwitchSessionLink : public SessionLink {
 
     explicit SwitchSessionLink(ReportError report) : report_(std::move(report)) {}
 
-    void open(TermHandle session, TermHandle service) {
+    // `notices` is the window the switch posts the session's notices to.
+    void open(TermHandle session, TermHandle service, HWND notices = nullptr) {
         session_ = session;
         service_ = service;
+        notices_ = notices;
     }
     void close() { session_ = -1; }
     TermHandle session() const { return session_; }
@@ -54,6 +65,8 @@ class SwitchSessionLink : public SessionLink {
     bool connected() const override { return session_ >= 0; }
     bool arm_term_read() override;
     int term_write(int count, const char* bytes) override;
+    bool take_completed_read(unsigned* read_flags, int* count,
+                             const unsigned char** buffer) override;
     bool print_hold() const override { return print_hold_; }
     bool hold_screen() const override { return hold_screen_; }
     bool script_waiting_for_advise() const override {
@@ -64,6 +77,7 @@ class SwitchSessionLink : public SessionLink {
     ReportError report_;
     TermHandle session_ = -1;
     TermHandle service_ = -1;
+    HWND notices_ = nullptr;
     std::array<std::array<unsigned char, kReceiveBufferSize>, 2> buffers_{};
     int current_ = 1;
     bool print_hold_ = false;

@@ -155,7 +155,7 @@ LRESULT CALLBACK TrmlnkWndProc(HWND window, UINT message, WPARAM wparam, LPARAM 
     switch (message) {
     case TRM_CONNECTED:
         if (!for_current_session(wparam)) return 0;
-        a.link->open(a.term_handle, a.current.transport_service);
+        a.link->open(a.term_handle, a.current.transport_service, window);
         a.session_open = true;
         a.link->arm_term_read();
         return 0;

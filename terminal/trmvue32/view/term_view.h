@@ -449,6 +449,11 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool frame_timer_on_ = false;
     // The caret stays hidden from one received buffer to the next until the frame's paint.
     bool caret_show_owed_ = false;
+    // The view's DC is held from a feed's closing steps through the frame's paint, so that
+    // the rows, the caret and the scroll bar reach the display as one present.
+    bool frame_dc_held_ = false;
+    // The view follows the cursor at the next frame's paint.
+    bool keep_cursor_owed_ = false;
     struct FrameTimerGuard {
         HWND window = nullptr;
         ~FrameTimerGuard();

@@ -69,7 +69,12 @@ struct TermView::FeedParts {
             view_.FlushScroll();
             wait_a_while();
         }
+        bool take_completed_read(unsigned* read_flags, int* count,
+                                 const unsigned char** buffer) override {
+            return view_.session_link_->take_completed_read(read_flags, count, buffer);
+        }
         void finish_feed() override {
+            if (!view_.frame_dc_held_) view_.frame_dc_held_ = view_.AcquireDC();
             view_.ShowCaretAfterFeed();
             if (view_.scroll_position_dirty_) {
                 view_.SetVerticalBarPosition(true);
@@ -138,9 +143,15 @@ bool TermView::SessionConnected() const {
 void TermView::FeedReceived(unsigned read_flags, int count, const unsigned char* buffer,
                             bool resume) {
     ++defer_depth_;
+    const bool dc_held_before = frame_dc_held_;
     feed_parts().feed.FeedReceived(read_flags, count, buffer, resume);
     --defer_depth_;
     if (defer_depth_ == 0) EndDeferredFeed();
+    // The closing steps took the DC for the frame: what they and the frame drew goes now.
+    if (frame_dc_held_ && !dc_held_before) {
+        frame_dc_held_ = false;
+        ReleaseViewDC();
+    }
 }
 
 void TermView::Send(int count, const char* bytes) {

@@ -40,8 +40,15 @@ void TermView::PaintDeferred() {
     if (!paint_pending_) return;
     paint_pending_ = false;
     last_frame_paint_ = GetTickCount();
+    // One DC for the whole frame: every row, the caret and the scroll bar in one present.
+    const bool held = AcquireDC();
     const bool caret_shown = caret_exists_ && pending_buffers_ == 0 && !caret_show_owed_;
     if (caret_shown) HideCaret(args_.main_window);
+    if (keep_cursor_owed_) {
+        KeepCursorVisible();
+        PlaceCaret();
+    }
+    keep_cursor_owed_ = false;
     if (all_marked_) {
         RepaintClient();
     } else {
@@ -55,6 +62,7 @@ void TermView::PaintDeferred() {
         caret_show_owed_ = false;
         ShowCursorAfterFeed();
     }
+    if (held) ReleaseViewDC();
 }
 
 void TermView::HideCaretForFeed() {

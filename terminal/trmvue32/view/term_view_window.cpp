@@ -25,6 +25,13 @@ void TermView::ShowCursorAfterFeed() {
 void TermView::UpdateAfterFeed() {
     if (screen_->mode_bit(ModeWord::second, mode2::kPrinterController)) return;
     FlushScroll();
+    if (painting_deferred()) {
+        // Following the cursor scrolls and repaints the window: once a frame, where the cursor
+        // then is, not after every received buffer.
+        keep_cursor_owed_ = true;
+        paint_pending_ = true;
+        return;
+    }
     KeepCursorVisible();
     PlaceCaret();
 }

@@ -38,6 +38,17 @@ class RecordingHost : public FeedHost {
         if (on_wait) on_wait();
     }
     void finish_feed() override { log += "F"; }
+    bool take_completed_read(unsigned* read_flags, int* count,
+                             const unsigned char** buffer) override {
+        if (completed.empty()) return false;
+        log += "T";
+        *read_flags = 0x04;
+        taken.push_back(completed.front());
+        completed.erase(completed.begin());
+        *count = int(taken.back().size());
+        *buffer = reinterpret_cast<const unsigned char*>(taken.back().data());
+        return true;
+    }
 
     bool is_connected = true;
     bool arm_ok = true;
@@ -51,6 +62,8 @@ class RecordingHost : public FeedHost {
     std::function<void(unsigned char)> on_byte;
     std::function<void()> on_pump;
     std::function<void()> on_wait;
+    std::vector<std::string> completed; // reads whose notices wait in the queue
+    std::vector<std::string> taken;     // kept alive while the feed reads them
 };
 
 struct FeedRig {
@@ -136,6 +149,25 @@ TEST_F(ReceiveFeedTest, BufferArrivingDuringTheFeedIsFedAfterItInOrder) {
     EXPECT_EQ(host.fed, std::string(19, 'a') + "a|bcd|");
     EXPECT_EQ(host.log, "AHAF") << "the queued buffer's read is armed when it starts";
     EXPECT_EQ(pending, 0);
+}
+
+TEST_F(ReceiveFeedTest, ReadsCompletedMeanwhileAreFedInTheSameDispatch) {
+    host.completed = {"bc", "de"};
+    host.taken.reserve(4);
+    feed("a");
+    EXPECT_EQ(host.fed, "a|bc|de|");
+    EXPECT_EQ(host.log, "AHTATAF") << "each taken read re-arms the next; one closing step";
+    EXPECT_EQ(host.remote_echo_seen, 0x04u) << "the taken read's flags apply";
+    EXPECT_EQ(pending, 0);
+}
+
+TEST_F(ReceiveFeedTest, ADispatchTakesABoundedNumberOfReads) {
+    host.completed.assign(kMostReadsPerDispatch + 3, "x");
+    host.taken.reserve(host.completed.size());
+    feed("x");
+    EXPECT_EQ(host.fed.size(), size_t(2 * kMostReadsPerDispatch)) << host.fed;
+    EXPECT_EQ(host.completed.size(), 4u) << "left for the next dispatch";
+    EXPECT_EQ(host.log.back(), 'F');
 }
 
 TEST_F(ReceiveFeedTest, PrintHoldKeepsThePositionUntilTheResume) {

@@ -1,13 +1,20 @@
 // A timed end-to-end run of the terminal program: 50 MB of text (lines of words, some in
 // colour, as a directory listing looks) sent by a host through a telnet session to the
 // headless terminal with painting on, from the connect to the last line on the screen.
-// A third argument "plain" leaves the colours out.
+// A third argument "plain" leaves the colours out; "lines", "sgr", "addressed" or "redraw"
+// send one of the screen-sized streams instead (scrolling lines, words in their own colours,
+// cursor-addressed words, whole-screen redraws), and a fourth, "132x50", sizes the session
+// and the stream (80x24 by default).
 // The host is either a scripted one writing to the socket directly (the terminal's limit) or
 // the system's telnetd running cat (the real server's limit). Usage:
-//   trmvue32_session_throughput [scripted|telnetd] [megabytes]
+//   trmvue32_session_throughput [scripted|telnetd] [megabytes] [kind] [80x24|132x50]
+// With TRMVUE32_BENCH_X11 set the terminal shows on the X display that DISPLAY names (on a
+// platform screen of 1920x1200, or TRMVUE32_BENCH_SCREEN=WIDTHxHEIGHT); with
+// TRMVUE32_BENCH_DUMP=FILE the stream is only written to FILE, for other terminals to take.
 #include "bench_root.h"
-#include "scripted_sender.h"
+#include "bench_screen_streams.h"
 #include "bench_stream.h"
+#include "scripted_sender.h"
 #include "telnet_host.h"
 
 #include "app_state.h"
@@ -17,6 +24,7 @@
 #include "term_view.h"
 #include "terminal_main.h"
 
+#include "root.h"
 #include "testing/private_root.h"
 #include "win/kernel.h"
 
@@ -75,11 +83,37 @@ int main(int argc, char** argv) {
     if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
     const std::string mode = argc > 1 ? argv[1] : "scripted";
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
-    g_colour = argc > 3 ? std::string(argv[3]) != "plain" : true;
+    const std::string kind = argc > 3 ? argv[3] : "colour";
+    g_colour = kind != "plain";
+    const bool large = argc > 4 && std::string(argv[4]) == "132x50";
+    const int columns = large ? 132 : 80, rows = large ? 50 : 24;
+    trmvue32_test::ScreenStream screen_kind{};
+    // "lines" is the screen-sized plain stream ("plain" keeps its older meaning).
+    const bool sized =
+        trmvue32_test::screen_stream_named(kind == "lines" ? "plain" : kind, &screen_kind) &&
+        kind != "plain";
+    const std::string text =
+        sized
+            ? trmvue32_test::make_screen_stream(screen_kind, megabytes * 1000 * 1000, columns, rows)
+            : trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+    if (const char* dump = std::getenv("TRMVUE32_BENCH_DUMP")) {
+        write_file(dump, text);
+        return 0;
+    }
     const std::string root = std::getenv("KVT_ROOT");
-    trmvue32_test::prepare_bench_root(root);
-
-    const std::string text = trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+    trmvue32_test::prepare_bench_root(root, columns, rows);
+    if (std::getenv("TRMVUE32_BENCH_X11")) {
+        ::setenv("KVT_DISPLAY", "x11", 1);
+        // A screen that holds the 132x50 window whole, as the X server's does, unless
+        // TRMVUE32_BENCH_SCREEN=WIDTHxHEIGHT says otherwise.
+        const char* screen = std::getenv("TRMVUE32_BENCH_SCREEN");
+        std::string size = screen ? screen : "1920x1200";
+        const std::size_t x = size.find('x');
+        std::ofstream(root + "/platform.ini", std::ios::app)
+            << "\r\n[Display]\r\nWidth=" << size.substr(0, x)
+            << "\r\nHeight=" << (x == std::string::npos ? "" : size.substr(x + 1)) << "\r\n";
+        kvt::reload_platform_settings();
+    }
     int port = 0;
     std::thread host_thread;
     std::unique_ptr<trmvue32_test::TelnetHost> telnetd;

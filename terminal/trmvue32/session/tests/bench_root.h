@@ -16,7 +16,7 @@ inline void write_root_file(const std::string& path, const std::string& bytes) {
 }
 
 // The profile's path inside the program's drive C: is "C:\PROFILES\bench.pqv".
-inline void prepare_bench_root(const std::string& root) {
+inline void prepare_bench_root(const std::string& root, int columns = 80, int lines = 24) {
     std::filesystem::create_directories(root + "/c/WINDOWS");
     std::filesystem::create_directories(root + "/c/PROFILES");
     write_root_file(root + "/c/WINDOWS/KVTPRO.INI",
@@ -27,6 +27,8 @@ inline void prepare_bench_root(const std::string& root) {
     trmvue32::set_field_text(p.host_name, "127.0.0.1");
     trmvue32::set_field_text(p.session_name, "bench");
     trmvue32::set_field_text(p.transport_name, "tnprot");
+    p.columns = std::int16_t(columns);
+    p.lines = std::int16_t(lines);
     const auto image = trmvue32::profile_file_image(p);
     write_root_file(root + "/c/PROFILES/bench.pqv", std::string(image.begin(), image.end()));
 }
