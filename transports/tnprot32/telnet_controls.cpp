@@ -169,7 +169,7 @@ extern "C" int WINAPI WEP(int) {
     return 1;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     ServiceState& st = service_state();
     if (reason == DLL_PROCESS_ATTACH) {
         st.module = instance;
@@ -182,6 +182,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         return RegisterClass(&window_class) != 0;
     }
     if (reason == DLL_PROCESS_DETACH) {
+        // A process on its way out has already torn down the windows and sockets the sessions
+        // would close: their ends come with the process.
+        if (reserved) return TRUE;
         WEP(0);
         UnregisterClass("kvttelnet", instance);
     }
