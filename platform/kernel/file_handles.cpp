@@ -274,9 +274,14 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     mode_t create_mode =
         ((flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666) & mode_t(0600 | others);
 
-    struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
+    struct stat st {};
+    // A new file's exclusive create and a read of an existing one say by themselves what is
+    // there: only the other dispositions look first.
+    const bool look_first = !(disposition == CREATE_NEW && !com_port) &&
+                            !(disposition == OPEN_EXISTING && !wants_write && !com_port);
+    const std::optional<bool> exists =
+        look_first ? std::optional<bool>(::stat(path.c_str(), &st) == 0) : std::nullopt;
+    if (exists.value_or(false)) {
         if (S_ISDIR(st.st_mode)) {
             if (disposition == CREATE_NEW) {
                 SetLastError(ERROR_FILE_EXISTS);
@@ -297,7 +302,10 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     }
 
     std::optional<OpenedFile> opened =
-        open_for_disposition(path, flags, create_mode, disposition, exists);
+        open_for_disposition(path, flags, create_mode, disposition,
+                             exists                         ? exists
+                             : disposition == OPEN_EXISTING ? std::optional<bool>(true)
+                                                            : std::optional<bool>(false));
     if (!opened && !wants_read && !wants_write && GetLastError() == ERROR_ACCESS_DENIED) {
         // An open for attributes only needs no permission to read the data.
         opened = open_for_disposition(path, O_PATH | O_CLOEXEC, create_mode, OPEN_EXISTING);
@@ -306,6 +314,12 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     auto file = std::make_shared<FileObject>(opened->fd, access, path);
     if (::fstat(opened->fd, &st) != 0) {
         set_last_error_from_errno();
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!look_first && S_ISDIR(st.st_mode) &&
+        !(flags_and_attributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        // A directory opens only for its attributes and times, as Win32 allows.
+        SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     file->set_regular(S_ISREG(st.st_mode));
