@@ -85,6 +85,10 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
         EXPECT_TRUE(hwnd);
         ShowWindow(hwnd, SW_SHOW);
         EXPECT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        // A manager focuses a window it maps, a moment later: the test goes on once the
+        // window holds the focus it was shown with, so that nothing of the showing is left
+        // to cross what the test does next.
+        EXPECT_TRUE(run_until([&] { return holds_focus(hwnd); }));
         return hwnd;
     }
 
@@ -98,7 +102,7 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
     // The window holds the keyboard, and a manager has seen it take it (it names the active
     // window on the root once it has handled the change).
     bool holds_focus(HWND hwnd) {
-        if (input_focus() != xid(hwnd)) return false;
+        if (GetActiveWindow() != hwnd || input_focus() != xid(hwnd)) return false;
         if (!managed()) return true;
         std::vector<long> active =
             cardinals(DefaultRootWindow(peer), "_NET_ACTIVE_WINDOW", XA_WINDOW);
