@@ -433,6 +433,29 @@ TEST_P(X11Desktop, ScreenWorkAreaAndMaximizeFollowTheRealScreen) {
     }));
 }
 
+TEST_P(X11Desktop, AScreenSizeChangeRefitsMaximizedWindows) {
+    HWND hwnd = show("Big", main_style, 10, 10, 300, 200);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    // A RandR size change reaches clients as the root window's new geometry; Xvfb offers no
+    // second size, so the test sends the event the server would.
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = DefaultRootWindow(peer);
+    event.xconfigure.width = 1024;
+    event.xconfigure.height = 768;
+    XSendEvent(peer, DefaultRootWindow(peer), False, StructureNotifyMask, &event);
+    XFlush(peer);
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    const RECT filled{-frame, -frame, 1024 + frame, 768 + frame};
+    RECT window{};
+    EXPECT_TRUE(run_until([&] {
+        GetWindowRect(hwnd, &window);
+        return GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768 &&
+               EqualRect(&window, &filled);
+    })) << window.left
+        << "," << window.top << " " << window.right << "," << window.bottom;
+}
+
 TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
     for (int i = 0; i < 10; ++i) {
         HWND hwnd = CreateWindowExA(0, "Recording", "Default", main_style, CW_USEDEFAULT, 0,
