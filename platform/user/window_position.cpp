@@ -462,7 +462,9 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWDEFAULT:
         if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
             new_style = style & ~(WS_MINIMIZE | WS_MAXIMIZE);
-            target = w->restore_rect;
+            // Where the window was may be off the screen now (a smaller screen, a panel):
+            // it comes back where its caption can be reached.
+            target = top ? keep_in_work_area(w->restore_rect) : w->restore_rect;
         }
         break;
     case SW_SHOW:

@@ -2,6 +2,7 @@
 // terminal, the shift boxes, the edit operations with their undo, drag and drop between keys,
 // saving and closing.
 #include "mapper_windows.h"
+#include "win/gdi.h"
 #include "windows/mapper_ids.h"
 
 using namespace mapper_test;
@@ -190,6 +191,25 @@ TEST_F(KeyboardWindow, DraggingAKeyOntoAnotherBindsItThere) {
     EXPECT_EQ(record.key_map[key_caps], caps);
     command(keyboard, IDM_UNDO);
     EXPECT_NE(record.key_map[key_b], a);
+}
+
+TEST_F(KeyboardWindow, TheDragCursorsAreTheLibrarysOwn) {
+    // The no-drop sign has its hot spot at its centre, the copy arrow at its tip.
+    struct Case {
+        const char* name;
+        DWORD x_hot, y_hot;
+    };
+    for (const Case& c : {Case{"QVStopCursor", 15, 15}, Case{"QVCopyCursor", 0, 0}}) {
+        HCURSOR cursor = LoadCursorA(library.module, c.name);
+        ASSERT_NE(cursor, nullptr) << c.name;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(cursor, &info)) << c.name;
+        EXPECT_FALSE(info.fIcon) << c.name;
+        EXPECT_EQ(info.xHotspot, c.x_hot) << c.name;
+        EXPECT_EQ(info.yHotspot, c.y_hot) << c.name;
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+    }
 }
 
 TEST_F(KeyboardWindow, ClosingAChangedMapWithNoReadsTheFileAgain) {

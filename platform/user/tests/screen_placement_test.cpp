@@ -1,6 +1,6 @@
 // Placing windows on the screen without a display of its own (headless, 1024x768 from
 // platform.ini): the work area, default places that keep the whole window in view, dialogs
-// whose template puts the caption above the screen.
+// whose template puts the caption above the screen, windows restored to a place off it.
 #include "dialog_template_builder.h"
 #include "recorder.h"
 #include "testing/testing.h"
@@ -73,6 +73,24 @@ TEST_F(ScreenPlacement, ADialogAtTheScreensCornerShowsItsCaption) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     DestroyWindow(dialog);
+}
+
+TEST_F(ScreenPlacement, ARestoredWindowComesBackOnScreen) {
+    HWND hwnd = CreateWindowExA(0, "Recording", "restored", WS_OVERLAPPEDWINDOW, -300, -200, 400,
+                                300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    for (int first : {SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED}) {
+        MoveWindow(hwnd, -300, -200, 400, 300, TRUE);
+        ShowWindow(hwnd, first);
+        ShowWindow(hwnd, SW_RESTORE);
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        EXPECT_EQ(r.left, 0) << first;
+        EXPECT_EQ(r.top, 0) << first;
+        EXPECT_EQ(r.right - r.left, 400) << first;
+        EXPECT_EQ(r.bottom - r.top, 300) << first;
+    }
+    DestroyWindow(hwnd);
 }
 
 } // namespace

@@ -85,6 +85,10 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
         EXPECT_TRUE(hwnd);
         ShowWindow(hwnd, SW_SHOW);
         EXPECT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        // A manager focuses a window it maps, a moment later: the test goes on once the
+        // window holds the focus it was shown with, so that nothing of the showing is left
+        // to cross what the test does next.
+        EXPECT_TRUE(run_until([&] { return holds_focus(hwnd); }));
         return hwnd;
     }
 
@@ -98,7 +102,7 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
     // The window holds the keyboard, and a manager has seen it take it (it names the active
     // window on the root once it has handled the change).
     bool holds_focus(HWND hwnd) {
-        if (input_focus() != xid(hwnd)) return false;
+        if (GetActiveWindow() != hwnd || input_focus() != xid(hwnd)) return false;
         if (!managed()) return true;
         std::vector<long> active =
             cardinals(DefaultRootWindow(peer), "_NET_ACTIVE_WINDOW", XA_WINDOW);
@@ -427,6 +431,29 @@ TEST_P(X11Desktop, ScreenWorkAreaAndMaximizeFollowTheRealScreen) {
         return x <= 0 && y <= TopPanel::height && x + a.width >= screen_width &&
                y + a.height >= screen_height;
     }));
+}
+
+TEST_P(X11Desktop, AScreenSizeChangeRefitsMaximizedWindows) {
+    HWND hwnd = show("Big", main_style, 10, 10, 300, 200);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    // A RandR size change reaches clients as the root window's new geometry; Xvfb offers no
+    // second size, so the test sends the event the server would.
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = DefaultRootWindow(peer);
+    event.xconfigure.width = 1024;
+    event.xconfigure.height = 768;
+    XSendEvent(peer, DefaultRootWindow(peer), False, StructureNotifyMask, &event);
+    XFlush(peer);
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    const RECT filled{-frame, -frame, 1024 + frame, 768 + frame};
+    RECT window{};
+    EXPECT_TRUE(run_until([&] {
+        GetWindowRect(hwnd, &window);
+        return GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768 &&
+               EqualRect(&window, &filled);
+    })) << window.left
+        << "," << window.top << " " << window.right << "," << window.bottom;
 }
 
 TEST_P(X11Desktop, DefaultPlacedWindowsAreFullyOnScreen) {
