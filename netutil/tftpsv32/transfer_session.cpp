@@ -2,6 +2,7 @@
 // transfer acknowledges each DATA; a silent peer gets the last packet again, at most five
 // more times.
 // POSIX first: Winsock's names are macros that would rename its declarations.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -66,6 +67,9 @@ class Session {
     size_t data_length_ = 0;
     std::array<uint8_t, block_size> next_{};
     size_t next_length_ = 0;
+    std::vector<uint8_t> piece_ = std::vector<uint8_t>(64 * 1024);
+    size_t piece_at_ = 0;
+    size_t piece_length_ = 0;
     bool prefetched_ = false;
     std::vector<uint8_t> last_ack_;
     int file_ = -1;
@@ -297,15 +301,23 @@ bool Session::send_next_block() {
     return !done_;
 }
 
-// Reads the next block (up to 512 bytes) into the read-ahead buffer.
+// Reads the next block (up to 512 bytes) into the read-ahead buffer, from a larger piece of
+// the file read at once: one read serves many blocks.
 bool Session::read_ahead() {
     size_t filled = 0;
     while (filled < block_size) {
-        ssize_t got = ::read(file_, next_.data() + filled, block_size - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        filled += size_t(got);
+        if (piece_at_ == piece_length_) {
+            ssize_t got = ::read(file_, piece_.data(), piece_.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return false;
+            if (got == 0) break;
+            piece_at_ = 0;
+            piece_length_ = size_t(got);
+        }
+        const size_t taken = std::min(block_size - filled, piece_length_ - piece_at_);
+        std::memcpy(next_.data() + filled, piece_.data() + piece_at_, taken);
+        piece_at_ += taken;
+        filled += taken;
     }
     next_length_ = filled;
     return true;

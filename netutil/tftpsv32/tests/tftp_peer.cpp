@@ -123,6 +123,9 @@ Server::~Server() {
         ::waitpid(group_, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(-group_, SIGKILL);
+        // The copies that came to this process as their reaper are collected too.
+        while (::waitpid(-group_, nullptr, WNOHANG) > 0) {
+        }
     }
 }
 
