@@ -32,6 +32,7 @@ struct Bench {
     std::string dir;
     std::unique_ptr<lpdtest::Lprng> peer;
     std::string job_file;
+    std::string lpr; // a copy that nobody may run
     int port = 0;
     std::unique_ptr<afx::App> app; // made once the root and desktop are set
 };
@@ -56,7 +57,7 @@ void pump_until(const std::atomic<bool>& done) {
 double submit_all() {
     Bench& b = bench();
     std::string script = b.dir + "/submit.sh";
-    std::ofstream(script) << lpdbench::submit_script(b.peer->bin("lpr"), b.port, b.job_file);
+    std::ofstream(script) << lpdbench::submit_script(b.lpr, b.port, b.job_file);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string out;
     std::atomic<bool> done{false};
@@ -91,6 +92,9 @@ bool set_up() {
     b.peer->write("etc/printcap", "");
     b.job_file = b.dir + "/job.txt";
     std::ofstream(b.job_file) << std::string(10 * 1024, 'x');
+    b.lpr = lpdbench::lpr_for_ordinary_user(b.peer->bin("lpr"), b.dir + "/lpr-bin");
+    if (b.lpr.empty()) return false;
+    std::filesystem::permissions(b.dir, std::filesystem::perms::all); // lpr, as nobody, reads
     b.port = lpdtest::free_port();
     std::ofstream(b.dir + "/root/c/WINDOWS/KVTPRO.INI")
         << "[LPD Print Server]\nPort=" << b.port

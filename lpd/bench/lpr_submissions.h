@@ -21,13 +21,34 @@ inline int job_count() {
     return value ? std::max(1, std::atoi(value)) : 1000;
 }
 
-// `before` and `after` run outside the timed loop.
+// lpr run by root sends from reserved ports, runs out of them within a thousand jobs and then
+// waits seconds for one, which would throttle both servers alike: it runs as `nobody`, from a
+// copy in `dir` (the peers cache may lie in a home that only root may enter). The copy's path,
+// or empty when it could not be made.
+inline std::string lpr_for_ordinary_user(const std::string& lpr, const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    fs::create_directories(dir, failed);
+    const std::string copy = dir + "/lpr";
+    fs::copy_file(lpr, copy, fs::copy_options::overwrite_existing, failed);
+    if (failed) return {};
+    fs::permissions(dir, fs::perms::all, failed);
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    failed);
+    return failed ? std::string() : copy;
+}
+
+// `before` and `after` run outside the timed loop; lpr runs as `nobody`.
 inline std::string submit_script(const std::string& lpr, int port, const std::string& job_file,
                                  const std::string& before = "", const std::string& after = "") {
     return "#!/bin/sh\n" + before + "start=$(date +%s%N)\n" + "i=0; while [ $i -lt " +
-           std::to_string(job_count()) + " ]; do '" + lpr + "' -P lp@127.0.0.1%" +
-           std::to_string(port) + " '" + job_file + "' || exit 1; i=$((i+1)); done\n" +
-           "end=$(date +%s%N)\necho ELAPSED $((end-start))\n" + after;
+           std::to_string(job_count()) +
+           " ]; do setpriv --reuid=nobody --regid=nogroup --clear-groups '" + lpr +
+           "' -P lp@127.0.0.1%" + std::to_string(port) + " '" + job_file +
+           "' || exit 1; i=$((i+1)); done\n" + "end=$(date +%s%N)\necho ELAPSED $((end-start))\n" +
+           after;
 }
 
 // The script's timed seconds, or -1 (with the end of its output on stderr) when it failed.

@@ -86,7 +86,10 @@ int next_job_number() {
         // name it lacks would read the whole directory.
         if (worker().jobs_numbered_alike[size_t(candidate)] == 0) return candidate;
     }
-    return -1;
+    // A thousand such jobs wait: the number goes round all the same. The command processor
+    // never stores over another job's files, so a repeated number costs no job.
+    worker().last_job_number = worker().last_job_number >= 999 ? 0 : worker().last_job_number + 1;
+    return worker().last_job_number;
 }
 
 } // namespace lpdprt32

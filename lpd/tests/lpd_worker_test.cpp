@@ -152,28 +152,60 @@ namespace {
 // Server job numbers repeat after a thousand; with a thousand jobs waiting, a client's job
 // number may repeat with them. The second job with the same pair of numbers gets files of its
 // own instead of writing over the first one's.
+// A client that numbers its jobs as the server does, from 0, fills every server number with a
+// job whose names repeat it ("dfa7.7"); the queue still takes the next job.
+TEST_F(LpdServer, AThousandJobsNumberedAlikeDoNotCloseTheQueue) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    for (int i = 0; i <= 1000; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", i % 1000);
+        submit(port, number, "job\n");
+        if (HasFatalFailure()) FAIL() << "job " << i << " was refused";
+    }
+    size_t data_files = 0;
+    for (const std::string& name : spool_files()) data_files += name.rfind("df", 0) == 0;
+    EXPECT_EQ(data_files, 1001u);
+}
+
 TEST_F(LpdServer, RepeatedJobNumbersNeverReplaceAQueuedJobsFiles) {
     start();
     SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
-    submit(port, "005", "first job\n");
-    auto data_files = [&] {
-        std::vector<std::string> names;
-        for (const std::string& name : spool_files())
-            if (name.rfind("df", 0) == 0) names.push_back(name);
-        std::sort(names.begin(), names.end());
-        return names;
+    auto submit_control_first = [&](const std::string& number, const std::string& data) {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        std::string df = "dfA" + number + "host";
+        ASSERT_EQ(client.file('\x02', "cfA" + number + "host", "Hhost\nPbob\nl" + df + "\n"),
+                  std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x03', df, data), std::make_pair(0, 0));
     };
-    ASSERT_EQ(data_files().size(), 1u);
-    // The worker hands out every other number once, so that the next job meets the first
-    // job's number again.
-    for (int i = 0; i < 999; ++i) ASSERT_GE(SendMessageA(worker, LPD_NEXT_JOB_NUMBER, 0, 0), 0);
-    submit(port, "005", "second job\n");
-    std::vector<std::string> names = data_files();
-    ASSERT_EQ(names.size(), 2u);
-    std::vector<std::string> contents;
-    for (const std::string& name : names) contents.push_back(slurp(spool + "/" + name));
-    std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"first job\n", "second job\n"}));
+    // The data files of one client job number, by their contents.
+    auto data_of = [&](const std::string& client_job) {
+        std::vector<std::string> contents;
+        for (const std::string& name : spool_files())
+            if (name.rfind("dfa" + client_job + ".", 0) == 0)
+                contents.push_back(slurp(spool + "/" + name));
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    };
+    for (bool control_first : {false, true}) {
+        const std::string number = control_first ? "6" : "5";
+        auto send = [&](const std::string& data) {
+            if (control_first)
+                submit_control_first("00" + number, data);
+            else
+                submit(port, "00" + number, data);
+        };
+        send("first job\n");
+        ASSERT_EQ(data_of(number).size(), 1u);
+        // The worker hands out every other number once, so that the next job meets the first
+        // job's number again.
+        for (int i = 0; i < 999; ++i) ASSERT_GE(SendMessageA(worker, LPD_NEXT_JOB_NUMBER, 0, 0), 0);
+        send("second job\n");
+        EXPECT_EQ(data_of(number), (std::vector<std::string>{"first job\n", "second job\n"}))
+            << (control_first ? "control file first" : "data file first");
+    }
 }
 
 } // namespace

@@ -62,7 +62,31 @@ std::string spool_directory(const PrinterConfig& printer) {
     return printer.kind == PrinterKind::file ? printer.output_dir : root_dir() + "/spool";
 }
 
+constexpr size_t job_buffer_size = 64 * 1024;
+
+// The whole of `count` bytes to the job's file; false with the last error set when it failed.
+bool write_all(int fd, const char* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            kvt::set_last_error_from_errno(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool write_unwritten(Job& job) {
+    bool written = write_all(job.fd, job.unwritten.data(), job.unwritten.size());
+    job.unwritten.clear();
+    return written;
+}
+
 void discard(Job& job) {
+    job.unwritten.clear();
     if (job.fd >= 0) close(job.fd);
     job.fd = -1;
     if (!job.temp_path.empty()) unlink(job.temp_path.c_str());
@@ -347,21 +371,14 @@ KVT_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDW
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        auto* bytes = static_cast<const char*>(pBuf);
-        DWORD done = 0;
-        while (done < cbBuf) {
-            ssize_t n = write(job->fd, bytes + done, cbBuf - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                kvt::set_last_error_from_errno(n < 0 ? errno : ENOSPC);
-                if (pcWritten) *pcWritten = done;
-                job->bytes += done;
-                return FALSE;
-            }
-            done += DWORD(n);
+        if (job->unwritten.size() + cbBuf > job_buffer_size && !write_unwritten(*job)) return FALSE;
+        if (cbBuf >= job_buffer_size) {
+            if (!write_all(job->fd, static_cast<const char*>(pBuf), cbBuf)) return FALSE;
+        } else {
+            job->unwritten.append(static_cast<const char*>(pBuf), cbBuf);
         }
-        job->bytes += done;
-        if (pcWritten) *pcWritten = done;
+        job->bytes += cbBuf;
+        if (pcWritten) *pcWritten = cbBuf;
         return TRUE;
     });
 }
@@ -380,6 +397,10 @@ KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
         if (job->cancelled) {
             discard(*job);
             SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        if (!write_unwritten(*job)) {
+            discard(*job);
             return FALSE;
         }
         bool flushed = fsync(job->fd) == 0 || errno == EINVAL;

@@ -27,6 +27,9 @@ struct Job {
     bool cancelled = false;
     bool drawn = false; // a PDF drawn through a printer DC, not raw bytes
     int fd = -1;
+    // Bytes written but not yet in the file: a printer fed a few hundred bytes at a time would
+    // otherwise cost a system call for each piece.
+    std::string unwritten;
     std::string temp_path;
     std::string output_path; // the document's own output file, when it names one
 };
