@@ -51,10 +51,6 @@ function(kvt_library)
   # libraries keep default visibility so that its areas can share their internals.
   set_target_properties(${ARG_NAME} PROPERTIES OUTPUT_NAME ${ARG_NAME} PREFIX lib
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  # A library's calls to its own exports stay inside it, as a DLL's do: several deliverables
-  # export the same names (WEP, ServiceGetMessage, ...), and a detach that called WEP would
-  # otherwise run the first such WEP of the process, ending another library.
-  target_link_options(${ARG_NAME} PRIVATE -Wl,-Bsymbolic-functions)
   kvt_module_record(${ARG_NAME} ${ARG_MODULE} "${ARG_DEF}")
   if(ARG_RC AND COMMAND kvt_resources)
     kvt_resources(${ARG_NAME} ${ARG_RC})

@@ -39,11 +39,16 @@ BOOL InitNetworkProvider(HINSTANCE instance) {
 
 extern "C" {
 
-KVT_API int WINAPI WEP(int) {
+// Several libraries export a WEP; the detach calls this library's own, never the symbol.
+static int end_library() {
     DeleteAllNodes();
     if (ctl3d_loaded()) UnloadCtl3dv2DLL();
     FreeResourcesAndWinsockKVT(entry().instance, entry().instance);
     return 1;
+}
+
+KVT_API int WINAPI WEP(int) {
+    return end_library();
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -52,7 +57,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH:
         return ++s.attach_count == 1 ? InitNetworkProvider(instance) : TRUE;
     case DLL_PROCESS_DETACH:
-        if (s.attach_count > 0 && --s.attach_count == 0) WEP(0);
+        if (s.attach_count > 0 && --s.attach_count == 0) end_library();
         return TRUE;
     }
     return TRUE;

@@ -35,6 +35,16 @@ LibraryState& library_state() {
 
 using kvtut32::library_state;
 
+namespace {
+// Several libraries export a WEP; the detach calls this library's own, never the symbol.
+int end_library() {
+    auto& state = library_state();
+    state.has_kvt_ini = false;
+    state.kvt_ini.fill(0);
+    return 1;
+}
+} // namespace
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     auto& state = library_state();
     switch (reason) {
@@ -55,7 +65,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             // here would only race the exit.
             if (!reserved) FreeResourcesKVT(instance, state.resource_module);
             state.resource_module = instance;
-            WEP(0);
+            end_library();
         }
         return TRUE;
     case DLL_THREAD_ATTACH:
@@ -67,8 +77,5 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 }
 
 extern "C" int WINAPI WEP(int) {
-    auto& state = library_state();
-    state.has_kvt_ini = false;
-    state.kvt_ini.fill(0);
-    return 1;
+    return end_library();
 }

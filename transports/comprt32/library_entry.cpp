@@ -29,7 +29,9 @@ extern "C" int WINAPI ServiceGetMessage(int id, int size, LPSTR buffer) {
     return 0;
 }
 
-extern "C" int WINAPI WEP(int) {
+namespace {
+// Several libraries export a WEP; the detach calls this library's own, never the symbol.
+int end_library() {
     ServiceState& st = service_state();
     for (Slot& slot : st.slots)
         if (slot.state != SlotState::Free) release_slot(slot);
@@ -37,15 +39,21 @@ extern "C" int WINAPI WEP(int) {
     st.resources = st.module;
     return 1;
 }
+} // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" int WINAPI WEP(int) {
+    return end_library();
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     ServiceState& st = service_state();
     if (reason == DLL_PROCESS_ATTACH) {
         st = ServiceState{};
         st.module = instance;
         st.resources = transports::get_resources("comtxt32.DLL", instance);
-    } else if (reason == DLL_PROCESS_DETACH) {
-        WEP(0);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // At process exit the slots and resources go with the process.
+        end_library();
     }
     return TRUE;
 }

@@ -161,12 +161,19 @@ extern "C" int WINAPI ServiceGetMessage(int id, int size, LPSTR buffer) {
     return 0;
 }
 
-extern "C" int WINAPI WEP(int) {
+namespace {
+// Several libraries export a WEP; the detach calls this library's own, never the symbol.
+int end_library() {
     ServiceState& st = service_state();
     ServiceReset();
     transports::free_resources(st.module, st.resources);
     st.resources = st.module;
     return 1;
+}
+} // namespace
+
+extern "C" int WINAPI WEP(int) {
+    return end_library();
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -182,10 +189,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         return RegisterClass(&window_class) != 0;
     }
     if (reason == DLL_PROCESS_DETACH) {
-        // A process on its way out has already torn down the windows and sockets the sessions
-        // would close: their ends come with the process.
-        if (reserved) return TRUE;
-        WEP(0);
+        // At process exit the sessions and resources go with the process.
+        if (!reserved) end_library();
         UnregisterClass("kvttelnet", instance);
     }
     return TRUE;

@@ -94,7 +94,9 @@ ServiceRow* row_of(TermHandle handle) {
 
 using namespace trmlnk32;
 
-extern "C" int WINAPI WEP(int) {
+namespace {
+// Several libraries export a WEP; the detach calls this library's own, never the symbol.
+int end_library() {
     stop_timer();
     transports::free_resources(state.module, state.resources);
     state.resources = state.module;
@@ -102,8 +104,13 @@ extern "C" int WINAPI WEP(int) {
     state.service_count = 0;
     return 1;
 }
+} // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" int WINAPI WEP(int) {
+    return end_library();
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         state.module = instance;
         state.resources = transports::get_resources("trmtxt32.DLL", instance);
@@ -113,6 +120,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
             state.global_path.fill(0);
         return build_service_table();
     }
-    if (reason == DLL_PROCESS_DETACH) WEP(0);
+    // At process exit the timer, the services and the resources go with the process.
+    if (reason == DLL_PROCESS_DETACH && !reserved) end_library();
     return TRUE;
 }

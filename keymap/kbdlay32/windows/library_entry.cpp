@@ -102,7 +102,7 @@ void EndMapperLibrary() {
 
 using kbdlay32::mapper_state;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     auto& state = mapper_state();
     switch (reason) {
     case DLL_PROCESS_ATTACH:
@@ -112,7 +112,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         }
         return TRUE;
     case DLL_PROCESS_DETACH:
-        if (state.attach_count > 0 && --state.attach_count == 0) WEP(0);
+        // The library's own ending, never the symbol WEP: several libraries export one. At
+        // process exit the windows, fonts and memory go with the process; freeing them then
+        // would reach into the layer's state while it is torn down.
+        if (state.attach_count > 0 && --state.attach_count == 0 && !reserved)
+            kbdlay32::EndMapperLibrary();
         return TRUE;
     case DLL_THREAD_ATTACH:
     case DLL_THREAD_DETACH:
