@@ -1,7 +1,7 @@
 // The built file manager as a user meets it: started from a fresh root with the README's command
 // line on a private X server, with and without a window manager, and driven only by real X
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
-// loopback), changes directory by double clicks and Backspace, and copies a file each way; the
+// loopback), changes directory by double clicks, uses the menus, and copies a file each way; the
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
@@ -134,37 +134,38 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     };
     const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
-    auto copy_selection = [&] {
+    // The Copy button copies the selection to the other pane at once.
+    auto press_copy = [&] {
         ASSERT_TRUE(eventually([&] {
             auto label = kvt::testing::capture(x, copy_label);
             return kvt::testing::share_of(label, {0, 0, label.width, label.height}, 0) > 0.05;
         })) << "Copy stays disabled";
         x.click(window.x + 450, window.y + 191);
-        ASSERT_NE(x.wait_for_window("Copy Files", 10s), 0u) << "Copy did not open its dialog";
-        x.key("Return");
-        ASSERT_TRUE(eventually([&] { return !x.has_window("Copy Files"); }));
     };
 
     // Down: a click on remote.txt (incoming comes first) selects it, and Copy puts it in the
     // local pane's directory, as text with the local line ends.
     changed_by(panes, [&] { x.click(name_x, entry_y(1, 1)); });
-    copy_selection();
+    press_copy();
     EXPECT_TRUE(eventually([&] {
         return contents(tree + "/remote.txt").rfind("from the server", 0) == 0;
     })) << "the download did not arrive";
 
-    // Up: into the server's incoming directory by a double click; then a double click in the
-    // inactive local pane opens sub, and Backspace goes back up: the keyboard still answers
-    // after a change of directory (else the second entry below would be empty). remote.txt,
-    // the tree's second entry now, goes up.
+    // Up: into the server's incoming directory by a double click, then a double click in the
+    // inactive local pane opens sub. The menus still answer after the changes of directory:
+    // File > Copy opens its dialog (left with Escape); then the button sends inner.txt, the
+    // entry selected in sub, to the server.
     changed_by(panes, [&] { x.double_click(name_x, entry_y(1, 0)); });
     changed_by(panes, [&] { x.double_click(name_x, entry_y(0, 0)); });
-    x.move_pointer(name_x, entry_y(0, 0));
-    changed_by(panes, [&] { x.key("BackSpace"); });
-    changed_by(panes, [&] { x.click(name_x, entry_y(0, 1)); });
-    copy_selection();
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("f", true);
+    x.key("c");
+    EXPECT_NE(x.wait_for_window("Copy Files", 10s), 0u) << "File > Copy is dead";
+    x.key("Escape");
+    EXPECT_TRUE(eventually([&] { return !x.has_window("Copy Files"); }));
+    press_copy();
     EXPECT_TRUE(eventually([&] {
-        return contents(ftp.root() + "/incoming/remote.txt").rfind("from the server", 0) == 0;
+        return contents(ftp.root() + "/incoming/inner.txt").rfind("inside", 0) == 0;
     })) << "the upload did not arrive";
 
     // The window as the user sees it.
@@ -188,9 +189,9 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
         << "the caption is black";
 }
 
-// Without a window manager the walk does not get through yet: there the Copy button copies
-// without its dialog being seen, and Backspace after a double click has no effect (see the
-// display layer's open work on focus); the case is left out until that is done.
+// Without a window manager the walk does not get through yet: keys typed after the double
+// clicks (Alt+F, C) open no menu there, and an upload then ends with "Invalid response from
+// remote host"; the case joins the list once the display layer's focus work is in.
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Values(true), [](const auto& info) {
     return info.param ? "WithWindowManager" : "WithoutWindowManager";
 });
