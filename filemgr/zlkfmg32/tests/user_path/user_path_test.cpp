@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ pid_t start_program(const std::string& directory) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::execl(ZLKFMG32_PROGRAM, ZLKFMG32_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
     }
