@@ -22,13 +22,17 @@ std::string text(UINT id) {
 
 void show_settings_not_saved(HWND owner) {
     char local[MAX_PATH] = {};
-    if (GetLocalPathKVT(local, int(sizeof local)) <= 0) {
+    std::string path;
+    if (GetLocalPathKVT(local, int(sizeof local)) > 0) {
+        path = local;
+    } else {
         // No usable local file: name the one a first start makes.
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
-        std::snprintf(local, sizeof local, "%s\\KVTPRO.INI", windows);
+        path = std::string(windows) + "\\KVTPRO.INI";
     }
-    show_message(owner, formatted(IDS_SETTINGS_NOT_SAVED, local), MB_OK | MB_ICONEXCLAMATION);
+    show_message(owner, formatted(IDS_SETTINGS_NOT_SAVED, path.c_str()),
+                 MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string clock_text() {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -179,6 +181,27 @@ class LpdServer : public ::testing::Test {
         processes.clear();
         pids.clear();
     }
+    // The sockets the command processor (the last process started) holds: one more once it
+    // has taken a client's connection.
+    int server_sockets() const {
+        int count = 0;
+        std::error_code ignored;
+        const std::string fds = "/proc/" + std::to_string(pids.back()) + "/fd";
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+            std::error_code unreadable;
+            count += std::filesystem::read_symlink(entry.path(), unreadable)
+                         .string()
+                         .rfind("socket:", 0) == 0;
+        }
+        return count;
+    }
+    bool server_takes_connection(int before) const {
+        for (int i = 0; i < 500; ++i) {
+            if (server_sockets() > before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     static HWND wait_for_window(const char* cls, const char* title) {
         for (int i = 0; i < 500; ++i) {
             if (HWND w = FindWindowA(cls, title)) return w;
@@ -196,8 +219,26 @@ class LpdServer : public ::testing::Test {
         }
         std::sort(names.begin(), names.end());
         for (auto& n : names) n = printed + "/" + n;
-        // The last job may still be being written.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The last job may still be being written: wait (bounded) until every file has content
+        // and its size holds between two looks.
+        auto sizes = [&] {
+            std::vector<std::uintmax_t> all;
+            for (const auto& n : names) {
+                std::error_code ignored;
+                all.push_back(std::filesystem::file_size(n, ignored));
+            }
+            return all;
+        };
+        auto previous = sizes();
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            auto now = sizes();
+            const bool filled = std::none_of(now.begin(), now.end(), [](std::uintmax_t n) {
+                return n == 0 || n == std::uintmax_t(-1);
+            });
+            if (filled && now == previous) break;
+            previous = now;
+        }
         return names;
     }
     static std::string pdf_text(const std::string& path) {

@@ -57,7 +57,6 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     xvfb.stop();
 }
 
-
 // A fresh root at the program's own first size, then maximised: every button whole inside the
 // client area, and the button column painted like the rest of the window.
 TEST_F(FmScreenshot, FirstSizeAndMaximisedShowTheWholeButtonColumn) {

@@ -1,0 +1,127 @@
+// The built LPD panel as a user meets it: started from a fresh root with the README's command
+// line on a private X server under a window manager, driven by real X input. The user sets up a
+// new queue through the Queue menu; LPRng's lpr then sends a job to it, which is printed; the
+// outcome is read from the printed file, and the panel's window from the screen's pixels.
+#include "lprng_peer.h"
+#include "server_processes.h"
+
+#include "testing/screenshot_checks.h"
+#include "testing/testing.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
+#include "testing/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::ScreenRect;
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ignored))
+        names.push_back(e.path().string());
+    return names;
+}
+
+TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    lpdtest::Lprng lprng(kvt::testing::root_dir() + "/lprng");
+    if (!lprng.why_not().empty()) GTEST_SKIP() << lprng.why_not();
+    lprng.write("etc/lprng/lpd.conf", "originate_port=\n");
+    lprng.write("etc/printcap", "");
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+
+    // A fresh root: no local settings file. Only the port comes from the global file, so that
+    // the test does not need the privileged LPD port; the queue is the user's to set up.
+    const int port = lpdtest::free_port();
+    ASSERT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI"));
+    kvt::testing::write_root_file("c/WINDOWS/KVTORVEN.XYZ",
+                                  "[LPD Print Server]\nPort=" + std::to_string(port) +
+                                      "\nStartUp=1\nClientTimeout=5\n");
+    const pid_t panel = ::fork();
+    if (panel == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execl(LPDPANEL_PROGRAM, LPDPANEL_PROGRAM, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct EndPanel {
+        pid_t pid;
+        ~EndPanel() {
+            ::kill(pid, SIGTERM);
+            if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
+        }
+    } end_panel{panel};
+
+    unsigned long frame = x.wait_for_window("LPD Print Server", 20s);
+    ASSERT_NE(frame, 0u) << "the panel did not open";
+    const ScreenRect area = x.area(frame);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    x.key("q", true);
+    x.key("n");
+    unsigned long setup = x.wait_for_window("Printer Setup for New LPD Queue", 10s);
+    ASSERT_NE(setup, 0u) << "Queue > New LPD Queue did not open its dialog";
+    const ScreenRect dialog = x.area(setup);
+    x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
+    for (int i = 0; i < 3; ++i) x.key_seen("BackSpace", dialog); // a menu key's character
+    x.type("lp", &dialog);
+    x.key("Return");
+    ASSERT_TRUE(eventually([&] { return !x.has_window("Printer Setup for New LPD Queue"); }));
+    const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream in(settings);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("Aliases=lp") !=
+               std::string::npos;
+    })) << "the new queue was not saved";
+
+    std::ofstream(kvt::testing::root_dir() + "/report.txt") << "figures-from-lpr\n";
+    const std::string output =
+        lprng.run("cd '" + kvt::testing::root_dir() + "' && '" + lprng.bin("lpr") +
+                  "' -P lp@127.0.0.1%" + std::to_string(port) + " report.txt");
+    const std::string printed = kvt::testing::root_dir() + "/printed";
+    ASSERT_TRUE(eventually([&] { return !files_in(printed).empty(); }, 30s))
+        << "nothing printed; lpr said: " << output;
+    std::string text;
+    EXPECT_TRUE(eventually([&] {
+        text = lpdtest::run_shell("pdftotext -layout '" + files_in(printed)[0] + "' - 2>/dev/null");
+        return text.find("figures-from-lpr") != std::string::npos;
+    })) << text;
+
+    // The panel's window: painted everywhere, with a menu bar and its caption.
+    const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
+    const ScreenRect whole{0, 0, shot.width, shot.height};
+    EXPECT_FALSE(kvt::testing::has_black_block(shot, whole, 24)) << "an unpainted area";
+    EXPECT_GT(kvt::testing::distinct_colours(shot, whole), 4) << "a blank window";
+    const kvt::testing::Screenshot caption =
+        kvt::testing::capture(x, {area.x, area.y - 12, area.width, 8});
+    EXPECT_GE(kvt::testing::distinct_colours(caption, {0, 0, caption.width, caption.height}), 2)
+        << "no frame from the window manager";
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Finding windows and sending real input through XTest.
+#include "testing/x_input.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cctype>
+#include <thread>
+
+namespace kvt::testing {
+namespace {
+
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
+
+std::string title_of(Display* display, Window w) {
+    char* name = nullptr;
+    if (XFetchName(display, w, &name) && name) {
+        std::string title = name;
+        XFree(name);
+        return title;
+    }
+    return {};
+}
+
+} // namespace
+
+XInput::XInput(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+}
+
+XInput::~XInput() {
+    if (display_) XCloseDisplay(dpy(display_));
+}
+
+unsigned long XInput::find(unsigned long under, const std::string& title) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy(display_), Window(under), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(dpy(display_), children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (title_of(dpy(display_), children[i]).rfind(title, 0) == 0)
+            found = children[i];
+        else
+            found = find(children[i], title); // a window manager's frame holds the client
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool XInput::has_window(const std::string& title) {
+    return connected() && find(DefaultRootWindow(dpy(display_)), title) != 0;
+}
+
+unsigned long XInput::wait_for_window(const std::string& title, std::chrono::milliseconds bound) {
+    if (!connected()) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        if (unsigned long w = find(DefaultRootWindow(dpy(display_)), title)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+ScreenRect XInput::area(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy(display_), Window(window), &attributes)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy(display_), Window(window), DefaultRootWindow(dpy(display_)), 0, 0, &x,
+                          &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+void XInput::sync() {
+    XSync(dpy(display_), False);
+}
+
+void XInput::move_pointer(int x, int y) {
+    XTestFakeMotionEvent(dpy(display_), -1, x, y, CurrentTime);
+    sync();
+}
+
+void XInput::click(int x, int y, int button) {
+    move_pointer(x, y);
+    XTestFakeButtonEvent(dpy(display_), unsigned(button), True, CurrentTime);
+    XTestFakeButtonEvent(dpy(display_), unsigned(button), False, CurrentTime);
+    sync();
+}
+
+void XInput::double_click(int x, int y) {
+    click(x, y);
+    click(x, y);
+}
+
+void XInput::key(const std::string& keysym, bool alt, bool control, bool shift) {
+    Display* d = dpy(display_);
+    auto code = [&](const char* name) { return XKeysymToKeycode(d, XStringToKeysym(name)); };
+    const KeyCode main = code(keysym.c_str());
+    if (!main) return;
+    const KeyCode held[] = {alt ? code("Alt_L") : KeyCode(0),
+                            control ? code("Control_L") : KeyCode(0),
+                            shift ? code("Shift_L") : KeyCode(0)};
+    for (KeyCode k : held)
+        if (k) XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, main, True, CurrentTime);
+    XTestFakeKeyEvent(d, main, False, CurrentTime);
+    for (KeyCode k : held)
+        if (k) XTestFakeKeyEvent(d, k, False, CurrentTime);
+    sync();
+}
+
+std::string XInput::pixels_of(const ScreenRect& area) {
+    XImage* image = XGetImage(dpy(display_), DefaultRootWindow(dpy(display_)), area.x, area.y,
+                              unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::string bytes(image->data, size_t(image->bytes_per_line) * size_t(image->height));
+    XDestroyImage(image);
+    return bytes;
+}
+
+void XInput::wait_for_change(const ScreenRect& area, const std::string& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline && pixels_of(area) == before)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void XInput::key_seen(const std::string& keysym, const ScreenRect& watch, bool alt) {
+    const std::string before = pixels_of(watch);
+    key(keysym, alt);
+    wait_for_change(watch, before);
+}
+
+void XInput::type(const std::string& text, const ScreenRect* watch) {
+    static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    static const std::string plain = "`1234567890-=[]\\;',./";
+    static const char* names[] = {
+        "grave",     "1",         "2",          "3",           "4",
+        "5",         "6",         "7",          "8",           "9",
+        "0",         "minus",     "equal",      "bracketleft", "bracketright",
+        "backslash", "semicolon", "apostrophe", "comma",       "period",
+        "slash"};
+    for (char c : text) {
+        const std::string before = watch ? pixels_of(*watch) : std::string();
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            const bool upper = std::isupper(static_cast<unsigned char>(c));
+            key(std::string(1, char(std::tolower(static_cast<unsigned char>(c)))), false, false,
+                upper);
+        } else if (c == ' ') {
+            key("space");
+        } else if (size_t at = plain.find(c); at != std::string::npos) {
+            key(names[at]);
+        } else if (size_t up = shifted.find(c); up != std::string::npos) {
+            key(names[up], false, false, true);
+        }
+        if (watch) wait_for_change(*watch, before);
+    }
+}
+
+} // namespace kvt::testing

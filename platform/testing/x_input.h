@@ -1,0 +1,55 @@
+// Driving programs on a test's private X server from outside, as a user does: finding their
+// top-level windows by title, and real pointer and key events through the XTest extension.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace kvt::testing {
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XInput {
+  public:
+    // Connects to the display (":N"); connected() says whether it worked.
+    explicit XInput(const std::string& display);
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    // A shown top-level window whose title begins with `title` (the client window, below any
+    // frame of a window manager), polled for at most `bound`; 0 when none appeared.
+    unsigned long wait_for_window(const std::string& title, std::chrono::milliseconds bound);
+    // Whether a shown window with such a title exists now.
+    bool has_window(const std::string& title);
+    // The window's area on the screen.
+    ScreenRect area(unsigned long window);
+
+    void move_pointer(int x, int y);
+    void click(int x, int y, int button = 1);
+    void double_click(int x, int y);
+    // A key by its X keysym name ("Return", "Tab", "F6", "a"), with Alt, Control or Shift held.
+    void key(const std::string& keysym, bool alt = false, bool control = false, bool shift = false);
+    // Text of printable ASCII characters, key by key (Shift where the character needs it).
+    // With a watched area, each key waits (bounded) until the area shows its effect, so that a
+    // program that reorders quickly following keys still sees them one by one.
+    void type(const std::string& text, const ScreenRect* watch = nullptr);
+    // key, then the same wait for its effect on the watched area.
+    void key_seen(const std::string& keysym, const ScreenRect& watch, bool alt = false);
+
+    // The display connection (an X Display*), for the screenshot helpers.
+    void* display() const { return display_; }
+
+  private:
+    std::string pixels_of(const ScreenRect& area);
+    void wait_for_change(const ScreenRect& area, const std::string& before);
+    unsigned long find(unsigned long under, const std::string& title);
+    void sync();
+    void* display_ = nullptr;
+};
+
+} // namespace kvt::testing
