@@ -489,9 +489,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
         // The remote shell keeps its place through the other of the two window-size settings.
-        if (const auto rect = netutil::place_to_remember(window))
-            LwritewindowsizeKVT(settings_section, rect->left, rect->top, rect->right, rect->bottom,
-                                0);
+        netutil::remember_window_place(window, settings_section, netutil::SizeSetting::other);
         state.cancelled = true;
         state.window = nullptr;
         state.list = nullptr;
@@ -509,9 +507,9 @@ HWND create_main_window(HINSTANCE instance, int show) {
     state.instance = instance;
     const netutil::MainWindowClass main_class{window_class, MainWndProc,
                                               LoadIconA(state.resources, "RSH"), 34};
-    RECT rect{5, 5, 550, 450};
-    LgetwindowsizeKVT(settings_section, &rect, 0);
-    HWND window = netutil::create_overlapped_main_window(instance, main_class, caption, rect);
+    HWND window =
+        netutil::create_main_window_at_saved_place(instance, main_class, caption, {5, 5, 550, 450},
+                                                   settings_section, netutil::SizeSetting::other);
     if (!window) return nullptr;
     state.list = netutil::create_pane(window, instance, list_id, list_look, EditSubclassProc,
                                       state.list_proc);

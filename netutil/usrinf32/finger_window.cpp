@@ -210,9 +210,8 @@ HWND create_main_window(HINSTANCE instance, int show) {
     state.instance = instance;
     const netutil::MainWindowClass main_class{window_class, MainWndProc,
                                               LoadIconA(state.resources, "FINGER")};
-    RECT rect{5, 5, 705, 305};
-    GetAppWindowSizeKVT(settings_section, &rect);
-    HWND window = netutil::create_overlapped_main_window(instance, main_class, "Finger", rect);
+    HWND window = netutil::create_main_window_at_saved_place(instance, main_class, "Finger",
+                                                             {5, 5, 705, 305}, settings_section);
     if (!window) return nullptr;
     state.answer = netutil::create_pane(window, instance, answer_id, answer_look, EditSubclassProc,
                                         state.edit_proc);
