@@ -53,6 +53,29 @@ void disable_form_buttons(HWND form) {
     EnableWindow(GetDlgItem(form, IDCANCEL), FALSE);
 }
 
+INT_PTR form_dialog_step(HWND form, UINT msg, WPARAM wparam, HWND& last_field,
+                         const FormCommands& commands) {
+    if (msg == WM_INITDIALOG) {
+        disable_form_buttons(form);
+        return TRUE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = LOWORD(wparam), code = HIWORD(wparam);
+    if (id == IDOK) {
+        commands.run();
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        commands.cancel();
+        return TRUE;
+    }
+    if (std::find(commands.fields.begin(), commands.fields.end(), id) == commands.fields.end())
+        return FALSE;
+    if (code == EN_SETFOCUS) last_field = GetDlgItem(form, id);
+    commands.field_changed(form, id, code);
+    return TRUE;
+}
+
 bool translate_form_message(HWND window, HACCEL accelerators, HWND form, MSG& msg) {
     if (accelerators && window && TranslateAcceleratorA(window, accelerators, &msg)) return true;
     return form && IsDialogMessageA(form, &msg);

@@ -285,37 +285,16 @@ extern "C" LRESULT CALLBACK EditSubclassProc(HWND list, UINT msg, WPARAM wparam,
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-    ClientState& state = client();
-    switch (msg) {
-    case WM_INITDIALOG:
-        netutil::disable_form_buttons(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDOK:
-            execute();
-            return TRUE;
-        case IDCANCEL:
-            cancel();
-            return TRUE;
-        case IDC_HOST:
-        case IDC_COMMAND:
-        case IDC_USER:
-            if (HIWORD(wparam) == EN_SETFOCUS)
-                state.last_field = GetDlgItem(dialog, LOWORD(wparam));
-            if (HIWORD(wparam) == EN_CHANGE && !state.running) {
-                char host[8] = "", command[8] = "";
-                GetDlgItemTextA(dialog, IDC_HOST, host, sizeof host);
-                GetDlgItemTextA(dialog, IDC_COMMAND, command, sizeof command);
-                EnableWindow(GetDlgItem(dialog, IDOK), host[0] && command[0]);
-            }
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    default:
-        return FALSE;
-    }
+    static constexpr int fields[] = {IDC_HOST, IDC_COMMAND, IDC_USER};
+    static constexpr netutil::FormCommands commands{
+        execute, cancel, fields, [](HWND form, int, int code) {
+            if (code != EN_CHANGE || client().running) return;
+            char host[8] = "", command[8] = "";
+            GetDlgItemTextA(form, IDC_HOST, host, sizeof host);
+            GetDlgItemTextA(form, IDC_COMMAND, command, sizeof command);
+            EnableWindow(GetDlgItem(form, IDOK), host[0] && command[0]);
+        }};
+    return netutil::form_dialog_step(dialog, msg, wparam, client().last_field, commands);
 }
 
 extern "C" INT_PTR CALLBACK OptionsDialogBox(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {

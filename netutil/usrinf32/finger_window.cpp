@@ -113,33 +113,14 @@ extern "C" LRESULT CALLBACK EditSubclassProc(HWND edit, UINT msg, WPARAM wparam,
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-    ClientState& state = client();
-    switch (msg) {
-    case WM_INITDIALOG:
-        netutil::disable_form_buttons(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDOK:
-            start_finger();
-            return TRUE;
-        case IDCANCEL:
-            cancel_finger();
-            return TRUE;
-        case IDC_HOST:
-        case IDC_USER:
-            if (HIWORD(wparam) == EN_SETFOCUS)
-                state.last_field = GetDlgItem(dialog, LOWORD(wparam));
-            if (LOWORD(wparam) == IDC_HOST && HIWORD(wparam) == EN_CHANGE && !state.busy)
-                EnableWindow(GetDlgItem(dialog, IDOK),
-                             GetWindowTextLengthA(GetDlgItem(dialog, IDC_HOST)) > 0);
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    default:
-        return FALSE;
-    }
+    static constexpr int fields[] = {IDC_HOST, IDC_USER};
+    static constexpr netutil::FormCommands commands{
+        start_finger, cancel_finger, fields, [](HWND form, int field, int code) {
+            if (field == IDC_HOST && code == EN_CHANGE && !client().busy)
+                EnableWindow(GetDlgItem(form, IDOK),
+                             GetWindowTextLengthA(GetDlgItem(form, IDC_HOST)) > 0);
+        }};
+    return netutil::form_dialog_step(dialog, msg, wparam, client().last_field, commands);
 }
 
 // The blocking hook the program offers: messages keep flowing, and Cancel ends the wait.
