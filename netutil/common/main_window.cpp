@@ -1,5 +1,5 @@
 // One registration and one creation for the finger client, the finger daemon and the remote
-// shell, whose windows differ only in the values they pass, and the place they keep.
+// shell, whose windows differ only in the values they pass, the place they keep and their help.
 #include "main_window.h"
 
 #include "kvtut32.h"
@@ -48,6 +48,12 @@ void remember_window_place(HWND window, const char* section, SizeSetting setting
         WriteAppWindowSizeKVT(section, rect->left, rect->top, rect->right, rect->bottom);
     else
         LwritewindowsizeKVT(section, rect->left, rect->top, rect->right, rect->bottom, 0);
+}
+
+void show_help_topic(HWND window, const char* help_file, DWORD topic) {
+    char path[MAX_PATH] = "";
+    if (GetHelpPathKVT(help_file, path, sizeof path) > 0)
+        WinHelpA(window, path, HELP_CONTEXT, topic);
 }
 
 } // namespace netutil

@@ -37,4 +37,8 @@ std::optional<RECT> place_to_remember(HWND window);
 void remember_window_place(HWND window, const char* section,
                            SizeSetting setting = SizeSetting::application);
 
+// Opens the program's help file, as the suite's help directory holds it, at `topic`; nothing
+// when the file is not there.
+void show_help_topic(HWND window, const char* help_file, DWORD topic);
+
 } // namespace netutil

@@ -105,9 +105,7 @@ void write_setting(const char* key, bool value) {
 }
 
 void show_help(HWND window, DWORD topic) {
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("rmtshl32.hlp", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, topic);
+    netutil::show_help_topic(window, "rmtshl32.hlp", topic);
 }
 
 void choose_log_file(HWND dialog) {

@@ -127,9 +127,7 @@ void show_help(HWND window, bool help_on_help) {
         WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
         return;
     }
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("USRIND32.HLP", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, 65541);
+    netutil::show_help_topic(window, "USRIND32.HLP", 65541);
 }
 
 void update_menu(HMENU menu) {

@@ -41,9 +41,7 @@ void show_help(HWND window, bool help_on_help) {
         WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
         return;
     }
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("USRINF32.HLP", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, 65540);
+    netutil::show_help_topic(window, "USRINF32.HLP", 65540);
 }
 
 void update_menu(HMENU menu) {
