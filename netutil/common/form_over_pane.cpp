@@ -48,6 +48,11 @@ bool pane_swallows(UINT msg, WPARAM wparam) {
     }
 }
 
+LRESULT pass_pane_message(WNDPROC previous, HWND pane, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (pane_swallows(msg, wparam)) return 0;
+    return CallWindowProcA(previous, pane, msg, wparam, lparam);
+}
+
 void disable_form_buttons(HWND form) {
     EnableWindow(GetDlgItem(form, IDOK), FALSE);
     EnableWindow(GetDlgItem(form, IDCANCEL), FALSE);

@@ -27,6 +27,8 @@ HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, 
 // The pane only scrolls: keys other than the navigation ones, key releases, characters and
 // double-clicks go no further than its filter.
 bool pane_swallows(UINT msg, WPARAM wparam);
+// The rest of a pane's filter: what the pane swallows ends here, the rest goes to `previous`.
+LRESULT pass_pane_message(WNDPROC previous, HWND pane, UINT msg, WPARAM wparam, LPARAM lparam);
 
 // A new form has nothing to run yet and nothing running: its OK and Cancel start disabled.
 void disable_form_buttons(HWND form);

@@ -278,8 +278,7 @@ extern "C" LRESULT CALLBACK EditSubclassProc(HWND list, UINT msg, WPARAM wparam,
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return TRUE;
     }
-    if (netutil::pane_swallows(msg, wparam)) return 0;
-    return CallWindowProcA(client().list_proc, list, msg, wparam, lparam);
+    return netutil::pass_pane_message(client().list_proc, list, msg, wparam, lparam);
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {

@@ -106,8 +106,7 @@ ClientState& client() {
 using namespace finger;
 
 extern "C" LRESULT CALLBACK EditSubclassProc(HWND edit, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (netutil::pane_swallows(msg, wparam)) return 0;
-    return CallWindowProcA(client().edit_proc, edit, msg, wparam, lparam);
+    return netutil::pass_pane_message(client().edit_proc, edit, msg, wparam, lparam);
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
