@@ -8,6 +8,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "lpr_codes.h"
+
 #include "win/kernel.h"
 #include "win/resource.h"
 #include "win/user.h"
@@ -19,26 +21,6 @@
 #include <vector>
 
 namespace kvt::lpr {
-
-// Internal failure codes; their texts are in both string tables under the same numbers.
-enum LprCode : int {
-    lpr_ok = 0,
-    lpr_no_memory = 257,
-    lpr_cannot_lock = 258,
-    lpr_unresolved = 259,
-    lpr_no_socket = 260,
-    lpr_cancelled = 261,
-    lpr_cannot_connect = 262,
-    lpr_not_connected = 263,
-    lpr_bad_queue = 264,
-    lpr_bad_job = 265,
-    lpr_spool_write = 272,
-    lpr_spool_create = 273,
-    lpr_bad_queue_name = 274,
-    lpr_no_tcpip = 275,
-    lpr_no_local_address = 276,
-    lpr_no_local_host = 277,
-};
 
 // The two libraries' copies differ in a few points.
 enum class LinkForm { print_provider, network_provider };

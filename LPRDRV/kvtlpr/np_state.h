@@ -10,18 +10,6 @@
 
 namespace kvt::lpr {
 
-// Codes of the network provider beyond the layer's.
-enum NpCode : int {
-    np_cannot_send = 768,
-    np_exec_rejected = 769,
-    np_cannot_reach = 770,
-    np_no_queues = 771,
-    np_send_failed = 773,
-    np_no_list_command = 774,
-    np_cancelled = 1202, // ERROR_CANCELLED as the router knows it
-    np_dialog_cancelled = 1223,
-};
-
 // "\\host\queue" (host part at most 16, cut at the first colon) or "queue@host".
 std::optional<RemoteName> SplitRemoteName(std::string_view name);
 // A remote name whose host and queue can go on the wire and into a UNC name.

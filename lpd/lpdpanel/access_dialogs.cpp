@@ -4,6 +4,7 @@
 #include "kvtut32.h"
 #include "lpdpanel_ids.h"
 #include "panel_dialogs.h"
+#include "setup_form.h"
 #include "panel_texts.h"
 #include "queue_list.h"
 #include "win/commdlg.h"
@@ -44,44 +45,130 @@ bool allowed_on(const std::string& name, const std::string& directory) {
            (GetNameRightsForDir(name.c_str(), directory.c_str()) & right_print);
 }
 
-} // namespace
+class UserAccessForm : public SetupForm {
+  public:
+    explicit UserAccessForm(std::string queue) : queue_(std::move(queue)) {}
 
-QueueAccessDialog::QueueAccessDialog(std::string queue, HWND parent)
-    : QueueDialog(IDD_QUEUE_ACCESS, std::move(queue), parent) {}
+    bool open() override {
+        SetWindowTextA(hwnd(), formatted(IDS_NAMES_TITLE, queue_.c_str()).c_str());
+        directory_ = queue_setting(queue_, "SpoolDirectory", "\\");
+        HWND allowed = item(IDC_ALLOWED_NAMES), box = item(IDC_NAME_BOX);
+        for (const std::string& name : access_file_names()) {
+            bool on = allowed_on(name, directory_);
+            SendMessageA(on ? allowed : box, on ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(name.c_str()));
+        }
+        EnableWindow(item(IDC_ADD_NAME), FALSE);
+        EnableWindow(item(IDC_DELETE_NAME), FALSE);
+        return true;
+    }
+    bool command(WORD id, WORD code) override {
+        HWND allowed = item(IDC_ALLOWED_NAMES), box = item(IDC_NAME_BOX);
+        switch (id) {
+        case IDC_NAME_BOX:
+            if (code == CBN_SELCHANGE) {
+                // The edit takes the chosen text only after this notification.
+                LRESULT at = SendMessageA(box, CB_GETCURSEL, 0, 0);
+                if (at >= 0)
+                    SetWindowTextA(box,
+                                   list_text(box, CB_GETLBTEXTLEN, CB_GETLBTEXT, int(at)).c_str());
+            }
+            enable_buttons();
+            return true;
+        case IDC_ALLOWED_NAMES:
+            enable_buttons();
+            return true;
+        case IDC_ADD_NAME: {
+            std::array<char, 128> name{};
+            GetDlgItemTextA(hwnd(), IDC_NAME_BOX, name.data(), int(name.size()));
+            if (!name[0]) return true;
+            SendMessageA(allowed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.data()));
+            LRESULT at = SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                      reinterpret_cast<LPARAM>(name.data()));
+            if (at >= 0) SendMessageA(box, CB_DELETESTRING, WPARAM(at), 0);
+            SetWindowTextA(box, "");
+            enable_buttons();
+            return true;
+        }
+        case IDC_DELETE_NAME: {
+            int count = int(SendMessageA(allowed, LB_GETCOUNT, 0, 0));
+            for (int i = count - 1; i >= 0; --i) {
+                if (SendMessageA(allowed, LB_GETSEL, WPARAM(i), 0) <= 0) continue;
+                std::string name = list_text(allowed, LB_GETTEXTLEN, LB_GETTEXT, i);
+                SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+                SendMessageA(allowed, LB_DELETESTRING, WPARAM(i), 0);
+            }
+            enable_buttons();
+            return true;
+        }
+        }
+        return false;
+    }
+    void store() override {
+        HWND allowed = item(IDC_ALLOWED_NAMES);
+        std::vector<std::string> listed;
+        int count = int(SendMessageA(allowed, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            listed.push_back(list_text(allowed, LB_GETTEXTLEN, LB_GETTEXT, i));
+        for (const std::string& name : access_file_names()) {
+            bool kept = std::any_of(listed.begin(), listed.end(), [&](const std::string& l) {
+                return strcasecmp(l.c_str(), name.c_str()) == 0;
+            });
+            if (!kept && allowed_on(name, directory_))
+                RemoveDirectoryFromName(name.c_str(), directory_.c_str());
+        }
+        for (const std::string& name : listed) {
+            AddAccessToName(name.c_str(), access_allowed);
+            AddNameRightsToDir(name.c_str(), rights_granted, directory_.c_str());
+        }
+        end_dialog(IDOK);
+    }
 
-bool QueueAccessDialog::on_init_dialog() {
-    centre_over_frame(hwnd());
-    SetWindowTextA(hwnd(), formatted(IDS_ACCESS_TITLE, queue_.c_str()).c_str());
-    CheckDlgButton(hwnd(), IDC_RESTRICT_HOST,
-                   GetProfileIntKVT(queue_.c_str(), "HostRestriction", 0, 0, 0) ? BST_CHECKED
-                                                                                : BST_UNCHECKED);
-    CheckDlgButton(hwnd(), IDC_RESTRICT_USER,
-                   GetProfileIntKVT(queue_.c_str(), "UserRestriction", 0, 0, 0) ? BST_CHECKED
-                                                                                : BST_UNCHECKED);
-    std::array<char, MAX_PATH> file{};
-    GetAccessFileHome(file.data(), int(file.size()));
-    SetDlgItemTextA(hwnd(), IDC_ACCESS_FILE, file.data());
-    enable_parts();
-    return true;
-}
+  private:
+    void enable_buttons() {
+        std::array<char, 128> name{};
+        GetDlgItemTextA(hwnd(), IDC_NAME_BOX, name.data(), int(name.size()));
+        bool listed = SendDlgItemMessageA(hwnd(), IDC_ALLOWED_NAMES, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                          reinterpret_cast<LPARAM>(name.data())) >= 0;
+        EnableWindow(item(IDC_ADD_NAME), name[0] && !listed);
+        EnableWindow(item(IDC_DELETE_NAME),
+                     SendDlgItemMessageA(hwnd(), IDC_ALLOWED_NAMES, LB_GETSELCOUNT, 0, 0) > 0);
+    }
 
-void QueueAccessDialog::enable_parts() {
-    bool any = checked(hwnd(), IDC_RESTRICT_HOST) || checked(hwnd(), IDC_RESTRICT_USER);
-    for (int id : {IDC_NAMES, IDC_CHANGE_ACCESS_FILE, IDC_ACCESS_GROUP, IDC_ACCESS_FILE})
-        EnableWindow(item(id), any);
-}
+    std::string queue_;
+    std::string directory_;
+};
 
-LRESULT QueueAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COMMAND) {
-        switch (LOWORD(wparam)) {
+class QueueAccessForm : public SetupForm {
+  public:
+    explicit QueueAccessForm(std::string queue) : queue_(std::move(queue)) {}
+
+    bool open() override {
+        SetWindowTextA(hwnd(), formatted(IDS_ACCESS_TITLE, queue_.c_str()).c_str());
+        CheckDlgButton(hwnd(), IDC_RESTRICT_HOST,
+                       GetProfileIntKVT(queue_.c_str(), "HostRestriction", 0, 0, 0)
+                           ? BST_CHECKED
+                           : BST_UNCHECKED);
+        CheckDlgButton(hwnd(), IDC_RESTRICT_USER,
+                       GetProfileIntKVT(queue_.c_str(), "UserRestriction", 0, 0, 0)
+                           ? BST_CHECKED
+                           : BST_UNCHECKED);
+        std::array<char, MAX_PATH> file{};
+        GetAccessFileHome(file.data(), int(file.size()));
+        SetDlgItemTextA(hwnd(), IDC_ACCESS_FILE, file.data());
+        enable_parts();
+        return true;
+    }
+    bool command(WORD id, WORD code) override {
+        switch (id) {
         case IDC_RESTRICT_HOST:
         case IDC_RESTRICT_USER:
             enable_parts();
-            return TRUE;
+            return true;
         case IDC_NAMES: {
-            UserAccessDialog names(queue_, hwnd());
-            names.do_modal();
-            return TRUE;
+            UserAccessForm names(queue_);
+            run_setup_form(IDD_USER_ACCESS, hwnd(), names);
+            return true;
         }
         case IDC_CHANGE_ACCESS_FILE: {
             std::array<char, 256> filter{};
@@ -102,108 +189,32 @@ LRESULT QueueAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lpara
                 SetDlgItemTextA(hwnd(), IDC_ACCESS_FILE, path.data());
                 SetAccessFileHome(path.data());
             }
-            return TRUE;
+            return true;
         }
         }
+        return false;
     }
-    return PanelDialog::window_proc(message, wparam, lparam);
-}
+    void store() override {
+        WriteProfileIntKVT(queue_.c_str(), "HostRestriction", checked(hwnd(), IDC_RESTRICT_HOST));
+        WriteProfileIntKVT(queue_.c_str(), "UserRestriction", checked(hwnd(), IDC_RESTRICT_USER));
+        end_dialog(IDOK);
+    }
 
-void QueueAccessDialog::on_ok() {
-    WriteProfileIntKVT(queue_.c_str(), "HostRestriction", checked(hwnd(), IDC_RESTRICT_HOST));
-    WriteProfileIntKVT(queue_.c_str(), "UserRestriction", checked(hwnd(), IDC_RESTRICT_USER));
-    end_dialog(IDOK);
-}
+  private:
+    void enable_parts() {
+        bool any = checked(hwnd(), IDC_RESTRICT_HOST) || checked(hwnd(), IDC_RESTRICT_USER);
+        for (int id : {IDC_NAMES, IDC_CHANGE_ACCESS_FILE, IDC_ACCESS_GROUP, IDC_ACCESS_FILE})
+            EnableWindow(item(id), any);
+    }
 
-UserAccessDialog::UserAccessDialog(std::string queue, HWND parent)
-    : QueueDialog(IDD_USER_ACCESS, std::move(queue), parent) {}
+    std::string queue_;
+};
 
-bool UserAccessDialog::on_init_dialog() {
-    centre_over_frame(hwnd());
-    SetWindowTextA(hwnd(), formatted(IDS_NAMES_TITLE, queue_.c_str()).c_str());
-    directory_ = queue_setting(queue_, "SpoolDirectory", "\\");
-    HWND allowed = item(IDC_ALLOWED_NAMES), box = item(IDC_NAME_BOX);
-    for (const std::string& name : access_file_names()) {
-        bool on = allowed_on(name, directory_);
-        SendMessageA(on ? allowed : box, on ? LB_ADDSTRING : CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(name.c_str()));
-    }
-    EnableWindow(item(IDC_ADD_NAME), FALSE);
-    EnableWindow(item(IDC_DELETE_NAME), FALSE);
-    return true;
-}
+} // namespace
 
-void UserAccessDialog::enable_buttons() {
-    std::array<char, 128> name{};
-    GetDlgItemTextA(hwnd(), IDC_NAME_BOX, name.data(), int(name.size()));
-    bool listed = SendDlgItemMessageA(hwnd(), IDC_ALLOWED_NAMES, LB_FINDSTRINGEXACT, WPARAM(-1),
-                                      reinterpret_cast<LPARAM>(name.data())) >= 0;
-    EnableWindow(item(IDC_ADD_NAME), name[0] && !listed);
-    EnableWindow(item(IDC_DELETE_NAME),
-                 SendDlgItemMessageA(hwnd(), IDC_ALLOWED_NAMES, LB_GETSELCOUNT, 0, 0) > 0);
-}
-
-LRESULT UserAccessDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != WM_COMMAND) return PanelDialog::window_proc(message, wparam, lparam);
-    HWND allowed = item(IDC_ALLOWED_NAMES), box = item(IDC_NAME_BOX);
-    switch (LOWORD(wparam)) {
-    case IDC_NAME_BOX:
-        if (HIWORD(wparam) == CBN_SELCHANGE) {
-            // The edit takes the chosen text only after this notification.
-            LRESULT at = SendMessageA(box, CB_GETCURSEL, 0, 0);
-            if (at >= 0)
-                SetWindowTextA(box, list_text(box, CB_GETLBTEXTLEN, CB_GETLBTEXT, int(at)).c_str());
-        }
-        enable_buttons();
-        return TRUE;
-    case IDC_ALLOWED_NAMES:
-        enable_buttons();
-        return TRUE;
-    case IDC_ADD_NAME: {
-        std::array<char, 128> name{};
-        GetDlgItemTextA(hwnd(), IDC_NAME_BOX, name.data(), int(name.size()));
-        if (!name[0]) return TRUE;
-        SendMessageA(allowed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.data()));
-        LRESULT at = SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                  reinterpret_cast<LPARAM>(name.data()));
-        if (at >= 0) SendMessageA(box, CB_DELETESTRING, WPARAM(at), 0);
-        SetWindowTextA(box, "");
-        enable_buttons();
-        return TRUE;
-    }
-    case IDC_DELETE_NAME: {
-        int count = int(SendMessageA(allowed, LB_GETCOUNT, 0, 0));
-        for (int i = count - 1; i >= 0; --i) {
-            if (SendMessageA(allowed, LB_GETSEL, WPARAM(i), 0) <= 0) continue;
-            std::string name = list_text(allowed, LB_GETTEXTLEN, LB_GETTEXT, i);
-            SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-            SendMessageA(allowed, LB_DELETESTRING, WPARAM(i), 0);
-        }
-        enable_buttons();
-        return TRUE;
-    }
-    }
-    return PanelDialog::window_proc(message, wparam, lparam);
-}
-
-void UserAccessDialog::on_ok() {
-    HWND allowed = item(IDC_ALLOWED_NAMES);
-    std::vector<std::string> listed;
-    int count = int(SendMessageA(allowed, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-        listed.push_back(list_text(allowed, LB_GETTEXTLEN, LB_GETTEXT, i));
-    for (const std::string& name : access_file_names()) {
-        bool kept = std::any_of(listed.begin(), listed.end(), [&](const std::string& l) {
-            return strcasecmp(l.c_str(), name.c_str()) == 0;
-        });
-        if (!kept && allowed_on(name, directory_))
-            RemoveDirectoryFromName(name.c_str(), directory_.c_str());
-    }
-    for (const std::string& name : listed) {
-        AddAccessToName(name.c_str(), access_allowed);
-        AddNameRightsToDir(name.c_str(), rights_granted, directory_.c_str());
-    }
-    end_dialog(IDOK);
+INT_PTR run_queue_access(const std::string& queue, HWND parent) {
+    QueueAccessForm form(queue);
+    return run_setup_form(IDD_QUEUE_ACCESS, parent, form);
 }
 
 } // namespace lpdpanel

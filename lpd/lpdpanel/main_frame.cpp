@@ -180,8 +180,7 @@ LRESULT MainFrame::on_job_removed(WPARAM wparam, LPARAM lparam) {
 LRESULT MainFrame::on_leftover_jobs(WPARAM, LPARAM lparam) {
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
     if (queue.empty()) return 1;
-    LeftoverDialog dialog(queue, hwnd());
-    return dialog.do_modal() == IDC_LEFTOVER_PRINT ? 2 : 1;
+    return run_leftover(queue, hwnd()) == IDC_LEFTOVER_PRINT ? 2 : 1;
 }
 
 LRESULT MainFrame::on_server_error(WPARAM, LPARAM lparam) {
@@ -201,18 +200,15 @@ LRESULT MainFrame::on_query_end_session(WPARAM, LPARAM) {
 }
 
 void MainFrame::on_new_queue() {
-    QueueSetupDialog dialog(*this, nullptr);
-    dialog.do_modal();
+    run_queue_setup(*this, nullptr);
 }
 
 void MainFrame::on_startup() {
-    StartupDialog dialog(hwnd());
-    dialog.do_modal();
+    run_startup(hwnd());
 }
 
 void MainFrame::on_logging() {
-    LoggingDialog dialog(*this);
-    dialog.do_modal();
+    run_logging(*this);
 }
 
 void MainFrame::on_about() {

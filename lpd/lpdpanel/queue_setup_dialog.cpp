@@ -5,6 +5,7 @@
 #include "lpdcom32.h"
 #include "lpdpanel_ids.h"
 #include "panel_dialogs.h"
+#include "setup_form.h"
 #include "panel_texts.h"
 #include "panel_window.h"
 #include "queue_list.h"
@@ -74,144 +75,146 @@ std::vector<std::string> printer_entries() {
     return entries;
 }
 
-LRESULT PanelDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COMMAND && LOWORD(wparam) == IDC_HELP_BUTTON) {
-        if (HWND frame = FindPanelWindow()) SendMessageA(frame, WM_COMMAND, afx::ID_HELP_INDEX, 0);
-        return TRUE;
+namespace {
+
+class QueueSetupForm : public SetupForm {
+  public:
+    QueueSetupForm(MainFrame& frame, QueueWindow* queue) : frame_(frame), queue_(queue) {}
+
+    bool open() override {
+        SendDlgItemMessageA(hwnd(), IDC_QUEUE_NAME, EM_LIMITTEXT, 16, 0);
+        HWND list = item(IDC_PRINTER_LIST);
+        HDC dc = GetDC(list);
+        int widest = 0;
+        for (const std::string& entry : printer_entries()) {
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, entry.c_str(), int(entry.size()), &size);
+            widest = std::max<int>(widest, size.cx);
+        }
+        ReleaseDC(list, dc);
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, WPARAM(widest), 0);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+
+        std::string printer;
+        if (queue_) {
+            SetWindowTextA(hwnd(), formatted(IDS_SETUP_TITLE, queue_->queue().c_str()).c_str());
+            SetDlgItemTextA(hwnd(), IDC_QUEUE_NAME, queue_->queue().c_str());
+            printer = queue_setting(queue_->queue(), "Printer");
+        } else {
+            SetWindowTextA(hwnd(), text(IDS_NEW_SETUP_TITLE).c_str());
+            EnableWindow(item(IDOK), FALSE);
+        }
+        if (printer.size() > 1) {
+            LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                      reinterpret_cast<LPARAM>(printer.c_str()));
+            if (at >= 0) SendMessageA(list, LB_SETCURSEL, WPARAM(at), 0);
+        } else {
+            LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+            printer = at >= 0 ? item_text(list, int(at)) : std::string();
+        }
+        SetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.c_str());
+        SetFocus(item(IDC_QUEUE_NAME));
+        return false;
     }
-    return afx::Dialog::window_proc(message, wparam, lparam);
-}
-
-QueueSetupDialog::QueueSetupDialog(MainFrame& frame, QueueWindow* queue)
-    : PanelDialog(IDD_QUEUE_SETUP, frame.hwnd()), frame_(frame), queue_(queue) {}
-
-std::string QueueSetupDialog::name_text() const {
-    std::array<char, 64> name{};
-    GetDlgItemTextA(hwnd(), IDC_QUEUE_NAME, name.data(), int(name.size()));
-    return name.data();
-}
-
-bool QueueSetupDialog::on_init_dialog() {
-    centre_over_frame(hwnd());
-    SendDlgItemMessageA(hwnd(), IDC_QUEUE_NAME, EM_LIMITTEXT, 16, 0);
-    HWND list = item(IDC_PRINTER_LIST);
-    HDC dc = GetDC(list);
-    int widest = 0;
-    for (const std::string& entry : printer_entries()) {
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-        SIZE size{};
-        GetTextExtentPoint32A(dc, entry.c_str(), int(entry.size()), &size);
-        widest = std::max<int>(widest, size.cx);
+    bool command(WORD id, WORD code) override {
+        if (id == IDC_QUEUE_NAME && code == EN_CHANGE) {
+            std::string name = name_text();
+            if (name.find(' ') != std::string::npos) {
+                show_message(hwnd(), text(IDS_NO_SPACES), MB_OK | MB_ICONEXCLAMATION);
+                SendDlgItemMessageA(hwnd(), IDC_QUEUE_NAME, EM_SETSEL, 0, -1);
+            }
+            EnableWindow(item(IDOK), !name.empty());
+            return true;
+        }
+        if (id == IDC_PRINTER_LIST && code == LBN_SELCHANGE) {
+            HWND list = item(IDC_PRINTER_LIST);
+            LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+            if (at >= 0) {
+                SetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, item_text(list, int(at)).c_str());
+                printer_changed_ = true;
+            }
+            return true;
+        }
+        return false;
     }
-    ReleaseDC(list, dc);
-    SendMessageA(list, LB_SETHORIZONTALEXTENT, WPARAM(widest), 0);
-    SendMessageA(list, LB_SETCURSEL, 0, 0);
-
-    std::string printer;
-    if (queue_) {
-        SetWindowTextA(hwnd(), formatted(IDS_SETUP_TITLE, queue_->queue().c_str()).c_str());
-        SetDlgItemTextA(hwnd(), IDC_QUEUE_NAME, queue_->queue().c_str());
-        printer = queue_setting(queue_->queue(), "Printer");
-    } else {
-        SetWindowTextA(hwnd(), text(IDS_NEW_SETUP_TITLE).c_str());
-        EnableWindow(item(IDOK), FALSE);
-    }
-    if (printer.size() > 1) {
-        LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1),
-                                  reinterpret_cast<LPARAM>(printer.c_str()));
-        if (at >= 0) SendMessageA(list, LB_SETCURSEL, WPARAM(at), 0);
-    } else {
-        LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
-        printer = at >= 0 ? item_text(list, int(at)) : std::string();
-    }
-    SetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.c_str());
-    SetFocus(item(IDC_QUEUE_NAME));
-    return false;
-}
-
-LRESULT QueueSetupDialog::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COMMAND && LOWORD(wparam) == IDC_QUEUE_NAME && HIWORD(wparam) == EN_CHANGE) {
+    void store() override {
         std::string name = name_text();
+        if (name.empty()) return;
+        if (queue_)
+            ok_for_existing(name);
+        else
+            ok_for_new(name);
+    }
+
+  private:
+    std::string name_text() const {
+        std::array<char, 64> name{};
+        GetDlgItemTextA(hwnd(), IDC_QUEUE_NAME, name.data(), int(name.size()));
+        return name.data();
+    }
+    void ok_for_new(const std::string& name) {
         if (name.find(' ') != std::string::npos) {
             show_message(hwnd(), text(IDS_NO_SPACES), MB_OK | MB_ICONEXCLAMATION);
-            SendDlgItemMessageA(hwnd(), IDC_QUEUE_NAME, EM_SETSEL, 0, -1);
+            return;
         }
-        EnableWindow(item(IDOK), !name.empty());
-        return TRUE;
-    }
-    if (message == WM_COMMAND && LOWORD(wparam) == IDC_PRINTER_LIST &&
-        HIWORD(wparam) == LBN_SELCHANGE) {
-        HWND list = item(IDC_PRINTER_LIST);
-        LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
-        if (at >= 0) {
-            SetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, item_text(list, int(at)).c_str());
-            printer_changed_ = true;
+        if (has_queue(name)) {
+            show_message(hwnd(), text(IDS_QUEUE_IN_USE), MB_OK | MB_ICONEXCLAMATION);
+            return;
         }
-        return TRUE;
-    }
-    return PanelDialog::window_proc(message, wparam, lparam);
-}
-
-void QueueSetupDialog::on_ok() {
-    std::string name = name_text();
-    if (name.empty()) return;
-    if (queue_)
-        ok_for_existing(name);
-    else
-        ok_for_new(name);
-}
-
-void QueueSetupDialog::ok_for_new(const std::string& name) {
-    if (name.find(' ') != std::string::npos) {
-        show_message(hwnd(), text(IDS_NO_SPACES), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (has_queue(name)) {
-        show_message(hwnd(), text(IDS_QUEUE_IN_USE), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    std::array<char, 512> printer{};
-    GetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.data(), int(printer.size()));
-    std::string spool = new_spool_directory(name);
-    // A queue the settings file does not hold is unknown to the server: say so rather than show
-    // a window for it.
-    if (!add_queue(name, printer.data()) ||
-        WriteProfileStringKVT(name.c_str(), "SpoolDirectory", spool.c_str()) != 1) {
-        show_settings_not_saved(hwnd());
-        end_dialog(IDCANCEL);
-        return;
-    }
-    end_dialog(IDOK);
-    RECT place{20, 20, 320, 320};
-    frame_.open_queue(name, &place, 0);
-}
-
-void QueueSetupDialog::ok_for_existing(const std::string& name) {
-    std::string old_name = queue_->queue();
-    bool renamed = strcasecmp(name.c_str(), old_name.c_str()) != 0;
-    if (renamed && has_queue(name)) {
-        show_message(hwnd(), text(IDS_QUEUE_IN_USE), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    HWND worker = queue_->worker();
-    if (printer_changed_) {
         std::array<char, 512> printer{};
         GetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.data(), int(printer.size()));
-        WriteProfileStringKVT(old_name.c_str(), "Printer", printer.data());
-        queue_->refresh_printer();
-        if (worker) SendMessageA(worker, LPD_RELOAD_SETTINGS, 0, 0);
+        std::string spool = new_spool_directory(name);
+        // A queue the settings file does not hold is unknown to the server: say so rather than show
+        // a window for it.
+        if (!add_queue(name, printer.data()) ||
+            WriteProfileStringKVT(name.c_str(), "SpoolDirectory", spool.c_str()) != 1) {
+            show_settings_not_saved(hwnd());
+            end_dialog(IDCANCEL);
+            return;
+        }
+        end_dialog(IDOK);
+        RECT place{20, 20, 320, 320};
+        frame_.open_queue(name, &place, 0);
     }
-    end_dialog(IDOK);
-    if (!renamed) return;
-    ATOM atom = GlobalAddAtomA(name.c_str());
-    LRESULT answer = worker ? SendMessageA(worker, LPD_RENAME_QUEUE, WPARAM(atom), 0) : 0;
-    if (!worker) GlobalDeleteAtom(atom);
-    if (answer != 1) {
-        show_message(frame_.hwnd(), text(IDS_RENAME_FAILED), MB_OK | MB_ICONEXCLAMATION);
-        return;
+    void ok_for_existing(const std::string& name) {
+        std::string old_name = queue_->queue();
+        bool renamed = strcasecmp(name.c_str(), old_name.c_str()) != 0;
+        if (renamed && has_queue(name)) {
+            show_message(hwnd(), text(IDS_QUEUE_IN_USE), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        HWND worker = queue_->worker();
+        if (printer_changed_) {
+            std::array<char, 512> printer{};
+            GetDlgItemTextA(hwnd(), IDC_PRINTER_LABEL, printer.data(), int(printer.size()));
+            WriteProfileStringKVT(old_name.c_str(), "Printer", printer.data());
+            queue_->refresh_printer();
+            if (worker) SendMessageA(worker, LPD_RELOAD_SETTINGS, 0, 0);
+        }
+        end_dialog(IDOK);
+        if (!renamed) return;
+        ATOM atom = GlobalAddAtomA(name.c_str());
+        LRESULT answer = worker ? SendMessageA(worker, LPD_RENAME_QUEUE, WPARAM(atom), 0) : 0;
+        if (!worker) GlobalDeleteAtom(atom);
+        if (answer != 1) {
+            show_message(frame_.hwnd(), text(IDS_RENAME_FAILED), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        rename_queue_settings(old_name, name);
+        queue_->retitle(name);
     }
-    rename_queue_settings(old_name, name);
-    queue_->retitle(name);
+
+    MainFrame& frame_;
+    QueueWindow* queue_;
+    bool printer_changed_ = false;
+};
+
+} // namespace
+
+INT_PTR run_queue_setup(MainFrame& frame, QueueWindow* queue) {
+    QueueSetupForm form(frame, queue);
+    return run_setup_form(IDD_QUEUE_SETUP, frame.hwnd(), form);
 }
 
 } // namespace lpdpanel

@@ -358,23 +358,19 @@ void QueueWindow::on_delete_queue() {
 }
 
 void QueueWindow::on_queue_setup() {
-    QueueSetupDialog dialog(*static_cast<MainFrame*>(frame()), this);
-    dialog.do_modal();
+    run_queue_setup(*static_cast<MainFrame*>(frame()), this);
 }
 
 void QueueWindow::on_spool_directory() {
-    SpoolDirectoryDialog dialog(queue_, frame()->hwnd());
-    dialog.do_modal();
+    run_spool_directory(queue_, frame()->hwnd());
 }
 
 void QueueWindow::on_access() {
-    QueueAccessDialog dialog(queue_, frame()->hwnd());
-    dialog.do_modal();
+    run_queue_access(queue_, frame()->hwnd());
 }
 
 void QueueWindow::on_disk_allocation() {
-    DiskAllocationDialog dialog(queue_, frame()->hwnd());
-    dialog.do_modal();
+    run_disk_allocation(queue_, frame()->hwnd());
 }
 
 void QueueWindow::on_update_accept(afx::CmdUI& ui) {

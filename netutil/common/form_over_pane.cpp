@@ -48,9 +48,37 @@ bool pane_swallows(UINT msg, WPARAM wparam) {
     }
 }
 
+LRESULT pass_pane_message(WNDPROC previous, HWND pane, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (pane_swallows(msg, wparam)) return 0;
+    return CallWindowProcA(previous, pane, msg, wparam, lparam);
+}
+
 void disable_form_buttons(HWND form) {
     EnableWindow(GetDlgItem(form, IDOK), FALSE);
     EnableWindow(GetDlgItem(form, IDCANCEL), FALSE);
+}
+
+INT_PTR form_dialog_step(HWND form, UINT msg, WPARAM wparam, HWND& last_field,
+                         const FormCommands& commands) {
+    if (msg == WM_INITDIALOG) {
+        disable_form_buttons(form);
+        return TRUE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = LOWORD(wparam), code = HIWORD(wparam);
+    if (id == IDOK) {
+        commands.run();
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        commands.cancel();
+        return TRUE;
+    }
+    if (std::find(commands.fields.begin(), commands.fields.end(), id) == commands.fields.end())
+        return FALSE;
+    if (code == EN_SETFOCUS) last_field = GetDlgItem(form, id);
+    commands.field_changed(form, id, code);
+    return TRUE;
 }
 
 bool translate_form_message(HWND window, HACCEL accelerators, HWND form, MSG& msg) {

@@ -5,6 +5,9 @@
 
 #include "win/user.h"
 
+#include <algorithm>
+#include <span>
+
 namespace netutil {
 
 // Puts the form across the top at its own height with its separator line (`separator_id`)
@@ -24,9 +27,26 @@ HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, 
 // The pane only scrolls: keys other than the navigation ones, key releases, characters and
 // double-clicks go no further than its filter.
 bool pane_swallows(UINT msg, WPARAM wparam);
+// The rest of a pane's filter: what the pane swallows ends here, the rest goes to `previous`.
+LRESULT pass_pane_message(WNDPROC previous, HWND pane, UINT msg, WPARAM wparam, LPARAM lparam);
 
 // A new form has nothing to run yet and nothing running: its OK and Cancel start disabled.
 void disable_form_buttons(HWND form);
+
+// What a client's form does with the commands of its buttons and fields.
+struct FormCommands {
+    void (*run)();    // OK
+    void (*cancel)(); // Cancel
+    std::span<const int> fields;
+    // A field's notification, after a field that takes the focus is remembered.
+    void (*field_changed)(HWND form, int field, int code);
+};
+
+// The form's dialog procedure as the clients share it: its buttons start disabled, OK and
+// Cancel run and stop the client's work, and the field that takes the focus last is kept in
+// `last_field`. FALSE for what the form leaves to the dialog manager.
+INT_PTR form_dialog_step(HWND form, UINT msg, WPARAM wparam, HWND& last_field,
+                         const FormCommands& commands);
 
 // The window's accelerators first, then the form's dialog keys; true when one of them took it.
 bool translate_form_message(HWND window, HACCEL accelerators, HWND form, MSG& msg);

@@ -1,5 +1,5 @@
 // One registration and one creation for the finger client, the finger daemon and the remote
-// shell, whose windows differ only in the values they pass.
+// shell, whose windows differ only in the values they pass, the place they keep and their help.
 #include "main_window.h"
 
 #include "kvtut32.h"
@@ -31,9 +31,29 @@ std::optional<RECT> place_to_remember(HWND window) {
     return rect;
 }
 
-void remember_window_place(HWND window, const char* section) {
-    if (const auto rect = place_to_remember(window))
+HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass& window_class,
+                                       const char* caption, RECT initial, const char* section,
+                                       SizeSetting setting) {
+    if (setting == SizeSetting::application)
+        GetAppWindowSizeKVT(section, &initial);
+    else
+        LgetwindowsizeKVT(section, &initial, 0);
+    return create_overlapped_main_window(instance, window_class, caption, initial);
+}
+
+void remember_window_place(HWND window, const char* section, SizeSetting setting) {
+    const auto rect = place_to_remember(window);
+    if (!rect) return;
+    if (setting == SizeSetting::application)
         WriteAppWindowSizeKVT(section, rect->left, rect->top, rect->right, rect->bottom);
+    else
+        LwritewindowsizeKVT(section, rect->left, rect->top, rect->right, rect->bottom, 0);
+}
+
+void show_help_topic(HWND window, const char* help_file, DWORD topic) {
+    char path[MAX_PATH] = "";
+    if (GetHelpPathKVT(help_file, path, sizeof path) > 0)
+        WinHelpA(window, path, HELP_CONTEXT, topic);
 }
 
 } // namespace netutil

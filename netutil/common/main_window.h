@@ -20,10 +20,25 @@ struct MainWindowClass {
 HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
                                    const char* caption, const RECT& rect);
 
+// The two window-size settings of the programs: the one most keep their place in, and the
+// other one the remote shell keeps its place in.
+enum class SizeSetting { application, other };
+
+// As create_overlapped_main_window, at the place `section` of the window settings holds, else
+// at `initial`.
+HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass& window_class,
+                                       const char* caption, RECT initial, const char* section,
+                                       SizeSetting setting = SizeSetting::application);
+
 // The place a window leaves to the settings: its rectangle while it is neither minimised nor
 // maximised, none otherwise (the last normal place is kept then).
 std::optional<RECT> place_to_remember(HWND window);
 // Writes that place, when there is one, to `section` of the programs' window settings.
-void remember_window_place(HWND window, const char* section);
+void remember_window_place(HWND window, const char* section,
+                           SizeSetting setting = SizeSetting::application);
+
+// Opens the program's help file, as the suite's help directory holds it, at `topic`; nothing
+// when the file is not there.
+void show_help_topic(HWND window, const char* help_file, DWORD topic);
 
 } // namespace netutil

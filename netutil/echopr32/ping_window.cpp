@@ -251,12 +251,9 @@ void command(WORD id, WORD notification) {
             DestroyWindow(s.window);
         }
         break;
-    case IDC_HELP_BUTTON: {
-        char path[MAX_PATH] = "";
-        if (GetHelpPathKVT("echopr32.hlp", path, sizeof path) > 0)
-            WinHelpA(s.window, path, HELP_CONTEXT, 51201);
+    case IDC_HELP_BUTTON:
+        netutil::show_help_topic(s.window, "echopr32.hlp", 51201);
         break;
-    }
     case IDC_HOST:
     case IDC_REPLIES:
         if (notification == CBN_EDITCHANGE || notification == CBN_SELCHANGE ||

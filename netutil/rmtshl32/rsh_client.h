@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code_set_binding.h"
+#include "form_client_state.h"
 #include "win/user.h"
 
 namespace rsh {
@@ -22,22 +23,13 @@ struct Settings {
     bool to_clipboard = false;
 };
 
-struct ClientState {
-    HINSTANCE instance = nullptr;
-    HMODULE resources = nullptr;
-    bool ctl3d = false;
-    HWND window = nullptr;
-    HWND form = nullptr;
+struct ClientState : netutil::FormClientState {
     HWND list = nullptr;
-    HMENU menu = nullptr;
-    HACCEL accelerators = nullptr;
     WNDPROC list_proc = nullptr;
-    HWND last_field = nullptr;
     Settings settings;
     std::string startup_user; // the UserName setting, else NAME
     std::string local_user;
     bool running = false;
-    bool cancelled = false;
     // Per command: destinations that stopped taking output.
     bool list_full = false;
     bool clipboard_full = false;

@@ -105,9 +105,7 @@ void write_setting(const char* key, bool value) {
 }
 
 void show_help(HWND window, DWORD topic) {
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("rmtshl32.hlp", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, topic);
+    netutil::show_help_topic(window, "rmtshl32.hlp", topic);
 }
 
 void choose_log_file(HWND dialog) {
@@ -280,42 +278,20 @@ extern "C" LRESULT CALLBACK EditSubclassProc(HWND list, UINT msg, WPARAM wparam,
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return TRUE;
     }
-    if (netutil::pane_swallows(msg, wparam)) return 0;
-    return CallWindowProcA(client().list_proc, list, msg, wparam, lparam);
+    return netutil::pass_pane_message(client().list_proc, list, msg, wparam, lparam);
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-    ClientState& state = client();
-    switch (msg) {
-    case WM_INITDIALOG:
-        netutil::disable_form_buttons(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDOK:
-            execute();
-            return TRUE;
-        case IDCANCEL:
-            cancel();
-            return TRUE;
-        case IDC_HOST:
-        case IDC_COMMAND:
-        case IDC_USER:
-            if (HIWORD(wparam) == EN_SETFOCUS)
-                state.last_field = GetDlgItem(dialog, LOWORD(wparam));
-            if (HIWORD(wparam) == EN_CHANGE && !state.running) {
-                char host[8] = "", command[8] = "";
-                GetDlgItemTextA(dialog, IDC_HOST, host, sizeof host);
-                GetDlgItemTextA(dialog, IDC_COMMAND, command, sizeof command);
-                EnableWindow(GetDlgItem(dialog, IDOK), host[0] && command[0]);
-            }
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    default:
-        return FALSE;
-    }
+    static constexpr int fields[] = {IDC_HOST, IDC_COMMAND, IDC_USER};
+    static constexpr netutil::FormCommands commands{
+        execute, cancel, fields, [](HWND form, int, int code) {
+            if (code != EN_CHANGE || client().running) return;
+            char host[8] = "", command[8] = "";
+            GetDlgItemTextA(form, IDC_HOST, host, sizeof host);
+            GetDlgItemTextA(form, IDC_COMMAND, command, sizeof command);
+            EnableWindow(GetDlgItem(form, IDOK), host[0] && command[0]);
+        }};
+    return netutil::form_dialog_step(dialog, msg, wparam, client().last_field, commands);
 }
 
 extern "C" INT_PTR CALLBACK OptionsDialogBox(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
@@ -489,9 +465,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
         // The remote shell keeps its place through the other of the two window-size settings.
-        if (const auto rect = netutil::place_to_remember(window))
-            LwritewindowsizeKVT(settings_section, rect->left, rect->top, rect->right, rect->bottom,
-                                0);
+        netutil::remember_window_place(window, settings_section, netutil::SizeSetting::other);
         state.cancelled = true;
         state.window = nullptr;
         state.list = nullptr;
@@ -509,9 +483,9 @@ HWND create_main_window(HINSTANCE instance, int show) {
     state.instance = instance;
     const netutil::MainWindowClass main_class{window_class, MainWndProc,
                                               LoadIconA(state.resources, "RSH"), 34};
-    RECT rect{5, 5, 550, 450};
-    LgetwindowsizeKVT(settings_section, &rect, 0);
-    HWND window = netutil::create_overlapped_main_window(instance, main_class, caption, rect);
+    HWND window =
+        netutil::create_main_window_at_saved_place(instance, main_class, caption, {5, 5, 550, 450},
+                                                   settings_section, netutil::SizeSetting::other);
     if (!window) return nullptr;
     state.list = netutil::create_pane(window, instance, list_id, list_look, EditSubclassProc,
                                       state.list_proc);

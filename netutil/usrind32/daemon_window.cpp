@@ -127,9 +127,7 @@ void show_help(HWND window, bool help_on_help) {
         WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
         return;
     }
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("USRIND32.HLP", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, 65541);
+    netutil::show_help_topic(window, "USRIND32.HLP", 65541);
 }
 
 void update_menu(HMENU menu) {
@@ -251,10 +249,8 @@ HWND create_main_window(HINSTANCE instance, int show) {
     state.instance = instance;
     const netutil::MainWindowClass main_class{window_class, MainWndProc,
                                               LoadIconA(state.resources, "FINGERD")};
-    RECT rect{5, 5, 500, 300};
-    GetAppWindowSizeKVT(settings_section, &rect);
-    HWND window =
-        netutil::create_overlapped_main_window(instance, main_class, state.caption.c_str(), rect);
+    HWND window = netutil::create_main_window_at_saved_place(
+        instance, main_class, state.caption.c_str(), {5, 5, 500, 300}, settings_section);
     if (!window) return nullptr;
     const bool forced = show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMAXIMIZED ||
                         show == SW_SHOWMINNOACTIVE;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "form_client_state.h"
 #include "win/user.h"
 
 namespace finger {
@@ -11,17 +12,9 @@ namespace finger {
 inline constexpr UINT WM_LOOKUP_DONE = WM_USER + 40; // 1064
 inline constexpr unsigned short finger_port = 79;
 
-struct ClientState {
-    HINSTANCE instance = nullptr;
-    HMODULE resources = nullptr;
-    bool ctl3d = false;
-    HWND window = nullptr;
-    HWND form = nullptr;
+struct ClientState : netutil::FormClientState {
     HWND answer = nullptr;
-    HMENU menu = nullptr;
-    HACCEL accelerators = nullptr;
     WNDPROC edit_proc = nullptr;
-    HWND last_field = nullptr;
     // The running query.
     std::string host;
     std::string user;
@@ -29,7 +22,6 @@ struct ClientState {
     // Aligned for the host entry the look-up writes at its start.
     alignas(alignof(void*)) char host_entry[1024] = {};
     bool busy = false;
-    bool cancelled = false;
 };
 
 ClientState& client();

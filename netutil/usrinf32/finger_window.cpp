@@ -41,9 +41,7 @@ void show_help(HWND window, bool help_on_help) {
         WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
         return;
     }
-    char path[MAX_PATH] = "";
-    if (GetHelpPathKVT("USRINF32.HLP", path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, 65540);
+    netutil::show_help_topic(window, "USRINF32.HLP", 65540);
 }
 
 void update_menu(HMENU menu) {
@@ -108,38 +106,18 @@ ClientState& client() {
 using namespace finger;
 
 extern "C" LRESULT CALLBACK EditSubclassProc(HWND edit, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (netutil::pane_swallows(msg, wparam)) return 0;
-    return CallWindowProcA(client().edit_proc, edit, msg, wparam, lparam);
+    return netutil::pass_pane_message(client().edit_proc, edit, msg, wparam, lparam);
 }
 
 extern "C" INT_PTR CALLBACK HostUserDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-    ClientState& state = client();
-    switch (msg) {
-    case WM_INITDIALOG:
-        netutil::disable_form_buttons(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDOK:
-            start_finger();
-            return TRUE;
-        case IDCANCEL:
-            cancel_finger();
-            return TRUE;
-        case IDC_HOST:
-        case IDC_USER:
-            if (HIWORD(wparam) == EN_SETFOCUS)
-                state.last_field = GetDlgItem(dialog, LOWORD(wparam));
-            if (LOWORD(wparam) == IDC_HOST && HIWORD(wparam) == EN_CHANGE && !state.busy)
-                EnableWindow(GetDlgItem(dialog, IDOK),
-                             GetWindowTextLengthA(GetDlgItem(dialog, IDC_HOST)) > 0);
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    default:
-        return FALSE;
-    }
+    static constexpr int fields[] = {IDC_HOST, IDC_USER};
+    static constexpr netutil::FormCommands commands{
+        start_finger, cancel_finger, fields, [](HWND form, int field, int code) {
+            if (field == IDC_HOST && code == EN_CHANGE && !client().busy)
+                EnableWindow(GetDlgItem(form, IDOK),
+                             GetWindowTextLengthA(GetDlgItem(form, IDC_HOST)) > 0);
+        }};
+    return netutil::form_dialog_step(dialog, msg, wparam, client().last_field, commands);
 }
 
 // The blocking hook the program offers: messages keep flowing, and Cancel ends the wait.
@@ -210,9 +188,8 @@ HWND create_main_window(HINSTANCE instance, int show) {
     state.instance = instance;
     const netutil::MainWindowClass main_class{window_class, MainWndProc,
                                               LoadIconA(state.resources, "FINGER")};
-    RECT rect{5, 5, 705, 305};
-    GetAppWindowSizeKVT(settings_section, &rect);
-    HWND window = netutil::create_overlapped_main_window(instance, main_class, "Finger", rect);
+    HWND window = netutil::create_main_window_at_saved_place(instance, main_class, "Finger",
+                                                             {5, 5, 705, 305}, settings_section);
     if (!window) return nullptr;
     state.answer = netutil::create_pane(window, instance, answer_id, answer_look, EditSubclassProc,
                                         state.edit_proc);

@@ -1,11 +1,11 @@
 // The main window: it starts the screens once created, shows the tab screens of a tabbed
 // sequence, paints the wallpaper, and on closing chains to the next sequence or ends.
-#include "ftp_registration.h"
-#include "library_names.h"
-#include "picture_controls.h"
-#include "screen_dialog.h"
-#include "spin_control.h"
-#include "static_text.h"
+#include "bindings/ftp_registration.h"
+#include "bindings/library_names.h"
+#include "controls/picture_controls.h"
+#include "controls/spin_control.h"
+#include "controls/static_text.h"
+#include "screens/screen_dialog.h"
 #include "wizard_app.h"
 
 #include "bmpkit32.h"

@@ -1,8 +1,8 @@
 // Start-up: where the wizard's files are and which sequence runs, read again at every
 // chaining.
-#include "archive_unpack.h"
-#include "profile_text.h"
-#include "screen_dialog.h"
+#include "bindings/archive_unpack.h"
+#include "files/profile_text.h"
+#include "screens/screen_dialog.h"
 #include "wizard_app.h"
 
 #include "win/kernel.h"

@@ -3,12 +3,12 @@
 // and the main window that runs the screens and chains from one sequence to the next.
 #pragma once
 
-#include "archive_binding.h"
-#include "comms_binding.h"
-#include "screen_fields.h"
-#include "screen_loop.h"
+#include "bindings/archive_binding.h"
+#include "bindings/comms_binding.h"
+#include "files/screen_fields.h"
+#include "screens/screen_loop.h"
 #include "tab_library.h"
-#include "wizard_startup.h"
+#include "files/wizard_startup.h"
 
 #include "win/gdi.h"
 #include "win/user.h"

@@ -1,8 +1,8 @@
 // Session archives through the archive library: zip files written here with libarchive's
 // writer are listed and unpacked into the data directory; members whose names would
 // leave it are refused and never written, and the members' bytes arrive unchanged.
-#include "archive_binding.h"
-#include "archive_unpack.h"
+#include "bindings/archive_binding.h"
+#include "bindings/archive_unpack.h"
 
 #include "testing/testing.h"
 #include "zip_writer.h"

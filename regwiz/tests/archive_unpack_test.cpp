@@ -1,8 +1,8 @@
 // Session archives: only plain member names reach the data directory, and member lines are
 // read from the files the naming rule gives. A recording archive library stands in for the
 // outside one.
-#include "archive_unpack.h"
-#include "library_names.h"
+#include "bindings/archive_unpack.h"
+#include "bindings/library_names.h"
 
 #include "testing/testing.h"
 

@@ -1,7 +1,7 @@
 // Loading and saving the sample screen's fields through recorded controls, and the
 // inclusion and exclusion links; expectations follow the load, save and link rules of
 // each control kind, worked by hand against USERINFO.FRM.
-#include "field_values.h"
+#include "fields/field_values.h"
 #include "tests/sample_files.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Internet registration against Debian's vsftpd on loopback, through the wizard's own FTP
 // library: the file that reaches the server is compared byte for byte with the answer file,
 // and the FTPREG screen's keys and status lines with what the upload reported.
-#include "ftp_registration.h"
-#include "ftp_status.h"
-#include "screen_dialog.h"
+#include "bindings/ftp_registration.h"
+#include "bindings/ftp_status.h"
+#include "screens/screen_dialog.h"
 #include "vsftpd_peer.h"
 
 #include "testing/dialog_answer.h"

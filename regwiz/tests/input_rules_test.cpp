@@ -1,6 +1,6 @@
 // Field character rules, masks and screen validation; the expected answers come from the
 // rule table of the field types and the mask rules, worked out by hand.
-#include "input_rules.h"
+#include "fields/input_rules.h"
 
 #include <gtest/gtest.h>
 

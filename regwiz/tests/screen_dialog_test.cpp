@@ -1,9 +1,9 @@
 // A screen shown as a real dialog on the headless desktop: rules, field loading and
 // linking, validation on Next, and saving with the Exitcode on the way out. Expected
 // answers are those the field and rule rules give for the small screen below.
-#include "screen_dialog.h"
-#include "spin_control.h"
-#include "static_text.h"
+#include "controls/spin_control.h"
+#include "controls/static_text.h"
+#include "screens/screen_dialog.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"

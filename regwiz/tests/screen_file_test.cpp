@@ -1,8 +1,8 @@
 // Screen and sequence files read from the shipped samples, and the faults of bad files,
 // each expected to name its file and line. Expected fields were worked out by hand from
 // the sample files and the field rules (quoted names, [Edit Info] subtypes, automatic ids).
-#include "screen_fields.h"
-#include "sequence_file.h"
+#include "files/screen_fields.h"
+#include "files/sequence_file.h"
 #include "tests/sample_files.h"
 
 #include <gtest/gtest.h>

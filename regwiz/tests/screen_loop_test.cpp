@@ -1,8 +1,8 @@
 // Whole sequences run headless through the screen loop: a scripted host stands in for the
 // screen dialogs and records what was shown; expected orders follow the stack rules
 // (Back, Previous, SKIPTO) worked by hand.
-#include "screen_loop.h"
-#include "small_settings.h"
+#include "files/small_settings.h"
+#include "screens/screen_loop.h"
 #include "tests/sample_files.h"
 #include "win/kernel.h"
 

@@ -1,6 +1,6 @@
 // The ONINIT/ONEXIT interpreter against real answer and INI files in the test's root, and
 // the answer-file helpers. Expected results follow the command table worked by hand.
-#include "screen_rules.h"
+#include "screens/screen_rules.h"
 
 #include "testing/testing.h"
 

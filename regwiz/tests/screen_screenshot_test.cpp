@@ -1,10 +1,10 @@
 // The sample details screen on a private X server, written to a PNG beside the tests: a
 // smoke test of the built template drawn with its fonts, spinner, frames and buttons,
 // not a pixel golden.
-#include "picture_controls.h"
-#include "screen_dialog.h"
-#include "spin_control.h"
-#include "static_text.h"
+#include "controls/picture_controls.h"
+#include "controls/spin_control.h"
+#include "controls/static_text.h"
+#include "screens/screen_dialog.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/snapshot.h"

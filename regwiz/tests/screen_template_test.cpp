@@ -1,6 +1,6 @@
 // Screen templates read back with the dialog manager's own template reader (an independent
 // reader of the binary form); expected classes and styles are the keyword table's values.
-#include "screen_template.h"
+#include "screens/screen_template.h"
 
 #include "user/dialogs/dialog_template.h"
 

@@ -1,6 +1,6 @@
 // The system report's lines and order (checked against the report table by hand) and the
 // reading of a text file for an edit control.
-#include "system_report.h"
+#include "bindings/system_report.h"
 
 #include "testing/testing.h"
 

@@ -2,9 +2,9 @@
 // ends, its 150 ms auto-repeat on the fake clock, keyboard and notifications, and the
 // StaticText frames and grey disabled text read back from the pixels. Expected values are
 // the control rules worked by hand for a range of 0 to 10.
-#include "box_3d.h"
-#include "spin_control.h"
-#include "static_text.h"
+#include "controls/box_3d.h"
+#include "controls/spin_control.h"
+#include "controls/static_text.h"
 
 #include "testing/user_input.h"
 #include "win/gdi.h"

@@ -3,7 +3,7 @@
 // the virtual modem to the answering side of this test (every byte it receives compared),
 // a printed mail form read back with pdftotext, tabbed mode, and the start-up failures.
 #include "wizard_app.h"
-#include "screen_dialog.h"
+#include "screens/screen_dialog.h"
 #include "testing/user_input.h"
 
 #include "root.h"

@@ -1,5 +1,5 @@
 // The command line and the wizard INI search, against the start-up rules worked by hand.
-#include "wizard_startup.h"
+#include "files/wizard_startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The UTILS text helpers and the line-numbered file reader, checked against the cases the
 // wizard's file formats define (expected values worked out by hand from those rules).
-#include "list_items.h"
-#include "path_macros.h"
-#include "profile_text.h"
-#include "quoted_items.h"
-#include "small_settings.h"
-#include "text_escapes.h"
+#include "fields/list_items.h"
+#include "files/path_macros.h"
+#include "files/profile_text.h"
+#include "files/quoted_items.h"
+#include "files/small_settings.h"
+#include "files/text_escapes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,477 @@
+// The screen dialog procedure over the platform's dialogs and controls.
+#include "screens/screen_dialog.h"
+
+#include "bindings/ftp_status.h"
+#include "bindings/library_names.h"
+#include "controls/screen_bitmaps.h"
+#include "controls/spin_control.h"
+#include "fields/field_values.h"
+#include "fields/input_rules.h"
+#include "files/path_macros.h"
+#include "files/small_settings.h"
+#include "screens/screen_template.h"
+
+#include <array>
+
+namespace regwiz {
+
+namespace {
+
+constexpr UINT WZ_COMMSTATUS = 0x45E;
+constexpr UINT WZ_SLIDESTART = 0x401;
+constexpr UINT WZ_SLIDESTOP = 0x404;
+constexpr UINT WZ_SLIDEDONE = 0x58E;
+
+// The status names, by index, as a screen's [Messages] section keys them.
+constexpr std::array<const char*, 36> status_names{
+    "INIT",         "STATUS",       "CANCEL",        "FINISH",        "XMSEND",
+    "XMRECV",       "ZMSEND",       "ZMRECV",        "DROPCARRIER",   "HANGUP",
+    "OFFHOOK",      "ONHOOK",       "COMPRESS",      "DECOMPRESS",    "LOOKCOM1",
+    "LOOKCOM2",     "LOOKCOM3",     "LOOKCOM4",      "RESETCOM1",     "RESETCOM2",
+    "RESETCOM3",    "RESETCOM4",    "CHECKSPEEDMAX", "CHECKDATARATE", "CHECKPHONELINE",
+    "IDENTIFYMFG",  "IDENCOMPLETE", "ENHANCEDMD",    "NOUI_BEGIN",    "NOUI_MD",
+    "NOUI_INIT",    "NOUI_DIALING", "NOUI_SIGNON",   "NOUI_BEGINREG", "NOUI_LOGOFF",
+    "NOUI_FINISHED"};
+
+// The dialog's controls, reached by id.
+class WindowControls : public ScreenControls {
+  public:
+    WindowControls(HWND dialog, const ScreenFile& screen) : dialog_(dialog), screen_(screen) {}
+
+    std::string text(std::uint16_t id) override {
+        char buffer[1024] = {};
+        GetDlgItemTextA(dialog_, id, buffer, sizeof buffer);
+        return buffer;
+    }
+    void set_text(std::uint16_t id, const std::string& t) override {
+        SetDlgItemTextA(dialog_, id, t.c_str());
+    }
+    void limit_text(std::uint16_t id, int n) override {
+        const FieldRecord* f = screen_.field_by_id(id);
+        bool combo = f && names_equal(f->type, "COMBOBOX");
+        SendDlgItemMessageA(dialog_, id, combo ? CB_LIMITTEXT : EM_LIMITTEXT, WPARAM(n), 0);
+    }
+    bool checked(std::uint16_t id) override {
+        return IsDlgButtonChecked(dialog_, id) == BST_CHECKED;
+    }
+    void set_checked(std::uint16_t id, bool on) override {
+        CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void check_radio(std::uint16_t first, std::uint16_t last, std::uint16_t id) override {
+        CheckRadioButton(dialog_, first, last, id);
+    }
+    bool enabled(std::uint16_t id) override {
+        return IsWindowEnabled(GetDlgItem(dialog_, id)) != FALSE;
+    }
+    void enable(std::uint16_t id, bool on) override {
+        EnableWindow(GetDlgItem(dialog_, id), on ? TRUE : FALSE);
+    }
+    void clear_items(std::uint16_t id) override {
+        send(id, list(id) ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+    }
+    void add_item(std::uint16_t id, const std::string& item) override {
+        send(id, list(id) ? LB_ADDSTRING : CB_ADDSTRING, 0, LPARAM(item.c_str()));
+    }
+    std::vector<std::string> items(std::uint16_t id) override {
+        bool is_list = list(id);
+        auto count = send(id, is_list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+        std::vector<std::string> out;
+        for (LRESULT i = 0; i < count; ++i) {
+            char buffer[1024] = {};
+            auto length = send(id, is_list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, WPARAM(i), 0);
+            if (length < 0 || length >= LRESULT(sizeof buffer)) continue;
+            send(id, is_list ? LB_GETTEXT : CB_GETLBTEXT, WPARAM(i), LPARAM(buffer));
+            out.emplace_back(buffer);
+        }
+        return out;
+    }
+    int selection(std::uint16_t id) override {
+        return int(send(id, list(id) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
+    }
+    void select(std::uint16_t id, int index) override {
+        send(id, list(id) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(index), 0);
+    }
+    void set_spin_range(std::uint16_t id, int minimum, int maximum) override {
+        send(id, SPM_SETRANGE, 0, MAKELONG(minimum, maximum));
+    }
+    void set_spin_value(std::uint16_t id, int v) override {
+        send(id, SPM_SETVALUE, static_cast<WPARAM>(v), 0);
+    }
+    int spin_value(std::uint16_t id) override {
+        return static_cast<int>(send(id, SPM_GETVALUE, 0, 0));
+    }
+
+  private:
+    bool list(std::uint16_t id) const {
+        const FieldRecord* f = screen_.field_by_id(id);
+        return f && names_equal(f->type, "LISTBOX");
+    }
+    LRESULT send(std::uint16_t id, UINT msg, WPARAM w, LPARAM l) {
+        return SendDlgItemMessageA(dialog_, id, msg, w, l);
+    }
+
+    HWND dialog_;
+    const ScreenFile& screen_;
+};
+
+} // namespace
+
+struct DialogContext {
+    SequenceState& state;
+    const ScreenFile& screen;
+    const ScreenTemplate& screen_template;
+    std::span<const std::string> stack;
+    IniFile answers;
+    FtpStage ftp = FtpStage::none;
+    HWND tab_main = nullptr; // tabbed mode: the main window
+    // A screen that waits for a session itself: its status control, and how it went.
+    std::uint16_t local_status = 0;
+    bool session_ended = false;
+    bool cancelled = false;
+    int session_result = -1;
+    std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
+    std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
+    DWORD access_number_state = 0; // kept for the communications library's lists
+};
+
+namespace {
+
+void report(HWND owner, const std::string& text, const char* caption) {
+    MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
+void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
+    RuleServices services;
+    services.disable_control = [dialog](std::uint16_t id) {
+        EnableWindow(GetDlgItem(dialog, id), FALSE);
+    };
+    RuleContext context{c.screen.text, c.answers, c.state.directories,
+                        c.state.flow,  c.stack,   services};
+    if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
+}
+
+// The COUNTRYX25 and CITYX25 lists, when the screen has both.
+std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogContext& c) {
+    HWND country = nullptr, city = nullptr;
+    for (const auto& field : c.screen.fields) {
+        if (names_equal(field.type, "COUNTRYX25")) country = GetDlgItem(dialog, field.id);
+        if (names_equal(field.type, "CITYX25")) city = GetDlgItem(dialog, field.id);
+    }
+    if (!country || !city) return std::nullopt;
+    return std::pair{country, city};
+}
+
+void init_dialog(HWND dialog, DialogContext& c) {
+    c.background->load(c.screen);
+    if (c.state.comms && access_lists(dialog, c))
+        c.state.comms->fill_access_numbers(0, access_lists(dialog, c)->first,
+                                           access_lists(dialog, c)->second, &c.access_number_state);
+    c.local_status = static_cast<std::uint16_t>(c.screen.text.number("Misc", "LocalSlideShow", 0));
+    if (c.local_status && c.state.comms) c.state.comms->status_window(dialog, WZ_COMMSTATUS);
+    c.slide_show = c.screen_template.slide_show_id;
+    if (c.slide_show && GetDlgItem(dialog, *c.slide_show))
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTART, 0, 0x058F058E);
+    else
+        c.slide_show.reset();
+    run_dialog_rules(dialog, c, RuleList::on_init);
+    WindowControls controls(dialog, c.screen);
+    for (const auto& message : load_fields(c.screen, c.answers, controls))
+        report(dialog, message, "Integrity Failure");
+    apply_all_inclusions(c.screen, controls);
+    if (c.state.ftp_mode) {
+        c.state.ftp_mode = false;
+        c.ftp = FtpStage::pending;
+        set_ftp_status_window(dialog, nullptr, c.state.debug);
+        SetTimer(dialog, ftp_timer, 1000, nullptr);
+    }
+    if (c.screen_template.first_focus) SetFocus(GetDlgItem(dialog, *c.screen_template.first_focus));
+    if (!c.tab_main && c.state.comms) c.state.comms->screen_opened(dialog);
+}
+
+void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
+    if (c.ftp == FtpStage::pending) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        KillTimer(dialog, ftp_timer);
+    }
+    WindowControls controls(dialog, c.screen);
+    if (c.local_status && c.session_ended) {
+        EndDialog(dialog, id);
+        return;
+    }
+    if (c.cancelled) return;
+    if (c.local_status && id == 2) {
+        // The session is asked to stop; its end closes the screen.
+        c.cancelled = true;
+        SetDlgItemTextA(dialog, c.local_status, "User Cancelled");
+        if (c.state.comms) c.state.comms->abort_session();
+        return;
+    }
+    if (id != 2 && id != back_button) {
+        std::vector<std::string> notes;
+        auto failure = validate_screen(
+            c.screen, [&](std::uint16_t f) { return controls.text(f); }, &notes);
+        for (const auto& note : notes) report(dialog, note, "Error");
+        if (failure) {
+            report(dialog, failure->message, "Validation Failed");
+            SetFocus(GetDlgItem(dialog, failure->id));
+            return;
+        }
+    }
+    save_fields(c.screen, c.answers, controls);
+    c.answers.write("Defaults", "Exitcode", std::to_string(id));
+    if (auto lists = access_lists(dialog, c); lists && c.state.comms) {
+        char country[65] = {}, city[65] = {};
+        GetWindowTextA(lists->first, country, sizeof country);
+        GetWindowTextA(lists->second, city, sizeof city);
+        c.state.comms->store_access_number(country, city);
+    }
+    if (c.tab_main) {
+        // The main window's closing destroys the tab screen, which saves and runs ONEXIT.
+        PostMessageA(c.tab_main, WM_CLOSE, 0, 0);
+        return;
+    }
+    run_dialog_rules(dialog, c, RuleList::on_exit);
+    EndDialog(dialog, id);
+}
+
+// A status message of the communications library on a screen that waits for the session.
+void comm_status(HWND dialog, DialogContext& c, int index, const char* text) {
+    if (index < 0 || index >= int(status_names.size())) return;
+    if (c.state.modem_diagnostics && index == 1 && text) index = ModemStatusIndex(index, text);
+    std::string shown = c.screen.text.text("Messages", status_names[size_t(index)], "", 128);
+    if (!c.cancelled && c.local_status) {
+        if (names_equal(shown, "ENABLE")) {
+            if (text) SetDlgItemTextA(dialog, c.local_status, text);
+        } else if (!shown.empty()) {
+            SetDlgItemTextA(dialog, c.local_status, shown.c_str());
+        }
+    }
+    if (index != 35 || c.session_ended) return;
+    c.session_ended = true;
+    if (c.state.comms) {
+        c.state.comms->status_window(nullptr, 0);
+        c.session_result = c.state.comms->session_result();
+    }
+    if (c.slide_show)
+        SendDlgItemMessageA(dialog, *c.slide_show, WZ_SLIDESTOP, 0, 0);
+    else
+        EndDialog(dialog, c.cancelled ? -1 : c.session_result);
+}
+
+// The slide show is over; a screen whose session has ended goes with it.
+void slide_show_done(HWND dialog, DialogContext& c) {
+    c.slide_show.reset();
+    if (c.session_ended) EndDialog(dialog, c.cancelled ? 257 : c.session_result);
+}
+
+// The control that shows a spinner's value follows it.
+void UpdateSpinReference(HWND dialog, std::uint16_t id, const ProfileText& screen) {
+    auto value = SendDlgItemMessageA(dialog, id, SPM_GETVALUE, 0, 0);
+    int reference = screen.number("Spin Reference", std::to_string(id), 0);
+    if (reference != 0) SetDlgItemTextA(dialog, reference, std::to_string(value).c_str());
+}
+
+// FTP registration: a second after the screen opens the answer file goes up; eight seconds
+// after that the screen moves on by itself unless a button did so first.
+void ftp_timer_tick(HWND dialog, DialogContext& c) {
+    KillTimer(dialog, ftp_timer);
+    if (c.ftp == FtpStage::pending) {
+        HWND list = nullptr;
+        for (const auto& field : c.screen.fields)
+            if (names_equal(field.type, "FTPSTAT")) list = GetDlgItem(dialog, field.id);
+        set_ftp_status_window(dialog, list, c.state.debug);
+        std::string server;
+        if (!c.state.comms_ini.empty())
+            server = IniFile(c.state.comms_ini).read("Register", "IP", 30);
+        if (server.empty()) server = default_registration_server;
+        int result = FtpRegisterUpload(server, "anonymous", c.state.login1, c.answers.path(),
+                                       ftp_status_line);
+        if (ftp_upload_succeeded(result)) {
+            IniFile(c.state.wizard_ini).write("Register", "Identity", "1");
+            c.answers.write("Defaults", "FTPREG", "SUCCESS");
+            ftp_status_line("#Internet Registration Successful");
+        } else {
+            c.answers.write("Defaults", "FTPREG", "FAIL");
+            c.answers.write("Defaults", "FTPREASON", std::string(ftp_reason_name(result)));
+            ftp_status_line("#Internet Registration Unsuccessful");
+        }
+        for (int id = 1; id <= 9; ++id) EnableWindow(GetDlgItem(dialog, id), TRUE);
+        c.ftp = FtpStage::done;
+        SetTimer(dialog, ftp_timer, 8000, nullptr);
+    } else if (c.ftp == FtpStage::done) {
+        c.ftp = FtpStage::none;
+        EndDialog(dialog, 1);
+    }
+}
+
+INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        init_dialog(dialog, *reinterpret_cast<DialogContext*>(lParam));
+        return FALSE; // the focus is set
+    }
+    auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (c == nullptr) return FALSE;
+    if (msg == WM_TIMER && wParam == ftp_timer) {
+        ftp_timer_tick(dialog, *c);
+        return TRUE;
+    }
+    if (msg == WZ_COMMSTATUS) {
+        comm_status(dialog, *c, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_ERASEBKGND && c->background->loaded()) {
+        c->background->erase(dialog, reinterpret_cast<HDC>(wParam));
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        draw_owner_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), c->screen);
+        return TRUE;
+    }
+    if (msg == WZ_SLIDEDONE) {
+        slide_show_done(dialog, *c);
+        return TRUE;
+    }
+    if (msg == WM_ADDSTATUSLINE) {
+        add_status_line(reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    }
+    if (msg == WM_DESTROY) {
+        if (c->local_status && c->state.comms && !c->session_ended)
+            c->state.comms->status_window(nullptr, 0);
+        if (c->tab_main) {
+            WindowControls controls(dialog, c->screen);
+            save_fields(c->screen, c->answers, controls);
+            run_dialog_rules(dialog, *c, RuleList::on_exit);
+        }
+        if (c->ftp != FtpStage::none) KillTimer(dialog, ftp_timer);
+        clear_ftp_status_window(dialog);
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    auto id = static_cast<std::uint16_t>(LOWORD(wParam));
+    if (id >= 1 && id <= back_button) {
+        navigate(dialog, *c, id);
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED) {
+        WindowControls controls(dialog, c->screen);
+        apply_inclusion(c->screen, id, controls);
+        if (c->screen_template.message_button_id == id) {
+            // The button's [Values] text, captioned with the button's own text.
+            char caption[64] = {};
+            GetDlgItemTextA(dialog, id, caption, sizeof caption);
+            std::string text = c->screen.values(id);
+            MessageBoxA(dialog, text.c_str(), caption, MB_OK);
+        }
+    }
+    const FieldRecord* field = c->screen.field_by_id(id);
+    if (HIWORD(wParam) == CBN_SELCHANGE && field && c->state.comms) {
+        bool country = names_equal(field->type, "COUNTRYX25");
+        if (auto lists = access_lists(dialog, *c);
+            lists && (country || names_equal(field->type, "CITYX25")))
+            c->state.comms->fill_access_numbers(country ? 1 : 2, lists->first, lists->second,
+                                                &c->access_number_state);
+    }
+    if (HIWORD(wParam) == spin_value_set && field && names_equal(field->type, "SPIN"))
+        UpdateSpinReference(dialog, id, c->screen.text);
+    return FALSE;
+}
+
+} // namespace
+
+int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState& state,
+                      AutomaticIds& ids, std::span<const std::string> screen_stack) {
+    auto text = ProfileText::load(screen_path);
+    if (!text) {
+        report(owner, text.error().describe(), "Error");
+        return -1;
+    }
+    auto screen = read_screen_file(std::move(text.value()), ids);
+    if (!screen) {
+        report(owner, screen.error().describe(), "Error");
+        return -1;
+    }
+    for (const auto& message : screen->integrity_messages)
+        report(owner, message, "Integrity Failure");
+    auto slide_show_exists = [&state](const std::string& name) {
+        std::string file(tilde_file_name(name));
+        if (file.find('\\') == std::string::npos && file.find(':') == std::string::npos)
+            file = join_data_path(state.directories.data, file);
+        return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ScreenTemplate screen_template =
+        build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
+    for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    // The screen's slide-show library brings the SlideShow control's class.
+    HMODULE slides = nullptr;
+    std::string library = screen->text.text("Misc", "SlideShow", "", 65);
+    if (screen_template.slide_show_id && !library.empty() && screen_library_name_allowed(library))
+        slides = LoadLibraryA(library.c_str());
+    DialogContext context{state, screen.value(), screen_template, screen_stack,
+                          IniFile(state.directories.base + "MARLDLG.DAT")};
+    auto result = DialogBoxIndirectParamA(
+        GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(screen_template.bytes.data()),
+        owner, screen_dialog_proc, reinterpret_cast<LPARAM>(&context));
+    if (slides) FreeLibrary(slides);
+    return static_cast<std::int16_t>(result);
+}
+
+struct TabScreen::Parts {
+    ScreenFile screen;
+    ScreenTemplate screen_template;
+    std::unique_ptr<DialogContext> context;
+};
+
+std::unique_ptr<TabScreen> TabScreen::create(HWND main, const std::string& screen_path,
+                                             SequenceState& state, AutomaticIds& ids) {
+    auto text = ProfileText::load(screen_path);
+    if (!text) {
+        report(main, text.error().describe(), "Error");
+        return nullptr;
+    }
+    auto screen = read_screen_file(std::move(text.value()), ids);
+    if (!screen) {
+        report(main, screen.error().describe(), "Error");
+        return nullptr;
+    }
+    for (const auto& message : screen->integrity_messages)
+        report(main, message, "Integrity Failure");
+    std::unique_ptr<TabScreen> tab(new TabScreen);
+    tab->parts_ = std::make_unique<Parts>(Parts{std::move(screen.value()), {}, nullptr});
+    Parts& p = *tab->parts_;
+    p.screen_template = build_screen_template(p.screen, ScreenMode::tabbed,
+                                              [](const std::string&) { return false; });
+    for (const auto& message : p.screen_template.messages) report(main, message, "Error");
+    p.context.reset(new DialogContext{
+        state, p.screen, p.screen_template, {}, IniFile(state.directories.base + "MARLDLG.DAT")});
+    p.context->tab_main = main;
+    tab->dialog_ = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr),
+        reinterpret_cast<LPCDLGTEMPLATEA>(p.screen_template.bytes.data()), main, screen_dialog_proc,
+        reinterpret_cast<LPARAM>(p.context.get()));
+    if (!tab->dialog_) return nullptr;
+    ShowWindow(tab->dialog_, SW_SHOW);
+    return tab;
+}
+
+TabScreen::~TabScreen() {
+    if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
+}
+
+int DialogScreenHost::run_screen_dialog(const std::string& screen_path,
+                                        std::span<const std::string> screen_stack) {
+    ++dialogs_shown_;
+    return regwiz::run_screen_dialog(owner_, screen_path, state_, ids_, screen_stack);
+}
+
+void DialogScreenHost::show_message(const std::string& text, const std::string& caption) {
+    MessageBoxA(owner_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+} // namespace regwiz
