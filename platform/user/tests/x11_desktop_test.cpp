@@ -323,8 +323,12 @@ TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
     SetActiveWindow(first);
     ASSERT_TRUE(run_until([&] { return holds_focus(first); }));
     recorder().seen.clear();
-    // Another client gives the second window the keyboard.
+    // Another client gives the second window the keyboard. A manager may drop a pager's
+    // request that crosses its own handling of the activation before (it weighs the request's
+    // time against the last one it saw), as it would a user's click: the pager asks again.
     focus_from_outside(xid(second));
+    if (!run_until([&] { return GetActiveWindow() == second; }) && managed())
+        focus_from_outside(xid(second));
     ASSERT_TRUE(run_until([&] { return GetActiveWindow() == second; }));
     EXPECT_TRUE(saw(first, WM_KILLFOCUS));
     EXPECT_TRUE(saw(second, WM_SETFOCUS));

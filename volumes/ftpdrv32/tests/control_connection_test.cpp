@@ -233,8 +233,12 @@ TEST_F(FtpControlConnection, ActiveModeTakesOnlyTheServersConnection) {
     ftp_test::close_fd(stranger);
     ftp_test::close_fd(genuine);
 
-    // A refused PORT is not sent again: the default data port is used from then on.
-    ASSERT_EQ(set_up_port(c, listener), 0);
+    // A refused PORT is not sent again: the default data port is used from then on. That port
+    // is the control connection's own, which a connection of another program to another peer
+    // may share at this moment (the kernel hands one local port to several destinations): the
+    // bind may then find it in use, and no PORT is sent all the same.
+    const int again = set_up_port(c, listener);
+    EXPECT_TRUE(again == 0 || again == -(WSAEADDRINUSE - WSABASEERR)) << again;
     EXPECT_FALSE(c.flags1 & kFlags1SendPort);
     close_socket(listener);
     const auto sent = server.received();
