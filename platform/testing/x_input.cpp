@@ -25,10 +25,17 @@ std::string title_of(Display* display, Window w) {
     return {};
 }
 
+// A window that goes away between the tree query and reading it (a dialog closing, a manager
+// re-parenting) is an error on X; Xlib's default handler would end the test.
+int ignore_vanished_windows(Display*, XErrorEvent*) {
+    return 0;
+}
+
 } // namespace
 
 XInput::XInput(const std::string& display) {
     display_ = XOpenDisplay(display.c_str());
+    if (display_) XSetErrorHandler(&ignore_vanished_windows);
 }
 
 XInput::~XInput() {

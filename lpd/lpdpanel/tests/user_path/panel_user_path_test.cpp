@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -43,6 +44,16 @@ std::vector<std::string> files_in(const std::string& dir) {
         names.push_back(e.path().string());
     return names;
 }
+
+// A failing walk leaves the screen beside the tests, for a person to look at.
+struct ScreenOnFailure {
+    kvt::testing::XInput& x;
+    ~ScreenOnFailure() {
+        if (::testing::Test::HasFailure())
+            kvt::testing::capture(x, {0, 0, 1024, 768})
+                .save_ppm(std::string(PANEL_TEST_OUTPUT_DIR) + "/panel_user_path.ppm");
+    }
+};
 
 TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -78,6 +89,7 @@ TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
             if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
         }
     } end_panel{panel};
+    ScreenOnFailure keep{x}; // taken before the panel ends
 
     unsigned long frame = x.wait_for_window("LPD Print Server", 20s);
     ASSERT_NE(frame, 0u) << "the panel did not open";
@@ -118,10 +130,16 @@ TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     const ScreenRect whole{0, 0, shot.width, shot.height};
     EXPECT_FALSE(kvt::testing::has_black_block(shot, whole, 24)) << "an unpainted area";
     EXPECT_GT(kvt::testing::distinct_colours(shot, whole), 4) << "a blank window";
-    const kvt::testing::Screenshot caption =
-        kvt::testing::capture(x, {area.x, area.y - 12, area.width, 8});
-    EXPECT_GE(kvt::testing::distinct_colours(caption, {0, 0, caption.width, caption.height}), 2)
-        << "no frame from the window manager";
+    // The frame and caption are the layer's own (a window manager is asked for no decoration):
+    // most of the band around the title in the active or the inactive caption colour.
+    const ScreenRect caption_band{0, 6, shot.width, 10};
+    EXPECT_GT(std::max(kvt::testing::share_of(shot, caption_band, 0x000080),
+                       kvt::testing::share_of(shot, caption_band, 0x808080)),
+              0.4)
+        << "no caption";
+    const ScreenRect menu_bar{0, 24, shot.width / 2, 16};
+    EXPECT_GE(kvt::testing::distinct_colours(shot, menu_bar), 2) << "no menu bar";
+    EXPECT_NE(kvt::testing::dominant_colour(shot, menu_bar), 0u) << "a black menu bar";
 }
 
 } // namespace
