@@ -147,6 +147,23 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     };
     const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
+    // A change of directory grays the menu bar's titles while it runs, and the first pixels a
+    // double click changes are its first click's selection: the change is over once the
+    // pane's path row shows another path and the titles are drawn enabled (black) again.
+    const ScreenRect menu_titles{window.x + 8, window.y + 29, 250, 13};
+    auto idle = [&] {
+        auto titles = kvt::testing::capture(x, menu_titles);
+        return kvt::testing::share_of(titles, {0, 0, titles.width, titles.height}, 0) > 0.02;
+    };
+    auto change_directory = [&](int pane) {
+        const ScreenRect path_row{window.x + 30, entry_y(pane, -1) - 7, 370, 14};
+        const auto before = kvt::testing::capture(x, path_row).pixels;
+        x.double_click(name_x, entry_y(pane, 0));
+        EXPECT_TRUE(eventually([&] {
+            return kvt::testing::capture(x, path_row).pixels != before && idle();
+        })) << "the double click changed no directory in pane "
+            << pane;
+    };
     // The Copy button copies the selection to the other pane at once.
     auto press_copy = [&] {
         ASSERT_TRUE(eventually([&] {
@@ -168,8 +185,8 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     // inactive local pane opens sub. The menus still answer after the changes of directory:
     // File > Copy opens its dialog (left with Escape); then the button sends inner.txt, the
     // entry selected in sub, to the server.
-    changed_by(panes, [&] { x.double_click(name_x, entry_y(1, 0)); });
-    changed_by(panes, [&] { x.double_click(name_x, entry_y(0, 0)); });
+    change_directory(1);
+    change_directory(0);
     x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
     x.key("f", true);
     x.key("c");
