@@ -112,6 +112,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     // The start-up offers the remote open over the main window; it is answered by keys.
     unsigned long open = x.wait_for_window("Open Remote File System", 20s);
     ASSERT_NE(open, 0u) << "no Open Remote dialog";
+    ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
     ScreenRect dialog = x.area(open);
     x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     x.type("127.0.0.1", &dialog);
