@@ -243,10 +243,9 @@ TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
 // is served.
 TEST_F(LpdServer, SilentClientDoesNotHoldTheServer) {
     start();
-    const int sockets = server_sockets();
     Client silent(port);
     ASSERT_TRUE(silent.connected());
-    ASSERT_TRUE(server_takes_connection(sockets)) << "the silent client was never taken";
+    ASSERT_TRUE(server_has_accepted(silent)) << "the silent client was never taken";
     // Served within the reading's bound, not held until the silent one goes.
     Client client(port);
     client.send("\x03lp\n");

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -64,6 +65,13 @@ class Client {
     }
     ~Client() { ::close(fd_); }
     bool connected() const { return connected_; }
+    // The client's own port, as the server sees it.
+    int local_port() const {
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) return -1;
+        return ntohs(a.sin_port);
+    }
     void send(const std::string& bytes) const {
         size_t done = 0;
         while (done < bytes.size()) {
@@ -183,21 +191,25 @@ class LpdServer : public ::testing::Test {
     }
     // The sockets the command processor (the last process started) holds: one more once it
     // has taken a client's connection.
-    int server_sockets() const {
-        int count = 0;
-        std::error_code ignored;
-        const std::string fds = "/proc/" + std::to_string(pids.back()) + "/fd";
-        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
-            std::error_code unreadable;
-            count += std::filesystem::read_symlink(entry.path(), unreadable)
-                         .string()
-                         .rfind("socket:", 0) == 0;
-        }
-        return count;
-    }
-    bool server_takes_connection(int before) const {
-        for (int i = 0; i < 500; ++i) {
-            if (server_sockets() > before) return true;
+    // Whether the server has accepted the client's connection: the kernel's table gives the
+    // server's end of it an inode only once it is taken from the listen queue.
+    bool server_has_accepted(const Client& client) const {
+        char wanted[32];
+        std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(client.local_port()));
+        char own[32];
+        std::snprintf(own, sizeof own, ":%04X", unsigned(port));
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream table("/proc/net/tcp");
+            std::string line;
+            std::getline(table, line); // the heading
+            while (std::getline(table, line)) {
+                std::istringstream fields(line);
+                std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+                unsigned long inode = 0;
+                fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >>
+                    uid >> timeout >> inode;
+                if (local.ends_with(own) && remote.ends_with(wanted) && inode != 0) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;

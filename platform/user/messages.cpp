@@ -46,6 +46,27 @@ bool in_range(UINT message, UINT first, UINT last) {
     return message >= first || message <= last;
 }
 
+bool is_key_stroke(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+           message == WM_SYSKEYUP;
+}
+
+// A key belongs to the window that has the focus when it is taken, not when it came in: keys
+// typed ahead of a Tab that moves the focus go where the Tab sent it. Without a focus window
+// they go to the active one as system keys, as when they came in.
+void give_keys_to_the_focus(ThreadQueue& queue) {
+    const HWND target = queue.focus ? queue.focus : queue.active;
+    if (!target) return;
+    for (MSG& m : queue.input) {
+        if (!is_key_stroke(m.message) || m.wParam == VK_MENU) continue;
+        m.hwnd = target;
+        const bool alt = m.lParam & (LPARAM(KF_ALTDOWN) << 16);
+        const bool sys = alt || m.wParam == VK_F10 || !queue.focus;
+        const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+        m.message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    }
+}
+
 // One look at the queue in Win32's order: sent, posted, quit, input, paint, timers.
 bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
     bool remove = flags & PM_REMOVE;
@@ -65,6 +86,7 @@ bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT
             if (remove) queue.quit_pending = false;
             return true;
         }
+        give_keys_to_the_focus(queue);
         if (take_from(queue.input, filter, first, last, remove, out)) {
             if (remove) note_retrieved_message(*out);
             return true;

@@ -87,10 +87,9 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
     pid_t wizard = -1;
 };
 
-// Disabled, with a fault found and not yet mended: typed through X, the text after a Tab (or
-// after a click into another field) still lands in the Name field, so validation refuses the
-// screen. The walk up to that point, and the samples without it, pass.
-TEST_P(WizardUserPath, DISABLED_TheRegistrationSampleRunsToItsClosingScreen) {
+// Typed through X, the text after a Tab must land in the field the Tab moved to: keys typed
+// ahead are the focus window's of the moment they are taken.
+TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     kvt::testing::FreshDirectory root("wiz-root"), desktop("wiz-desk"), data("wiz-data");
     for (const auto& sample : std::filesystem::directory_iterator(REGWIZ_SAMPLES))
         std::filesystem::copy_file(sample.path(),

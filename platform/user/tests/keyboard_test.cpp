@@ -77,6 +77,30 @@ TEST_F(Typing, KeyMessagesCarryScanCodeExtendedAndTransitionBits) {
     EXPECT_EQ(DWORD(seen[2].lparam), 0xC1470001u);
 }
 
+// Keys typed ahead go to the window that has the focus when each is taken: a key that moves
+// the focus sends the ones behind it to the new focus, as a Tab in a dialog must.
+TEST_F(Typing, KeysTypedAheadGoToTheFocusOfTheMomentTheyAreTaken) {
+    HWND other = CreateWindowExA(0, "Recording", "o", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, hwnd,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    kvt::testing::tap_key(kvt::testing::x_key_a);
+    kvt::testing::tap_key(kvt::testing::x_key_1);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, WPARAM('A'));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    SetFocus(other);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, WPARAM('1'));
+    EXPECT_EQ(msg.hwnd, other);
+    // With no focus window the active one takes them, as system keys.
+    SetFocus(nullptr);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYUP, WM_SYSKEYUP, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.message, UINT(WM_SYSKEYUP));
+    DestroyWindow(other);
+}
+
 TEST_F(Typing, TranslateMessageMakesCharactersWithShiftCapsControlAndAlt) {
     using namespace kvt::testing;
     struct Case {
