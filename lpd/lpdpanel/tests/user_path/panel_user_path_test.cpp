@@ -127,11 +127,19 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
         return std::string(std::istreambuf_iterator<char>(in), {}).find("Aliases=lp") !=
                std::string::npos;
     })) << "the new queue was not saved";
+    // The queue's print worker starts as the dialog closes; until it is up the server answers
+    // "printer unknown", as for any queue it does not serve (lpr would retry only 10 s later).
+    const std::string queue = "lp@127.0.0.1%" + std::to_string(port);
+    std::string status;
+    ASSERT_TRUE(eventually([&] {
+        status = lprng.run("'" + lprng.bin("lpq") + "' -P " + queue);
+        return !status.empty() && status.find("unknown") == std::string::npos;
+    })) << "the server does not serve the new queue: "
+        << status;
 
     std::ofstream(root + "/report.txt") << "figures-from-lpr\n";
     const std::string output =
-        lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P lp@127.0.0.1%" +
-                  std::to_string(port) + " report.txt");
+        lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + queue + " report.txt");
     const std::string printed = root + "/printed";
     ASSERT_TRUE(eventually([&] { return !files_in(printed).empty(); }, 30s))
         << "nothing printed; lpr said: " << output;
