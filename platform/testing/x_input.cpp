@@ -25,10 +25,17 @@ std::string title_of(Display* display, Window w) {
     return {};
 }
 
+// A window that goes away between the tree query and reading it (a dialog closing, a manager
+// re-parenting) is an error on X; Xlib's default handler would end the test.
+int ignore_vanished_windows(Display*, XErrorEvent*) {
+    return 0;
+}
+
 } // namespace
 
 XInput::XInput(const std::string& display) {
     display_ = XOpenDisplay(display.c_str());
+    if (display_) XSetErrorHandler(&ignore_vanished_windows);
 }
 
 XInput::~XInput() {
@@ -66,6 +73,31 @@ unsigned long XInput::wait_for_window(const std::string& title, std::chrono::mil
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
+}
+
+bool XInput::wait_for_focus(unsigned long window, std::chrono::milliseconds bound) {
+    if (!connected()) return false;
+    auto focus_inside = [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy(display_), &focus, &revert);
+        const Window root_window = DefaultRootWindow(dpy(display_));
+        while (focus != 0 && focus != PointerRoot && focus != root_window) {
+            if (focus == Window(window)) return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(dpy(display_), focus, &root, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            focus = parent;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!focus_inside()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 ScreenRect XInput::area(unsigned long window) {

@@ -26,6 +26,9 @@ class XInput {
     unsigned long wait_for_window(const std::string& title, std::chrono::milliseconds bound);
     // Whether a shown window with such a title exists now.
     bool has_window(const std::string& title);
+    // Whether the keyboard focus is in the window (on it or a window inside it), polled for at
+    // most `bound`: keys sent before a newly shown window has it go elsewhere.
+    bool wait_for_focus(unsigned long window, std::chrono::milliseconds bound);
     // The window's area on the screen.
     ScreenRect area(unsigned long window);
 

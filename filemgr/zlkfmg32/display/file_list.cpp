@@ -663,6 +663,7 @@ void SelectAndRevealEntry(HWND hList, int nIndex) {
 }
 
 LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (InputDroppedWhileBusy(uMsg)) return 0;
     switch (uMsg) {
     case WM_PAINT:
         paint_list(hWnd);

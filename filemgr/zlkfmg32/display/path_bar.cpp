@@ -320,6 +320,7 @@ void PathBarGoToParent(HWND hPath) {
 }
 
 LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (InputDroppedWhileBusy(uMsg)) return 0;
     switch (uMsg) {
     case WM_PAINT:
         paint(hWnd);

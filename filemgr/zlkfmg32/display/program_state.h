@@ -121,6 +121,10 @@ void PumpMessages(void);
 // The busy state; 0 for a value other than 1-3, else 1.
 int SetBusyState(int nState);
 int GetBusyState(void);
+// Whether a pane's window drops this message: the user's clicks and keys while an operation has
+// the interface disabled. Those queued before it began are still dispatched while it waits on
+// the network, and acting on them would run a second command inside the first.
+bool InputDroppedWhileBusy(UINT uMsg);
 
 // [Zelkor FTP] integers by the string id of the key: local then global then default; local
 // only; global only. The default when the key string is missing.

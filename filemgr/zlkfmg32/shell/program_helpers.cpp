@@ -186,6 +186,20 @@ int GetBusyState(void) {
     return Program().nBusyState;
 }
 
+bool InputDroppedWhileBusy(UINT uMsg) {
+    switch (uMsg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        return Program().nBusyState == BUSY_OPERATION;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 bool key_name(UINT uKeyId, char (&key)[64]) {

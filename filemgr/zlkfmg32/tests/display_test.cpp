@@ -181,6 +181,22 @@ TEST_F(FmLocal, BusyStatesNestAndTheOuterOneComesBack) {
     expect_interface_enabled(display_);
 }
 
+// Input the user gave before an operation disabled the interface still reaches the panes while
+// the operation waits on the network (the driver's wait dispatches the queue): it must not start
+// a second change of directory inside the first, which on FTP mixes the replies of both.
+TEST_F(FmLocal, PanesDropInputThatArrivesWhileAnOperationRuns) {
+    start_on_tree();
+    key(list_, VK_DOWN); // "sub"
+    SetBusyState(BUSY_OPERATION);
+    key(list_, VK_RETURN);
+    SendMessageA(list_, WM_LBUTTONDBLCLK, 0, MAKELPARAM(40, 30));
+    key(path_, VK_RETURN);
+    SetBusyState(BUSY_IDLE);
+    EXPECT_EQ(display_path(display_), "C:\\tree");
+    key(list_, VK_RETURN);
+    EXPECT_EQ(display_path(display_), "C:\\tree\\sub");
+}
+
 TEST_F(FmLocal, PathBarKeysChooseAComponentToChangeTo) {
     start_on_tree();
     key(list_, VK_DOWN);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -40,11 +41,15 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program as the README starts it: its path in the build, in the directory to open.
-pid_t start_program(const std::string& directory) {
+// The program as the README starts it: its path in the build, in the directory to open, with
+// the root and desktop given.
+pid_t start_program(const std::string& directory, const std::string& root,
+                    const std::string& desktop) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::setenv("KVT_ROOT", root.c_str(), 1);
+        ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::execl(ZLKFMG32_PROGRAM, ZLKFMG32_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
@@ -62,19 +67,25 @@ struct ScreenOnFailure {
     }
 };
 
-class FmUserPath : public ::testing::TestWithParam<bool> {
-  protected:
-    void TearDown() override {
-        if (program_ > 0) {
-            ::kill(program_, SIGTERM);
-            if (kvt::testing::wait_child(program_, 10s) < 0) ::kill(program_, SIGKILL);
-        }
+// The program ends before the display it runs on.
+struct EndProgram {
+    pid_t pid = -1;
+    ~EndProgram() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
     }
-    pid_t program_ = -1;
 };
+
+class FmUserPath : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     const bool with_window_manager = GetParam();
+    // Each case a fresh root and desktop of its own, also when both run in one process.
+    const std::string place = with_window_manager ? "/wm" : "/bare";
+    const std::string root = kvt::testing::root_dir() + place;
+    const std::string desktop = kvt::testing::desktop_dir() + place;
+    std::filesystem::create_directories(desktop);
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
@@ -83,24 +94,25 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     if (with_window_manager) {
         ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
     }
-    ftp_test::VsftpdPeer ftp(kvt::testing::root_dir() + "/ftp");
+    ftp_test::VsftpdPeer ftp(root + "/ftp");
     ASSERT_TRUE(ftp.available()) << ftp.why_unavailable();
     ftp_test::serve_file(ftp.root() + "/remote.txt", "from the server\n");
 
     // A fresh root: no settings file; the tree the user starts in.
-    const std::string tree = kvt::testing::root_dir() + "/c/tree";
+    const std::string tree = root + "/c/tree";
     std::filesystem::create_directories(tree + "/sub");
     std::ofstream(tree + "/sub/inner.txt") << "inside\n";
-    ASSERT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI"));
+    ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
     kvt::testing::XInput x(xvfb.display_name());
     ASSERT_TRUE(x.connected());
+    EndProgram program{start_program(tree, root, desktop)};
     ScreenOnFailure keep{x, std::string(ZLKFMG32_OUTPUT_DIR) + "/fm_user_path_" +
                                 (with_window_manager ? "wm" : "bare") + ".ppm"};
-    program_ = start_program(tree);
 
     // The start-up offers the remote open over the main window; it is answered by keys.
     unsigned long open = x.wait_for_window("Open Remote File System", 20s);
     ASSERT_NE(open, 0u) << "no Open Remote dialog";
+    ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
     ScreenRect dialog = x.area(open);
     x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     x.type("127.0.0.1", &dialog);
@@ -136,6 +148,23 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     };
     const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
+    // A change of directory grays the menu bar's titles while it runs, and the first pixels a
+    // double click changes are its first click's selection: the change is over once the
+    // pane's path row shows another path and the titles are drawn enabled (black) again.
+    const ScreenRect menu_titles{window.x + 8, window.y + 29, 250, 13};
+    auto idle = [&] {
+        auto titles = kvt::testing::capture(x, menu_titles);
+        return kvt::testing::share_of(titles, {0, 0, titles.width, titles.height}, 0) > 0.02;
+    };
+    auto change_directory = [&](int pane) {
+        const ScreenRect path_row{window.x + 30, entry_y(pane, -1) - 7, 370, 14};
+        const auto before = kvt::testing::capture(x, path_row).pixels;
+        x.double_click(name_x, entry_y(pane, 0));
+        EXPECT_TRUE(eventually([&] {
+            return kvt::testing::capture(x, path_row).pixels != before && idle();
+        })) << "the double click changed no directory in pane "
+            << pane;
+    };
     // The Copy button copies the selection to the other pane at once.
     auto press_copy = [&] {
         ASSERT_TRUE(eventually([&] {
@@ -157,8 +186,8 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     // inactive local pane opens sub. The menus still answer after the changes of directory:
     // File > Copy opens its dialog (left with Escape); then the button sends inner.txt, the
     // entry selected in sub, to the server.
-    changed_by(panes, [&] { x.double_click(name_x, entry_y(1, 0)); });
-    changed_by(panes, [&] { x.double_click(name_x, entry_y(0, 0)); });
+    change_directory(1);
+    change_directory(0);
     x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
     x.key("f", true);
     x.key("c");
@@ -179,22 +208,16 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     const ScreenRect menu_bar{0, 24, shot.width / 2, 16};
     EXPECT_GE(kvt::testing::distinct_colours(shot, menu_bar), 2);
     EXPECT_NE(kvt::testing::dominant_colour(shot, menu_bar), 0u);
-    // The caption: the layer's own above the menu bar, or the window manager's frame around
-    // the window; either way not the bare screen.
-    const ScreenRect caption_area = with_window_manager
-                                        ? ScreenRect{window.x, window.y - 12, window.width, 8}
-                                        : ScreenRect{window.x, window.y + 4, window.width, 12};
-    const kvt::testing::Screenshot caption = kvt::testing::capture(x, caption_area);
-    EXPECT_GE(kvt::testing::distinct_colours(caption, {0, 0, caption.width, caption.height}), 2)
+    // The frame and caption are the layer's own, with a window manager too (it is asked for no
+    // decoration): most of the band around the title in the active or inactive caption colour.
+    const ScreenRect caption_band{0, 6, shot.width, 10};
+    EXPECT_GT(std::max(kvt::testing::share_of(shot, caption_band, 0x000080),
+                       kvt::testing::share_of(shot, caption_band, 0x808080)),
+              0.4)
         << "no caption";
-    EXPECT_LT(kvt::testing::share_of(caption, {0, 0, caption.width, caption.height}, 0), 0.5)
-        << "the caption is black";
 }
 
-// Without a window manager the walk does not get through yet: keys typed after the double
-// clicks (Alt+F, C) open no menu there, and an upload then ends with "Invalid response from
-// remote host"; the case joins the list once the display layer's focus work is in.
-INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Values(true), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), [](const auto& info) {
     return info.param ? "WithWindowManager" : "WithoutWindowManager";
 });
 

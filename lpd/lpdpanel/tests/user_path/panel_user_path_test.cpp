@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -44,9 +45,29 @@ std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
-TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
+// A failing walk leaves the screen beside the tests, for a person to look at.
+struct ScreenOnFailure {
+    kvt::testing::XInput& x;
+    std::string place;
+    ~ScreenOnFailure() {
+        if (::testing::Test::HasFailure())
+            kvt::testing::capture(x, {0, 0, 1024, 768})
+                .save_ppm(std::string(PANEL_TEST_OUTPUT_DIR) + "/panel_user_path_" +
+                          place.substr(1) + ".ppm");
+    }
+};
+
+class PanelUserPath : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
+    const bool with_window_manager = GetParam();
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    lpdtest::Lprng lprng(kvt::testing::root_dir() + "/lprng");
+    // Each case a fresh root and desktop of its own, also when both run in one process.
+    const std::string place = with_window_manager ? "/wm" : "/bare";
+    const std::string root = kvt::testing::root_dir() + place;
+    const std::string desktop = kvt::testing::desktop_dir() + place;
+    std::filesystem::create_directories(desktop);
+    lpdtest::Lprng lprng(root + "/lprng");
     if (!lprng.why_not().empty()) GTEST_SKIP() << lprng.why_not();
     lprng.write("etc/lprng/lpd.conf", "originate_port=\n");
     lprng.write("etc/printcap", "");
@@ -54,20 +75,24 @@ TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     std::string why;
     ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     kvt::testing::WindowManager openbox;
-    ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    if (with_window_manager) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    }
     kvt::testing::XInput x(xvfb.display_name());
     ASSERT_TRUE(x.connected());
 
     // A fresh root: no local settings file. Only the port comes from the global file, so that
     // the test does not need the privileged LPD port; the queue is the user's to set up.
     const int port = lpdtest::free_port();
-    ASSERT_FALSE(std::filesystem::exists(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI"));
-    kvt::testing::write_root_file("c/WINDOWS/KVTORVEN.XYZ",
-                                  "[LPD Print Server]\nPort=" + std::to_string(port) +
-                                      "\nStartUp=1\nClientTimeout=5\n");
+    ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
+    std::filesystem::create_directories(root + "/c/WINDOWS");
+    std::ofstream(root + "/c/WINDOWS/KVTORVEN.XYZ")
+        << "[LPD Print Server]\nPort=" << port << "\nStartUp=1\nClientTimeout=5\n";
     const pid_t panel = ::fork();
     if (panel == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setenv("KVT_ROOT", root.c_str(), 1);
+        ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
         ::execl(LPDPANEL_PROGRAM, LPDPANEL_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -78,33 +103,44 @@ TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
             if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
         }
     } end_panel{panel};
+    ScreenOnFailure keep{x, place}; // taken before the panel ends
 
     unsigned long frame = x.wait_for_window("LPD Print Server", 20s);
     ASSERT_NE(frame, 0u) << "the panel did not open";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard";
     const ScreenRect area = x.area(frame);
     x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
     x.key("q", true);
     x.key("n");
     unsigned long setup = x.wait_for_window("Printer Setup for New LPD Queue", 10s);
     ASSERT_NE(setup, 0u) << "Queue > New LPD Queue did not open its dialog";
+    ASSERT_TRUE(x.wait_for_focus(setup, 10s)) << "the dialog did not get the keyboard";
     const ScreenRect dialog = x.area(setup);
     x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     for (int i = 0; i < 3; ++i) x.key_seen("BackSpace", dialog); // a menu key's character
     x.type("lp", &dialog);
     x.key("Return");
     ASSERT_TRUE(eventually([&] { return !x.has_window("Printer Setup for New LPD Queue"); }));
-    const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    const std::string settings = root + "/c/WINDOWS/KVTPRO.INI";
     ASSERT_TRUE(eventually([&] {
         std::ifstream in(settings);
         return std::string(std::istreambuf_iterator<char>(in), {}).find("Aliases=lp") !=
                std::string::npos;
     })) << "the new queue was not saved";
+    // The queue's print worker starts as the dialog closes; until it is up the server answers
+    // "printer unknown", as for any queue it does not serve (lpr would retry only 10 s later).
+    const std::string queue = "lp@127.0.0.1%" + std::to_string(port);
+    std::string status;
+    ASSERT_TRUE(eventually([&] {
+        status = lprng.run("'" + lprng.bin("lpq") + "' -P " + queue);
+        return !status.empty() && status.find("unknown") == std::string::npos;
+    })) << "the server does not serve the new queue: "
+        << status;
 
-    std::ofstream(kvt::testing::root_dir() + "/report.txt") << "figures-from-lpr\n";
+    std::ofstream(root + "/report.txt") << "figures-from-lpr\n";
     const std::string output =
-        lprng.run("cd '" + kvt::testing::root_dir() + "' && '" + lprng.bin("lpr") +
-                  "' -P lp@127.0.0.1%" + std::to_string(port) + " report.txt");
-    const std::string printed = kvt::testing::root_dir() + "/printed";
+        lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + queue + " report.txt");
+    const std::string printed = root + "/printed";
     ASSERT_TRUE(eventually([&] { return !files_in(printed).empty(); }, 30s))
         << "nothing printed; lpr said: " << output;
     std::string text;
@@ -118,10 +154,20 @@ TEST(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     const ScreenRect whole{0, 0, shot.width, shot.height};
     EXPECT_FALSE(kvt::testing::has_black_block(shot, whole, 24)) << "an unpainted area";
     EXPECT_GT(kvt::testing::distinct_colours(shot, whole), 4) << "a blank window";
-    const kvt::testing::Screenshot caption =
-        kvt::testing::capture(x, {area.x, area.y - 12, area.width, 8});
-    EXPECT_GE(kvt::testing::distinct_colours(caption, {0, 0, caption.width, caption.height}), 2)
-        << "no frame from the window manager";
+    // The frame and caption are the layer's own (a window manager is asked for no decoration):
+    // most of the band around the title in the active or the inactive caption colour.
+    const ScreenRect caption_band{0, 6, shot.width, 10};
+    EXPECT_GT(std::max(kvt::testing::share_of(shot, caption_band, 0x000080),
+                       kvt::testing::share_of(shot, caption_band, 0x808080)),
+              0.4)
+        << "no caption";
+    const ScreenRect menu_bar{0, 24, shot.width / 2, 16};
+    EXPECT_GE(kvt::testing::distinct_colours(shot, menu_bar), 2) << "no menu bar";
+    EXPECT_NE(kvt::testing::dominant_colour(shot, menu_bar), 0u) << "a black menu bar";
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PanelUserPath, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithWindowManager" : "WithoutWindowManager";
+});
 
 } // namespace
