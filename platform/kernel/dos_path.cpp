@@ -209,12 +209,18 @@ FoundName exact_entry(const std::string& linux_dir, std::string_view name) {
     return found;
 }
 
-FoundName find_entry(const std::string& linux_dir, std::string_view name) {
+// dir_status, when given, is the directory's status taken a moment ago: a name that the kept
+// names of the directory surely lack then costs no look-up on the disk at all.
+FoundName find_entry(const std::string& linux_dir, std::string_view name,
+                     const struct stat* dir_status = nullptr) {
+    const bool may_be_short_name = name.find('~') != std::string_view::npos && is_short_name(name);
+    if (dir_status && !may_be_short_name && known_absent(linux_dir, name, *dir_status))
+        return FoundName{};
     FoundName found = exact_entry(linux_dir, name);
     if (found.name) return found;
     struct stat st;
-    found.name = entry_ignoring_case(linux_dir, name);
-    if (!found.name && name.find('~') != std::string_view::npos && is_short_name(name)) {
+    found.name = entry_ignoring_case(linux_dir, name, dir_status);
+    if (!found.name && may_be_short_name) {
         std::vector<std::string> listing = directory_listing(linux_dir);
         std::vector<std::string> short_names = short_names_for(listing);
         for (size_t i = 0; i < listing.size() && !found.name; ++i)
@@ -240,6 +246,7 @@ struct KnownDirectory {
     bool through_link = false;
     dev_t device = 0;
     ino_t inode = 0;
+    struct stat status {}; // as found by the look-up that found it again
 };
 
 struct KnownDirectories {
@@ -275,7 +282,7 @@ std::optional<KnownDirectory> known_directory(const std::string& key) {
         if (it == all.by_key.end()) return std::nullopt;
         known = it->second;
     }
-    struct stat st;
+    struct stat& st = known.status;
     if (::stat(known.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_dev != known.device || st.st_ino != known.inode)
         return std::nullopt;
@@ -290,7 +297,7 @@ void remember_directory(const std::string& key, const std::string& linux_path,
     std::lock_guard lock(all.mutex);
     if (all.by_key.size() >= most_known_directories) all.by_key.clear();
     all.by_key.insert_or_assign(
-        key, KnownDirectory{linux_path, names, through_link, st.st_dev, st.st_ino});
+        key, KnownDirectory{linux_path, names, through_link, st.st_dev, st.st_ino, {}});
 }
 
 std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
@@ -314,7 +321,8 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     const std::string directory_key = directory_key_of(root, path);
     size_t first = 0;
     bool exact = true;
-    if (std::optional<KnownDirectory> known = known_directory(directory_key)) {
+    std::optional<KnownDirectory> known = known_directory(directory_key);
+    if (known) {
         out.linux_path = std::move(known->linux_path);
         out.names = std::move(known->names);
         through_link = known->through_link;
@@ -323,9 +331,10 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     for (size_t i = first; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
         bool last = i + 1 == path.components.size();
-        FoundName found = last && last_name == NameMatch::exact
-                              ? exact_entry(out.linux_path, component)
-                              : find_entry(out.linux_path, component);
+        FoundName found =
+            last && last_name == NameMatch::exact
+                ? exact_entry(out.linux_path, component)
+                : find_entry(out.linux_path, component, last && known ? &known->status : nullptr);
         if (found.name && found.is_link) through_link = true;
         if (!last) {
             if (!found.name) {

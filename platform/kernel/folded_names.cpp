@@ -74,12 +74,15 @@ std::optional<FoldedDirectory> read_directory(const std::string& linux_dir,
 
 } // namespace
 
-std::optional<std::string> entry_ignoring_case(const std::string& linux_dir,
-                                               std::string_view name) {
+std::optional<std::string> entry_ignoring_case(const std::string& linux_dir, std::string_view name,
+                                               const struct stat* dir_status) {
     // The status is taken before the directory is read, so that a change while it is read
     // shows at the next look-up.
     struct stat now;
-    if (::stat(linux_dir.c_str(), &now) != 0) return std::nullopt;
+    if (dir_status)
+        now = *dir_status;
+    else if (::stat(linux_dir.c_str(), &now) != 0)
+        return std::nullopt;
     const std::u32string wanted = case_folded(name);
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
@@ -93,6 +96,15 @@ std::optional<std::string> entry_ignoring_case(const std::string& linux_dir,
     auto found = it->second.names.find(wanted);
     if (found == it->second.names.end()) return std::nullopt;
     return found->second.least;
+}
+
+bool known_absent(const std::string& linux_dir, std::string_view name,
+                  const struct stat& dir_status) {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.directories.find(linux_dir);
+    if (it == c.directories.end() || !unchanged(it->second.seen, dir_status)) return false;
+    return !it->second.names.contains(case_folded(name));
 }
 
 DirectoryChange::DirectoryChange(std::string_view linux_path) {

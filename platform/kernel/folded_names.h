@@ -13,8 +13,16 @@
 namespace kvt {
 
 // The entry of linux_dir equal to name without regard to case, the least in byte order when
-// several are; nullopt when there is none or the directory cannot be read.
-std::optional<std::string> entry_ignoring_case(const std::string& linux_dir, std::string_view name);
+// several are; nullopt when there is none or the directory cannot be read. dir_status, when
+// given, is the directory's status that the caller took a moment ago, which spares another.
+std::optional<std::string> entry_ignoring_case(const std::string& linux_dir, std::string_view name,
+                                               const struct stat* dir_status = nullptr);
+
+// True when the kept names of linux_dir are current as of dir_status and none of them is equal
+// to name without regard to case: no entry of that name exists, whatever its case. Reads
+// nothing from the disk.
+bool known_absent(const std::string& linux_dir, std::string_view name,
+                  const struct stat& dir_status);
 
 // One of the layer's own changes to the entry at a Linux path: made before the change, told
 // after it whether the entry was added or removed. A change it is not told of leaves the

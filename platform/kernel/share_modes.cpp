@@ -2,9 +2,13 @@
 // of bytes for every file, at an offset taken from the file's device and inode. An open holds a
 // read lock (F_OFD_SETLK, tied to its own open file description, so it also works between
 // handles of one process) on one byte of the slot per right it holds and one per right it
-// denies; a new open tests those bytes with F_OFD_GETLK, all under an exclusive lock on the
-// slot's guard byte. Nothing is created or removed per open: the table's descriptors are
-// kept for the next open once their locks are released.
+// denies. An open claims its bytes first and then tests the bytes that would conflict with
+// them (F_OFD_GETLK): of two conflicting opens, the one that tests last sees the other's claim,
+// so both can never succeed, and the common open costs two calls with no guard. An open that
+// meets a conflict tries once more under an exclusive lock on the slot's guard byte, so that of
+// two opens that met each other at the same moment one still succeeds. Nothing is created or
+// removed per open: the table's descriptors are kept for the next open once their locks are
+// released.
 #include "share_modes.h"
 
 #include "last_error.h"
@@ -27,11 +31,14 @@ namespace {
 enum Right : int { read_right = 0, write_right = 1, delete_right = 2 };
 constexpr int right_count = 3;
 
-// Offsets within a file's slot.
+// Offsets within a file's slot: the guard, then one byte per right held or denied, in an order
+// that makes the usual opens' claims one range each (a reader sharing read holds bytes 2..4,
+// a writer sharing read 3..5, both at once 2..5).
 constexpr off_t guard_byte = 0;
-constexpr off_t first_held_byte = 1;   // 1..3: the open holds read, write, delete
-constexpr off_t first_denied_byte = 4; // 4..6: the open denies read, write, delete
+constexpr off_t first_byte = 1;
 constexpr off_t last_byte = 6;
+constexpr std::array<off_t, 3> held_byte = {2, 5, 6};   // read, write, delete
+constexpr std::array<off_t, 3> denied_byte = {1, 3, 4}; // read, write, delete
 constexpr off_t slot_size = 8;
 // 2^40 slots: two files share one (and so their share modes) about never.
 constexpr unsigned slot_bits = 40;
@@ -179,44 +186,69 @@ bool access_takes_part_in_sharing(DWORD access) {
     return r.held[read_right] || r.held[write_right] || r.held[delete_right];
 }
 
+namespace {
+
+// Claims the open's bytes in as few locks as they allow.
+void claim(int fd, off_t slot, const Rights& wanted) {
+    std::array<bool, last_byte + 1> claimed{};
+    for (int r = 0; r < right_count; ++r) {
+        claimed[held_byte[r]] = wanted.held[r];
+        claimed[denied_byte[r]] = wanted.denied[r];
+    }
+    for (off_t byte = first_byte; byte <= last_byte;) {
+        if (!claimed[byte]) {
+            ++byte;
+            continue;
+        }
+        off_t end = byte;
+        while (end + 1 <= last_byte && claimed[end + 1]) ++end;
+        lock_range(fd, F_OFD_SETLK, F_RDLCK, slot + byte, end - byte + 1);
+        byte = end + 1;
+    }
+}
+
+// One unlock drops every claim at once, so that a test sees all of an open's claims or none.
+void release_claims(int fd, off_t slot) {
+    lock_range(fd, F_OFD_SETLK, F_UNLCK, slot + first_byte, last_byte);
+}
+
+// True when another open denies what this one holds or holds what it denies. One test of the
+// whole slot tells whether anyone else holds anything of the file; only then is each right
+// looked at.
+bool conflicts(int fd, off_t slot, const Rights& wanted) {
+    if (!range_taken(fd, slot + first_byte, last_byte)) return false;
+    for (int r = 0; r < right_count; ++r) {
+        if (wanted.held[r] && byte_taken(fd, slot + denied_byte[r])) return true;
+        if (wanted.denied[r] && byte_taken(fd, slot + held_byte[r])) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<ShareLock> ShareLock::acquire(const struct stat& file, DWORD access, DWORD share) {
     const off_t slot = slot_of(file);
     int fd = take_descriptor(true);
-    if (fd < 0 || !take_guard(fd, slot)) {
+    if (fd < 0) {
         set_last_error_from_errno();
-        if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    Rights wanted = rights_of(access, share);
-    // One test of the whole slot tells whether anyone else holds anything of the file; only
-    // then is each right looked at.
-    bool conflict = false;
-    if (range_taken(fd, slot + first_held_byte, last_byte)) {
-        for (int r = 0; r < right_count && !conflict; ++r) {
-            // Another open denies what we ask for, or holds what we deny.
-            if (wanted.held[r] && byte_taken(fd, slot + first_denied_byte + r)) conflict = true;
-            if (wanted.denied[r] && byte_taken(fd, slot + first_held_byte + r)) conflict = true;
+    const Rights wanted = rights_of(access, share);
+    claim(fd, slot, wanted);
+    bool conflict = conflicts(fd, slot, wanted);
+    if (conflict) {
+        release_claims(fd, slot);
+        // The other open may only be trying as well: once more, one at a time.
+        if (!take_guard(fd, slot)) {
+            set_last_error_from_errno();
+            ::close(fd);
+            return nullptr;
         }
+        claim(fd, slot, wanted);
+        conflict = conflicts(fd, slot, wanted);
+        if (conflict) release_claims(fd, slot);
+        release_guard(fd, slot);
     }
-    if (!conflict) {
-        std::array<bool, last_byte + 1> claimed{};
-        for (int r = 0; r < right_count; ++r) {
-            claimed[first_held_byte + r] = wanted.held[r];
-            claimed[first_denied_byte + r] = wanted.denied[r];
-        }
-        // Neighbouring claims go in one lock.
-        for (off_t byte = first_held_byte; byte <= last_byte;) {
-            if (!claimed[byte]) {
-                ++byte;
-                continue;
-            }
-            off_t end = byte;
-            while (end + 1 <= last_byte && claimed[end + 1]) ++end;
-            lock_range(fd, F_OFD_SETLK, F_RDLCK, slot + byte, end - byte + 1);
-            byte = end + 1;
-        }
-    }
-    release_guard(fd, slot);
     if (conflict) {
         give_back(fd);
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -226,9 +258,7 @@ std::unique_ptr<ShareLock> ShareLock::acquire(const struct stat& file, DWORD acc
 }
 
 ShareLock::~ShareLock() {
-    // One unlock drops every claim at once, so a new open's test (under the guard) sees all of
-    // this open's claims or none of them.
-    lock_range(fd_, F_OFD_SETLK, F_UNLCK, slot_ + first_held_byte, last_byte);
+    release_claims(fd_, slot_);
     give_back(fd_);
 }
 
@@ -236,11 +266,7 @@ bool delete_is_denied(const struct stat& file) {
     const off_t slot = slot_of(file);
     int fd = take_descriptor(false);
     if (fd < 0) return false; // no table: nobody has anything open
-    bool denied = true;
-    if (take_guard(fd, slot)) {
-        denied = byte_taken(fd, slot + first_denied_byte + delete_right);
-        release_guard(fd, slot);
-    }
+    const bool denied = byte_taken(fd, slot + denied_byte[delete_right]);
     give_back(fd);
     if (denied) SetLastError(ERROR_SHARING_VIOLATION);
     return denied;

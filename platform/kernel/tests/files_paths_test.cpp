@@ -114,6 +114,10 @@ TEST_F(FilesTest, NamesOfAnyCaseFollowEveryChangeOfTheDirectory) {
     // After the layer's own changes, one by someone else.
     make_file("fold/Epsilon.txt", "e");
     EXPECT_TRUE(present("C:\\fold\\EPSILON.TXT"));
+    // A name the kept names lacked, made by someone else under the very name asked for.
+    EXPECT_FALSE(present("C:\\fold\\zeta.txt"));
+    make_file("fold/zeta.txt", "z");
+    EXPECT_TRUE(present("C:\\fold\\zeta.txt"));
 
     // Several names of one folded form: the least in byte order, then the next once it goes.
     make_file("fold/x.txt", "lower");

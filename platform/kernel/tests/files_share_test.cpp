@@ -2,6 +2,8 @@
 // renames of open files, and the lock files left behind (none).
 #include "files_fixture.h"
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -99,6 +101,33 @@ TEST_F(FilesTest, NoLockFilesStayBehind) {
     for (const auto& entry : std::filesystem::directory_iterator(locks))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"share-table"});
+}
+
+// Opens that conflict and come at the same moment: never both, and never neither, which an
+// open that gave up on meeting another's passing claim would cause.
+TEST_F(FilesTest, OfTwoConflictingOpensAtOnceExactlyOneWins) {
+    make_file("race.txt");
+    constexpr int rounds = 300;
+    for (int round = 0; round < rounds; ++round) {
+        std::atomic<int> arrived{0};
+        std::array<HANDLE, 2> opened{};
+        std::array<DWORD, 2> errors{};
+        auto open_at_once = [&](int side) {
+            arrived.fetch_add(1);
+            while (arrived.load() < 2) {
+            }
+            opened[side] = open_shared("C:\\race.txt", side ? W : R, 0);
+            errors[side] = GetLastError();
+        };
+        std::thread other(open_at_once, 1);
+        open_at_once(0);
+        other.join();
+        const int winners =
+            int(opened[0] != INVALID_HANDLE_VALUE) + int(opened[1] != INVALID_HANDLE_VALUE);
+        ASSERT_EQ(winners, 1) << "round " << round << ", errors " << errors[0] << " " << errors[1];
+        for (HANDLE h : opened)
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
 }
 
 // A second process opens the file named by args[0] with the access and share mode of
