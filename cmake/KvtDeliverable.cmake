@@ -72,6 +72,12 @@ function(kvt_program)
   endif()
 endfunction()
 
+# The tests that walk programs under a real window manager on their private X server run one
+# at a time: a manager starved by a machine full of other tests delays or drops the focus
+# requests those walks wait for.
+set(KVT_WINDOW_MANAGER_TEST_STEMS x11_desktop_test user_path_test wizard_user_path_test
+    tftp_window_test)
+
 # kvt_tests(NAME <prefix> SOURCES <a_test.cpp> ... [LINKS ...])
 # One test executable per source; each test case runs in a process of its own with a
 # fresh root and desktop (see platform/testing).
@@ -83,6 +89,11 @@ function(kvt_tests)
     add_executable(${exe} ${src})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
     target_link_libraries(${exe} PRIVATE ${ARG_LINKS} kvt_testing GTest::gtest GTest::gmock)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+    set(serial FALSE)
+    if(stem IN_LIST KVT_WINDOW_MANAGER_TEST_STEMS)
+      set(serial TRUE)
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
   endforeach()
 endfunction()
