@@ -1,6 +1,7 @@
 // The user's path for tests: X windows by title, XTest input, pixels read from the server,
 // openbox and the program under test as child processes of the test.
 #include "terminal_user_path.h"
+#include "window_manager.h"
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -291,7 +292,7 @@ pid_t start_window_manager(const std::string& display_name) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     XCloseDisplay(display);
-    if (!owned) {
+    if (!owned || !manager_frames_new_windows(display_name, 10s)) {
         stop_process(pid);
         return -1;
     }

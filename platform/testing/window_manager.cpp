@@ -72,6 +72,14 @@ bool frames_a_new_window(Display* display, std::chrono::steady_clock::time_point
 
 } // namespace
 
+bool manager_frames_new_windows(const std::string& display_name, std::chrono::seconds limit) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display) return false;
+    const bool framed = frames_a_new_window(display, std::chrono::steady_clock::now() + limit);
+    XCloseDisplay(display);
+    return framed;
+}
+
 std::string WindowManager::program() {
     return on_path("openbox");
 }

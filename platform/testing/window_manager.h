@@ -2,6 +2,7 @@
 // and ended by its pid.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -25,5 +26,10 @@ class WindowManager {
   private:
     pid_t manager_ = -1;
 };
+
+// Waits, bounded, until the manager running on the display frames a window mapped now: a
+// manager owns its selection and names itself before it has finished starting, and may drop a
+// window mapped meanwhile.
+bool manager_frames_new_windows(const std::string& display_name, std::chrono::seconds limit);
 
 } // namespace kvt::testing
