@@ -192,6 +192,31 @@ std::optional<XWindowFound> XUser::wait_for(const std::string& title_part,
     }
 }
 
+bool XUser::wait_for_focus(const XWindowFound& window, std::chrono::milliseconds limit) {
+    Display* display = static_cast<Display*>(display_);
+    auto focus_inside = [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        const Window root_window = DefaultRootWindow(display);
+        while (focus != 0 && focus != PointerRoot && focus != root_window) {
+            if (focus == Window(window.id)) return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            focus = parent;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!focus_inside()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 bool XUser::wait_gone(const std::string& title_part, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (find(title_part)) {

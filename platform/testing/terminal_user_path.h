@@ -60,6 +60,10 @@ class XUser {
                                          std::chrono::milliseconds limit);
     // Polls until no such window is mapped; false on the limit.
     bool wait_gone(const std::string& title_part, std::chrono::milliseconds limit);
+    // Polls until the window, or one inside it, holds the keyboard focus: a window manager may
+    // give a newly mapped window the focus a moment after it shows, and keys typed before go
+    // elsewhere.
+    bool wait_for_focus(const XWindowFound& window, std::chrono::milliseconds limit);
 
     // Real input: the pointer moved to a screen point, a left click there, keys by keysym name
     // ("Return", "Tab", "a", "Alt_L"), and text typed key by key (printable ASCII, CR and tab),
