@@ -33,13 +33,6 @@ unsigned extent(LONG from, LONG to) {
     return unsigned(std::max<LONG>(1, to - from));
 }
 
-// Whether a window manager runs on the screen (it owns WM_Sn). Without one nobody shows an
-// icon for a minimised window, so the window stays unmapped, as the client's own job then.
-bool manager_running(Display* d) {
-    const std::string selection = "WM_S" + std::to_string(DefaultScreen(d));
-    return XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False)) != None;
-}
-
 } // namespace
 
 X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role)
@@ -174,7 +167,7 @@ void X11Presenter::show() {
         XSetWMHints(d, xid_, wm);
         XFree(wm);
     }
-    if (!iconic_ || manager_running(d)) XMapRaised(d, xid_);
+    if (!iconic_ || connection_.has_manager()) XMapRaised(d, xid_);
     XFlush(d);
 }
 
@@ -193,7 +186,7 @@ void X11Presenter::move(const RECT& window_rect) {
     if (minimized) {
         // The core parks a minimized window far off the screen; on X it is iconified.
         if (!iconic_ && shown_) {
-            if (manager_running(d))
+            if (connection_.has_manager())
                 XIconifyWindow(d, xid_, DefaultScreen(d));
             else
                 XUnmapWindow(d, xid_);
