@@ -1,21 +1,21 @@
-// The display operations every part of the file manager calls: binding a file system to one of
-// the two displays and emptying it again, changing a display's directory, reading and
-// refreshing its listing, the selected names, the file-system accessors and the main title.
+// The display frame: what every part of the file manager calls of a display. Binding a file
+// system to one of the two displays and emptying it again, changing a display's directory,
+// refreshing and laying out its listing, its views and orders, the selected names, the active
+// display and the main title. It orders the work of the pieces below it (the directory read,
+// the list order, the file list, the list fonts and the path bar), whose headers it brings
+// along for its callers.
 #pragma once
 
+#include "directory_read.h"
 #include "display_state.h"
+#include "display_values.h"
+#include "entry_array.h"
+#include "list_window.h"
 
 // Refresh modes of RefreshDisplay: 0, 2, 3 and 4 repaint the whole list afterwards, 1 does not.
 // 0 after a change of directory or partial view, 2 after Delete, 3 for Refresh File List,
 // 4 after a failed View.
 #define REFRESH_REPAINT_NONE 1
-
-// Window values of a display window (GetWindowLongPtr index = value x sizeof(LONG_PTR)).
-#define DWV_STATE 0      // the DISPLAY_STATE handle
-#define DWV_LIST 1       // the file list window
-#define DWV_PATH 2       // the path window
-#define DWV_FOCUSCHILD 3 // the list or the path window that last had the focus
-#define DWV_HFS 4        // the file-system handle; 0 while the display is empty
 
 // Binds an open file system to a free display (slot 1 first). With bListNow the current
 // directory is read and listed; without it only the title shows (connect only). < 0 on failure,
@@ -29,14 +29,6 @@ void CloseDisplay(HWND hFrame);
 // takes over hPath (a moveable string). Messages go to hOwner. The result of the last step.
 int ChangeDisplayDirectory(HWND hChild, HWND hOwner, HGLOBAL hPath);
 
-// ChDir on a moveable copy of the text: 0 for an empty text, the text's length on success,
-// else the error.
-int ChangeDirectoryByText(HGLOBAL hFS, LPCSTR lpDirectory);
-
-// Reads one listing of hPath into a new ENTRY_ARRAY (filter: FSL_* bits). With bUsePattern on
-// a local file system the path is a wildcard pattern. The count, or the error (no array).
-int ReadDirectory(HGLOBAL hFS, HGLOBAL hPath, HGLOBAL* lphArray, WORD wFilter, int bUsePattern);
-
 // ReadDirectory on the active display's file system with filter 15, under busy state 2 and the
 // wait cursor: the wildcard expansion of the file-operation dialogs.
 int BusyReadDirectory(HGLOBAL hPath, HGLOBAL* lphArray, int bUsePattern);
@@ -49,16 +41,6 @@ int RefreshEntries(HGLOBAL hFS, LPDISPLAY_STATE lpState, HGLOBAL hPath);
 // modes above. The caller frees the old entries first. The read's result.
 int RefreshDisplay(HWND hDisplay, int nMode);
 
-// Frees every entry's name and detail line, the ENTRY_ARRAY and the ENTRY_INDEX of the state.
-void FreeDisplayEntries(LPDISPLAY_STATE lpState);
-
-// Frees an ENTRY_ARRAY block with every handle its records own.
-void FreeEntryArray(HGLOBAL hArray);
-
-// Entry count and entry size of an ENTRY_ARRAY block (0 for no handle).
-int EntryArrayCount(HGLOBAL hArray);
-int EntryArraySize(HGLOBAL hArray);
-
 // The selected names of the list's display in index order (kind FSNAME_DIRECTORY for
 // directories, else FSNAME_FILE). The last AddNameToList result, -1 without a state; *lphList
 // is 0 when nothing was added.
@@ -70,39 +52,22 @@ bool SelectionHasDirectory(HWND hWnd);
 // "Zelkor FTP - (display 1)(display 2)".
 void UpdateMainTitle(void);
 
-// Locks and unlocks the DISPLAY_STATE of a display window (or of any of its children).
-LPDISPLAY_STATE LockDisplayState(HWND hDisplay);
-void UnlockDisplayState(HWND hDisplay);
-
-// Windows and file system of a display; hWnd may be the frame, the display window or a child.
-HWND DisplayWindowOf(HWND hWnd);
-HWND DisplayListWindow(HWND hDisplay);
-HWND DisplayPathWindow(HWND hDisplay);
-HGLOBAL DisplayFileSystem(HWND hDisplay);
-
-// The active display (0 when none) with its list, path window and file system; and the other
-// display and its file system when its slot is in use (else 0). Any out pointer may be null.
-HWND ActiveDisplay(HWND* lphList, HWND* lphPath, HGLOBAL* lphFS);
+// The other display (not the active one) and its file system when its slot is in use (else 0).
+// The out pointer may be null.
 HWND OtherDisplay(HGLOBAL* lphFS);
-
-// The kind byte and remote-OS type of a file system's FS_RECORD; a window without a file
-// system gives FSOS_OTHER.
-int FileSystemKind(HGLOBAL hFS);
-int FileSystemOSType(HGLOBAL hFS);
-int WindowOSType(HWND hChild);
-void SetFileSystemOSType(HGLOBAL hFS, int nType);
-
-// The open name of a file system (FS_RECORD name) copied into lpOut; its length.
-int FileSystemName(HGLOBAL hFS, LPSTR lpOut, int nSize);
-
-// The display's current path copied into lpOut (empty when none); its length.
-int DisplayCurrentPath(HWND hDisplay, LPSTR lpOut, int nSize);
-
-// Selects entry i alone and scrolls it into view (after Go To and Rename).
-void SelectAndRevealEntry(HWND hList, int nIndex);
 
 // The seven display buttons and the menu follow the active display's selected count.
 void UpdateButtonStates(int nSelected);
+
+// The views and orders of the View menu on a display.
+void SetBriefView(HWND hDisplay);
+void SetDetailedView(HWND hDisplay, bool bRepaint);
+void SetSortOrder(HWND hDisplay, bool bByName);
+
+// Geometry after a font change (while layouts are pending).
+void LayoutDisplay(HWND hDisplay, int bRepaint);
+// Title and child positions of a display in the list font.
+void PlaceDisplayTitle(HWND hDisplay);
 
 // Re-layout after a font or display option change: a resize with the current client size,
 // then a full repaint.

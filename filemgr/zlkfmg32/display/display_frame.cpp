@@ -1,8 +1,11 @@
 // The display frame and display window, binding a file system to a display and emptying it,
-// the accessors every command uses and the main window title.
+// the active and the other display, the main window title, and the links through which the
+// file list and the path bar reach the frame and the shell.
 #include "display.h"
+#include "display_links.h"
 #include "list_fonts.h"
 #include "list_window.h"
+#include "moveable_text.h"
 #include "operations_api.h"
 #include "path_bar.h"
 #include "program_state.h"
@@ -32,22 +35,6 @@ int slot_of_frame(HWND frame) {
     for (int i = 0; i < 2; ++i)
         if (p.slots[i].hFrame == frame) return i;
     return -1;
-}
-
-std::string text_of(HGLOBAL h) {
-    if (!h) return {};
-    auto* p = static_cast<LPCSTR>(GlobalLock(h));
-    std::string out = p ? p : "";
-    GlobalUnlock(h);
-    return out;
-}
-
-HGLOBAL text_block(const std::string& text) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (!h) return nullptr;
-    std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
-    GlobalUnlock(h);
-    return h;
 }
 
 int selected_of(HWND display) {
@@ -89,7 +76,7 @@ LRESULT CALLBACK DisplayWindowWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hWnd, &ps);
         if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
-            const std::string title = text_of(state->hTitle);
+            const std::string title = text_of_block(state->hTitle);
             if (!title.empty()) {
                 HGDIOBJ old = SelectObject(dc, Program().fonts.hList);
                 SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -233,9 +220,34 @@ LRESULT CALLBACK DisplayFrameWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     }
 }
 
+void go_to_parent(HWND list) {
+    PathBarGoToParent(DisplayPathWindow(list));
+}
+
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+void change_directory_dialog(LPCSTR path) {
+    ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(path));
+}
+#endif
+
+void link_pieces() {
+    DISPLAY_LINKS& links = DisplayLinks();
+    links.selection_changed = UpdateButtonStates;
+    links.change_directory = ChangeDisplayDirectory;
+    links.go_to_parent = go_to_parent;
+    links.title_changed = UpdateMainTitle;
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    links.change_directory_dialog = change_directory_dialog;
+    links.track_drag = TrackDragFromList;
+    links.drop_files = DropFilesOnList;
+    links.drop_names = DropNamesOnList;
+#endif
+}
+
 } // namespace
 
 bool RegisterDisplayClasses(HINSTANCE instance) {
+    link_pieces();
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.hInstance = instance;
@@ -271,53 +283,6 @@ bool CreateDisplayFrames(void) {
     return true;
 }
 
-LPDISPLAY_STATE LockDisplayState(HWND hDisplay) {
-    HWND display = DisplayWindowOf(hDisplay);
-    if (!display) return nullptr;
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(display_value(display, DWV_STATE));
-    return h ? static_cast<LPDISPLAY_STATE>(GlobalLock(h)) : nullptr;
-}
-
-void UnlockDisplayState(HWND hDisplay) {
-    HWND display = DisplayWindowOf(hDisplay);
-    if (!display) return;
-    if (HGLOBAL h = reinterpret_cast<HGLOBAL>(display_value(display, DWV_STATE))) GlobalUnlock(h);
-}
-
-HWND DisplayWindowOf(HWND hWnd) {
-    for (HWND w = hWnd; w; w = GetParent(w)) {
-        char name[32] = {};
-        GetClassNameA(w, name, sizeof name);
-        if (lstrcmpiA(name, "FX_DISPLAYWINDOW") == 0) return w;
-        if (lstrcmpiA(name, "FX_DISPLAYFRAME") == 0)
-            return reinterpret_cast<HWND>(GetWindowLongPtrA(w, 0));
-    }
-    return nullptr;
-}
-
-HWND DisplayListWindow(HWND hDisplay) {
-    HWND d = DisplayWindowOf(hDisplay);
-    return d ? reinterpret_cast<HWND>(display_value(d, DWV_LIST)) : nullptr;
-}
-
-HWND DisplayPathWindow(HWND hDisplay) {
-    HWND d = DisplayWindowOf(hDisplay);
-    return d ? reinterpret_cast<HWND>(display_value(d, DWV_PATH)) : nullptr;
-}
-
-HGLOBAL DisplayFileSystem(HWND hDisplay) {
-    HWND d = DisplayWindowOf(hDisplay);
-    return d ? reinterpret_cast<HGLOBAL>(display_value(d, DWV_HFS)) : nullptr;
-}
-
-HWND ActiveDisplay(HWND* lphList, HWND* lphPath, HGLOBAL* lphFS) {
-    HWND display = DisplayWindowOf(Program().hActiveFrame);
-    if (lphList) *lphList = display ? DisplayListWindow(display) : nullptr;
-    if (lphPath) *lphPath = display ? DisplayPathWindow(display) : nullptr;
-    if (lphFS) *lphFS = display ? DisplayFileSystem(display) : nullptr;
-    return display;
-}
-
 HWND OtherDisplay(HGLOBAL* lphFS) {
     FILEMGR_STATE& p = Program();
     if (lphFS) *lphFS = nullptr;
@@ -328,51 +293,6 @@ HWND OtherDisplay(HGLOBAL* lphFS) {
         return display;
     }
     return nullptr;
-}
-
-int FileSystemKind(HGLOBAL hFS) {
-    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
-    if (!fs) return 0;
-    const int kind = fs->bKind;
-    GlobalUnlock(hFS);
-    return kind;
-}
-
-int FileSystemOSType(HGLOBAL hFS) {
-    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
-    if (!fs) return FSOS_OTHER;
-    const int type = fs->bOSType;
-    GlobalUnlock(hFS);
-    return type;
-}
-
-int WindowOSType(HWND hChild) {
-    return FileSystemOSType(DisplayFileSystem(hChild));
-}
-
-void SetFileSystemOSType(HGLOBAL hFS, int nType) {
-    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
-    if (!fs) return;
-    fs->bOSType = static_cast<BYTE>(nType);
-    GlobalUnlock(hFS);
-}
-
-int FileSystemName(HGLOBAL hFS, LPSTR lpOut, int nSize) {
-    lpOut[0] = 0;
-    auto* fs = hFS ? static_cast<LPFS_RECORD>(GlobalLock(hFS)) : nullptr;
-    if (!fs) return 0;
-    lstrcpynA(lpOut, text_of(fs->hName).c_str(), nSize);
-    GlobalUnlock(hFS);
-    return lstrlenA(lpOut);
-}
-
-int DisplayCurrentPath(HWND hDisplay, LPSTR lpOut, int nSize) {
-    lpOut[0] = 0;
-    if (LPDISPLAY_STATE state = LockDisplayState(hDisplay)) {
-        lstrcpynA(lpOut, text_of(state->path.hPath).c_str(), nSize);
-        UnlockDisplayState(hDisplay);
-    }
-    return lstrlenA(lpOut);
 }
 
 void UpdateMainTitle(void) {
@@ -386,9 +306,9 @@ void UpdateMainTitle(void) {
         if (p.slots[i].bInUse) {
             HWND display = DisplayWindowOf(p.slots[i].hFrame);
             if (LPDISPLAY_STATE state = LockDisplayState(display)) {
-                part = text_of(state->hTitle);
+                part = text_of_block(state->hTitle);
                 if (part.empty()) {
-                    const std::string path = text_of(state->path.hPath);
+                    const std::string path = text_of_block(state->path.hPath);
                     const size_t colon = path.find(':');
                     part = colon == std::string::npos ? "-" : path.substr(0, colon + 1);
                 }
@@ -448,7 +368,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     FileSystemName(hFS, name, sizeof name);
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
         if (state->hTitle) GlobalFree(state->hTitle);
-        state->hTitle = name[0] ? text_block(std::string(name) + ":") : nullptr;
+        state->hTitle = name[0] ? block_of_text(std::string(name) + ":") : nullptr;
         UnlockDisplayState(display);
     }
     PlaceDisplayTitle(display);
@@ -465,7 +385,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
                 InfoBox(p.hMain, (std::string(first) + second).c_str());
             }
             if (hDir) GlobalFree(hDir);
-            hDir = text_block("");
+            hDir = block_of_text("");
             result = hDir ? 0 : FSERR_NOMEM;
             SetFileSystemOSType(hFS, FSOS_OTHER);
         }
@@ -478,7 +398,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     }
     if (!p.fonts.bFontRead) {
         p.fonts.bFontRead = true;
-        ChooseListFont(1);
+        ChooseListFont(1, false);
     }
     LayoutDisplay(display, 0);
     RECT client;
@@ -536,28 +456,4 @@ void CloseDisplay(HWND hFrame) {
     InvalidateRect(hFrame, nullptr, TRUE);
     ShowWindow(display, SW_HIDE);
     UpdateMainTitle();
-}
-
-int RefreshDisplay(HWND hDisplay, int nMode) {
-    HWND display = DisplayWindowOf(hDisplay);
-    HGLOBAL hFS = DisplayFileSystem(display);
-    LPDISPLAY_STATE state = LockDisplayState(display);
-    if (!state) return -1;
-    HCURSOR previous = SetCursor(Program().hWaitCursor);
-    const int result = RefreshEntries(hFS, state, nullptr);
-    const int selected = state->wSelected;
-    const bool detailed = (state->wFlags & DSF_DETAILED) != 0;
-    if (result < 0) FreeDisplayEntries(state);
-    UnlockDisplayState(display);
-    UpdateButtonStates(result < 0 ? 0 : selected);
-    HWND list = DisplayListWindow(display);
-    if (result >= 0 && IsWindowVisible(list)) {
-        if (detailed)
-            SetDetailedView(display, false);
-        else
-            SetupListScrollRanges(list);
-    }
-    if (nMode != REFRESH_REPAINT_NONE) InvalidateRect(list, nullptr, TRUE);
-    SetCursor(previous);
-    return result;
 }

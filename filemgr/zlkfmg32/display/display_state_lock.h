@@ -1,7 +1,7 @@
 // The display state of a window's display, locked for one use and unlocked when the use ends.
 #pragma once
 
-#include "display.h"
+#include "display_values.h"
 
 class DisplayStateLock {
   public:

@@ -1,13 +1,12 @@
 // The file list window: brief and detailed layout of the display's entries, painting with the
 // file-type bitmaps, selection by mouse and keyboard, scrolling, and the views and orders of
 // the View menu.
-#include "display.h"
+#include "display_links.h"
 #include "display_state_lock.h"
+#include "display_values.h"
+#include "entry_array.h"
 #include "focus_child.h"
-#include "list_order.h"
 #include "list_window.h"
-#include "operations_api.h"
-#include "path_bar.h"
 #include "path_texts.h"
 #include "program_state.h"
 #include "resource_ids.h"
@@ -84,7 +83,7 @@ void invalidate_cell(HWND list, LPDISPLAY_STATE s, int i) {
 }
 
 void report_selection(LPDISPLAY_STATE s) {
-    UpdateButtonStates(s->wSelected);
+    DisplayLinks().selection_changed(s->wSelected);
 }
 
 // Sets or clears entry i's selected bit, inverting its cell when it changes.
@@ -110,7 +109,7 @@ void clear_selection(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index) {
 
 void press_rule(HWND list, LPDISPLAY_STATE s, int i) {
     if (!s->hEntryIndex) {
-        UpdateButtonStates(0);
+        DisplayLinks().selection_changed(0);
         return;
     }
     auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
@@ -342,7 +341,7 @@ void open_caret_entry(HWND list) {
         ErrorBox(Program().hMain, IDS_CHDIRFAILED, FSERR_NOMEM);
         return;
     }
-    ChangeDisplayDirectory(display, Program().hMain, joined);
+    DisplayLinks().change_directory(display, Program().hMain, joined);
 }
 
 // Moves the caret to i and applies the selection rules; posts the scroll that reveals it.
@@ -399,7 +398,7 @@ void key_down(HWND list, WPARAM key) {
     case VK_BACK:
         if (backspace_running) return;
         backspace_running = true;
-        PathBarGoToParent(DisplayPathWindow(list));
+        DisplayLinks().go_to_parent(list);
         backspace_running = false;
         return;
     case VK_RETURN:
@@ -484,7 +483,7 @@ void button_down(HWND list, LPARAM lParam) {
         else
             s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
         if (!s->hEntryIndex) {
-            UpdateButtonStates(0);
+            DisplayLinks().selection_changed(0);
             return;
         }
         const int hit = hit_test(s.get(), pt.x, pt.y);
@@ -499,7 +498,7 @@ void button_down(HWND list, LPARAM lParam) {
 #ifdef ZLKFMG32_HAVE_OPERATIONS
     POINT screen = pt;
     ClientToScreen(list, &screen);
-    if (TrackDragFromList(list, screen)) return;
+    if (DisplayLinks().track_drag(list, screen)) return;
 #endif
     DisplayStateLock s(list);
     if (s && s->hEntryIndex) release_rule(list, s.get(), caret);
@@ -583,50 +582,6 @@ void RepaintListSelection(HWND hList) {
     if (hList) InvalidateRect(hList, nullptr, TRUE);
 }
 
-void SetBriefView(HWND hDisplay) {
-    int width;
-    {
-        DisplayStateLock s(hDisplay);
-        if (!s) return;
-        s->wFlags &= static_cast<WORD>(~DSF_DETAILED);
-        width = s->wNameWidth;
-    }
-    ApplyBriefLayout(hDisplay, width, true);
-    HWND list = DisplayListWindow(hDisplay);
-    ResizeList(list);
-    InvalidateRect(list, nullptr, TRUE);
-}
-
-void SetDetailedView(HWND hDisplay, bool bRepaint) {
-    int width;
-    {
-        DisplayStateLock s(hDisplay);
-        if (!s) return;
-        s->wFlags |= DSF_DETAILED;
-        s->wDetailWidth = static_cast<WORD>(LongestDetailLine(s->hEntries));
-        width = s->wDetailWidth;
-    }
-    ApplyDetailedLayout(hDisplay, width, true);
-    HWND list = DisplayListWindow(hDisplay);
-    ResizeList(list);
-    if (bRepaint) InvalidateRect(list, nullptr, TRUE);
-}
-
-void SetSortOrder(HWND hDisplay, bool bByName) {
-    HWND list = DisplayListWindow(hDisplay);
-    {
-        DisplayStateLock s(hDisplay);
-        if (!s) return;
-        if (bByName)
-            s->wFlags |= DSF_BYNAME;
-        else
-            s->wFlags &= static_cast<WORD>(~DSF_BYNAME);
-        SortEntries(s.get());
-    }
-    SendMessageA(list, WM_KEYDOWN, VK_HOME, 0);
-    InvalidateRect(list, nullptr, TRUE);
-}
-
 void SelectAndRevealEntry(HWND hList, int nIndex) {
     {
         DisplayStateLock s(hList);
@@ -659,7 +614,7 @@ void SelectAndRevealEntry(HWND hList, int nIndex) {
     }
     InvalidateRect(hList, nullptr, TRUE);
     DisplayStateLock s(hList);
-    if (s) UpdateButtonStates(s->wSelected);
+    if (s) DisplayLinks().selection_changed(s->wSelected);
 }
 
 LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -715,10 +670,10 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         return 0;
 #ifdef ZLKFMG32_HAVE_OPERATIONS
     case WM_DROPFILES:
-        DropFilesOnList(hWnd, wParam);
+        DisplayLinks().drop_files(hWnd, wParam);
         return 0;
     case FXWM_DROPNAMES:
-        DropNamesOnList(hWnd, lParam);
+        DisplayLinks().drop_names(hWnd, lParam);
         return 0;
 #endif
     default:

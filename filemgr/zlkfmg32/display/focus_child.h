@@ -2,7 +2,7 @@
 // returns there and both know which one draws itself as focused.
 #pragma once
 
-#include "display.h"
+#include "display_values.h"
 #include "program_state.h"
 
 #include "win/user.h"

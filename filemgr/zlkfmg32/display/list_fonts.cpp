@@ -2,10 +2,6 @@
 // layout of a display after a font change.
 #include "list_fonts.h"
 
-#include "display.h"
-#include "list_window.h"
-#include "operations_api.h"
-#include "path_bar.h"
 #include "program_state.h"
 
 #include "win/commdlg.h"
@@ -189,7 +185,7 @@ void DeleteListFonts(void) {
     }
 }
 
-int ChooseListFont(int nMode) {
+int ChooseListFont(int nMode, bool bAnsiOnly) {
     FILEMGR_STATE& p = Program();
     LOGFONTA lf{};
     GetObjectA(p.fonts.hList, sizeof lf, &lf);
@@ -201,11 +197,7 @@ int ChooseListFont(int nMode) {
         cf.hwndOwner = p.hMain;
         cf.lpLogFont = &lf;
         cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-        if (!CharSetLibraryAvailable()) cf.Flags |= CF_ANSIONLY;
-#else
-        cf.Flags |= CF_ANSIONLY;
-#endif
+        if (bAnsiOnly) cf.Flags |= CF_ANSIONLY;
         cf.nFontType = SCREEN_FONTTYPE;
         cf.nSizeMin = 7;
         cf.nSizeMax = 36;
@@ -224,28 +216,4 @@ int ChooseListFont(int nMode) {
     }
     replace_fonts(list, italic, CreateFontIndirectA(&lf));
     return 1;
-}
-
-void LayoutDisplay(HWND hDisplay, int bRepaint) {
-    LIST_FONTS& f = Program().fonts;
-    if (f.nLayoutsPending == 0) return;
-    --f.nLayoutsPending;
-    PlaceDisplayTitle(hDisplay);
-    RemeasurePathBar(hDisplay);
-    LPDISPLAY_STATE state = LockDisplayState(hDisplay);
-    if (!state) return;
-    const bool detailed = (state->wFlags & DSF_DETAILED) != 0;
-    const int name_width = state->wNameWidth;
-    UnlockDisplayState(hDisplay);
-    if (detailed)
-        SetDetailedView(hDisplay, false);
-    else
-        ApplyBriefLayout(hDisplay, name_width, true);
-    ResizeList(DisplayListWindow(hDisplay));
-    if (bRepaint) {
-        InvalidateRect(hDisplay, nullptr, TRUE);
-        RECT client;
-        GetClientRect(hDisplay, &client);
-        SendMessageA(hDisplay, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    }
 }

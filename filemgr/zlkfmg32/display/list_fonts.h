@@ -1,5 +1,4 @@
-// The list fonts (normal, italic, fixed-pitch), their metrics, logfont.fnt and the layout of a
-// display after a font change.
+// The list fonts (normal, italic, fixed-pitch), their metrics and logfont.fnt.
 #pragma once
 
 #include "win/user.h"
@@ -7,9 +6,6 @@
 // The default fonts until logfont.fnt is read or a font is chosen.
 void CreateDefaultListFonts(void);
 void DeleteListFonts(void);
-// 1 reads logfont.fnt, 0 runs the font dialog; 1 when new fonts exist, else 0.
-int ChooseListFont(int nMode);
-// Geometry after a font change (while layouts are pending).
-void LayoutDisplay(HWND hDisplay, int bRepaint);
-// Title and child positions of a display in the list font.
-void PlaceDisplayTitle(HWND hDisplay);
+// 1 reads logfont.fnt, 0 runs the font dialog (offering only ANSI faces with bAnsiOnly); 1 when
+// new fonts exist, else 0.
+int ChooseListFont(int nMode, bool bAnsiOnly);

@@ -2,6 +2,7 @@
 // built over a freshly read listing, and the name and type orders.
 #include "list_order.h"
 
+#include "entry_array.h"
 #include "file_types.h"
 #include "program_state.h"
 #include "resource_ids.h"

@@ -1,7 +1,7 @@
 // The index over a listing, the longest detail line and the display's sort.
 #pragma once
 
-#include "display.h"
+#include "display_state.h"
 
 // A zeroed index record per entry with its offset and file type; count, 0 for an empty
 // listing (no index), or -12.

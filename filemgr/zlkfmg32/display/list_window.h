@@ -18,7 +18,5 @@ void SetupListScrollRanges(HWND hList);
 // Inverts the selected cells and invalidates the caret cell (activation changes).
 void RepaintListSelection(HWND hList);
 
-// The views and orders of the View menu on a display.
-void SetBriefView(HWND hDisplay);
-void SetDetailedView(HWND hDisplay, bool bRepaint);
-void SetSortOrder(HWND hDisplay, bool bByName);
+// Selects entry i alone and scrolls it into view (after Go To and Rename).
+void SelectAndRevealEntry(HWND hList, int nIndex);

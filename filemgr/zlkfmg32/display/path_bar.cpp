@@ -2,10 +2,10 @@
 // buttons when it is wider than the bar, and chosen with the mouse or the keyboard.
 #include "path_bar.h"
 
-#include "display.h"
+#include "display_links.h"
 #include "display_state_lock.h"
+#include "display_values.h"
 #include "focus_child.h"
-#include "operations_api.h"
 #include "path_texts.h"
 #include "program_state.h"
 #include "resource_ids.h"
@@ -188,7 +188,7 @@ void list_becomes_focus(HWND path) {
 
 void change_to_selected(HWND path) {
     HGLOBAL target = selected_path(path);
-    if (target) ChangeDisplayDirectory(path, Program().hMain, target);
+    if (target) DisplayLinks().change_directory(path, Program().hMain, target);
 }
 
 void scroll_bar(HWND path, bool right) {
@@ -398,17 +398,14 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (wParam == click_timer && click_state == waiting) {
             KillTimer(hWnd, click_timer);
             HGLOBAL target = selected_path(hWnd);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-            if (target) {
-                auto* text = static_cast<LPCSTR>(GlobalLock(target));
-                ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(text));
+            if (target && DisplayLinks().change_directory_dialog) {
+                DisplayLinks().change_directory_dialog(static_cast<LPCSTR>(GlobalLock(target)));
                 GlobalUnlock(target);
             }
-#endif
             if (target) GlobalFree(target);
             ResetPathBar(hWnd);
             list_becomes_focus(hWnd);
-            UpdateMainTitle();
+            DisplayLinks().title_changed();
         }
         return 0;
     case WM_LBUTTONDBLCLK: {
@@ -421,7 +418,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             double_click_change_running = true;
             EnableMenuItem(Program().hMenu, IDM_CHDIR, MF_BYCOMMAND | MF_GRAYED);
             HGLOBAL target = selected_path(hWnd);
-            if (target && ChangeDisplayDirectory(hWnd, Program().hMain, target) != 0)
+            if (target && DisplayLinks().change_directory(hWnd, Program().hMain, target) != 0)
                 EnableMenuItem(Program().hMenu, IDM_CHDIR, MF_BYCOMMAND | MF_ENABLED);
             double_click_change_running = false;
         }

@@ -79,6 +79,16 @@ void set_pattern_none() {
 }
 
 #ifdef ZLKFMG32_HAVE_OPERATIONS
+// The font dialog offers the faces of other character sets only when the character-set library
+// can convert the names shown in them.
+bool fonts_ansi_only() {
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    return !CharSetLibraryAvailable();
+#else
+    return true;
+#endif
+}
+
 INT_PTR modal(DLGPROC proc, LPCSTR name, LPARAM lParam = 0) {
     return ModalDialog(proc, name, Program().hMain, lParam);
 }
@@ -204,7 +214,7 @@ void run_command(HWND hWnd, UINT id) {
         ModalDialog(DisplayOpt_DlgProc, "DISPLAYOPTIONS", hWnd, 0);
         return;
     case IDM_FONT:
-        if (ChooseListFont(0)) {
+        if (ChooseListFont(0, fonts_ansi_only())) {
             if (display) LayoutDisplay(display, 1);
             if (HWND other = OtherDisplay(nullptr)) LayoutDisplay(other, 1);
         }

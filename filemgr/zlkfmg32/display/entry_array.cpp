@@ -1,0 +1,48 @@
+// The listing blocks of a display and their freeing.
+#include "entry_array.h"
+
+#include "win/kernel.h"
+
+void FreeEntryHandles(DIR_ENTRY* entries, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
+        if (entries[i].hName) GlobalFree(entries[i].hName);
+        entries[i].hDetail = entries[i].hName = nullptr;
+    }
+}
+
+void FreeEntryArrayPart(HGLOBAL hArray, int count) {
+    auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(hArray));
+    FreeEntryHandles(array->aEntries, count);
+    GlobalUnlock(hArray);
+    GlobalFree(hArray);
+}
+
+int EntryArrayCount(HGLOBAL hArray) {
+    if (!hArray) return 0;
+    auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(hArray));
+    const int count = array ? array->wCount : 0;
+    GlobalUnlock(hArray);
+    return count;
+}
+
+int EntryArraySize(HGLOBAL hArray) {
+    if (!hArray) return 0;
+    auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(hArray));
+    const int size = array ? array->wEntrySize : 0;
+    GlobalUnlock(hArray);
+    return size;
+}
+
+void FreeEntryArray(HGLOBAL hArray) {
+    if (!hArray) return;
+    FreeEntryArrayPart(hArray, EntryArrayCount(hArray));
+}
+
+void FreeDisplayEntries(LPDISPLAY_STATE lpState) {
+    FreeEntryArray(lpState->hEntries);
+    lpState->hEntries = nullptr;
+    if (lpState->hEntryIndex) GlobalFree(lpState->hEntryIndex);
+    lpState->hEntryIndex = nullptr;
+    lpState->wSelected = 0;
+}
