@@ -50,6 +50,19 @@ void remember_window_place(HWND window, const char* section, SizeSetting setting
         LwritewindowsizeKVT(section, rect->left, rect->top, rect->right, rect->bottom, 0);
 }
 
+HWND create_main_window_of_kind(HINSTANCE instance, HMODULE resources, const MainWindowKind& kind,
+                                const char* caption) {
+    const MainWindowClass window_class{kind.class_name, kind.procedure,
+                                       LoadIconA(resources, kind.icon), kind.extra_bytes};
+    return create_main_window_at_saved_place(instance, window_class, caption, kind.initial,
+                                             kind.section, kind.setting);
+}
+
+void end_main_window(HWND window, const MainWindowKind& kind) {
+    remember_window_place(window, kind.section, kind.setting);
+    PostQuitMessage(0);
+}
+
 void show_help_topic(HWND window, const char* help_file, DWORD topic) {
     char path[MAX_PATH] = "";
     if (GetHelpPathKVT(help_file, path, sizeof path) > 0)

@@ -30,6 +30,27 @@ HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass
                                        const char* caption, RECT initial, const char* section,
                                        SizeSetting setting = SizeSetting::application);
 
+// A utility's main window as its program describes it once: its class, the name of its icon in
+// the resource module, where it first stands and the settings that keep its place.
+struct MainWindowKind {
+    const char* class_name;
+    WNDPROC procedure;
+    const char* icon;
+    int extra_bytes;
+    RECT initial;
+    const char* section;
+    SizeSetting setting = SizeSetting::application;
+};
+
+// Registers the kind's class and makes its window with `caption` at the place its settings hold,
+// else at its first place; null when it cannot be made.
+HWND create_main_window_of_kind(HINSTANCE instance, HMODULE resources, const MainWindowKind& kind,
+                                const char* caption);
+
+// The end of a main window (its WM_DESTROY): its place goes to its settings and the message loop
+// is told to end.
+void end_main_window(HWND window, const MainWindowKind& kind);
+
 // The place a window leaves to the settings: its rectangle while it is neither minimised nor
 // maximised, none otherwise (the last normal place is kept then).
 std::optional<RECT> place_to_remember(HWND window);

@@ -20,12 +20,22 @@
 // Last: its Winsock names are macros.
 #include "win/winsock.h"
 
+// The window procedure, exported under its own name; its kind below names it.
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+
 namespace rsh {
 
 namespace {
 
-constexpr const char* window_class = "RSHClass";
 constexpr const char* settings_section = "Remote Shell";
+// The remote shell keeps its place through the other of the two window-size settings.
+constexpr netutil::MainWindowKind main_window_kind{.class_name = "RSHClass",
+                                                   .procedure = MainWndProc,
+                                                   .icon = "RSH",
+                                                   .extra_bytes = 34,
+                                                   .initial = {5, 5, 550, 450},
+                                                   .section = settings_section,
+                                                   .setting = netutil::SizeSetting::other};
 constexpr const char* caption = "Remote Shell";
 constexpr int list_id = 100;
 constexpr size_t clipboard_limit = 65500;
@@ -464,12 +474,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         SetMenu(window, nullptr);
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
-        // The remote shell keeps its place through the other of the two window-size settings.
-        netutil::remember_window_place(window, settings_section, netutil::SizeSetting::other);
         state.cancelled = true;
         state.window = nullptr;
         state.list = nullptr;
-        PostQuitMessage(0);
+        netutil::end_main_window(window, main_window_kind);
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);
@@ -481,11 +489,8 @@ namespace rsh {
 HWND create_main_window(HINSTANCE instance, int show) {
     ClientState& state = client();
     state.instance = instance;
-    const netutil::MainWindowClass main_class{window_class, MainWndProc,
-                                              LoadIconA(state.resources, "RSH"), 34};
     HWND window =
-        netutil::create_main_window_at_saved_place(instance, main_class, caption, {5, 5, 550, 450},
-                                                   settings_section, netutil::SizeSetting::other);
+        netutil::create_main_window_of_kind(instance, state.resources, main_window_kind, caption);
     if (!window) return nullptr;
     state.list = netutil::create_pane(window, instance, list_id, list_look, EditSubclassProc,
                                       state.list_proc);

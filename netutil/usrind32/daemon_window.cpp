@@ -14,10 +14,18 @@
 
 #include <string>
 
+// The window procedure, exported under its own name; its kind below names it.
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+
 namespace {
 
-constexpr const char* window_class = "FingerDClass";
 constexpr const char* settings_section = "Finger Daemon";
+constexpr netutil::MainWindowKind main_window_kind{.class_name = "FingerDClass",
+                                                   .procedure = MainWndProc,
+                                                   .icon = "FINGERD",
+                                                   .extra_bytes = 0,
+                                                   .initial = {5, 5, 500, 300},
+                                                   .section = settings_section};
 constexpr int editor_id = 100;
 
 } // namespace
@@ -180,9 +188,9 @@ void command(HWND window, WORD id, WORD notification) {
     }
 }
 
-void save_window_settings(HWND window) {
+void end_window(HWND window) {
     WriteIniIntKVT(settings_section, "Iconized", IsIconic(window) ? 1 : 0);
-    netutil::remember_window_place(window, settings_section);
+    netutil::end_main_window(window, main_window_kind);
 }
 
 } // namespace
@@ -234,8 +242,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_DESTROY:
         if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
         state.listener.socket = INVALID_SOCKET;
-        save_window_settings(window);
-        PostQuitMessage(0);
+        end_window(window);
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);
@@ -247,10 +254,8 @@ namespace fingerd {
 HWND create_main_window(HINSTANCE instance, int show) {
     DaemonState& state = daemon();
     state.instance = instance;
-    const netutil::MainWindowClass main_class{window_class, MainWndProc,
-                                              LoadIconA(state.resources, "FINGERD")};
-    HWND window = netutil::create_main_window_at_saved_place(
-        instance, main_class, state.caption.c_str(), {5, 5, 500, 300}, settings_section);
+    HWND window = netutil::create_main_window_of_kind(instance, state.resources, main_window_kind,
+                                                      state.caption.c_str());
     if (!window) return nullptr;
     const bool forced = show == SW_HIDE || show == SW_MINIMIZE || show == SW_SHOWMAXIMIZED ||
                         show == SW_SHOWMINNOACTIVE;

@@ -11,12 +11,19 @@
 #include "win/gdi.h"
 #include "win/resource.h"
 
+// The window procedure, exported under its own name; its kind below names it.
+extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+
 namespace finger {
 
 namespace {
 
-constexpr const char* window_class = "FingerClass";
-constexpr const char* settings_section = "Finger";
+constexpr netutil::MainWindowKind main_window_kind{.class_name = "FingerClass",
+                                                   .procedure = MainWndProc,
+                                                   .icon = "FINGER",
+                                                   .extra_bytes = 0,
+                                                   .initial = {5, 5, 705, 305},
+                                                   .section = "Finger"};
 constexpr int answer_id = 100;
 
 // The answer area: an edit control that only shows and scrolls, in the system's fixed font.
@@ -170,11 +177,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        netutil::remember_window_place(window, settings_section);
         state.cancelled = true;
         state.window = nullptr;
         state.answer = nullptr;
-        PostQuitMessage(0);
+        netutil::end_main_window(window, main_window_kind);
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);
@@ -186,10 +192,8 @@ namespace finger {
 HWND create_main_window(HINSTANCE instance, int show) {
     ClientState& state = client();
     state.instance = instance;
-    const netutil::MainWindowClass main_class{window_class, MainWndProc,
-                                              LoadIconA(state.resources, "FINGER")};
-    HWND window = netutil::create_main_window_at_saved_place(instance, main_class, "Finger",
-                                                             {5, 5, 705, 305}, settings_section);
+    HWND window =
+        netutil::create_main_window_of_kind(instance, state.resources, main_window_kind, "Finger");
     if (!window) return nullptr;
     state.answer = netutil::create_pane(window, instance, answer_id, answer_look, EditSubclassProc,
                                         state.edit_proc);
