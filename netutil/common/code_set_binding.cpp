@@ -1,6 +1,6 @@
-// The utilities' use of the bound code-set library: the conversion flag of the Windows code set,
-// the host code set both contexts aim at, and block conversion through a buffer of worst-case
-// size.
+// The bound code-set library: the contexts aimed at the first host code set, the conversion flag
+// of the Windows code set, the host code set both contexts aim at, and block conversion through a
+// buffer of worst-case size.
 #include "code_set_binding.h"
 
 #include <vector>
@@ -12,7 +12,9 @@ namespace {
 // The code set both contexts start from before the user picks one.
 constexpr int kFirstHostCodeSet = 2;
 
-constexpr CodeSetTable kBuiltInTable{sizeof(CodeSetTable), {}, 0};
+// The record every code set has and the context both conversions use until a library is bound.
+constexpr CodeSetRecord kBuiltInRecord{28, "", 0, 0, 0, 0, 0};
+CodeSetContext built_in_context{};
 
 } // namespace
 
@@ -21,8 +23,9 @@ CodeSetBinding::CodeSetBinding() {
 }
 
 void CodeSetBinding::install_fallbacks() {
-    bound_ = {nullptr, codesets::kFallbackEntries<CodeSetTable, CodeSetContext, kBuiltInTable>,
-              nullptr, nullptr};
+    bound_ = {nullptr, codesets::kFallbackEntries<CodeSetRecord, CodeSetContext, kBuiltInRecord>,
+              &built_in_context, &built_in_context};
+    windows_record_ = &kBuiltInRecord;
     count_ = 0;
     converting_ = false;
 }
@@ -30,13 +33,16 @@ void CodeSetBinding::install_fallbacks() {
 bool CodeSetBinding::load(const char* library_name, int context_kind) {
     unload();
     auto bound =
-        codesets::bind_code_set_library<CodeSetTable, CodeSetContext>(library_name, context_kind);
+        codesets::bind_code_set_library<CodeSetRecord, CodeSetContext>(library_name, context_kind);
     if (!bound) return false;
     bound_ = *bound;
+    const int windows = entries().CCSSGetWindowsCodeSet();
+    entries().CCSSChangeCodeSet(bound_.outgoing, windows, kFirstHostCodeSet);
+    entries().CCSSChangeCodeSet(bound_.incoming, kFirstHostCodeSet, windows);
+    const CodeSetRecord* table = entries().CCSSGetCodeSetTable(windows);
+    windows_record_ = table ? table : &kBuiltInRecord;
+    converting_ = windows_record_->converts != 0;
     count_ = entries().CCSSGetNumberOfCodeSets();
-    const CodeSetTable* table = entries().CCSSGetCodeSetTable(entries().CCSSGetWindowsCodeSet());
-    converting_ = table && table->converts != 0;
-    select_host_code_set(kFirstHostCodeSet);
     return true;
 }
 
@@ -55,6 +61,11 @@ void CodeSetBinding::select_host_code_set(int host) {
     if (!bound_.library) return;
     entries().CCSSChangeCodeSet(bound_.outgoing, kWindowsCodeSet, host);
     entries().CCSSChangeCodeSet(bound_.incoming, host, kWindowsCodeSet);
+}
+
+const CodeSetRecord& CodeSetBinding::record_of(int code_set) const {
+    const CodeSetRecord* record = entries().CCSSGetCodeSetTable(code_set);
+    return record ? *record : kBuiltInRecord;
 }
 
 std::optional<std::string> CodeSetBinding::block_from_host(std::string_view text) const {

@@ -1,7 +1,7 @@
-// The network utilities' binding of the optional code-set library: its 15 entries bound by name,
+// The suite's one binding of the optional code-set library, as the terminal, the FTP driver, the
+// file manager and the network utilities use it: its 15 entries bound by name (code_set_entries.h),
 // two conversion contexts (Windows to host, host to Windows) and built-in fall-backs under which
-// no conversion takes place. The entries are the ones the terminal binds (code_set_entries.h);
-// what differs is how the utilities read a table and a context.
+// no conversion takes place.
 #pragma once
 
 #include "code_set_entries.h"
@@ -14,12 +14,19 @@
 
 namespace netutil {
 
-// The head of a code set's table; callers read only the conversion flag.
-struct CodeSetTable {
-    std::int32_t record_size;
-    std::int32_t reserved[3];
-    std::int32_t converts; // nonzero turns conversion and the Character Set menu on
+// A code set's record as the library's table supplies it (28 bytes on the original layout, the
+// records of all code sets one after the other). The terminal reads the name and the double-byte
+// flag; the utilities read the conversion flag, the fifth 32-bit field of the original layout.
+struct CodeSetRecord {
+    std::int32_t record_size = 28;
+    LPCSTR name = nullptr;
+    std::int32_t reserved1 = 0;
+    std::int32_t reserved2 = 0;
+    std::int32_t converts = 0;    // nonzero turns conversion and the Character Set menu on
+    std::int32_t double_byte = 0; // nonzero for a double-byte code set
+    std::int32_t reserved4 = 0;
 };
+using CodeSetTable = CodeSetRecord;
 
 // A conversion context begins with the length of the output its last call produced and, after a
 // CCSSConvert, where those bytes are.
@@ -28,7 +35,7 @@ struct CodeSetContext {
     const BYTE* output;
 };
 
-using CodeSetEntries = codesets::CodeSetEntries<CodeSetTable, CodeSetContext>;
+using CodeSetEntries = codesets::CodeSetEntries<CodeSetRecord, CodeSetContext>;
 
 // CCSSConvertBlock results.
 inline constexpr int kBlockConverted = 1;
@@ -44,12 +51,13 @@ class CodeSetBinding {
     CodeSetBinding(const CodeSetBinding&) = delete;
     CodeSetBinding& operator=(const CodeSetBinding&) = delete;
 
-    // Loads `library_name` and creates both contexts with `context_kind`; false leaves the
-    // fall-backs in place.
+    // Loads `library_name`, creates both contexts with `context_kind` and aims them between the
+    // Windows code set and code set 2; false leaves the fall-backs in place.
     bool load(const char* library_name, int context_kind);
     // Destroys both contexts and frees the library.
     void unload();
 
+    bool loaded() const { return bound_.library != nullptr; }
     // Conversion is on when the library is loaded and the Windows code set's table says so.
     bool converting() const { return converting_; }
     int code_set_count() const { return count_; }
@@ -57,6 +65,16 @@ class CodeSetBinding {
     std::string name_of(int code_set) const;
     // Aims both contexts at `host` (Windows to host, host to Windows).
     void select_host_code_set(int host);
+    // The record of a code set; the built-in one (size 28, no name, zeros) under the fall-backs.
+    const CodeSetRecord& record_of(int code_set) const;
+    // The Windows code set's record, as the load found it.
+    const CodeSetRecord& windows_record() const { return *windows_record_; }
+
+    // The entries and the contexts for the calls a program makes itself; until a library is
+    // bound both contexts are one built-in empty context.
+    const CodeSetEntries& entries() const { return bound_.entries; }
+    CodeSetContext* outgoing() const { return bound_.outgoing; }
+    CodeSetContext* incoming() const { return bound_.incoming; }
 
     // The text converted, or unchanged when conversion is off or the library declined.
     std::string to_host(std::string_view text) const { return convert(bound_.outgoing, text); }
@@ -72,13 +90,13 @@ class CodeSetBinding {
 
   private:
     void install_fallbacks();
-    const CodeSetEntries& entries() const { return bound_.entries; }
     std::string convert(CodeSetContext* context, std::string_view text) const {
         return convert_block(context, text).value_or(std::string(text));
     }
     std::optional<std::string> convert_block(CodeSetContext* context, std::string_view text) const;
 
-    codesets::BoundCodeSetLibrary<CodeSetTable, CodeSetContext> bound_;
+    codesets::BoundCodeSetLibrary<CodeSetRecord, CodeSetContext> bound_;
+    const CodeSetRecord* windows_record_ = nullptr;
     int count_ = 0;
     bool converting_ = false;
 };

@@ -1,8 +1,7 @@
-// The optional code-set library as every program of the suite binds it: its 15 entries, the
-// built-in fall-backs that stand in for them, and opening it with two conversion contexts.
-// The terminal and the network utilities read a code set's table and a context's output
-// differently, so each binding names its own view of those two as the template's arguments;
-// everything else is the same library and is said here once.
+// The optional code-set library's 15 entries, the built-in fall-backs that stand in for them,
+// and opening it with two conversion contexts. The suite's binding (code_set_binding.h) names
+// the record and the context it reads as the templates' arguments; depending on nothing but the
+// kernel, this header also serves the stand-in libraries of the tests.
 #pragma once
 
 #include "win/kernel.h"

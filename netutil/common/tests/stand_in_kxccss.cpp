@@ -19,10 +19,10 @@ struct StandInContext {
 
 constexpr int kWindows = 1;
 constexpr int kCapitals = 2;
-constexpr netutil::CodeSetTable kTables[] = {
-    {sizeof(netutil::CodeSetTable), {}, 0},
-    {sizeof(netutil::CodeSetTable), {}, 1},
-    {sizeof(netutil::CodeSetTable), {}, 1},
+constexpr netutil::CodeSetRecord kTables[] = {
+    {28, "", 0, 0, 0, 0, 0},
+    {28, "Windows Latin", 0, 0, 1, 0, 0},
+    {28, "Host Capitals", 0, 0, 1, 0, 0},
 };
 constexpr const char* kNames[] = {"", "Windows Latin", "Host Capitals"};
 
@@ -50,7 +50,7 @@ STAND_IN_API int CCSSGetDOSCodeSet() {
 STAND_IN_API int CCSSGetWindowsCodeSet() {
     return kWindows;
 }
-STAND_IN_API const netutil::CodeSetTable* CCSSGetCodeSetTable(int code_set) {
+STAND_IN_API const netutil::CodeSetRecord* CCSSGetCodeSetTable(int code_set) {
     return &kTables[code_set >= 0 && code_set < 3 ? code_set : 0];
 }
 STAND_IN_API netutil::CodeSetContext* CCSSCreateContext(int) {

@@ -18,6 +18,7 @@ struct StandInContext {
     CodeSetContext header;
     int source = 0;
     int target = 0;
+    unsigned char bytes[2] = {};
 };
 
 const CodeSetRecord kRecords[2] = {
@@ -55,14 +56,16 @@ STAND_IN_API void CCSSChangeCodeSet(CodeSetContext* context, int source, int tar
 }
 STAND_IN_API int CCSSConvert(CodeSetContext* context, unsigned char byte) {
     if (byte == 0x81) return 0;
+    auto* own = reinterpret_cast<StandInContext*>(context);
+    context->output = own->bytes;
     if (byte == 0x82) {
         context->output_count = 2;
-        std::memcpy(context->output, "XY", 2);
+        std::memcpy(own->bytes, "XY", 2);
         return 1;
     }
     if (std::islower(byte)) {
         context->output_count = 1;
-        context->output[0] = static_cast<unsigned char>(std::toupper(byte));
+        own->bytes[0] = static_cast<unsigned char>(std::toupper(byte));
         return 4;
     }
     return 3;
