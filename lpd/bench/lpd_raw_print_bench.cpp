@@ -2,7 +2,8 @@
 // received while printing is paused, then printing resumes and the time until the platform's
 // file printer holds the whole job is taken. The file printer only writes to disk, so the figure
 // is the worker's own pace.
-#include "server_processes.h"
+#include "lpd_client.h"
+#include "our_server.h"
 
 #include "lpdcom32.h"
 #include "win/kernel.h"
@@ -22,11 +23,8 @@ namespace {
 
 constexpr uint64_t job_bytes = 100ull << 20;
 
-struct Bench {
-    std::string dir;
+struct Bench : lpdbench::OurServer {
     int port = 0;
-    std::vector<HANDLE> processes;
-    HWND worker = nullptr, server = nullptr;
 };
 
 Bench& bench() {
@@ -34,70 +32,26 @@ Bench& bench() {
     return b;
 }
 
-HWND wait_for_window(const char* cls, const char* title) {
-    for (int i = 0; i < 500; ++i) {
-        if (HWND w = FindWindowA(cls, title)) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return nullptr;
-}
-
-bool launch(const char* command_line) {
-    const HANDLE process = lpdtest::start_process(command_line).handle;
-    if (!process) return false;
-    bench().processes.push_back(process);
-    return true;
-}
-
-class Client {
-  public:
-    explicit Client(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval limit{30, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Client() { ::close(fd_); }
-    bool send(std::string_view bytes) const {
-        while (!bytes.empty()) {
-            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(size_t(n));
-        }
-        return true;
-    }
-    bool acknowledged() const {
-        char byte = 1;
-        return ::recv(fd_, &byte, 1, 0) == 1 && byte == 0;
-    }
-    bool connected() const { return connected_; }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
+using lpdtest::Client;
 
 // One job of `job_bytes` printer data ("l" line), sent data file first.
 bool submit_raw_job(int number) {
-    Client client(bench().port);
-    if (!client.connected() || !client.send("\x02lp\n") || !client.acknowledged()) return false;
+    Client client(bench().port, 0);
+    if (!client.connected() || !client.send("\x02lp\n") || !client.acknowledged(30000))
+        return false;
     std::string df = "dfA" + std::to_string(number) + "bench";
     if (!client.send("\x03" + std::to_string(job_bytes) + " " + df + "\n") ||
-        !client.acknowledged())
+        !client.acknowledged(30000))
         return false;
     const std::string block(1 << 20, 'x');
     for (uint64_t sent = 0; sent < job_bytes; sent += block.size())
         if (!client.send(block)) return false;
-    if (!client.send(std::string(1, '\0')) || !client.acknowledged()) return false;
+    if (!client.send(std::string(1, '\0')) || !client.acknowledged(30000)) return false;
     std::string control = "Hbench\nPbench\nl" + df + "\nNraw.bin\n";
     return client.send("\x02" + std::to_string(control.size()) + " cfA" + std::to_string(number) +
                        "bench\n") &&
-           client.acknowledged() && client.send(control + std::string(1, '\0')) &&
-           client.acknowledged();
+           client.acknowledged(30000) && client.send(control + std::string(1, '\0')) &&
+           client.acknowledged(30000);
 }
 
 // Whether the printer's directory holds the whole job (a Ctrl-D may follow the data).
@@ -141,42 +95,19 @@ BENCHMARK(BM_RawJobToFilePrinter)->Iterations(3)->UseManualTime()->Unit(benchmar
 
 bool set_up() {
     Bench& b = bench();
-    char pattern[] = "/tmp/lpd-raw-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    b.dir = pattern;
-    ::setenv("KVT_ROOT", (b.dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (b.dir + "/desktop").c_str(), 1);
-    ::setenv("KVT_DISPLAY", "headless", 1);
-    std::filesystem::create_directories(b.dir + "/root/c/WINDOWS");
-    std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
-    std::filesystem::create_directories(b.dir + "/desktop");
-    ::chmod((b.dir + "/desktop").c_str(), 0700);
+    if (!b.make_root("/tmp/lpd-raw-bench-XXXXXX")) return false;
     b.port = lpdtest::free_port();
-    std::ofstream(b.dir + "/root/c/WINDOWS/KVTPRO.INI")
-        << "[LPD Print Server]\nPort=" << b.port
-        << "\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPassThru=1\n"
-        << "Printer=Default Printer,winspool, [file:printed:]\n";
-    if (!launch("LPDPRT32.EXE lp") || !(b.worker = wait_for_window(LPD_WORKER_CLASS, "lp")))
-        return false;
-    if (!launch("LPDCMD32.EXE") || !(b.server = wait_for_window(LPD_SERVER_CLASS, nullptr)))
-        return false;
+    if (!b.start(b.port)) return false;
     for (int i = 0; i < 250; ++i) {
         // An unknown command ends the probe at once instead of leaving the server waiting.
-        if (Client probe(b.port); probe.connected()) return probe.send("\x07");
+        if (Client probe(b.port, 0); probe.connected()) return probe.send("\x07");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
 void tear_down() {
-    Bench& b = bench();
-    if (b.server) SendMessageA(b.server, LPD_STOP, 1, 0);
-    if (b.worker) SendMessageA(b.worker, LPD_STOP, 0, 0);
-    for (HANDLE process : b.processes) {
-        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-    if (!b.dir.empty()) std::filesystem::remove_all(b.dir);
+    bench().stop();
 }
 
 } // namespace

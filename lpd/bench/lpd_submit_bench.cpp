@@ -7,7 +7,7 @@
 // programs.
 #include "lpr_submissions.h"
 #include "lprng_peer.h"
-#include "server_processes.h"
+#include "our_server.h"
 
 #include "lpdcom32.h"
 #include "win/kernel.h"
@@ -27,35 +27,17 @@
 
 namespace {
 
-struct Bench {
-    std::string dir;
+struct Bench : lpdbench::OurServer {
     std::unique_ptr<lpdtest::Lprng> peer;
     std::string job_file;
     std::string lpr; // a copy that nobody may run
     int our_port = 0, their_port = 0;
     int queued = 0; // jobs in our queue while printing is paused
-    std::vector<HANDLE> processes;
-    HWND worker = nullptr, server = nullptr;
 };
 
 Bench& bench() {
     static Bench b;
     return b;
-}
-
-HWND wait_for_window(const char* cls, const char* title) {
-    for (int i = 0; i < 500; ++i) {
-        if (HWND w = FindWindowA(cls, title)) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return nullptr;
-}
-
-bool launch(const char* command_line) {
-    const HANDLE process = lpdtest::start_process(command_line).handle;
-    if (!process) return false;
-    bench().processes.push_back(process);
-    return true;
 }
 
 // The submissions, timed inside the namespace so that only lpr's work is measured; seconds.
@@ -221,16 +203,7 @@ BENCHMARK(BM_OurServerWithQueuedJobs)
 
 bool set_up(const char* program) {
     Bench& b = bench();
-    char pattern[] = "/tmp/lpd-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    b.dir = pattern;
-    ::setenv("KVT_ROOT", (b.dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (b.dir + "/desktop").c_str(), 1);
-    ::setenv("KVT_DISPLAY", "headless", 1);
-    std::filesystem::create_directories(b.dir + "/root/c/WINDOWS");
-    std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
-    std::filesystem::create_directories(b.dir + "/desktop");
-    ::chmod((b.dir + "/desktop").c_str(), 0700);
+    if (!b.make_root("/tmp/lpd-bench-XXXXXX")) return false;
     b.our_port = lpdtest::free_port();
     b.their_port = lpdtest::free_port();
     b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
@@ -253,27 +226,13 @@ bool set_up(const char* program) {
     b.lpr = lpdbench::lpr_for_ordinary_user(b.peer->bin("lpr"), b.dir + "/lpr-bin");
     if (b.lpr.empty()) return false;
 
-    std::ofstream(b.dir + "/root/c/WINDOWS/KVTPRO.INI")
-        << "[LPD Print Server]\nPort=" << b.our_port
-        << "\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPassThru=1\n"
-        << "Printer=Default Printer,winspool, [file:printed:]\n";
-    if (!launch("LPDPRT32.EXE lp") || !(b.worker = wait_for_window(LPD_WORKER_CLASS, "lp")))
-        return false;
-    if (!launch("LPDCMD32.EXE") || !(b.server = wait_for_window(LPD_SERVER_CLASS, nullptr)))
-        return false;
+    if (!b.start(b.our_port)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return true;
 }
 
 void tear_down() {
-    Bench& b = bench();
-    if (b.server) SendMessageA(b.server, LPD_STOP, 1, 0);
-    if (b.worker) SendMessageA(b.worker, LPD_STOP, 0, 0);
-    for (HANDLE process : b.processes) {
-        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-    std::filesystem::remove_all(b.dir);
+    bench().stop();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kvtut32.h"
+#include "lpd_client.h"
 #include "lpdcom32.h"
 #include "server_processes.h"
 #include "testing/testing.h"
@@ -48,70 +49,6 @@ inline std::vector<std::string> files_in(const std::string& dir) {
     }
     return names;
 }
-
-// A scripted LPD client: blocking socket with time limits on connecting and receiving.
-class Client {
-  public:
-    explicit Client(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // A server that stops accepting leaves connect retrying for minutes: bounded here.
-        timeval limit{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Client() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    // The client's own port, as the server sees it.
-    int local_port() const {
-        sockaddr_in a{};
-        socklen_t length = sizeof a;
-        if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) return -1;
-        return ntohs(a.sin_port);
-    }
-    void send(const std::string& bytes) const {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += size_t(n);
-        }
-    }
-    // One reply byte; -1 on close or after the time limit.
-    int reply(int timeout_ms = 10000) const {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeout_ms) <= 0) return -1;
-        unsigned char byte;
-        return ::recv(fd_, &byte, 1, 0) == 1 ? byte : -1;
-    }
-    // Everything until the server closes.
-    std::string rest(int timeout_ms = 10000) const {
-        std::string all;
-        for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, timeout_ms) <= 0) return all + "<timeout>";
-            char piece[1024];
-            ssize_t n = ::recv(fd_, piece, sizeof piece, 0);
-            if (n <= 0) return all;
-            all.append(piece, size_t(n));
-        }
-    }
-    // Sends a file subcommand and its bytes; the two acknowledgements.
-    std::pair<int, int> file(char subcommand, const std::string& name, const std::string& data) {
-        send(std::string(1, subcommand) + std::to_string(data.size()) + " " + name + "\n");
-        int first = reply();
-        if (first != 0) return {first, -2};
-        send(data + std::string(1, '\0'));
-        return {first, reply()};
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 class LpdServer : public ::testing::Test {
   protected:

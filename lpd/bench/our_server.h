@@ -1,0 +1,84 @@
+// Our LPD server as the benchmarks run it beside them: a fresh root and desktop in a temporary
+// directory, one queue "lp" passing its jobs raw to the platform's file printer (the root's
+// "printed" directory), the print worker and the command processor started as the panel starts
+// them, and their stop.
+#pragma once
+
+#include "server_processes.h"
+
+#include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace lpdbench {
+
+inline HWND wait_for_window(const char* cls, const char* title) {
+    for (int i = 0; i < 500; ++i) {
+        if (HWND w = FindWindowA(cls, title)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+}
+
+struct OurServer {
+    std::string dir;
+    std::vector<HANDLE> processes;
+    HWND worker = nullptr, server = nullptr;
+
+    // A new directory from `pattern` (ending in XXXXXX) holding the root and the desktop that
+    // this process and the programs it starts use; false when it cannot be made.
+    bool make_root(std::string pattern) {
+        if (!::mkdtemp(pattern.data())) return false;
+        dir = pattern;
+        ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
+        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+        ::setenv("KVT_DISPLAY", "headless", 1);
+        std::filesystem::create_directories(dir + "/root/c/WINDOWS");
+        std::filesystem::create_directories(dir + "/root/c/SPOOL/LP");
+        std::filesystem::create_directories(dir + "/desktop");
+        ::chmod((dir + "/desktop").c_str(), 0700);
+        return true;
+    }
+
+    // The settings for `port`, then the worker and the command processor, each once its window
+    // shows; false when one of them did not come up.
+    bool start(int port) {
+        std::ofstream(dir + "/root/c/WINDOWS/KVTPRO.INI")
+            << "[LPD Print Server]\nPort=" << port
+            << "\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\nPassThru=1\n"
+            << "Printer=Default Printer,winspool, [file:printed:]\n";
+        if (!launch("LPDPRT32.EXE lp") || !(worker = wait_for_window(LPD_WORKER_CLASS, "lp")))
+            return false;
+        return launch("LPDCMD32.EXE") && (server = wait_for_window(LPD_SERVER_CLASS, nullptr));
+    }
+
+    bool launch(const char* command_line) {
+        const HANDLE process = lpdtest::start_process(command_line).handle;
+        if (!process) return false;
+        processes.push_back(process);
+        return true;
+    }
+
+    // Stops both programs (ending one that does not stop within five seconds) and removes the
+    // directory.
+    void stop() {
+        if (server) SendMessageA(server, LPD_STOP, 1, 0);
+        if (worker) SendMessageA(worker, LPD_STOP, 0, 0);
+        for (HANDLE process : processes) {
+            if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+};
+
+} // namespace lpdbench
