@@ -2,6 +2,7 @@
 // received while printing is paused, then printing resumes and the time until the platform's
 // file printer holds the whole job is taken. The file printer only writes to disk, so the figure
 // is the worker's own pace.
+#include "bench_run.h"
 #include "lpd_client.h"
 #include "our_server.h"
 
@@ -113,14 +114,6 @@ void tear_down() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!set_up()) {
-        std::fprintf(stderr, "lpd_raw_print_bench: the server could not be set up\n");
-        tear_down();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tear_down();
-    return 0;
+    return lpdbench::run_benchmarks(set_up(), "lpd_raw_print_bench: the server could not be set up",
+                                    argc, argv, tear_down);
 }
