@@ -1,25 +1,16 @@
 // Starting and stopping the hostile FTP server of the tests.
 #include "hostile_server.h"
 
+#include "python_server.h"
 #include "vsftpd_peer.h"
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace ftp_test {
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Files and listings come from files beside the script; each command line goes to the log.
 constexpr const char* kScript = R"(import os, posixpath, signal, socket, sys, time
@@ -153,17 +144,6 @@ while True:
     conn.close()
 )";
 
-bool accepts(std::uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-}
-
 } // namespace
 
 HostileServer::HostileServer(const std::string& directory, const std::string& name,
@@ -184,7 +164,6 @@ HostileServer::HostileServer(const std::string& directory, const std::string& na
     std::ofstream(log_).flush();
     port_ = unused_port();
     const std::vector<std::string> arguments = {
-        kPython,
         (base / "server.py").string(),
         "base=" + base.string(),
         "port=" + std::to_string(port_),
@@ -193,31 +172,12 @@ HostileServer::HostileServer(const std::string& directory, const std::string& na
         "cut_length=" + std::to_string(setup.cut_length),
         "directories=" + setup.directories,
     };
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
-        ::execv(kPython, argv.data());
-        ::_exit(127);
-    }
-    pid_ = pid;
-    for (int i = 0; i < 250 && !accepts(port_); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!accepts(port_)) {
-        why_ = "the hostile server did not start";
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    pid_ = start_python_server(arguments, port_);
+    if (pid_ < 0) why_ = "the hostile server did not start";
 }
 
 HostileServer::~HostileServer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    stop_python_server(pid_);
 }
 
 std::vector<std::string> HostileServer::commands() const {

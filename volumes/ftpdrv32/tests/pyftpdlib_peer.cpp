@@ -1,18 +1,11 @@
 // Starting and stopping pyftpdlib for the tests.
 #include "pyftpdlib_peer.h"
 
+#include "python_server.h"
 #include "vsftpd_peer.h"
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <cstdio>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,7 +13,6 @@ namespace ftp_test {
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kLibrary = "/usr/lib/python3/dist-packages/pyftpdlib/__init__.py";
 
 // The server: settings come as key=value arguments, the listing from a file.
@@ -58,17 +50,6 @@ server = FTPServer(('127.0.0.1', int(cfg['port'])), Handler)
 server.serve_forever()
 )";
 
-bool accepts(std::uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-}
-
 } // namespace
 
 PyftpdlibPeer::PyftpdlibPeer(const std::string& directory, const std::string& name,
@@ -90,7 +71,6 @@ PyftpdlibPeer::PyftpdlibPeer(const std::string& directory, const std::string& na
     }
     port_ = unused_port();
     const std::vector<std::string> arguments = {
-        kPython,
         script.string(),
         "root=" + root_,
         "port=" + std::to_string(port_),
@@ -99,32 +79,12 @@ PyftpdlibPeer::PyftpdlibPeer(const std::string& directory, const std::string& na
         "listing=" + listing,
         std::string("refuse_port=") + (setup.refuse_port ? "1" : "0"),
     };
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // Its log goes nowhere: the tests read what the driver does, not the server's chatter.
-        std::freopen("/dev/null", "w", stderr);
-        ::execv(kPython, argv.data());
-        ::_exit(127);
-    }
-    pid_ = pid;
-    for (int i = 0; i < 250 && !accepts(port_); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!accepts(port_)) {
-        why_ = "pyftpdlib did not start";
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    pid_ = start_python_server(arguments, port_);
+    if (pid_ < 0) why_ = "pyftpdlib did not start";
 }
 
 PyftpdlibPeer::~PyftpdlibPeer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    stop_python_server(pid_);
 }
 
 } // namespace ftp_test
