@@ -18,6 +18,9 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
+
+#include <X11/Xlib.h>
 
 #ifndef REGWIZ_PROGRAM
 #error "REGWIZ_PROGRAM names the built wizard"
@@ -35,9 +38,20 @@ std::string file_text(const std::string& path) {
     return all.str();
 }
 
-// The part of a window that lies on the 1024x768 screen.
-XWindowFound on_screen(XWindowFound w) {
-    const int right = std::min(w.x + w.width, 1024), bottom = std::min(w.y + w.height, 768);
+// The screen's size as the X server reports it; 0 by 0 without a connection.
+std::pair<int, int> screen_size(const std::string& display_name) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display) return {0, 0};
+    const int screen = DefaultScreen(display);
+    const std::pair<int, int> size{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    XCloseDisplay(display);
+    return size;
+}
+
+// The part of a window that lies on the screen.
+XWindowFound on_screen(XWindowFound w, std::pair<int, int> screen) {
+    const int right = std::min(w.x + w.width, screen.first);
+    const int bottom = std::min(w.y + w.height, screen.second);
     w.x = std::max(w.x, 0);
     w.y = std::max(w.y, 0);
     w.width = right - w.x;
@@ -51,6 +65,8 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
         ASSERT_TRUE(xvfb.start(&why)) << why;
+        screen = screen_size(xvfb.display_name());
+        ASSERT_GT(screen.first, 0) << "the X server's screen cannot be asked for";
         user = std::make_unique<kvt::testing::XUser>(xvfb.display_name());
         ASSERT_TRUE(user->connected());
         ASSERT_TRUE(user->has_xtest());
@@ -68,9 +84,9 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
     // Waits for a screen, points at it (keys go to the window under the pointer when no
     // window manager gives the focus) and checks that what shows of it is painted.
     std::optional<XWindowFound> reach(const std::string& title) {
-        auto screen = user->wait_for(title, 30s);
-        if (!screen) return screen;
-        const XWindowFound shown = on_screen(*screen);
+        auto found = user->wait_for(title, 30s);
+        if (!found) return found;
+        const XWindowFound shown = on_screen(*found, screen);
         user->move_to(shown.x + shown.width / 2, shown.y + shown.height / 2);
         int black = -1;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -78,10 +94,11 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         EXPECT_EQ(black, 0) << title << " left unpainted";
-        return screen;
+        return found;
     }
 
     kvt::testing::Xvfb xvfb;
+    std::pair<int, int> screen; // width, height
     std::unique_ptr<kvt::testing::XUser> user;
     pid_t window_manager = -1;
     pid_t wizard = -1;
