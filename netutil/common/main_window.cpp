@@ -1,5 +1,6 @@
 // One registration and one creation for the finger client, the finger daemon and the remote
-// shell, whose windows differ only in the values they pass, the place they keep and their help.
+// shell, whose windows differ only in the values they pass, the place they keep and their help;
+// and their one Help menu.
 #include "main_window.h"
 
 #include "kvtut32.h"
@@ -67,6 +68,20 @@ void show_help_topic(HWND window, const char* help_file, DWORD topic) {
     char path[MAX_PATH] = "";
     if (GetHelpPathKVT(help_file, path, sizeof path) > 0)
         WinHelpA(window, path, HELP_CONTEXT, topic);
+}
+
+bool run_help_command(HWND window, HMODULE resources, const HelpMenu& menu, UINT command) {
+    if (command == menu.contents) {
+        show_help_topic(window, menu.help_file, menu.topic);
+    } else if (command == menu.help_on_help) {
+        WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
+    } else if (command == menu.about) {
+        const HMODULE modules[] = {resources};
+        ProAboutKVT(window, modules, 1, menu.about_name);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace netutil

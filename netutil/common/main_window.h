@@ -62,4 +62,18 @@ void remember_window_place(HWND window, const char* section,
 // when the file is not there.
 void show_help_topic(HWND window, const char* help_file, DWORD topic);
 
+// The Help menu of the finger client, the finger daemon and the remote shell: the program's own
+// topic, help on help, and the About box from the resource module.
+struct HelpMenu {
+    UINT contents; // the command that opens the program's topic
+    UINT help_on_help;
+    UINT about;
+    const char* help_file;
+    DWORD topic;
+    const char* about_name; // the About box's resource name
+};
+
+// Runs `command` when it is one of the menu's; false for any other command.
+bool run_help_command(HWND window, HMODULE resources, const HelpMenu& menu, UINT command);
+
 } // namespace netutil

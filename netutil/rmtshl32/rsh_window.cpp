@@ -114,8 +114,15 @@ void write_setting(const char* key, bool value) {
     WriteProfileIntKVT(settings_section, key, value ? 1 : 0);
 }
 
+constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_RSH,
+                                      .help_on_help = IDM_HELP_ON_HELP,
+                                      .about = IDM_ABOUT,
+                                      .help_file = "rmtshl32.hlp",
+                                      .topic = 65538,
+                                      .about_name = "RSH"};
+
 void show_help(HWND window, DWORD topic) {
-    netutil::show_help_topic(window, "rmtshl32.hlp", topic);
+    netutil::show_help_topic(window, help_menu.help_file, topic);
 }
 
 void choose_log_file(HWND dialog) {
@@ -416,6 +423,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         return 0;
     }
     case WM_COMMAND:
+        if (netutil::run_help_command(window, state.resources, help_menu, LOWORD(wparam))) return 0;
         switch (LOWORD(wparam)) {
         case IDM_COPY:
             copy_selection();
@@ -435,18 +443,9 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         case IDM_LOCAL_USER:
             DialogBoxParamA(module, "USEROPTIONS", window, UserOptionsDialog, 0);
             break;
-        case IDM_HELP_RSH:
         case IDM_HELP_KEY:
-            show_help(window, 65538);
+            show_help(window, help_menu.topic);
             break;
-        case IDM_HELP_ON_HELP:
-            WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
-            break;
-        case IDM_ABOUT: {
-            const HMODULE modules[] = {state.resources};
-            ProAboutKVT(window, modules, 1, "RSH");
-            break;
-        }
         case IDOK:
         case IDCANCEL:
             SendMessageA(state.form, WM_COMMAND, LOWORD(wparam), 0);

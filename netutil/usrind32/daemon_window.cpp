@@ -130,13 +130,12 @@ void end_program() {
     DestroyWindow(state.window);
 }
 
-void show_help(HWND window, bool help_on_help) {
-    if (help_on_help) {
-        WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
-        return;
-    }
-    netutil::show_help_topic(window, "USRIND32.HLP", 65541);
-}
+constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_DAEMON,
+                                      .help_on_help = IDM_HELP_ON_HELP,
+                                      .about = IDM_ABOUT,
+                                      .help_file = "USRIND32.HLP",
+                                      .topic = 65541,
+                                      .about_name = "FINGERD"};
 
 void update_menu(HMENU menu) {
     DaemonState& state = daemon();
@@ -151,6 +150,7 @@ void update_menu(HMENU menu) {
 
 void command(HWND window, WORD id, WORD notification) {
     DaemonState& state = daemon();
+    if (netutil::run_help_command(window, state.resources, help_menu, id)) return;
     switch (id) {
     case IDM_SAVE_PLAN:
         if (unsaved_changes()) save_plan();
@@ -167,17 +167,6 @@ void command(HWND window, WORD id, WORD notification) {
     case IDM_PASTE:
         SendMessageA(state.editor, WM_PASTE, 0, 0);
         break;
-    case IDM_HELP_DAEMON:
-        show_help(window, false);
-        break;
-    case IDM_HELP_ON_HELP:
-        show_help(window, true);
-        break;
-    case IDM_ABOUT: {
-        const HMODULE modules[] = {state.resources};
-        ProAboutKVT(window, modules, 1, "FINGERD");
-        break;
-    }
     case editor_id:
         if (notification == EN_ERRSPACE || notification == EN_MAXTEXT)
             MessageBoxA(window, "Can edit a file with maximum size of 4Kb only",

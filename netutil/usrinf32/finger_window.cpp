@@ -43,13 +43,12 @@ void paste_into_field() {
     if (!state.busy && state.last_field) SendMessageA(state.last_field, WM_PASTE, 0, 0);
 }
 
-void show_help(HWND window, bool help_on_help) {
-    if (help_on_help) {
-        WinHelpA(window, nullptr, HELP_HELPONHELP, 0);
-        return;
-    }
-    netutil::show_help_topic(window, "USRINF32.HLP", 65540);
-}
+constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_FINGER,
+                                      .help_on_help = IDM_HELP_ON_HELP,
+                                      .about = IDM_ABOUT,
+                                      .help_file = "USRINF32.HLP",
+                                      .topic = 65540,
+                                      .about_name = "FINGER"};
 
 void update_menu(HMENU menu) {
     ClientState& state = client();
@@ -63,6 +62,7 @@ void update_menu(HMENU menu) {
 
 void command(HWND window, WORD id) {
     ClientState& state = client();
+    if (netutil::run_help_command(window, state.resources, help_menu, id)) return;
     switch (id) {
     case IDM_COPY:
         copy_selection();
@@ -73,17 +73,6 @@ void command(HWND window, WORD id) {
     case IDM_CLEAR:
         SetWindowTextA(state.answer, "");
         break;
-    case IDM_HELP_FINGER:
-        show_help(window, false);
-        break;
-    case IDM_HELP_ON_HELP:
-        show_help(window, true);
-        break;
-    case IDM_ABOUT: {
-        const HMODULE modules[] = {state.resources};
-        ProAboutKVT(window, modules, 1, "FINGER");
-        break;
-    }
     case IDM_SEND_FINGER:
         SendMessageA(state.form, WM_COMMAND, IDOK, 0);
         break;
