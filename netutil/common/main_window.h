@@ -1,5 +1,6 @@
 // The utilities' main windows are alike in their class (arrow cursor, window-coloured background,
-// the program's icon) and in being overlapped windows at a place the settings remember.
+// the program's icon), in being overlapped windows at a place the settings remember, and in
+// their Help menu.
 #pragma once
 
 #include "win/user.h"

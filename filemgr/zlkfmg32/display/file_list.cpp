@@ -1,6 +1,5 @@
 // The file list window: brief and detailed layout of the display's entries, painting with the
-// file-type bitmaps, selection by mouse and keyboard, scrolling, and the views and orders of
-// the View menu.
+// file-type bitmaps, selection by mouse and keyboard, and scrolling.
 #include "display_links.h"
 #include "display_state_lock.h"
 #include "display_values.h"

@@ -1,5 +1,4 @@
-// The list fonts and their metrics, logfont.fnt in its two layouts, the font dialog and the
-// layout of a display after a font change.
+// The list fonts and their metrics, logfont.fnt in its two layouts, and the font dialog.
 #include "list_fonts.h"
 
 #include "program_state.h"

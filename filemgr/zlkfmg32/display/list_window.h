@@ -1,5 +1,5 @@
-// The file list window of a display (class "FX_DWFILELIST") and the column geometry it
-// shares with the display.
+// The file list window of a display (class "FX_DWFILELIST"), the column geometry it shares
+// with the display, and the selection of one entry.
 #pragma once
 
 #include "win/user.h"
