@@ -1,4 +1,4 @@
-// AtomTable: the layout and rules of an atom table, shared by the process's local table (in
+// Atom tables: the layout and rules of an atom table, shared by the process's local table (in
 // private memory) and the desktop's global one (in a shared region). The caller holds the
 // table's lock around every call.
 #pragma once

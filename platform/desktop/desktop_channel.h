@@ -1,4 +1,4 @@
-// DesktopChannel: the per-process datagram socket in the desktop directory through which
+// The desktop channel: the per-process datagram socket in the desktop directory through which
 // other processes of the desktop reach this one. Every packet carries a kind, so window
 // messages, clipboard notices and conversations share the one socket; a receiver thread
 // hands each packet to the handler registered for its kind. Only processes of the same user

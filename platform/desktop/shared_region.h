@@ -1,4 +1,4 @@
-// SharedRegion: a fixed-size table file in the desktop directory that every process of the
+// A shared region: a fixed-size table file in the desktop directory that every process of the
 // desktop maps, guarded by a robust process-shared mutex, with a change counter that
 // waiters in any process can sleep on; and the liveness checks that let a reader prune what
 // a dead process left behind.

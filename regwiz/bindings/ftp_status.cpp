@@ -34,7 +34,7 @@ void ftp_status_line(const char* line) {
         ++line;
     else if (!display().debug)
         return;
-    SendMessageA(display().window, WM_ADDSTATUSLINE, 0, reinterpret_cast<LPARAM>(line));
+    SendMessageA(display().window, WZ_ADDSTATUSLINE, 0, reinterpret_cast<LPARAM>(line));
 }
 
 void add_status_line(const char* text) {

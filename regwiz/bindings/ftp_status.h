@@ -12,7 +12,7 @@ namespace regwiz {
 enum class FtpStage { none, pending, done };
 
 inline constexpr UINT_PTR ftp_timer = 1;
-inline constexpr UINT WM_ADDSTATUSLINE = 0x841;
+inline constexpr UINT WZ_ADDSTATUSLINE = 0x841;
 // Lines the status list holds before its oldest two make room.
 inline constexpr int status_list_lines = 150;
 

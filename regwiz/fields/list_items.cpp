@@ -1,4 +1,4 @@
-// The list-item splitter behind AddItemsToControl.
+// Splitting a [Values] text into the items a list or combo box is filled with.
 #include "fields/list_items.h"
 
 namespace regwiz {

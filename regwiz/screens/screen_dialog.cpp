@@ -337,7 +337,7 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         slide_show_done(dialog, *c);
         return TRUE;
     }
-    if (msg == WM_ADDSTATUSLINE) {
+    if (msg == WZ_ADDSTATUSLINE) {
         add_status_line(reinterpret_cast<const char*>(lParam));
         return TRUE;
     }

@@ -1,4 +1,4 @@
-// The code-set binding of the driver, shared in form with the suite's other programs.
+// The driver's one instance of the suite's code-set binding, and its conversions of text.
 #include "control/code_sets.h"
 
 namespace ftpdrv {
