@@ -1,3 +1,4 @@
+// The terminal-type list kept in a moveable block whose handle a telnet settings block carries.
 #include "term_type_list.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Moveable copies of texts for the volume layer.
 #include "text_block.h"
 
 #include "win/kernel.h"

@@ -1,3 +1,4 @@
+// The Cancel and Help answers of the program's modal dialogs.
 #include "dialog_buttons.h"
 
 #include "app_state.h"

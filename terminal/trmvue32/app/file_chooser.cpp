@@ -1,3 +1,4 @@
+// The Open and Save As file boxes: the resources' filter, the first name and the folder.
 #include "file_chooser.h"
 
 #include "app_state.h"
