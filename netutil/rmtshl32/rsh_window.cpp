@@ -114,12 +114,9 @@ void write_setting(const char* key, bool value) {
     WriteProfileIntKVT(settings_section, key, value ? 1 : 0);
 }
 
-constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_RSH,
-                                      .help_on_help = IDM_HELP_ON_HELP,
-                                      .about = IDM_ABOUT,
-                                      .help_file = "rmtshl32.hlp",
-                                      .topic = 65538,
-                                      .about_name = "RSH"};
+// The Help menu: its three commands, the help file and topic, and the About box.
+constexpr netutil::HelpMenu help_menu{
+    IDM_HELP_RSH, IDM_HELP_ON_HELP, IDM_ABOUT, "rmtshl32.hlp", 65538, "RSH"};
 
 void show_help(HWND window, DWORD topic) {
     netutil::show_help_topic(window, help_menu.help_file, topic);

@@ -130,12 +130,9 @@ void end_program() {
     DestroyWindow(state.window);
 }
 
-constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_DAEMON,
-                                      .help_on_help = IDM_HELP_ON_HELP,
-                                      .about = IDM_ABOUT,
-                                      .help_file = "USRIND32.HLP",
-                                      .topic = 65541,
-                                      .about_name = "FINGERD"};
+// The Help menu: its three commands, the help file and topic, and the About box.
+constexpr netutil::HelpMenu help_menu{IDM_HELP_DAEMON, IDM_HELP_ON_HELP, IDM_ABOUT, "USRIND32.HLP",
+                                      65541,           "FINGERD"};
 
 void update_menu(HMENU menu) {
     DaemonState& state = daemon();

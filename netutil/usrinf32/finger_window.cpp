@@ -43,12 +43,9 @@ void paste_into_field() {
     if (!state.busy && state.last_field) SendMessageA(state.last_field, WM_PASTE, 0, 0);
 }
 
-constexpr netutil::HelpMenu help_menu{.contents = IDM_HELP_FINGER,
-                                      .help_on_help = IDM_HELP_ON_HELP,
-                                      .about = IDM_ABOUT,
-                                      .help_file = "USRINF32.HLP",
-                                      .topic = 65540,
-                                      .about_name = "FINGER"};
+// The Help menu: its three commands, the help file and topic, and the About box.
+constexpr netutil::HelpMenu help_menu{IDM_HELP_FINGER, IDM_HELP_ON_HELP, IDM_ABOUT, "USRINF32.HLP",
+                                      65540,           "FINGER"};
 
 void update_menu(HMENU menu) {
     ClientState& state = client();
