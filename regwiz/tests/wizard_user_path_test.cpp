@@ -65,10 +65,12 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
         ASSERT_TRUE(xvfb.start(&why)) << why;
-        screen = screen_size(xvfb.display_name());
-        ASSERT_GT(screen.first, 0) << "the X server's screen cannot be asked for";
         user = std::make_unique<kvt::testing::XUser>(xvfb.display_name());
         ASSERT_TRUE(user->connected());
+        // Asked while the user's connection is open: the server resets when its last client
+        // leaves, and a connection made during the reset is refused.
+        screen = screen_size(xvfb.display_name());
+        ASSERT_GT(screen.first, 0) << "the X server's screen cannot be asked for";
         ASSERT_TRUE(user->has_xtest());
         if (GetParam()) {
             window_manager = kvt::testing::start_window_manager(xvfb.display_name());
