@@ -369,6 +369,56 @@ TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
     EnableWindow(main, TRUE);
 }
 
+// The test's own connection plays the part of a window manager that focuses on a click: it
+// holds each click on the main window (a synchronous button grab) and maps new windows only
+// when it gets to them. A click on the main window held while the program opens a modal
+// dialog over the place is then handed on to the main window, which the server still shows
+// there: the disabled owner refuses it, and the dialog that was not under the pointer when the
+// user clicked hears nothing of it.
+class X11HeldClick : public X11Desktop {};
+
+TEST_P(X11HeldClick, AClickHeldByTheManagerStaysWithTheWindowClicked) {
+    HWND main = show("Main", main_style, 40, 40, 400, 300);
+    ::Window root = DefaultRootWindow(peer);
+    XSelectInput(peer, root, SubstructureRedirectMask);
+    XGrabButton(peer, Button1, AnyModifier, xid(main), False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    XSync(peer, False);
+    XEvent event{};
+    click_at(240, 190); // the main window's client area
+    ASSERT_TRUE(run_until([&] { return XCheckTypedEvent(peer, ButtonPress, &event); }));
+
+    EnableWindow(main, FALSE);
+    HWND dialog = CreateWindowExA(0, "Recording", "Dialog", dialog_style, 140, 120, 200, 150, main,
+                                  nullptr, nullptr, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return XCheckTypedEvent(peer, MapRequest, &event); }));
+    recorder().seen.clear();
+    XAllowEvents(peer, ReplayPointer, CurrentTime);
+    XFlush(peer);
+    auto refused = [&] {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == main && s.message == WM_SETCURSOR && SHORT(LOWORD(s.lparam)) == HTERROR &&
+                HIWORD(s.lparam) == WM_LBUTTONDOWN)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(run_until([&] { return refused() || saw(dialog, WM_LBUTTONDOWN); }));
+    EXPECT_FALSE(saw(dialog, WM_LBUTTONDOWN));
+    EXPECT_FALSE(saw(dialog, WM_MOUSEACTIVATE));
+    EXPECT_FALSE(saw(main, WM_LBUTTONDOWN));
+
+    XUngrabButton(peer, Button1, AnyModifier, xid(main));
+    XSelectInput(peer, root, NoEventMask);
+    XSync(peer, False);
+    DestroyWindow(dialog);
+    EnableWindow(main, TRUE);
+}
+
+// The test is the manager there: no other may run.
+INSTANTIATE_TEST_SUITE_P(ManagerPlayedByTheTest, X11HeldClick, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "HoldsTheClick"; });
+
 // A panel along the top of the screen: under a manager a dock window reserving the strip,
 // without one the work area published on the root as a panel's helper would.
 class TopPanel {

@@ -143,10 +143,7 @@ TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow)
     EXPECT_EQ(black, 0) << "the keyboard window left unpainted";
 }
 
-// Disabled, with a fault found and not yet mended: under openbox, now and then the name typed
-// into the Run Script dialog never reaches its field although the dialog holds the X focus
-// (typing again does not help), so the script never starts. Without a manager it passes.
-TEST_P(TerminalUserPath, DISABLED_RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
+TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
     trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
     kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
     std::filesystem::create_directories(root.path() + "/c");
