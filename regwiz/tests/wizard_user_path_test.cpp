@@ -5,11 +5,15 @@
 // manager, driven by real X input (XTest): Enter on the welcome screen, the details typed and
 // tabbed through, Enter on the closing screen. Checked from outside: the
 // program ends by itself, the answer file holds what was typed, and the screens were painted.
-#include "testing/terminal_user_path.h"
+#include "testing/program_runs.h"
+#include "testing/screenshot_checks.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
 #include "testing/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using kvt::testing::XWindowFound;
+using kvt::testing::ScreenRect;
+using kvt::testing::TitleMatch;
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,7 +41,7 @@ std::string file_text(const std::string& path) {
 }
 
 // The part of a window that lies on the 1024x768 screen.
-XWindowFound on_screen(XWindowFound w) {
+ScreenRect on_screen(ScreenRect w) {
     const int right = std::min(w.x + w.width, 1024), bottom = std::min(w.y + w.height, 768);
     w.x = std::max(w.x, 0);
     w.y = std::max(w.y, 0);
@@ -51,39 +56,40 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
         ASSERT_TRUE(xvfb.start(&why)) << why;
-        user = std::make_unique<kvt::testing::XUser>(xvfb.display_name());
-        ASSERT_TRUE(user->connected());
-        ASSERT_TRUE(user->has_xtest());
+        x = std::make_unique<kvt::testing::XInput>(xvfb.display_name());
+        ASSERT_TRUE(x->connected());
+        ASSERT_TRUE(x->has_xtest());
         if (GetParam()) {
-            window_manager = kvt::testing::start_window_manager(xvfb.display_name());
-            ASSERT_GT(window_manager, 0) << "openbox did not start";
+            ASSERT_TRUE(window_manager.start(xvfb.display_name(), &why)) << why;
         }
     }
     void TearDown() override {
         kvt::testing::stop_process(wizard);
-        kvt::testing::stop_process(window_manager);
-        user.reset();
+        window_manager.stop();
+        x.reset();
         xvfb.stop();
     }
     // Waits for a screen, points at it (keys go to the window under the pointer when no
     // window manager gives the focus) and checks that what shows of it is painted.
-    std::optional<XWindowFound> reach(const std::string& title) {
-        auto screen = user->wait_for(title, 30s);
-        if (!screen) return screen;
-        const XWindowFound shown = on_screen(*screen);
-        user->move_to(shown.x + shown.width / 2, shown.y + shown.height / 2);
-        int black = -1;
+    bool reach(const std::string& title) {
+        const unsigned long screen = x->wait_for_window(title, 30s, TitleMatch::contains);
+        if (!screen) return false;
+        const ScreenRect shown = on_screen(x->area(screen));
+        x->move_pointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+        const ScreenRect whole{0, 0, shown.width, shown.height};
+        bool black = true;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while ((black = user->pixels(shown).black_blocks(16)) != 0 &&
-               std::chrono::steady_clock::now() < deadline)
+        while (
+            (black = kvt::testing::has_black_block(kvt::testing::capture(*x, shown), whole, 16)) &&
+            std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(black, 0) << title << " left unpainted";
-        return screen;
+        EXPECT_FALSE(black) << title << " left unpainted";
+        return true;
     }
 
     kvt::testing::Xvfb xvfb;
-    std::unique_ptr<kvt::testing::XUser> user;
-    pid_t window_manager = -1;
+    std::unique_ptr<kvt::testing::XInput> x;
+    kvt::testing::WindowManager window_manager;
     pid_t wizard = -1;
 };
 
@@ -101,14 +107,15 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     ASSERT_GT(wizard, 0);
 
     ASSERT_TRUE(reach("Product Registration")) << "no welcome screen";
-    user->key("Return");
+    x->key("Return");
     // The details: the name field has the focus; Tab goes on through Phone to Postcode.
     ASSERT_TRUE(reach("Your details")) << "no details screen";
-    user->type("Alice Smith\t\t12345\r");
-    EXPECT_FALSE(user->find("Integrity Failure"));
-    EXPECT_FALSE(user->wait_for("Validation Failed", 1s)) << "a field took the wrong text";
+    x->type("Alice Smith\t\t12345\r");
+    EXPECT_FALSE(x->has_window("Integrity Failure", TitleMatch::contains));
+    EXPECT_FALSE(x->wait_for_window("Validation Failed", 1s, TitleMatch::contains))
+        << "a field took the wrong text";
     ASSERT_TRUE(reach("Registration complete")) << "no closing screen";
-    user->key("Return");
+    x->key("Return");
 
     int status = -1;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
