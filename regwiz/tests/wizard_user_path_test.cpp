@@ -7,9 +7,7 @@
 // program ends by itself, the answer file holds what was typed, and the screens were painted.
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -55,20 +52,10 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        x = std::make_unique<kvt::testing::XInput>(xvfb.display_name());
-        ASSERT_TRUE(x->connected());
-        ASSERT_TRUE(x->has_xtest());
-        if (GetParam()) {
-            ASSERT_TRUE(window_manager.start(xvfb.display_name(), &why)) << why;
-        }
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        x = &display.input();
     }
-    void TearDown() override {
-        kvt::testing::stop_process(wizard);
-        window_manager.stop();
-        x.reset();
-        xvfb.stop();
-    }
+    void TearDown() override { kvt::testing::stop_process(wizard); }
     // Waits for a screen, points at it (keys go to the window under the pointer when no
     // window manager gives the focus) and checks that what shows of it is painted.
     bool reach(const std::string& title) {
@@ -87,9 +74,8 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         return true;
     }
 
-    kvt::testing::Xvfb xvfb;
-    std::unique_ptr<kvt::testing::XInput> x;
-    kvt::testing::WindowManager window_manager;
+    kvt::testing::WalkDisplay display;
+    kvt::testing::XInput* x = nullptr;
     pid_t wizard = -1;
 };
 
@@ -103,7 +89,7 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     const std::string suite = std::filesystem::path(REGWIZ_PROGRAM).parent_path().parent_path();
     setenv("KVT_LIBPATH", suite.c_str(), 1);
     wizard = kvt::testing::start_program(REGWIZ_PROGRAM, {"REGISTER.SEQ", "Z:" + data.path()},
-                                         xvfb.display_name(), root.path(), desktop.path());
+                                         display.display_name(), root.path(), desktop.path());
     ASSERT_GT(wizard, 0);
 
     ASSERT_TRUE(reach("Product Registration")) << "no welcome screen";

@@ -9,16 +9,13 @@
 
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -76,20 +73,10 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        x = std::make_unique<kvt::testing::XInput>(xvfb.display_name());
-        ASSERT_TRUE(x->connected());
-        ASSERT_TRUE(x->has_xtest());
-        if (GetParam()) {
-            ASSERT_TRUE(window_manager.start(xvfb.display_name(), &why)) << why;
-        }
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        x = &display.input();
     }
-    void TearDown() override {
-        kvt::testing::stop_process(terminal);
-        window_manager.stop();
-        x.reset();
-        xvfb.stop();
-    }
+    void TearDown() override { kvt::testing::stop_process(terminal); }
 
     // The window's place on the screen once one with the title part shows; empty when none
     // did within the bound.
@@ -118,16 +105,15 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
                                            const kvt::testing::FreshDirectory& desktop) {
         terminal = kvt::testing::start_program(
             TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
-            xvfb.display_name(), root.path(), desktop.path());
+            display.display_name(), root.path(), desktop.path());
         EXPECT_GT(terminal, 0);
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
         return wait_for("(01) - 127.0.0.1", 30s);
     }
 
-    kvt::testing::Xvfb xvfb;
-    std::unique_ptr<kvt::testing::XInput> x;
-    kvt::testing::WindowManager window_manager;
+    kvt::testing::WalkDisplay display;
+    kvt::testing::XInput* x = nullptr;
     pid_t terminal = -1;
 };
 
