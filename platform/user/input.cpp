@@ -70,10 +70,10 @@ UINT button_vk(MouseButton button) {
 }
 
 // The window under the point, inside the top-level window the display found there when the
-// event was made: a window manager may hold a click back while the program opens another
-// window at that place, and the click was not made on that one.
+// event was made (while it is still shown): a window manager may hold a click back while the
+// program opens another window at that place, and the click was not made on that one.
 HWND window_under(POINT screen, HWND under) {
-    if (WindowPtr top = peek_window(under); top && is_top_level(*top))
+    if (WindowPtr top = peek_window(under); top && is_top_level(*top) && IsWindowVisible(under))
         return window_from_point_in(under, screen);
     return WindowFromPoint(screen);
 }
