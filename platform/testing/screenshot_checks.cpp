@@ -1,8 +1,7 @@
-// Reading the screen back with XGetImage and the pixel checks of the tests.
+// Pictures from PNG files and the pixel checks of the tests.
 #include "testing/screenshot_checks.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,21 +36,24 @@ bool Screenshot::save_ppm(const std::string& path) const {
     return std::fclose(f) == 0;
 }
 
-Screenshot capture(const XInput& x, const ScreenRect& area) {
+Screenshot read_png(const std::string& linux_path) {
     Screenshot shot;
-    auto* display = static_cast<Display*>(x.display());
-    if (!display || area.width <= 0 || area.height <= 0) return shot;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
-                              unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
-    if (!image) return shot;
-    shot.width = area.width;
-    shot.height = area.height;
-    shot.pixels.resize(size_t(area.width) * size_t(area.height));
-    for (int y = 0; y < area.height; ++y)
-        for (int x0 = 0; x0 < area.width; ++x0)
-            shot.pixels[size_t(y) * size_t(area.width) + size_t(x0)] =
-                std::uint32_t(XGetPixel(image, x0, y) & 0xFFFFFF);
-    XDestroyImage(image);
+    cairo_surface_t* image = cairo_image_surface_create_from_png(linux_path.c_str());
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const cairo_format_t format = cairo_image_surface_get_format(image);
+        if (data && (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32)) {
+            shot.width = cairo_image_surface_get_width(image);
+            shot.height = cairo_image_surface_get_height(image);
+            for (int y = 0; y < shot.height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                for (int x = 0; x < shot.width; ++x) shot.pixels.push_back(row[x] & 0xFFFFFF);
+            }
+        }
+    }
+    cairo_surface_destroy(image);
     return shot;
 }
 
@@ -98,6 +100,25 @@ bool has_black_block(const Screenshot& s, const ScreenRect& part, int side) {
         }
     }
     return false;
+}
+
+std::vector<std::string> faults_of_window_look(const Screenshot& shown, int black_square) {
+    std::vector<std::string> faults;
+    if (shown.width < 100 || shown.height < 50) {
+        faults.push_back("too small: " + std::to_string(shown.width) + "x" +
+                         std::to_string(shown.height));
+        return faults;
+    }
+    constexpr std::uint32_t active_caption = 0x000080, inactive_caption = 0x808080;
+    if (shown.at(0, shown.height / 2) == 0 || shown.at(1, 1) == 0) faults.push_back("no frame");
+    // The band around the title and the caption buttons: most of it in one caption colour.
+    const ScreenRect band{0, 6, shown.width, 8};
+    if (std::max(share_of(shown, band, active_caption), share_of(shown, band, inactive_caption)) <
+        0.4)
+        faults.push_back("no caption band");
+    if (black_square > 0 && has_black_block(shown, {0, 0, shown.width, shown.height}, black_square))
+        faults.push_back("a black square of " + std::to_string(black_square) + " pixels");
+    return faults;
 }
 
 } // namespace kvt::testing

@@ -1,6 +1,8 @@
 // Starting openbox on a private display and waiting for it to manage the screen.
 #include "testing/window_manager.h"
 
+#include "testing/program_runs.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
@@ -13,20 +15,6 @@
 
 namespace kvt::testing {
 namespace {
-
-std::string on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 // A manager that follows the extended hints names its check window on the root.
 bool manager_present(Display* display) {
@@ -81,7 +69,7 @@ bool manager_frames_new_windows(const std::string& display_name, std::chrono::se
 }
 
 std::string WindowManager::program() {
-    return on_path("openbox");
+    return program_on_path("openbox");
 }
 
 bool WindowManager::start(const std::string& display_name, std::string* why) {
@@ -123,13 +111,7 @@ bool WindowManager::start(const std::string& display_name, std::string* why) {
 }
 
 void WindowManager::stop() {
-    if (manager_ <= 0) return;
-    ::kill(manager_, SIGTERM);
-    for (int i = 0; i < 200 && ::waitpid(manager_, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
-    if (::waitpid(manager_, nullptr, WNOHANG) == 0) {
-        ::kill(manager_, SIGKILL);
-        ::waitpid(manager_, nullptr, 0);
-    }
+    stop_process(manager_);
     manager_ = -1;
 }
 

@@ -31,6 +31,11 @@ int ignore_vanished_windows(Display*, XErrorEvent*) {
     return 0;
 }
 
+bool titled(const std::string& shown, const std::string& title, TitleMatch match) {
+    return match == TitleMatch::begins ? shown.rfind(title, 0) == 0
+                                       : shown.find(title) != std::string::npos;
+}
+
 } // namespace
 
 XInput::XInput(const std::string& display) {
@@ -42,7 +47,12 @@ XInput::~XInput() {
     if (display_) XCloseDisplay(dpy(display_));
 }
 
-unsigned long XInput::find(unsigned long under, const std::string& title) {
+bool XInput::has_xtest() const {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display_ && XTestQueryExtension(dpy(display_), &event, &error, &major, &minor);
+}
+
+unsigned long XInput::find(unsigned long under, const std::string& title, TitleMatch match) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(dpy(display_), Window(under), &root, &parent, &children, &count)) return 0;
@@ -52,27 +62,39 @@ unsigned long XInput::find(unsigned long under, const std::string& title) {
         if (!XGetWindowAttributes(dpy(display_), children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        if (title_of(dpy(display_), children[i]).rfind(title, 0) == 0)
+        if (titled(title_of(dpy(display_), children[i]), title, match))
             found = children[i];
         else
-            found = find(children[i], title); // a window manager's frame holds the client
+            found = find(children[i], title, match); // a manager's frame holds the client
     }
     if (children) XFree(children);
     return found;
 }
 
-bool XInput::has_window(const std::string& title) {
-    return connected() && find(DefaultRootWindow(dpy(display_)), title) != 0;
+bool XInput::has_window(const std::string& title, TitleMatch match) {
+    return connected() && find(DefaultRootWindow(dpy(display_)), title, match) != 0;
 }
 
-unsigned long XInput::wait_for_window(const std::string& title, std::chrono::milliseconds bound) {
+unsigned long XInput::wait_for_window(const std::string& title, std::chrono::milliseconds bound,
+                                      TitleMatch match) {
     if (!connected()) return 0;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     do {
-        if (unsigned long w = find(DefaultRootWindow(dpy(display_)), title)) return w;
+        if (unsigned long w = find(DefaultRootWindow(dpy(display_)), title, match)) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
+}
+
+bool XInput::wait_gone(const std::string& title, std::chrono::milliseconds bound,
+                       TitleMatch match) {
+    if (!connected()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (has_window(title, match)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 bool XInput::wait_for_focus(unsigned long window, std::chrono::milliseconds bound) {
@@ -186,6 +208,10 @@ void XInput::type(const std::string& text, const ScreenRect* watch) {
                 upper);
         } else if (c == ' ') {
             key("space");
+        } else if (c == '\r') {
+            key("Return");
+        } else if (c == '\t') {
+            key("Tab");
         } else if (size_t at = plain.find(c); at != std::string::npos) {
             key(names[at]);
         } else if (size_t up = shifted.find(c); up != std::string::npos) {

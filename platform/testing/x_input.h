@@ -11,6 +11,9 @@ struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// How a window's title is matched: from its start, or anywhere in it.
+enum class TitleMatch { begins, contains };
+
 class XInput {
   public:
     // Connects to the display (":N"); connected() says whether it worked.
@@ -20,12 +23,19 @@ class XInput {
     XInput& operator=(const XInput&) = delete;
 
     bool connected() const { return display_ != nullptr; }
+    // Whether the server has the XTest extension, which real input needs.
+    bool has_xtest() const;
 
-    // A shown top-level window whose title begins with `title` (the client window, below any
-    // frame of a window manager), polled for at most `bound`; 0 when none appeared.
-    unsigned long wait_for_window(const std::string& title, std::chrono::milliseconds bound);
+    // A shown top-level window whose title begins with (or contains) `title` (the client
+    // window, below any frame of a window manager), polled for at most `bound`; 0 when none
+    // appeared.
+    unsigned long wait_for_window(const std::string& title, std::chrono::milliseconds bound,
+                                  TitleMatch match = TitleMatch::begins);
     // Whether a shown window with such a title exists now.
-    bool has_window(const std::string& title);
+    bool has_window(const std::string& title, TitleMatch match = TitleMatch::begins);
+    // Polls until no shown window has such a title; false when one is still there at `bound`.
+    bool wait_gone(const std::string& title, std::chrono::milliseconds bound,
+                   TitleMatch match = TitleMatch::begins);
     // Whether the keyboard focus is in the window (on it or a window inside it), polled for at
     // most `bound`: keys sent before a newly shown window has it go elsewhere.
     bool wait_for_focus(unsigned long window, std::chrono::milliseconds bound);
@@ -37,7 +47,8 @@ class XInput {
     void double_click(int x, int y);
     // A key by its X keysym name ("Return", "Tab", "F6", "a"), with Alt, Control or Shift held.
     void key(const std::string& keysym, bool alt = false, bool control = false, bool shift = false);
-    // Text of printable ASCII characters, key by key (Shift where the character needs it).
+    // Text of printable ASCII characters, CR (Return) and tab, key by key (Shift where the
+    // character needs it).
     // With a watched area, each key waits (bounded) until the area shows its effect, so that a
     // program that reorders quickly following keys still sees them one by one.
     void type(const std::string& text, const ScreenRect* watch = nullptr);
@@ -50,7 +61,7 @@ class XInput {
   private:
     std::string pixels_of(const ScreenRect& area);
     void wait_for_change(const ScreenRect& area, const std::string& before);
-    unsigned long find(unsigned long under, const std::string& title);
+    unsigned long find(unsigned long under, const std::string& title, TitleMatch match);
     void sync();
     void* display_ = nullptr;
 };

@@ -1,6 +1,8 @@
 // Starting and ending a private Xvfb server for a test.
 #include "testing/xvfb.h"
 
+#include "testing/program_runs.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,17 +14,7 @@
 namespace kvt::testing {
 
 std::string Xvfb::program() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
+    return program_on_path("Xvfb");
 }
 
 void Xvfb::set_screen_size(int width, int height) {
@@ -87,13 +79,7 @@ bool Xvfb::start_as_display(std::string* why) {
 }
 
 void Xvfb::stop() {
-    if (server_ <= 0) return;
-    ::kill(server_, SIGTERM);
-    for (int i = 0; i < 200 && ::waitpid(server_, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
-    if (::waitpid(server_, nullptr, WNOHANG) == 0) {
-        ::kill(server_, SIGKILL);
-        ::waitpid(server_, nullptr, 0);
-    }
+    stop_process(server_);
     server_ = -1;
 }
 

@@ -69,8 +69,27 @@ UINT button_vk(MouseButton button) {
     return 0;
 }
 
+// The window under the point, inside the top-level window the display found there when the
+// event was made (while it is still shown): a window manager may hold a click back while the
+// program opens another window at that place, and the click was not made on that one.
+HWND window_under(POINT screen, HWND under) {
+    if (WindowPtr top = peek_window(under); top && is_top_level(*top) && IsWindowVisible(under))
+        return window_from_point_in(under, screen);
+    return WindowFromPoint(screen);
+}
+
+// A disabled top-level window (the owner of a modal dialog) takes no mouse input; it hears
+// only of the cursor, with the error hit code.
+bool refused_by_disabled_window(HWND target, UINT client_message) {
+    HWND top = top_level_of(target);
+    if (!top || IsWindowEnabled(top)) return false;
+    send_message(top, WM_SETCURSOR, reinterpret_cast<WPARAM>(top),
+                 MAKELPARAM(WORD(SHORT(HTERROR)), client_message));
+    return true;
+}
+
 // Posts a mouse message to the window under the point (or the capture window).
-void post_mouse(UINT client_message, POINT screen, bool is_press) {
+void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under) {
     HWND focus, active, capture;
     auto queue = input_queue(&focus, &active, &capture);
     // A left press on a window's frame holds the mouse for that window until the button goes
@@ -78,9 +97,10 @@ void post_mouse(UINT client_message, POINT screen, bool is_press) {
     // caption button), but what the mouse does meanwhile is posted before that.
     static HWND frame_press = nullptr;
     bool held = !capture && !is_press && frame_press && peek_window(frame_press);
-    HWND target = capture ? capture : held ? frame_press : WindowFromPoint(screen);
+    HWND target = capture ? capture : held ? frame_press : window_under(screen, under);
     if (client_message == WM_LBUTTONUP) frame_press = nullptr;
     if (!target) return;
+    if (!capture && !held && refused_by_disabled_window(target, client_message)) return;
     LRESULT hit =
         capture ? HTCLIENT : send_message(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (!peek_window(target)) return;
@@ -165,15 +185,15 @@ bool key_event(unsigned x_keycode, bool down) {
     return true;
 }
 
-void mouse_move_event(POINT screen) {
+void mouse_move_event(POINT screen, HWND under) {
     move_cursor_to(screen);
-    post_mouse(WM_MOUSEMOVE, cursor_position(), false);
+    post_mouse(WM_MOUSEMOVE, cursor_position(), false, under);
 }
 
-void mouse_button_event(MouseButton button, bool down, POINT screen) {
+void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under) {
     move_cursor_to(screen);
     note_async_key(button_vk(button), down);
-    post_mouse(button_message(button, down), cursor_position(), down);
+    post_mouse(button_message(button, down), cursor_position(), down, under);
 }
 
 } // namespace kvt::user

@@ -10,7 +10,9 @@ enum class MouseButton { left, right, middle };
 
 // False when the keycode is not in the table (the event is dropped).
 bool key_event(unsigned x_keycode, bool down);
-void mouse_move_event(POINT screen);
-void mouse_button_event(MouseButton button, bool down, POINT screen);
+// `under` is the top-level window the display found under the pointer when the event was
+// made; null lets the layer find it from its own stacking (input made up by tests).
+void mouse_move_event(POINT screen, HWND under = nullptr);
+void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under = nullptr);
 
 } // namespace kvt::user

@@ -95,6 +95,9 @@ POINT window_origin_on_screen(const Window& window);
 
 // The top-level window that contains the window (itself for a top-level one).
 HWND top_level_of(HWND hwnd);
+// The window of a top-level window's tree under a screen point: down through its visible,
+// enabled children; the top-level window itself when none holds the point.
+HWND window_from_point_in(HWND top, POINT screen);
 
 // True for windows whose parent is the desktop.
 inline bool is_top_level(const Window& w) {

@@ -388,6 +388,27 @@ void fit_maximized_windows() {
     }
 }
 
+HWND window_from_point_in(HWND top, POINT screen) {
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(top);
+    if (!w) return nullptr;
+    for (;;) {
+        POINT o = client_origin_on_screen(*w);
+        POINT local{screen.x - o.x, screen.y - o.y};
+        WindowPtr next;
+        for (HWND child : w->children) {
+            WindowPtr c = peek_window(child);
+            if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
+                rect_in(c->window_rect, local)) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return w->handle;
+        w = next;
+    }
+}
+
 } // namespace kvt::user
 
 extern "C" {
@@ -630,23 +651,8 @@ KVT_API HWND WINAPI WindowFromPoint(POINT Point) {
     std::lock_guard lock(window_lock());
     for (HWND top : top_level_windows()) {
         WindowPtr w = peek_window(top);
-        if (!w || !(w->style & WS_VISIBLE) || !rect_in(w->window_rect, Point)) continue;
-        // Down through the visible, enabled children under the point.
-        for (;;) {
-            POINT o = client_origin_on_screen(*w);
-            POINT local{Point.x - o.x, Point.y - o.y};
-            WindowPtr next;
-            for (HWND child : w->children) {
-                WindowPtr c = peek_window(child);
-                if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
-                    rect_in(c->window_rect, local)) {
-                    next = c;
-                    break;
-                }
-            }
-            if (!next) return w->handle;
-            w = next;
-        }
+        if (w && (w->style & WS_VISIBLE) && rect_in(w->window_rect, Point))
+            return window_from_point_in(top, Point);
     }
     return nullptr;
 }

@@ -8,7 +8,7 @@
 
 #include "testing/dialog_answer.h"
 #include "testing/snapshot.h"
-#include "testing/terminal_user_path.h"
+#include "testing/screenshot_checks.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
 #include "testing/xvfb.h"
@@ -51,9 +51,10 @@ TEST(ScreenScreenshot, TheDetailsScreenIsDrawn) {
     AutomaticIds ids;
     EXPECT_EQ(run_screen_dialog(nullptr, "C:\\WIZ\\USERINFO.FRM", state, ids, {}), 10);
     EXPECT_TRUE(written) << GetLastError();
-    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(png);
+    const kvt::testing::Screenshot shown = kvt::testing::read_png(png);
     EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
     // The dialog's grey face, with the white name field holding the saved name.
-    EXPECT_GT(shown.share_of(0xC0C0C0, 0, 20, shown.width, shown.height), 0.4);
-    EXPECT_GT(shown.share_of(0xFFFFFF, 0, 20, shown.width, shown.height), 0.02);
+    const kvt::testing::ScreenRect below_caption{0, 20, shown.width, shown.height - 20};
+    EXPECT_GT(kvt::testing::share_of(shown, below_caption, 0xC0C0C0), 0.4);
+    EXPECT_GT(kvt::testing::share_of(shown, below_caption, 0xFFFFFF), 0.02);
 }

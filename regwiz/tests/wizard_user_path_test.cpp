@@ -5,15 +5,16 @@
 // manager, driven by real X input (XTest): Enter on the welcome screen, the details typed and
 // tabbed through, Enter on the closing screen. Checked from outside: the
 // program ends by itself, the answer file holds what was typed, and the screens were painted.
-#include "testing/terminal_user_path.h"
-#include "testing/xvfb.h"
+#include "testing/program_runs.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -29,7 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using kvt::testing::XWindowFound;
+using kvt::testing::ScreenRect;
+using kvt::testing::TitleMatch;
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,20 +40,12 @@ std::string file_text(const std::string& path) {
     return all.str();
 }
 
-// The screen's size as the X server reports it; 0 by 0 without a connection.
-std::pair<int, int> screen_size(const std::string& display_name) {
-    Display* display = XOpenDisplay(display_name.c_str());
-    if (!display) return {0, 0};
+// The part of a window that lies on the screen, as the X server reports the screen's size.
+ScreenRect on_screen(ScreenRect w, void* display_connection) {
+    auto* display = static_cast<Display*>(display_connection);
     const int screen = DefaultScreen(display);
-    const std::pair<int, int> size{DisplayWidth(display, screen), DisplayHeight(display, screen)};
-    XCloseDisplay(display);
-    return size;
-}
-
-// The part of a window that lies on the screen.
-XWindowFound on_screen(XWindowFound w, std::pair<int, int> screen) {
-    const int right = std::min(w.x + w.width, screen.first);
-    const int bottom = std::min(w.y + w.height, screen.second);
+    const int right = std::min(w.x + w.width, DisplayWidth(display, screen));
+    const int bottom = std::min(w.y + w.height, DisplayHeight(display, screen));
     w.x = std::max(w.x, 0);
     w.y = std::max(w.y, 0);
     w.width = right - w.x;
@@ -64,45 +58,30 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        user = std::make_unique<kvt::testing::XUser>(xvfb.display_name());
-        ASSERT_TRUE(user->connected());
-        // Asked while the user's connection is open: the server resets when its last client
-        // leaves, and a connection made during the reset is refused.
-        screen = screen_size(xvfb.display_name());
-        ASSERT_GT(screen.first, 0) << "the X server's screen cannot be asked for";
-        ASSERT_TRUE(user->has_xtest());
-        if (GetParam()) {
-            window_manager = kvt::testing::start_window_manager(xvfb.display_name());
-            ASSERT_GT(window_manager, 0) << "openbox did not start";
-        }
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        x = &display.input();
     }
-    void TearDown() override {
-        kvt::testing::stop_process(wizard);
-        kvt::testing::stop_process(window_manager);
-        user.reset();
-        xvfb.stop();
-    }
+    void TearDown() override { kvt::testing::stop_process(wizard); }
     // Waits for a screen, points at it (keys go to the window under the pointer when no
     // window manager gives the focus) and checks that what shows of it is painted.
-    std::optional<XWindowFound> reach(const std::string& title) {
-        auto found = user->wait_for(title, 30s);
-        if (!found) return found;
-        const XWindowFound shown = on_screen(*found, screen);
-        user->move_to(shown.x + shown.width / 2, shown.y + shown.height / 2);
-        int black = -1;
+    bool reach(const std::string& title) {
+        const unsigned long screen = x->wait_for_window(title, 30s, TitleMatch::contains);
+        if (!screen) return false;
+        const ScreenRect shown = on_screen(x->area(screen), x->display());
+        x->move_pointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+        const ScreenRect whole{0, 0, shown.width, shown.height};
+        bool black = true;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while ((black = user->pixels(shown).black_blocks(16)) != 0 &&
-               std::chrono::steady_clock::now() < deadline)
+        while (
+            (black = kvt::testing::has_black_block(kvt::testing::capture(*x, shown), whole, 16)) &&
+            std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(black, 0) << title << " left unpainted";
-        return found;
+        EXPECT_FALSE(black) << title << " left unpainted";
+        return true;
     }
 
-    kvt::testing::Xvfb xvfb;
-    std::pair<int, int> screen; // width, height
-    std::unique_ptr<kvt::testing::XUser> user;
-    pid_t window_manager = -1;
+    kvt::testing::WalkDisplay display;
+    kvt::testing::XInput* x = nullptr;
     pid_t wizard = -1;
 };
 
@@ -116,18 +95,19 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     const std::string suite = std::filesystem::path(REGWIZ_PROGRAM).parent_path().parent_path();
     setenv("KVT_LIBPATH", suite.c_str(), 1);
     wizard = kvt::testing::start_program(REGWIZ_PROGRAM, {"REGISTER.SEQ", "Z:" + data.path()},
-                                         xvfb.display_name(), root.path(), desktop.path());
+                                         display.display_name(), root.path(), desktop.path());
     ASSERT_GT(wizard, 0);
 
     ASSERT_TRUE(reach("Product Registration")) << "no welcome screen";
-    user->key("Return");
+    x->key("Return");
     // The details: the name field has the focus; Tab goes on through Phone to Postcode.
     ASSERT_TRUE(reach("Your details")) << "no details screen";
-    user->type("Alice Smith\t\t12345\r");
-    EXPECT_FALSE(user->find("Integrity Failure"));
-    EXPECT_FALSE(user->wait_for("Validation Failed", 1s)) << "a field took the wrong text";
+    x->type("Alice Smith\t\t12345\r");
+    EXPECT_FALSE(x->has_window("Integrity Failure", TitleMatch::contains));
+    EXPECT_FALSE(x->wait_for_window("Validation Failed", 1s, TitleMatch::contains))
+        << "a field took the wrong text";
     ASSERT_TRUE(reach("Registration complete")) << "no closing screen";
-    user->key("Return");
+    x->key("Return");
 
     int status = -1;
     const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -10,8 +10,8 @@
 #include "udp_peer.h"
 
 #include "talk_program.h"
+#include "testing/screenshot_checks.h"
 #include "testing/snapshot.h"
-#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
 #include "testing/xvfb.h"
@@ -47,11 +47,13 @@ TEST(TalkScreenshot, ConversationWindowIsDrawn) {
     const std::string png = std::string(CONVRS32_TEST_OUTPUT_DIR) + "/talk_window.png";
     std::filesystem::remove(png);
     EXPECT_TRUE(kvt::testing::snapshot(p.window, png)) << GetLastError();
-    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(png);
+    const kvt::testing::Screenshot shown = kvt::testing::read_png(png);
     EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
     // The panes are white edits holding dark text, below the grey control bar.
-    EXPECT_GT(shown.share_of(0xFFFFFF, 0, shown.height / 2, shown.width, shown.height), 0.4);
-    EXPECT_GT(shown.share_of(0x000000, 0, shown.height / 2, shown.width, shown.height), 0.001);
+    const kvt::testing::ScreenRect lower_half{0, shown.height / 2, shown.width,
+                                              shown.height - shown.height / 2};
+    EXPECT_GT(kvt::testing::share_of(shown, lower_half, 0xFFFFFF), 0.4);
+    EXPECT_GT(kvt::testing::share_of(shown, lower_half, 0x000000), 0.001);
     shared_state().state = TalkState::Idle;
     DestroyWindow(p.window);
     kvt::testing::pump_messages();

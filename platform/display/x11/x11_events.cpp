@@ -167,23 +167,33 @@ void post_wheel(POINT screen, int delta) {
     kvt::user::post_to_queue(*queue, msg, true);
 }
 
+// The top-level window the server found under the pointer. While a button is held the server
+// sends the pointer's events to the window pressed, wherever the pointer is: then the layer
+// finds the window under it itself.
+HWND window_under_pointer(const Target& t, unsigned state) {
+    constexpr unsigned buttons_held =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    return (state & buttons_held) ? nullptr : t.window->handle;
+}
+
 void button(const Target& t, const XButtonEvent& event, bool down) {
     POINT screen =
         screen_point(t.window, event.send_event, event.x, event.y, event.x_root, event.y_root);
+    HWND under = window_under_pointer(t, event.state);
     switch (event.button) {
     case Button1:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen, under);
         break;
     case Button2:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::middle, down, screen);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::middle, down, screen, under);
         break;
     case Button3:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::right, down, screen);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::right, down, screen, under);
         break;
     case Button4:
     case Button5:
         if (down) {
-            kvt::user::mouse_move_event(screen);
+            kvt::user::mouse_move_event(screen, under);
             post_wheel(screen, event.button == Button4 ? wheel_delta : -wheel_delta);
         }
         break;
@@ -276,7 +286,8 @@ void handle_event(Connection& connection, XEvent& event) {
     case MotionNotify:
         kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.send_event,
                                                  event.xmotion.x, event.xmotion.y,
-                                                 event.xmotion.x_root, event.xmotion.y_root));
+                                                 event.xmotion.x_root, event.xmotion.y_root),
+                                    window_under_pointer(t, event.xmotion.state));
         break;
     default:
         break;

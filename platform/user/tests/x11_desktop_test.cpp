@@ -79,17 +79,32 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
         return xid(hwnd) && XGetWindowAttributes(peer, xid(hwnd), &a) && a.map_state == IsViewable;
     }
 
-    HWND show(const char* title, DWORD style, int x, int y, int cx, int cy, HWND owner = nullptr) {
-        HWND hwnd = CreateWindowExA(0, "Recording", title, style, x, y, cx, cy, owner, nullptr,
+    // A window of the class, shown and viewable on the server.
+    HWND show_viewable(const char* class_name, const char* title, DWORD style, int x, int y, int cx,
+                       int cy, HWND owner = nullptr) {
+        HWND hwnd = CreateWindowExA(0, class_name, title, style, x, y, cx, cy, owner, nullptr,
                                     nullptr, nullptr);
         EXPECT_TRUE(hwnd);
         ShowWindow(hwnd, SW_SHOW);
         EXPECT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+        return hwnd;
+    }
+
+    HWND show(const char* title, DWORD style, int x, int y, int cx, int cy, HWND owner = nullptr) {
+        HWND hwnd = show_viewable("Recording", title, style, x, y, cx, cy, owner);
         // A manager focuses a window it maps, a moment later: the test goes on once the
         // window holds the focus it was shown with, so that nothing of the showing is left
         // to cross what the test does next.
         EXPECT_TRUE(run_until([&] { return holds_focus(hwnd); }));
         return hwnd;
+    }
+
+    // A main window of a recording class of its own, with the icon or cursor the test gave
+    // the class.
+    HWND show_own_class(WNDCLASSA wc, const char* title, int x, int y, int cx, int cy) {
+        wc.lpfnWndProc = recording_proc;
+        EXPECT_TRUE(RegisterClassA(&wc));
+        return show_viewable(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, x, y, cx, cy);
     }
 
     ::Window input_focus() {
@@ -369,6 +384,56 @@ TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
     EnableWindow(main, TRUE);
 }
 
+// The test's own connection plays the part of a window manager that focuses on a click: it
+// holds each click on the main window (a synchronous button grab) and maps new windows only
+// when it gets to them. A click on the main window held while the program opens a modal
+// dialog over the place is then handed on to the main window, which the server still shows
+// there: the disabled owner refuses it, and the dialog that was not under the pointer when the
+// user clicked hears nothing of it.
+class X11HeldClick : public X11Desktop {};
+
+TEST_P(X11HeldClick, AClickHeldByTheManagerStaysWithTheWindowClicked) {
+    HWND main = show("Main", main_style, 40, 40, 400, 300);
+    ::Window root = DefaultRootWindow(peer);
+    XSelectInput(peer, root, SubstructureRedirectMask);
+    XGrabButton(peer, Button1, AnyModifier, xid(main), False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    XSync(peer, False);
+    XEvent event{};
+    click_at(240, 190); // the main window's client area
+    ASSERT_TRUE(run_until([&] { return XCheckTypedEvent(peer, ButtonPress, &event); }));
+
+    EnableWindow(main, FALSE);
+    HWND dialog = CreateWindowExA(0, "Recording", "Dialog", dialog_style, 140, 120, 200, 150, main,
+                                  nullptr, nullptr, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return XCheckTypedEvent(peer, MapRequest, &event); }));
+    recorder().seen.clear();
+    XAllowEvents(peer, ReplayPointer, CurrentTime);
+    XFlush(peer);
+    auto refused = [&] {
+        for (const Seen& s : recorder().seen)
+            if (s.hwnd == main && s.message == WM_SETCURSOR && SHORT(LOWORD(s.lparam)) == HTERROR &&
+                HIWORD(s.lparam) == WM_LBUTTONDOWN)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(run_until([&] { return refused() || saw(dialog, WM_LBUTTONDOWN); }));
+    EXPECT_FALSE(saw(dialog, WM_LBUTTONDOWN));
+    EXPECT_FALSE(saw(dialog, WM_MOUSEACTIVATE));
+    EXPECT_FALSE(saw(main, WM_LBUTTONDOWN));
+
+    XUngrabButton(peer, Button1, AnyModifier, xid(main));
+    XSelectInput(peer, root, NoEventMask);
+    XSync(peer, False);
+    DestroyWindow(dialog);
+    EnableWindow(main, TRUE);
+}
+
+// The test is the manager there: no other may run.
+INSTANTIATE_TEST_SUITE_P(ManagerPlayedByTheTest, X11HeldClick, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "HoldsTheClick"; });
+
 // A panel along the top of the screen: under a manager a dock window reserving the strip,
 // without one the work area published on the root as a panel's helper would.
 class TopPanel {
@@ -492,14 +557,9 @@ TEST_P(X11Desktop, TheProgramsIconIsOnItsWindowsAndTheirDialogs) {
     HICON icon = CreateIcon(nullptr, side, side, 1, 24, mask.data(), colour.data());
     ASSERT_TRUE(icon);
     WNDCLASSA wc{};
-    wc.lpfnWndProc = recording_proc;
     wc.lpszClassName = "WithIcon";
     wc.hIcon = icon;
-    ASSERT_TRUE(RegisterClassA(&wc));
-    HWND main = CreateWindowExA(0, "WithIcon", "Main", main_style, 40, 40, 300, 200, nullptr,
-                                nullptr, nullptr, nullptr);
-    ShowWindow(main, SW_SHOW);
-    ASSERT_TRUE(run_until([&] { return is_viewable(main); }));
+    HWND main = show_own_class(wc, "Main", 40, 40, 300, 200);
     HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
 
     std::vector<uint32_t> expected{side, side};
@@ -548,14 +608,9 @@ TEST_P(X11Desktop, TheCursorChosenForAPlaceIsTheOneShown) {
     HCURSOR own = CreateCursor(nullptr, 1, 1, 32, 32, and_plane.data(), xor_plane.data());
     ASSERT_TRUE(own);
     WNDCLASSA wc{};
-    wc.lpfnWndProc = recording_proc;
     wc.lpszClassName = "OwnCursor";
     wc.hCursor = own;
-    ASSERT_TRUE(RegisterClassA(&wc));
-    HWND hwnd = CreateWindowExA(0, "OwnCursor", "Cursor", main_style, 200, 200, 400, 300, nullptr,
-                                nullptr, nullptr, nullptr);
-    ShowWindow(hwnd, SW_SHOW);
-    ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+    ASSERT_TRUE(show_own_class(wc, "Cursor", 200, 200, 400, 300));
 
     pointer_to(400, 350); // the client area
     ShownCursor square;

@@ -7,7 +7,7 @@
 #include "processor_state.h"
 
 #include "testing/snapshot.h"
-#include "testing/terminal_user_path.h"
+#include "testing/screenshot_checks.h"
 #include "testing/testing.h"
 #include "testing/xvfb.h"
 
@@ -55,10 +55,12 @@ TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
     EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW), 0);
     KillTimer(nullptr, timer);
     ASSERT_TRUE(written);
-    const kvt::testing::ScreenPixels shown = kvt::testing::read_png(path);
+    const kvt::testing::Screenshot shown = kvt::testing::read_png(path);
     EXPECT_EQ(kvt::testing::faults_of_window_look(shown), std::vector<std::string>{});
     // The MDI client's two windows are white edits: most of the lower half is white.
-    EXPECT_GT(shown.share_of(0xFFFFFF, 0, shown.height / 2, shown.width, shown.height), 0.3);
+    const kvt::testing::ScreenRect lower_half{0, shown.height / 2, shown.width,
+                                              shown.height - shown.height / 2};
+    EXPECT_GT(kvt::testing::share_of(shown, lower_half, 0xFFFFFF), 0.3);
 }
 
 } // namespace

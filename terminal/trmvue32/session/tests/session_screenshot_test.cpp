@@ -11,8 +11,8 @@
 #include "term_view.h"
 #include "terminal_main.h"
 
+#include "testing/screenshot_checks.h"
 #include "testing/snapshot.h"
-#include "testing/terminal_user_path.h"
 #include "testing/testing.h"
 #include "testing/xvfb.h"
 
@@ -122,7 +122,7 @@ class SessionScreenshot : public ::testing::Test {
         return n;
     }
 
-    kvt::testing::ScreenPixels shown;
+    kvt::testing::Screenshot shown;
     std::uint32_t background = 0;
 
     kvt::testing::Xvfb xvfb;

@@ -7,15 +7,15 @@
 // server's login received, which windows are up, and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
-#include "testing/terminal_user_path.h"
-#include "testing/xvfb.h"
+#include "testing/program_runs.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -30,7 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using kvt::testing::XWindowFound;
+using kvt::testing::ScreenRect;
+using kvt::testing::TitleMatch;
 
 // The layer's standard colours, as they reach the screen.
 constexpr std::uint32_t menu_grey = 0xC0C0C0;
@@ -47,12 +48,12 @@ struct Offset {
 constexpr Offset utilities_menu{160, 30};
 constexpr Offset keyboard_item{188, 89};
 
-Offset centre(const XWindowFound& w) {
+Offset centre(const ScreenRect& w) {
     return {w.x + w.width / 2, w.y + w.height / 2};
 }
 
 // Frame, caption, menu bar and client area as the layer draws them; nothing left black.
-void expect_terminal_drawn(const kvt::testing::ScreenPixels& shown) {
+void expect_terminal_drawn(const kvt::testing::Screenshot& shown) {
     ASSERT_GT(shown.width, 200);
     ASSERT_GT(shown.height, 100);
     const std::uint32_t caption = shown.at(shown.width / 2, 10);
@@ -61,8 +62,9 @@ void expect_terminal_drawn(const kvt::testing::ScreenPixels& shown) {
     EXPECT_EQ(shown.at(shown.width - 8, 30), menu_grey);
     EXPECT_EQ(shown.at(8, 33), menu_grey);
     // The client area is the screen's white background with a little text.
-    EXPECT_GT(shown.share_of(window_white, 8, 50, shown.width - 30, shown.height - 10), 0.8);
-    EXPECT_EQ(shown.black_blocks(16), 0);
+    const ScreenRect client{8, 50, shown.width - 38, shown.height - 60};
+    EXPECT_GT(kvt::testing::share_of(shown, client, window_white), 0.8);
+    EXPECT_FALSE(kvt::testing::has_black_block(shown, {0, 0, shown.width, shown.height}, 16));
 }
 
 class TerminalUserPath : public ::testing::TestWithParam<bool> {
@@ -71,117 +73,113 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        user = std::make_unique<kvt::testing::XUser>(xvfb.display_name());
-        ASSERT_TRUE(user->connected());
-        ASSERT_TRUE(user->has_xtest());
-        if (GetParam()) {
-            window_manager = kvt::testing::start_window_manager(xvfb.display_name());
-            ASSERT_GT(window_manager, 0) << "openbox did not start";
-        }
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        x = &display.input();
     }
-    void TearDown() override {
-        kvt::testing::stop_process(terminal);
-        kvt::testing::stop_process(window_manager);
-        user.reset();
-        xvfb.stop();
+    void TearDown() override { kvt::testing::stop_process(terminal); }
+
+    // The window's place on the screen once one with the title part shows; empty when none
+    // did within the bound.
+    std::optional<ScreenRect> wait_for(const std::string& title_part,
+                                       std::chrono::milliseconds bound) {
+        const unsigned long window = x->wait_for_window(title_part, bound, TitleMatch::contains);
+        if (!window) return std::nullopt;
+        return x->area(window);
+    }
+    // Waits for a dialog, points at it (without a window manager keys go to the window under
+    // the pointer) and waits until it holds the keys.
+    ::testing::AssertionResult reach_dialog(const std::string& title) {
+        const unsigned long dialog = x->wait_for_window(title, 30s, TitleMatch::contains);
+        if (!dialog) return ::testing::AssertionFailure() << "no " << title << " dialog";
+        const Offset middle = centre(x->area(dialog));
+        x->move_pointer(middle.x, middle.y);
+        if (!x->wait_for_focus(dialog, 10s))
+            return ::testing::AssertionFailure()
+                   << "the " << title << " dialog never took the keys";
+        return ::testing::AssertionSuccess();
+    }
+    // The terminal from a fresh root: it has no default profile, so the Open Session dialog
+    // comes first with the host filled in, and Enter opens the session.
+    std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
+                                           const kvt::testing::FreshDirectory& root,
+                                           const kvt::testing::FreshDirectory& desktop) {
+        terminal = kvt::testing::start_program(
+            TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
+            display.display_name(), root.path(), desktop.path());
+        EXPECT_GT(terminal, 0);
+        EXPECT_TRUE(reach_dialog("Open Session"));
+        x->key("Return");
+        return wait_for("(01) - 127.0.0.1", 30s);
     }
 
-    kvt::testing::Xvfb xvfb;
-    std::unique_ptr<kvt::testing::XUser> user;
-    pid_t window_manager = -1;
+    kvt::testing::WalkDisplay display;
+    kvt::testing::XInput* x = nullptr;
     pid_t terminal = -1;
 };
 
 TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow) {
     trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
     kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
-    terminal = kvt::testing::start_program(
-        TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
-        xvfb.display_name(), root.path(), desktop.path());
-    ASSERT_GT(terminal, 0);
-
-    // A fresh root has no default profile: the Open Session dialog comes first, the host
-    // filled in, and Enter opens the session. Without a window manager keys go to the window
-    // under the pointer, so the pointer goes there first.
-    auto dialog = user->wait_for("Open Session", 30s);
-    ASSERT_TRUE(dialog) << "no Open Session dialog";
-    user->move_to(centre(*dialog).x, centre(*dialog).y);
-    ASSERT_TRUE(user->wait_for_focus(*dialog, 10s))
-        << "the Open Session dialog never took the keys";
-    user->key("Return");
-    auto main = user->wait_for("(01) - 127.0.0.1", 30s);
+    auto main = open_session(host, root, desktop);
     ASSERT_TRUE(main) << "the session did not open";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (host.recorded().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms); // the login answers its first questions
 
-    user->move_to(centre(*main).x, centre(*main).y);
-    user->type("hello-host\r");
+    x->move_pointer(centre(*main).x, centre(*main).y);
+    x->type("hello-host\r");
     while (host.recorded().find("hello-host\r") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline + 30s)
         std::this_thread::sleep_for(20ms);
     EXPECT_NE(host.recorded().find("hello-host\r"), std::string::npos) << host.recorded();
-    expect_terminal_drawn(user->pixels(*main));
+    expect_terminal_drawn(kvt::testing::capture(*x, *main));
 
     // A click on the entry before the popup is up lands in the client area, harmlessly: then
     // the menu is opened again.
-    std::optional<XWindowFound> keyboard;
-    for (int attempt = 0; attempt < 5 && !keyboard && !user->find("Error!"); ++attempt) {
-        user->click_at(main->x + utilities_menu.x, main->y + utilities_menu.y);
-        user->click_at(main->x + keyboard_item.x, main->y + keyboard_item.y);
-        keyboard = user->wait_for("Active", 2s);
+    std::optional<ScreenRect> keyboard;
+    for (int attempt = 0; attempt < 5 && !keyboard && !x->has_window("Error!"); ++attempt) {
+        x->click(main->x + utilities_menu.x, main->y + utilities_menu.y);
+        x->click(main->x + keyboard_item.x, main->y + keyboard_item.y);
+        keyboard = wait_for("Active", 2s);
     }
-    EXPECT_FALSE(user->find("Error!")) << "the mapper's window was not created";
+    EXPECT_FALSE(x->has_window("Error!")) << "the mapper's window was not created";
     ASSERT_TRUE(keyboard) << "no keyboard window";
     // Painted soon after it is mapped: polled, bounded.
-    int black = -1;
+    const ScreenRect whole{0, 0, keyboard->width, keyboard->height};
+    bool black = true;
     const auto painted_deadline = std::chrono::steady_clock::now() + 10s;
-    while ((black = user->pixels(*keyboard).black_blocks(16)) != 0 &&
-           std::chrono::steady_clock::now() < painted_deadline)
+    while (
+        (black = kvt::testing::has_black_block(kvt::testing::capture(*x, *keyboard), whole, 16)) &&
+        std::chrono::steady_clock::now() < painted_deadline)
         std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(black, 0) << "the keyboard window left unpainted";
+    EXPECT_FALSE(black) << "the keyboard window left unpainted";
 }
 
-// Disabled, with a fault found and not yet mended: under openbox, now and then the name typed
-// into the Run Script dialog never reaches its field although the dialog holds the X focus
-// (typing again does not help), so the script never starts. Without a manager it passes.
-TEST_P(TerminalUserPath, DISABLED_RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
+TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
     trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
     kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
     std::filesystem::create_directories(root.path() + "/c");
     std::ofstream(root.path() + "/c/USERPATH.SQV") << "DECLARE #r\n"
                                                       "PUTS SESSION \"from-script\\013\"\n"
                                                       "#r = WAITFOR \"never sent\" 120\n";
-    terminal = kvt::testing::start_program(
-        TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
-        xvfb.display_name(), root.path(), desktop.path());
-    ASSERT_GT(terminal, 0);
-    auto dialog = user->wait_for("Open Session", 30s);
-    ASSERT_TRUE(dialog) << "no Open Session dialog";
-    user->move_to(centre(*dialog).x, centre(*dialog).y);
-    ASSERT_TRUE(user->wait_for_focus(*dialog, 10s))
-        << "the Open Session dialog never took the keys";
-    user->key("Return");
-    auto main = user->wait_for("(01) - 127.0.0.1", 30s);
+    auto main = open_session(host, root, desktop);
     ASSERT_TRUE(main) << "the session did not open";
 
     // File > Run Script with the menu's keys, the script's path typed into the Open dialog.
     // A click in the client area first: with a window manager it gives the window the focus.
     // Keys sent while the focus was still moving are tried again, a stray menu closed first.
-    std::optional<XWindowFound> open;
+    bool open = false;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
-        user->click_at(centre(*main).x, centre(*main).y);
-        user->key("Escape");
-        user->chord("Alt_L", "f");
-        user->key("r");
-        open = user->wait_for("Run Script", 5s);
+        x->click(centre(*main).x, centre(*main).y);
+        x->key("Escape");
+        x->key("f", true);
+        x->key("r");
+        open = wait_for("Run Script", 5s).has_value();
     }
     ASSERT_TRUE(open) << "no Run Script dialog";
-    user->move_to(centre(*open).x, centre(*open).y);
-    ASSERT_TRUE(user->wait_for_focus(*open, 10s)) << "the Run Script dialog never took the keys";
-    user->type("C:\\USERPATH.SQV\r");
-    ASSERT_TRUE(user->wait_for("Script Cuevane", 30s)) << "the script processor did not start";
+    ASSERT_TRUE(reach_dialog("Run Script"));
+    x->type("C:\\USERPATH.SQV\r");
+    ASSERT_TRUE(wait_for("Script Cuevane", 30s)) << "the script processor did not start";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (host.recorded().find("from-script\r") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
@@ -192,7 +190,8 @@ TEST_P(TerminalUserPath, DISABLED_RunScriptReachesTheHostAndTheScriptEndsWhenThe
     ::kill(terminal, SIGKILL);
     ::waitpid(terminal, nullptr, 0);
     terminal = -1;
-    EXPECT_TRUE(user->wait_gone("Script Cuevane", 30s)) << "the script processor hangs on";
+    EXPECT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
+        << "the script processor hangs on";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),
