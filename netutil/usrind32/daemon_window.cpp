@@ -82,6 +82,9 @@ void save_plan() {
 void load_plan() {
     DaemonState& state = daemon();
     const std::string default_text = load_text(IDS_DEFAULT_PLAN, "No plan information available.");
+    // The daemon may be the first program started on a fresh root: the settings file it reads
+    // the plan's directory from is made with its defaults.
+    EnsureSettingsKVT();
     fingerd::PlanLocation location = fingerd::locate_plan();
     std::string shown = default_text;
     if (location.found) {

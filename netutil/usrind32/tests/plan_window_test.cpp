@@ -1,5 +1,7 @@
 // The finger daemon's plan editor in the test's own process: the default text when there is
-// no PLAN.TXT and the prompt that saves it, and a long plan file cut at 4096 bytes.
+// no PLAN.TXT and the prompt that saves it, the settings a fresh root is given, and a long plan
+// file cut at 4096 bytes.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -36,6 +38,25 @@ TEST(PlanWindow, MissingPlanShowsTheDefaultAndAsksToSaveIt) {
     close_window();
     // Saved into the first directory of the list.
     EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/CFG/PLAN.TXT"), shown);
+    std::vector<std::string> boxes;
+    for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to find PLAN.TXT\nUsing default information",
+                                               "Save changes to PLAN.TXT"}));
+}
+
+// The finger daemon may be the first program started on a fresh root: it makes the settings
+// file with its default paths, so that the plan has a directory to be saved in.
+TEST(PlanWindow, OnAFreshRootTheSettingsAreMadeWithAConfigurationDirectory) {
+    const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    ASSERT_FALSE(std::filesystem::exists(settings));
+    kvt::testing::answer_with_button("Unable to find PLAN.TXT\nUsing default information", IDOK);
+    // Not saved: the default directory is the shipped one beside the programs.
+    kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDNO);
+    ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    EXPECT_NE(kvt::testing::read_file(settings).find("KVT_CFG="), std::string::npos);
+    EXPECT_NE(fingerd::daemon().plan_path.find("\\config\\PLAN.TXT"), std::string::npos)
+        << fingerd::daemon().plan_path;
+    close_window();
     std::vector<std::string> boxes;
     for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to find PLAN.TXT\nUsing default information",

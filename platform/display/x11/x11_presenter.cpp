@@ -65,6 +65,9 @@ void X11Presenter::set_size_hints() {
     MINMAXINFO info{};
     info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    // Filled in as for any WM_GETMINMAXINFO: a window may bound its track size by it, and a
+    // zero there would become a manager-enforced width of one pixel.
+    info.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
     DWORD style = DWORD(GetWindowLongA(hwnd_, GWL_STYLE));
     kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_);
     // Asked only on the window's own thread, which is where the core shows its windows.

@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <atomic>
 #include <cairo.h>
 #include <csignal>
@@ -264,7 +265,10 @@ TEST_F(XServer, TitleAndSizeHintsAreSet) {
         if (message == WM_GETMINMAXINFO) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
             info->ptMinTrackSize = {150, 100};
-            info->ptMaxTrackSize = {600, 500};
+            // Kept within the maximised size, as a window that limits its width does: the
+            // message arrives with every field filled in, that one too.
+            info->ptMaxTrackSize = {std::min<LONG>(600, info->ptMaxSize.x),
+                                    std::min<LONG>(500, info->ptMaxSize.y)};
             return 0;
         }
         return std::nullopt;

@@ -1,0 +1,152 @@
+// Clipboard read-back, window restoring and the pixel checks of the network utilities' walks.
+#include "walk_support.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Status) would rename its declarations.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace netutil_test {
+
+using kvt::testing::ScreenRect;
+using kvt::testing::Screenshot;
+using namespace std::chrono_literals;
+
+namespace {
+
+Display* display_of(kvt::testing::XInput& x) {
+    return static_cast<Display*>(x.display());
+}
+
+std::string title_of(Display* d, Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(d, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Window find_titled(Display* d, Window under, const std::string& title) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = title_of(d, children[i]).rfind(title, 0) == 0 ? children[i]
+                                                              : find_titled(d, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+std::optional<std::string> clipboard_text(const std::string& display_name,
+                                          std::chrono::milliseconds bound) {
+    Display* d = XOpenDisplay(display_name.c_str());
+    if (!d) return std::nullopt;
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom property = XInternAtom(d, "WALK_PASTE", False);
+    const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    std::optional<std::string> text;
+    if (XGetSelectionOwner(d, clipboard) != 0) {
+        XConvertSelection(d, clipboard, utf8, property, requestor, CurrentTime);
+        XFlush(d);
+        eventually(
+            [&] {
+                XEvent e;
+                if (!XCheckTypedWindowEvent(d, requestor, SelectionNotify, &e)) return false;
+                if (e.xselection.property == 0) return true; // refused
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, requestor, property, 0, 1 << 20, True, AnyPropertyType,
+                                       &type, &format, &count, &after, &data) == Success &&
+                    data && format == 8)
+                    text = std::string(reinterpret_cast<char*>(data), count);
+                if (data) XFree(data);
+                return true;
+            },
+            bound);
+    }
+    XDestroyWindow(d, requestor);
+    XCloseDisplay(d);
+    return text;
+}
+
+unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title) {
+    Display* d = display_of(x);
+    return d ? find_titled(d, DefaultRootWindow(d), title) : 0;
+}
+
+void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window) {
+    Display* d = display_of(x);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2; // from a pager, for the user
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &message);
+    XFlush(d);
+}
+
+std::vector<std::string> faults_of_window(const Screenshot& shot, const ScreenRect& form) {
+    std::vector<std::string> faults;
+    if (shot.empty()) return {"no picture"};
+    const ScreenRect whole{0, 0, shot.width, shot.height};
+    if (kvt::testing::has_black_block(shot, whole, 24)) faults.push_back("an unpainted area");
+    // The frame's outer line is light grey or white, never the black of no frame.
+    if (shot.at(1, shot.height / 2) == 0 || shot.at(shot.width - 2, shot.height / 2) == 0)
+        faults.push_back("no frame at the window's sides");
+    const ScreenRect caption_band{0, 6, shot.width, 10};
+    if (std::max(kvt::testing::share_of(shot, caption_band, 0x000080),
+                 kvt::testing::share_of(shot, caption_band, 0x808080)) < 0.4)
+        faults.push_back("no caption");
+    const ScreenRect menu_bar{0, 24, shot.width / 2, 16};
+    if (kvt::testing::distinct_colours(shot, menu_bar) < 2 ||
+        kvt::testing::dominant_colour(shot, menu_bar) != 0xC0C0C0)
+        faults.push_back("no menu bar");
+    if (form.width > 0) {
+        // Controls on the grey face, each edged by a white highlight and a dark grey shadow.
+        if (kvt::testing::dominant_colour(shot, form) != 0xC0C0C0)
+            faults.push_back("the controls' face is not grey");
+        if (kvt::testing::share_of(shot, form, 0xFFFFFF) < 0.001 ||
+            kvt::testing::share_of(shot, form, 0x808080) < 0.001)
+            faults.push_back("no 3-D edges on the controls");
+    }
+    return faults;
+}
+
+bool shows_text(const Screenshot& shot, const ScreenRect& part) {
+    if (shot.empty()) return false;
+    int dark = 0;
+    for (int y = part.y; y < part.y + part.height && y < shot.height; ++y)
+        for (int x = part.x; x < part.x + part.width && x < shot.width; ++x)
+            if ((shot.at(x, y) & 0xFF) < 0x40 && ((shot.at(x, y) >> 8) & 0xFF) < 0x40) ++dark;
+    return kvt::testing::dominant_colour(shot, part) == 0xFFFFFF && dark > 20;
+}
+
+ScreenOnFailure::~ScreenOnFailure() {
+    if (::testing::Test::HasFailure()) kvt::testing::capture(x_, {0, 0, 1024, 768}).save_ppm(path_);
+}
+
+} // namespace netutil_test

@@ -1,0 +1,56 @@
+// Test support for walking the network utilities as a user does on a private X server: what
+// the user copied (read back from the X CLIPBOARD selection, as another program pastes it), a
+// minimised window found and restored as a task list restores it, and the checks every walk
+// makes of a window's pixels.
+#pragma once
+
+#include "testing/screenshot_checks.h"
+#include "testing/x_input.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace netutil_test {
+
+// Polls `done` every 20 ms for at most `bound`.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds bound = std::chrono::seconds(15));
+
+// The text of the X CLIPBOARD selection (UTF8_STRING), asked of its owner on a connection of
+// the test's own; nothing when no one owns it or the owner does not answer within `bound`.
+std::optional<std::string> clipboard_text(const std::string& display_name,
+                                          std::chrono::milliseconds bound);
+
+// A top-level window whose title begins with `title`, mapped or not (a minimised window is
+// unmapped); 0 when there is none.
+unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title);
+// Asks the window manager to activate (and so restore) the window, as a task list does.
+void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window);
+
+// What every walked window shows, read from its pixels: the layer's own frame and caption (a
+// window manager is asked for no decoration), a menu bar, grey controls with the light and
+// dark lines of their 3-D edges, and no black block where nothing was painted. `form` is the
+// part (relative to the window) that holds the controls. Each fault as a readable line.
+std::vector<std::string> faults_of_window(const kvt::testing::Screenshot& shot,
+                                          const kvt::testing::ScreenRect& form);
+
+// Whether a part of the picture holds drawn text: dark pixels on a white ground.
+bool shows_text(const kvt::testing::Screenshot& shot, const kvt::testing::ScreenRect& part);
+
+// Saves the whole screen beside the tests when the running test has failed, for a person.
+class ScreenOnFailure {
+  public:
+    ScreenOnFailure(kvt::testing::XInput& x, std::string path) : x_(x), path_(std::move(path)) {}
+    ~ScreenOnFailure();
+    ScreenOnFailure(const ScreenOnFailure&) = delete;
+    ScreenOnFailure& operator=(const ScreenOnFailure&) = delete;
+
+  private:
+    kvt::testing::XInput& x_;
+    std::string path_;
+};
+
+} // namespace netutil_test

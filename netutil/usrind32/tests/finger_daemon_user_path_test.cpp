@@ -1,0 +1,143 @@
+// The finger daemon as a user meets it: the built program started from a fresh root and desktop
+// as the README says (`usrind32`, port 79 in a network namespace of the test's own), on a
+// private X server with and without a window manager, driven by real X input. Under a manager
+// it starts minimised and is restored as a task list restores it; without one there is no icon
+// to restore it from, so the user's setting keeps it shown. The user adds a line to the plan
+// in its window and saves it (Ctrl+S); Debian's finger client then reads the whole plan, the
+// file holds it, and File > Exit ends the program.
+#include "net_namespace.h"
+#include "program_runner.h"
+#include "walk_support.h"
+
+#include "testing/terminal_user_path.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
+#include "testing/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::ScreenRect;
+using netutil_test::eventually;
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class FingerDaemonUserPath : public ::testing::TestWithParam<bool> {
+  protected:
+    void TearDown() override { kvt::testing::stop_process(daemon); }
+    pid_t daemon = -1;
+};
+
+TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
+    const bool with_window_manager = GetParam();
+    ASSERT_EQ(::access("/usr/bin/finger", X_OK), 0) << "finger is missing (scripts/packages.sh)";
+    ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
+    const std::string why_not = netutil_test::enter_private_network();
+    if (!why_not.empty()) GTEST_SKIP() << why_not;
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    if (with_window_manager) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+        ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
+    }
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+    netutil_test::ScreenOnFailure keep(x, netutil_test::binary_directory() +
+                                              "/finger_daemon_user_path_" +
+                                              (with_window_manager ? "wm" : "bare") + ".ppm");
+
+    // A fresh root: the settings name the configuration directory that holds the plan.
+    kvt::testing::FreshDirectory root("fingerd-root"), desktop("fingerd-desk");
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    std::filesystem::create_directories(root.path() + "/c/CFG");
+    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Paths]\nKVT_CFG=C:\\CFG\n"
+        << (with_window_manager ? "" : "[Finger Daemon]\nIconized=0\n");
+    const std::string plan_file = root.path() + "/c/CFG/PLAN.TXT";
+    std::ofstream(plan_file) << "Office: room 12\r\n";
+
+    daemon = kvt::testing::start_program(netutil_test::binary_directory() + "/usrind32", {},
+                                         xvfb.display_name(), root.path(), desktop.path());
+    ASSERT_GT(daemon, 0);
+    ASSERT_TRUE(netutil_test::wait_tcp_listening(79, 20s)) << "the daemon does not listen";
+    unsigned long window = 0;
+    if (with_window_manager) {
+        // Minimised: made, but not shown until the user restores it.
+        ASSERT_TRUE(eventually(
+            [&] { return (window = netutil_test::find_any_window(x, "Finger Daemon")) != 0; }));
+        EXPECT_FALSE(x.has_window("Finger Daemon")) << "the daemon did not start minimised";
+        netutil_test::ask_manager_to_activate(x, window);
+    }
+    window = x.wait_for_window("Finger Daemon", 20s);
+    ASSERT_NE(window, 0u) << "the daemon's window is not shown";
+    const ScreenRect area = x.area(window);
+    // The editor fills the client area below the caption and the menu bar.
+    const ScreenRect editor{area.x + 10, area.y + 50, area.width - 40, area.height - 80};
+    x.click(editor.x + editor.width / 2, editor.y + editor.height / 2);
+    if (with_window_manager) {
+        ASSERT_TRUE(x.wait_for_focus(window, 10s)) << "no keyboard focus";
+    }
+
+    // The plan shown is the file's; the user adds a line after it and saves.
+    x.key("End", false, true);
+    x.type("Back on Monday.", &area);
+    x.key("s", false, true);
+    const std::string saved_plan = "Office: room 12\r\nBack on Monday.";
+    EXPECT_TRUE(eventually([&] { return file_text(plan_file) == saved_plan; }))
+        << "saved: " << file_text(plan_file);
+
+    // Debian's client reads the plan as the window holds it.
+    std::string answer;
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (!netutil_test::wait_tcp_listening(79, 5s)) return false;
+            answer = netutil_test::command_output("/usr/bin/finger alice@127.0.0.1 2>&1", 20);
+            return answer.find("Back on Monday.") != std::string::npos;
+        },
+        30s))
+        << answer;
+    EXPECT_NE(answer.find("Office: room 12"), std::string::npos) << answer;
+
+    kvt::testing::Screenshot shot;
+    eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return netutil_test::shows_text(
+            shot, {editor.x - area.x, editor.y - area.y, editor.width, editor.height});
+    });
+    EXPECT_EQ(netutil_test::faults_of_window(shot, {}), std::vector<std::string>{});
+    EXPECT_TRUE(netutil_test::shows_text(
+        shot, {editor.x - area.x, editor.y - area.y, editor.width, editor.height}))
+        << "the plan is not drawn";
+
+    // File > Exit: nothing unsaved, so no question; the program ends by itself.
+    x.key("f", true);
+    x.key("x");
+    int status = -1;
+    EXPECT_TRUE(eventually([&] { return ::waitpid(daemon, &status, WNOHANG) == daemon; }))
+        << "File > Exit did not end the daemon";
+    if (WIFEXITED(status)) daemon = -1;
+    EXPECT_NE(file_text(root.path() + "/c/WINDOWS/KVTPRO.INI").find("Iconized=0"),
+              std::string::npos)
+        << "a shown window is remembered as shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FingerDaemonUserPath, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithWindowManager" : "WithoutWindowManager";
+});
+
+} // namespace
