@@ -80,4 +80,10 @@ std::vector<std::string> faults_of_look(const Screenshot& shot, bool menu_bar) {
     return faults;
 }
 
+bool shows_raised_edge(const Screenshot& shot, const ScreenRect& control) {
+    const ScreenRect top{control.x + 4, control.y, control.width - 8, 3};
+    const ScreenRect bottom{control.x + 4, control.y + control.height - 3, control.width - 8, 3};
+    return share_of(shot, top, 0xFFFFFF) >= 0.25 && share_of(shot, bottom, 0x808080) >= 0.25;
+}
+
 } // namespace kvt::testing

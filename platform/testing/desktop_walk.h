@@ -25,4 +25,8 @@ std::string clipboard_text(const std::string& display_name, std::chrono::millise
 // black block where nothing was painted. Each fault as a readable line.
 std::vector<std::string> faults_of_look(const Screenshot& shot, bool menu_bar);
 
+// Whether a control (its rectangle in the picture) shows a raised 3-D edge: a white line along
+// its top, a dark grey one along its bottom.
+bool shows_raised_edge(const Screenshot& shot, const ScreenRect& control);
+
 } // namespace kvt::testing

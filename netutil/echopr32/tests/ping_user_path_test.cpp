@@ -28,6 +28,7 @@ using kvt::testing::ScreenRect;
 // top-left corner (its frame included: the layer draws the frame also under a manager).
 constexpr int ping_x = 366, ping_y = 57;
 constexpr int copy_x = 58, copy_y = 283;
+constexpr ScreenRect copy_button{15, 272, 87, 23};
 constexpr ScreenRect cancel_button{323, 272, 87, 23};
 constexpr ScreenRect replies{26, 125, 470, 128};
 constexpr int first_reply_y = 131;
@@ -97,6 +98,8 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     const auto shot = kvt::testing::capture(x, area);
     for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
         ADD_FAILURE() << fault;
+    EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, copy_button)) << "a flat Copy button";
+    EXPECT_GT(kvt::testing::share_of(shot, replies, 0xFFFFFF), 0.5) << "the list is not painted";
     if (HasFailure()) shot.save_ppm(std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path.ppm");
 }
 

@@ -48,6 +48,7 @@ constexpr int edit_menu_x = 22, edit_menu_y = 31;
 constexpr int copy_item_x = 40, copy_item_y = 50;
 constexpr int output_line_x = 100, output_line_y = 157;
 constexpr ScreenRect output_list{10, 140, 520, 290};
+constexpr ScreenRect cancel_button{424, 74, 87, 22};
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,6 +158,7 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
     const auto shot = kvt::testing::capture(x, area);
     for (const std::string& fault : kvt::testing::faults_of_look(shot, true))
         ADD_FAILURE() << fault;
+    EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, cancel_button)) << "a flat Cancel button";
     if (HasFailure())
         kvt::testing::capture(x, {0, 0, 1024, 768})
             .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_user_path.ppm");
