@@ -388,24 +388,68 @@ void fit_maximized_windows() {
     }
 }
 
-HWND window_from_point_in(HWND top, POINT screen) {
+} // namespace kvt::user
+
+namespace {
+
+// The shown, enabled windows under a screen point, topmost first: the top-level windows when
+// `parent` is null, else the parent's children.
+std::vector<HWND> windows_under(HWND parent, POINT screen) {
     std::lock_guard lock(window_lock());
-    WindowPtr w = peek_window(top);
-    if (!w) return nullptr;
-    for (;;) {
-        POINT o = client_origin_on_screen(*w);
-        POINT local{screen.x - o.x, screen.y - o.y};
-        WindowPtr next;
-        for (HWND child : w->children) {
-            WindowPtr c = peek_window(child);
-            if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
-                rect_in(c->window_rect, local)) {
-                next = c;
+    std::vector<HWND> under;
+    if (!parent) {
+        for (HWND top : top_level_windows()) {
+            WindowPtr w = peek_window(top);
+            if (w && (w->style & WS_VISIBLE) && rect_in(w->window_rect, screen))
+                under.push_back(top);
+        }
+        return under;
+    }
+    WindowPtr w = peek_window(parent);
+    if (!w) return under;
+    const POINT o = client_origin_on_screen(*w);
+    const POINT local{screen.x - o.x, screen.y - o.y};
+    for (HWND child : w->children) {
+        WindowPtr c = peek_window(child);
+        if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
+            rect_in(c->window_rect, local))
+            under.push_back(child);
+    }
+    return under;
+}
+
+// A child of the calling thread that answers its hit test with HTTRANSPARENT (a group box, a
+// plain static) lets a click reach the sibling below it, as a list inside a group box needs.
+// The answer is asked without the window lock: the procedure may take it.
+bool lets_clicks_through(HWND child, POINT screen) {
+    WindowPtr c = peek_window(child);
+    if (!c) return false;
+    {
+        std::lock_guard lock(window_lock());
+        if (c->thread != current_thread_id()) return false;
+    }
+    return send_message(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT;
+}
+
+} // namespace
+
+namespace kvt::user {
+
+// The deepest shown, enabled window under the point inside `top`; a child that lets clicks
+// through gives way to the sibling below it.
+HWND window_from_point_in(HWND top, POINT screen) {
+    if (!peek_window(top)) return nullptr;
+    HWND found = top;
+    for (std::vector<HWND> level = windows_under(top, screen);;) {
+        HWND next = nullptr;
+        for (HWND candidate : level)
+            if (!lets_clicks_through(candidate, screen)) {
+                next = candidate;
                 break;
             }
-        }
-        if (!next) return w->handle;
-        w = next;
+        if (!next) return found;
+        found = next;
+        level = windows_under(found, screen);
     }
 }
 
@@ -648,13 +692,8 @@ KVT_API HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
 }
 
 KVT_API HWND WINAPI WindowFromPoint(POINT Point) {
-    std::lock_guard lock(window_lock());
-    for (HWND top : top_level_windows()) {
-        WindowPtr w = peek_window(top);
-        if (w && (w->style & WS_VISIBLE) && rect_in(w->window_rect, Point))
-            return window_from_point_in(top, Point);
-    }
-    return nullptr;
+    const std::vector<HWND> tops = windows_under(nullptr, Point);
+    return tops.empty() ? nullptr : window_from_point_in(tops.front(), Point);
 }
 
 } // extern "C"

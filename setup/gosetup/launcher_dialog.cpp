@@ -39,7 +39,9 @@ POINT place_of(size_t index, int gx, int gy, int w, int h) {
     case 9:
         return {4 * gx + 3 * w, 3 * gy + 2 * h}; // Chinese2
     default:
-        return {gx + w, gy}; // Cancel
+        // Cancel, in the free place of the last row: beside English (gx + w, gy) it would lie
+        // over most of French, which could then hardly be clicked.
+        return {2 * gx + w, 3 * gy + 2 * h};
     }
 }
 

@@ -217,6 +217,21 @@ TEST_F(Windows, PropertiesAndText) {
     EXPECT_STREQ(buffer, "A lon");
 }
 
+// A group box drawn around a list is transparent to the pointer: the point inside both finds
+// the list below it, as a click on a list entry must.
+TEST_F(Windows, APointInsideAGroupBoxFindsTheControlBelowIt) {
+    HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND group = CreateWindowExA(0, "BUTTON", "Replies", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10,
+                                 10, 200, 150, top, reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 20, 30, 180, 100, top,
+                                reinterpret_cast<HMENU>(6), nullptr, nullptr);
+    ASSERT_EQ(GetWindow(top, GW_CHILD), group);
+    EXPECT_EQ(WindowFromPoint(POINT{150, 120}), list);
+    EXPECT_EQ(WindowFromPoint(POINT{115, 65}), top) << "the group box's own edge";
+    DestroyWindow(top);
+}
+
 TEST_F(Windows, TreeAndCoordinates) {
     HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200,
                                nullptr, nullptr, nullptr, nullptr);

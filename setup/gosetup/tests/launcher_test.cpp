@@ -31,9 +31,9 @@ std::map<int, ButtonState> buttons_of(HWND dialog) {
     return seen;
 }
 
-// The places are the layout's worked example for a 500x300 logo and 80x40 buttons:
-// gx = 36, gy = 28; English at (21, 28), Spanish at (36, 96), Chinese1 at (268, 164) and
-// Cancel at (116, 28).
+// The places for a 500x300 logo and 80x40 buttons: gx = 36, gy = 28; English at (21, 28),
+// Spanish at (36, 96), Chinese1 at (268, 164) and Cancel beside it at (152, 164); no button
+// covers another.
 TEST(Launcher, OnlyLanguagesWithAnEngineAreEnabledAndTheButtonsLieOnTheLogo) {
     make_medium({"english", "deutsch"});
     std::map<int, ButtonState> seen;
@@ -57,13 +57,22 @@ TEST(Launcher, OnlyLanguagesWithAnEngineAreEnabledAndTheButtonsLieOnTheLogo) {
     const std::pair<int, POINT> places[] = {{1006, {21, 28}},
                                             {1011, {36, 96}},
                                             {1014, {268, 164}},
-                                            {2, {116, 28}},
+                                            {2, {152, 164}},
                                             {1009, {4 * 36 + 3 * 80 - 15, 28}},
                                             {1015, {4 * 36 + 3 * 80, 3 * 28 + 80}}};
     for (const auto& [control, at] : places) {
         EXPECT_EQ(seen[control].at.x, at.x) << control;
         EXPECT_EQ(seen[control].at.y, at.y) << control;
     }
+    for (const auto& [one, first] : seen)
+        for (const auto& [other, second] : seen) {
+            if (one >= other) continue;
+            const bool apart = first.at.x + first.size.cx <= second.at.x ||
+                               second.at.x + second.size.cx <= first.at.x ||
+                               first.at.y + first.size.cy <= second.at.y ||
+                               second.at.y + second.size.cy <= first.at.y;
+            EXPECT_TRUE(apart) << "buttons " << one << " and " << other << " overlap";
+        }
     EXPECT_EQ(started(300), "") << "Cancel starts nothing";
 }
 

@@ -68,6 +68,9 @@ TEST(UninstallCommand, FormsAndTheLogOption) {
         {"1   uninst.exe -f\"C:\\A B\\x.log\"", true, "uninst.exe -f\"C:\\A B\\x.log\"",
          "C:\\A B\\x.log", "C:\\A B"},
         {"uninst.exe -f\"D:\\P\\u.log\"", false, "-f\"D:\\P\\u.log\"", "D:\\P\\u.log", "D:\\P"},
+        // A shell's words joined into one line: the quotes around the path come escaped.
+        {"1 C:\\KVT\\uninst.exe \"-f\\\"C:\\KVT\\uninst.log\\\"\"", true,
+         "C:\\KVT\\uninst.exe \"-f\\\"C:\\KVT\\uninst.log\\\"\"", "C:\\KVT\\uninst.log", "C:\\KVT"},
         // Without "-f" the text from the third character on stands in for the log's.
         {"1 C:\\X\\run.exe", true, "C:\\X\\run.exe", "C:\\X\\run.ex", "C:\\X"},
     };

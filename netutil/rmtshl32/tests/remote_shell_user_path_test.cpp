@@ -1,0 +1,171 @@
+// The remote shell as a user meets it: the built program started from a fresh root and desktop
+// with the README's command line on a private X server, with and without a window manager, in
+// a network of the test's own (port 514 and the reserved ports are free there) against Debian's
+// in.rshd run per connection by socat. The host, command and user are typed into their fields
+// with real keys and Execute is clicked; the command's effect is read on the server's side,
+// and its output line is selected in the list, copied through the Edit menu and read back
+// from the X clipboard.
+#include "net_namespace.h"
+#include "program_runner.h"
+
+#include "testing/desktop_walk.h"
+#include "testing/screenshot_checks.h"
+#include "testing/terminal_user_path.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
+#include "testing/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef RMTSHL32_PROGRAM
+#error "RMTSHL32_PROGRAM names the built program"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::ScreenRect;
+
+// Where things are at the window's first size, from its top-left corner (the layer draws the
+// frame also under a manager): the three fields (their text from field_left on), Execute, the Edit
+// menu and its Copy item, and the list's second line (the first is the status line).
+constexpr int field_left = 95, field_width = 320;
+constexpr int host_x = 225, host_y = 57;
+constexpr int command_x = 255, command_y = 83;
+constexpr int user_x = 225, user_y = 109;
+constexpr int execute_x = 467, execute_y = 58;
+constexpr int edit_menu_x = 22, edit_menu_y = 31;
+constexpr int copy_item_x = 40, copy_item_y = 50;
+constexpr int output_line_x = 100, output_line_y = 157;
+constexpr ScreenRect output_list{10, 140, 520, 290};
+constexpr ScreenRect cancel_button{424, 74, 87, 22};
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RemoteShellUserPath : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        if (::access("/usr/sbin/in.rshd", X_OK) != 0 || ::access("/usr/bin/socat", X_OK) != 0)
+            GTEST_SKIP() << "rsh-server or socat is not installed";
+        if (::geteuid() != 0) GTEST_SKIP() << "in.rshd runs as root";
+        const std::string why_not = netutil_test::enter_private_network();
+        if (!why_not.empty()) GTEST_SKIP() << why_not;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "mount namespaces are not allowed here";
+        // root's home, private to this mount namespace: a .rhosts that trusts root from the
+        // loopback, and where the command run there leaves its mark.
+        ASSERT_FALSE(home_.path().empty());
+        std::ofstream(home_.path() + "/.rhosts") << "127.0.0.1 root\nlocalhost root\n";
+        std::filesystem::permissions(home_.path() + "/.rhosts",
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+        ASSERT_EQ(::mount(home_.path().c_str(), "/root", nullptr, MS_BIND, nullptr), 0);
+        socat_ = ::fork();
+        if (socat_ == 0) {
+            // in.rshd expects the connection as its standard input, output and error.
+            ::execl("/usr/bin/socat", "socat", "TCP-LISTEN:514,bind=127.0.0.1,reuseaddr,fork",
+                    "EXEC:/usr/sbin/in.rshd,nofork,stderr", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_TRUE(netutil_test::wait_tcp_listening(514));
+    }
+    void TearDown() override {
+        kvt::testing::stop_process(shell_);
+        if (socat_ > 0) {
+            ::kill(socat_, SIGTERM);
+            ::waitpid(socat_, nullptr, 0);
+        }
+        ::umount("/root");
+    }
+
+    kvt::testing::FreshDirectory home_{"rsh-home"};
+    pid_t socat_ = -1;
+    pid_t shell_ = -1;
+};
+
+TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    if (GetParam()) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    }
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+    kvt::testing::FreshDirectory root("rsh-root"), desktop("rsh-desk");
+    shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, xvfb.display_name(), root.path(),
+                                         desktop.path());
+    ASSERT_GT(shell_, 0);
+
+    const unsigned long window = x.wait_for_window("Remote Shell", 20s);
+    ASSERT_NE(window, 0u) << "the remote shell did not open";
+    const ScreenRect area = x.area(window);
+    ASSERT_EQ(area.width, 545) << "the places below assume the window's first size";
+    // Each field takes the keyboard from a click on it; its text shows as it is typed. Keys
+    // wait until the field shows its caret: a manager that sees the click first (openbox's
+    // click-to-focus grab) lets keys sent at once overtake it.
+    auto type_into = [&](int field_x, int field_y, const std::string& text) {
+        const ScreenRect field{area.x + field_left, area.y + field_y - 8, field_width, 16};
+        const auto before = kvt::testing::capture(x, field).pixels;
+        x.click(area.x + field_x, area.y + field_y);
+        kvt::testing::eventually([&] { return kvt::testing::capture(x, field).pixels != before; },
+                                 3s);
+        x.type(text, &field);
+    };
+    type_into(host_x, host_y, "127.0.0.1");
+    type_into(command_x, command_y, "echo walked-$((6*7)); echo marked > walk-marker");
+    type_into(user_x, user_y, "root");
+    const ScreenRect list{area.x + output_list.x, area.y + output_list.y, output_list.width,
+                          output_list.height};
+    const auto empty_list = kvt::testing::capture(x, list).pixels;
+    x.click(area.x + execute_x, area.y + execute_y);
+
+    // The server's side: the command ran in root's home there.
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return file_text(home_.path() + "/walk-marker") == "marked\n"; }, 20s))
+        << "the command did not run on the server";
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(x, list).pixels != empty_list;
+    })) << "the list shows nothing";
+
+    // The output line, selected and copied through the Edit menu, is what the command printed.
+    std::string copied;
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        x.click(area.x + output_line_x, area.y + output_line_y);
+        x.click(area.x + edit_menu_x, area.y + edit_menu_y);
+        x.click(area.x + copy_item_x, area.y + copy_item_y);
+        copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
+        return !copied.empty();
+    })) << "Edit > Copy put nothing on the clipboard";
+    EXPECT_EQ(copied.substr(0, copied.find_first_of("\r\n")), "walked-42") << copied;
+
+    const auto shot = kvt::testing::capture(x, area);
+    for (const std::string& fault : kvt::testing::faults_of_look(shot, true))
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, cancel_button)) << "a flat Cancel button";
+    if (HasFailure())
+        kvt::testing::capture(x, {0, 0, 1024, 768})
+            .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_user_path.ppm");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithWindowManager" : "WithoutWindowManager";
+});
+
+} // namespace

@@ -1,0 +1,110 @@
+// The TFTP server as a user meets it: started from a fresh root and desktop in the directory it
+// serves, with the README's command line (a port of its own, logging on) on a private X server,
+// with and without a window manager. Debian's tftp-hpa fetches a file and puts one; both are
+// compared byte for byte, and the log names both transfers. The copy then listening keeps its
+// window minimised; under a manager Alt+Tab (real keys) restores it and it is painted.
+#include "tftp_peer.h"
+
+#include "testing/desktop_walk.h"
+#include "testing/screenshot_checks.h"
+#include "testing/terminal_user_path.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
+#include "testing/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tftp_test;
+
+class TftpTransferWalk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!tool_present("/usr/bin/tftp")) GTEST_SKIP() << "tftp-hpa is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    if (GetParam()) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    }
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+    // Every copy of the server takes the fresh root and desktop from its starter.
+    kvt::testing::FreshDirectory root("tftp-root"), desktop("tftp-desk"), client("tftp-client");
+    ::setenv("KVT_ROOT", root.path().c_str(), 1);
+    ::setenv("KVT_DESKTOP", desktop.path().c_str(), 1);
+    // The only setting: a put may replace the file an administrator left for it.
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    write_file(root.path() + "/c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nAllowOverwrite=1\n");
+    const std::string served = make_served_directory();
+    ASSERT_FALSE(served.empty());
+    const std::string offered = random_bytes(5 * 512 + 77, 31);
+    write_file(served + "/offered.bin", offered);
+    write_file(served + "/incoming.bin", "", 0666);
+    const std::string uploaded = random_bytes(3 * 512, 32);
+    write_file(client.path() + "/upload.bin", uploaded);
+    {
+        Server server(served, "-v -l transfers.log");
+        ASSERT_TRUE(server.wait_listening());
+        const std::string tftp =
+            "/usr/bin/tftp 127.0.0.1 " + std::to_string(server.port()) + " -m binary -c ";
+        EXPECT_EQ(run_command(tftp + "get offered.bin " + client.path() + "/fetched.bin"), 0);
+        EXPECT_TRUE(file_contents(client.path() + "/fetched.bin") == offered)
+            << "fetched " << file_contents(client.path() + "/fetched.bin").size() << " bytes";
+        ASSERT_TRUE(server.wait_listening());
+        EXPECT_EQ(run_command(tftp + "put " + client.path() + "/upload.bin incoming.bin"), 0);
+        EXPECT_TRUE(file_contents(served + "/incoming.bin") == uploaded)
+            << "stored " << file_contents(served + "/incoming.bin").size() << " bytes";
+        // Each serving copy appends its session to the log as it ends.
+        std::string log;
+        EXPECT_TRUE(kvt::testing::eventually([&] {
+            log = file_contents(served + "/transfers.log");
+            return log.find("Command: RRQ - Send Data to client") != std::string::npos &&
+                   log.find("Command: WRQ - Receive Data from client") != std::string::npos;
+        })) << log;
+        ASSERT_TRUE(server.wait_running_copies(1, 10s));
+        EXPECT_EQ(server.copies_ended_by_signal(), "");
+
+        // The copy now listening shows no window until it is restored; without a manager
+        // there is no icon to restore it from.
+        EXPECT_FALSE(x.has_window("Serving TFTP")) << "the listening copy is not minimised";
+        if (GetParam()) {
+            unsigned long window = 0;
+            EXPECT_TRUE(kvt::testing::eventually([&] {
+                x.key("Tab", true);
+                return (window = x.wait_for_window("Serving TFTP", 1s)) != 0;
+            })) << "Alt+Tab did not restore the server's window";
+            if (window) {
+                kvt::testing::Screenshot shot;
+                EXPECT_TRUE(kvt::testing::eventually([&] {
+                    shot = kvt::testing::capture(x, x.area(window));
+                    return kvt::testing::faults_of_look(shot, false).empty();
+                }));
+                for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
+                    ADD_FAILURE() << fault;
+                const kvt::testing::ScreenRect client_area{8, 30, shot.width - 16,
+                                                           shot.height - 40};
+                EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.99)
+                    << "the client area is not in the window colour";
+                if (HasFailure())
+                    shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_transfer_walk.ppm");
+            }
+        }
+    }
+    std::filesystem::remove_all(served);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, TftpTransferWalk, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithWindowManager" : "WithoutWindowManager";
+});
+
+} // namespace

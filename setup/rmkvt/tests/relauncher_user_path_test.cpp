@@ -1,0 +1,97 @@
+// The uninstall relauncher as a user meets it: a fresh root whose product directory holds a
+// copy of the built program, a stand-in uninstall engine (a script that records where it runs
+// and removes the uninstall log, as a finished uninstall does) and the log. The product's copy
+// is started with the README's command line on a private X server, with and without a window
+// manager; the copy it leaves in the temporary directory runs the engine in the Windows
+// directory, waits for it, asks for a restart (answered with the Enter key), and removes
+// itself.
+#include "testing/desktop_walk.h"
+#include "testing/screenshot_checks.h"
+#include "testing/terminal_user_path.h"
+#include "testing/window_manager.h"
+#include "testing/x_input.h"
+#include "testing/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#ifndef RMKVT_PROGRAM
+#error "RMKVT_PROGRAM names the built program"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::ScreenRect;
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RelauncherUserPath : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RelauncherUserPath, TheTemporaryCopyRunsTheEngineAsksForARestartAndRemovesItself) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    if (GetParam()) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    }
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+    kvt::testing::FreshDirectory root("rm-root"), desktop("rm-desk");
+    const std::string product = root.path() + "/c/KVT";
+    std::filesystem::create_directories(product);
+    std::filesystem::copy_file(RMKVT_PROGRAM, product + "/rmkvt.exe");
+    const std::string record = root.path() + "/record.txt";
+    std::ofstream(product + "/uninst.exe")
+        << "#!/bin/sh\necho \"$PWD\" >> '" << record << "'\nrm -f '" << product << "/uninst.log'\n";
+    std::filesystem::permissions(product + "/uninst.exe", std::filesystem::perms::owner_all);
+    std::ofstream(product + "/uninst.log") << "files the install made\n";
+    const std::string temporary_copy = root.path() + "/c/TEMP/rmkvt.exe";
+
+    const pid_t relauncher = kvt::testing::start_program(
+        product + "/rmkvt.exe", {"1", "C:\\KVT\\uninst.exe", "-f\"C:\\KVT\\uninst.log\""},
+        xvfb.display_name(), root.path(), desktop.path());
+    ASSERT_GT(relauncher, 0);
+    struct EndProgram {
+        pid_t pid;
+        ~EndProgram() { kvt::testing::stop_process(pid); }
+    } end{relauncher};
+
+    const unsigned long box = x.wait_for_window("Uninstall LAN Farlane Pro", 20s);
+    ASSERT_NE(box, 0u) << "no restart message; the engine ran in: " << file_text(record);
+    EXPECT_EQ(file_text(record), root.path() + "/c/WINDOWS\n")
+        << "the engine runs once, in the Windows directory, and has ended before the question";
+    EXPECT_TRUE(std::filesystem::exists(temporary_copy)) << "the question comes from the copy";
+    const ScreenRect area = x.area(box);
+    const auto shot = kvt::testing::capture(x, area);
+    for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
+        ADD_FAILURE() << fault;
+    if (HasFailure())
+        shot.save_ppm(std::string(RELAUNCHER_TEST_OUTPUT_DIR) + "/relauncher_user_path.ppm");
+
+    // Keys go to the window under the pointer when no manager gives the focus.
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Return");
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        return !x.has_window("Uninstall LAN Farlane Pro");
+    })) << "Enter did not answer the message box";
+    EXPECT_TRUE(kvt::testing::eventually([&] { return !std::filesystem::exists(temporary_copy); }))
+        << "the temporary copy did not remove itself";
+    EXPECT_TRUE(std::filesystem::exists(product + "/rmkvt.exe")) << "only the copy goes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RelauncherUserPath, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WithWindowManager" : "WithoutWindowManager";
+});
+
+} // namespace
