@@ -8,9 +8,7 @@ namespace {
 class PanelApp : public afx::App {
   public:
     bool init_instance() override {
-        if (!lpdpanel::start_panel(*this, show_command())) return false;
-        lpdpanel::close_on_terminate(lpdpanel::panel_frame(*this)->hwnd());
-        return true;
+        return lpdpanel::start_panel(*this, show_command(), lpdpanel::close_on_terminate);
     }
     int exit_instance() override {
         lpdpanel::end_panel();

@@ -30,7 +30,7 @@ void stop_leftover_servers() {
 
 } // namespace
 
-bool start_panel(afx::App& app, int show_command) {
+bool start_panel(afx::App& app, int show_command, void (*frame_made)(HWND)) {
     HMODULE own = GetModuleHandleA(nullptr);
     language_library = GetResourcesKVT("LPDTXT32.DLL", own);
     afx::set_resource_handle(language_library);
@@ -60,6 +60,7 @@ bool start_panel(afx::App& app, int show_command) {
     std::array<char, MAX_PATH> help{};
     if (GetHelpPathKVT("LPDPANEL32.HLP", help.data(), int(help.size())) > 0)
         app.set_help_file(help.data());
+    if (frame_made) frame_made(frame->hwnd());
     frame->open_windows();
     return true;
 }

@@ -173,9 +173,11 @@ class QueueSetupForm : public SetupForm {
             end_dialog(IDCANCEL);
             return;
         }
-        end_dialog(IDOK);
+        // The queue's window and worker come up before the dialog goes: the server serves
+        // the queue from the moment the user sees the dialog close.
         RECT place{20, 20, 320, 320};
         frame_.open_queue(name, &place, 0);
+        end_dialog(IDOK);
     }
     void ok_for_existing(const std::string& name) {
         std::string old_name = queue_->queue();

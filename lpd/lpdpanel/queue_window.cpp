@@ -17,6 +17,27 @@
 
 namespace lpdpanel {
 
+namespace {
+
+// A worker comes up in a fraction of a second; one that takes longer than this is not waited
+// for, and the server answers "printer unknown" until it is there.
+constexpr DWORD worker_start_limit_ms = 10000;
+
+// The server serves a queue only once its worker's window exists: waits (bounded) for it, so
+// that the queue takes jobs from the moment its window shows. Messages the worker sends while
+// it starts (a question about left-over jobs) are answered meanwhile.
+void wait_for_worker_window(const std::string& queue) {
+    const DWORD started = GetTickCount();
+    while (!FindWindowA(LPD_WORKER_CLASS, queue.c_str()) &&
+           GetTickCount() - started < worker_start_limit_ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG unused;
+        PeekMessageA(&unused, nullptr, 0, 0, PM_NOREMOVE); // serves the sent messages
+    }
+}
+
+} // namespace
+
 std::string job_line_text(const PRINT_CONTROL_BLOCK& job) {
     std::array<char, 512> line{};
     BuildShortMessage(line.data(), 0, &job, FALSE);
@@ -175,6 +196,7 @@ QueueWindow* QueueWindow::open(afx::MdiFrame& frame, const std::string& queue, S
         window->destroy();
         return nullptr;
     }
+    wait_for_worker_window(queue);
     if (HMENU system = GetSystemMenu(window->hwnd(), FALSE)) {
         // The Close item and the separator after it: a queue ends by Delete LPD Queue.
         int count = GetMenuItemCount(system);

@@ -50,7 +50,8 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     static std::span<const afx::MapEntry<QueueWindow>> message_map();
 
     // Opens the window (the n-th queue's default place unless one is saved) and starts its
-    // worker; null, after a message box, when the worker could not be started.
+    // worker, back once the worker serves the queue (or after a bound); null, after a message
+    // box, when the worker could not be started.
     static QueueWindow* open(afx::MdiFrame& frame, const std::string& queue, ServerLog& log,
                              const RECT* default_place, int index);
 

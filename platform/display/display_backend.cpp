@@ -34,6 +34,12 @@ bool display_screen(RECT* screen, RECT* work_area) {
     return kvt::display::x11::current_screen(screen, work_area);
 }
 
+bool display_shows_minimized_windows() {
+    if (kvt::display::process_backend() != kvt::display::Backend::x11) return false;
+    kvt::display::x11::Connection* connection = kvt::display::x11::Connection::get();
+    return connection && !connection->broken() && !connection->has_manager();
+}
+
 std::unique_ptr<Presenter> make_presenter(HWND hwnd) {
     if (kvt::display::process_backend() == kvt::display::Backend::x11)
         if (auto presenter = kvt::display::make_x11_presenter(hwnd)) return presenter;

@@ -106,7 +106,7 @@ void on_left_button_down(HWND hwnd, WPARAM hit, POINT screen) {
     DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
     switch (hit) {
     case HTCAPTION:
-        if (style & WS_MAXIMIZE) return;
+        if (style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
         track_size_move(hwnd, HTCAPTION, screen);
         return;
     case HTLEFT:
@@ -125,8 +125,8 @@ void on_left_button_down(HWND hwnd, WPARAM hit, POINT screen) {
             send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     case HTMINBUTTON:
-        if ((style & WS_MINIMIZEBOX) && pressed_and_released(hwnd, HTMINBUTTON))
-            send_message(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        if ((style & (WS_MINIMIZEBOX | WS_MINIMIZE)) && pressed_and_released(hwnd, HTMINBUTTON))
+            send_message(hwnd, WM_SYSCOMMAND, (style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE, 0);
         return;
     case HTMAXBUTTON:
         if ((style & WS_MAXIMIZEBOX) && pressed_and_released(hwnd, HTMAXBUTTON))
@@ -204,11 +204,15 @@ FrameLayout frame_layout(HWND hwnd) {
     } else if (style & WS_BORDER) {
         l.frame = GetSystemMetrics(SM_CXBORDER);
     }
-    if (style & WS_MINIMIZE) return l;
+    // A minimised window is its caption alone, with the restore button where minimise was;
+    // it is not sized.
+    const bool minimized = style & WS_MINIMIZE;
+    if (minimized) l.sizing = false;
     int f = l.frame;
     int top = f;
     if ((style & WS_CAPTION) == WS_CAPTION) {
-        l.caption = {f, f, width - f, f + GetSystemMetrics(SM_CYCAPTION) - 1};
+        l.caption = {f, f, width - f,
+                     minimized ? std::max(f, height - f) : f + GetSystemMetrics(SM_CYCAPTION) - 1};
         top = l.caption.bottom;
         int size = std::max<int>(0, l.caption.bottom - l.caption.top - 2);
         if (style & WS_SYSMENU) {
@@ -224,6 +228,7 @@ FrameLayout frame_layout(HWND hwnd) {
             }
         }
     }
+    if (minimized) return l;
     l.menu_bar = menus::menu_bar_rect(hwnd);
     if (ex_style & WS_EX_CLIENTEDGE) l.client_edge = {f, top, width - f, height - f};
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
@@ -334,7 +339,10 @@ void draw_frame(HWND hwnd, bool active) {
                       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, old_font);
         draw_button(dc, l.system_button, Glyph::system, true);
-        draw_button(dc, l.minimize_button, Glyph::minimize, style & WS_MINIMIZEBOX);
+        if (style & WS_MINIMIZE)
+            draw_button(dc, l.minimize_button, Glyph::restore, true);
+        else
+            draw_button(dc, l.minimize_button, Glyph::minimize, style & WS_MINIMIZEBOX);
         draw_button(dc, l.maximize_button, (style & WS_MAXIMIZE) ? Glyph::restore : Glyph::maximize,
                     style & WS_MAXIMIZEBOX);
         draw_button(dc, l.close_button, Glyph::close, menus::system_menu_allows_close(hwnd));
@@ -382,6 +390,8 @@ bool default_nonclient_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
         if (wparam == HTSYSMENU && menus::system_menu_allows_close(hwnd))
             send_message(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (wparam == HTCAPTION && (style & WS_MINIMIZE))
+            send_message(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         else if (wparam == HTCAPTION && (style & WS_MAXIMIZEBOX))
             send_message(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, 0);
         else if (wparam == HTVSCROLL || wparam == HTHSCROLL)

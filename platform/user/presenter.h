@@ -52,6 +52,11 @@ std::unique_ptr<Presenter> make_presenter(HWND hwnd);
 // false when it has none of its own (headless), where platform.ini sizes the screen.
 bool display_screen(RECT* screen, RECT* work_area);
 
+// Whether the display shows a minimised top-level window on the screen itself (as a small
+// caption the user restores), for want of a window manager that iconifies it; false where a
+// manager takes it, or the display shows nothing.
+bool display_shows_minimized_windows();
+
 // What the headless backend remembers of a window, for tests.
 struct HeadlessState {
     bool shown = false;

@@ -367,6 +367,36 @@ RECT maximized_rect(const WindowPtr& w) {
     return {area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
 }
 
+// Where a minimised window rests. A top-level one stays on the screen when the display shows
+// it there (no window manager takes it to an icon of its own): a small caption in a row along
+// the bottom of the work area, left to right, in the first place no other minimised window of
+// the program holds, as a desktop without a taskbar lines up its icons. Otherwise it is parked
+// off the screen, as Win32 parks a window a taskbar shows.
+RECT minimized_rect(HWND hwnd, bool top) {
+    const int cx = GetSystemMetrics(SM_CXMIN), cy = GetSystemMetrics(SM_CYMIN);
+    if (!top || !display_shows_minimized_windows())
+        return {-32000, -32000, -32000 + cx, -32000 + cy};
+    std::vector<RECT> taken;
+    for (HWND other : top_level_windows()) {
+        if (other == hwnd) continue;
+        WindowPtr o = peek_window(other);
+        std::lock_guard lock(window_lock());
+        if (o && (o->style & WS_MINIMIZE) && (o->style & WS_VISIBLE))
+            taken.push_back(o->window_rect);
+    }
+    const RECT area = work_area();
+    RECT slot{area.left, area.bottom - cy, area.left + cx, area.bottom};
+    for (int i = 0; i < int(taken.size()); ++i) {
+        bool free = std::none_of(taken.begin(), taken.end(), [&](const RECT& r) {
+            return r.left == slot.left && r.top == slot.top;
+        });
+        if (free) break;
+        OffsetRect(&slot, cx, 0);
+        if (slot.right > area.right) OffsetRect(&slot, area.left - slot.left, -cy);
+    }
+    return slot;
+}
+
 } // namespace
 
 namespace kvt::user {
@@ -493,6 +523,7 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     DWORD new_style = style;
     bool show = true;
     bool activate = top;
+    bool placed_minimized = false;
     switch (nCmdShow) {
     case SW_HIDE:
         show = false;
@@ -507,8 +538,12 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         if (!(style & WS_MINIMIZE)) {
             if (!(style & WS_MAXIMIZE)) w->restore_rect = current;
             new_style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            target = {-32000, -32000, -32000 + GetSystemMetrics(SM_CXMIN),
-                      -32000 + GetSystemMetrics(SM_CYMIN)};
+            target = minimized_rect(hWnd, top);
+        } else if (!was_visible) {
+            // Made minimised (WS_MINIMIZE at its creation) and shown only now: it goes to
+            // where minimised windows rest, its creation's place kept for the restore.
+            target = minimized_rect(hWnd, top);
+            placed_minimized = true;
         }
         break;
     case SW_SHOWMAXIMIZED:
@@ -539,7 +574,7 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         new_style = style & ~(WS_MINIMIZE | WS_MAXIMIZE);
         target = w->restore_rect;
     }
-    bool geometry_changes = new_style != style;
+    bool geometry_changes = new_style != style || placed_minimized;
     if (show == was_visible && !geometry_changes) {
         if (show && activate && current_queue().active != hWnd) activate_window(hWnd, WA_ACTIVE);
         return was_visible;

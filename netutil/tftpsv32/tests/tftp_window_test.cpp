@@ -1,7 +1,7 @@
 // The server's window as a user meets it on a private X server: with a window manager
 // (Debian's openbox) it starts minimised, and once restored its client area shows the window
-// colour, read back from the X server's pixels; without one, a minimised window stays
-// unmapped, as a client keeps it when no manager is there to show its icon.
+// colour, read back from the X server's pixels; without one, the minimised window is a small
+// caption at the bottom of the screen, and a double click on it restores the window, painted.
 #include "tftp_peer.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
@@ -79,6 +80,30 @@ long wm_state(Display* d, Window w) {
     return state.empty() ? -1 : state[0];
 }
 
+// Points across the lower part of the window, all inside its client area, show the window
+// colour (white) once painted; never the black of an unpainted area.
+void expect_client_area_painted(Display* d, Window window) {
+    XWindowAttributes attributes{};
+    auto client_pixels = [&] {
+        std::vector<unsigned long> pixels;
+        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
+            return pixels;
+        for (int i = 1; i <= 4; ++i) {
+            const int x = attributes.width * i / 5, y = attributes.height * (i + 4) / 10;
+            if (XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
+                pixels.push_back(XGetPixel(image, 0, 0) & 0xFFFFFF);
+                XDestroyImage(image);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<unsigned long> white(4, 0xFFFFFF);
+    std::vector<unsigned long> seen;
+    EXPECT_TRUE(poll_until([&] { return (seen = client_pixels()) == white; }))
+        << "pixels " << std::hex << (seen.empty() ? 0 : seen[0]) << " size " << std::dec
+        << attributes.width << "x" << attributes.height;
+}
+
 class WindowManager {
   public:
     WindowManager() {
@@ -139,35 +164,14 @@ TEST(TftpWindow, StartsMinimisedAndPaintsWhenRestored) {
             XFlush(d);
             ASSERT_TRUE(poll_until([&] { return wm_state(d, window) == NormalState; }));
 
-            // Points across the lower part of the window, all inside its client area, show
-            // the window colour (white) once painted; never the black of an unpainted area.
-            XWindowAttributes attributes{};
-            auto client_pixels = [&] {
-                std::vector<unsigned long> pixels;
-                if (!XGetWindowAttributes(d, window, &attributes) ||
-                    attributes.map_state != IsViewable)
-                    return pixels;
-                for (int i = 1; i <= 4; ++i) {
-                    const int x = attributes.width * i / 5, y = attributes.height * (i + 4) / 10;
-                    if (XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
-                        pixels.push_back(XGetPixel(image, 0, 0) & 0xFFFFFF);
-                        XDestroyImage(image);
-                    }
-                }
-                return pixels;
-            };
-            const std::vector<unsigned long> white(4, 0xFFFFFF);
-            std::vector<unsigned long> seen;
-            EXPECT_TRUE(poll_until([&] { return (seen = client_pixels()) == white; }))
-                << "pixels " << std::hex << (seen.empty() ? 0 : seen[0]) << " size " << std::dec
-                << attributes.width << "x" << attributes.height;
+            expect_client_area_painted(d, window);
         }
         std::filesystem::remove_all(directory);
     }
     XCloseDisplay(d);
 }
 
-TEST(TftpWindow, WithoutAManagerTheMinimisedWindowStaysUnmapped) {
+TEST(TftpWindow, WithoutAManagerTheMinimisedWindowIsACaptionThatADoubleClickRestores) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
@@ -184,10 +188,31 @@ TEST(TftpWindow, WithoutAManagerTheMinimisedWindowStaysUnmapped) {
         ASSERT_TRUE(poll_until([&] {
             return (window = find_client(d, DefaultRootWindow(d), "Serving TFTP", false));
         }));
+        // Shown at the bottom left of the 1024x768 screen, no higher than a caption.
         XWindowAttributes attributes{};
-        ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
-        EXPECT_EQ(attributes.map_state, IsUnmapped)
-            << "shown at " << attributes.width << "x" << attributes.height;
+        int x = 0, y = 0;
+        auto on_screen = [&] {
+            Window child;
+            return XGetWindowAttributes(d, window, &attributes) &&
+                   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) &&
+                   attributes.map_state == IsViewable;
+        };
+        ASSERT_TRUE(poll_until([&] {
+            return on_screen() && x == 0 && y + attributes.height == 768 && attributes.height < 40;
+        })) << "at "
+            << x << "," << y << " " << attributes.width << "x" << attributes.height << " state "
+            << attributes.map_state;
+
+        // The user's double click on the caption.
+        XTestFakeMotionEvent(d, -1, attributes.width / 3, 768 - attributes.height / 2, CurrentTime);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        }
+        XFlush(d);
+        EXPECT_TRUE(poll_until([&] { return on_screen() && attributes.height > 100; }))
+            << "not restored: " << attributes.width << "x" << attributes.height;
+        expect_client_area_painted(d, window);
     }
     std::filesystem::remove_all(directory);
     XCloseDisplay(d);

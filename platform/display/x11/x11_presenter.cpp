@@ -186,14 +186,10 @@ void X11Presenter::move(const RECT& window_rect) {
     if (connection_.broken()) return;
     Display* d = connection_.display();
     bool minimized = DWORD(GetWindowLongA(hwnd_, GWL_STYLE)) & WS_MINIMIZE;
-    if (minimized) {
-        // The core parks a minimized window far off the screen; on X it is iconified.
-        if (!iconic_ && shown_) {
-            if (connection_.has_manager())
-                XIconifyWindow(d, xid_, DefaultScreen(d));
-            else
-                XUnmapWindow(d, xid_);
-        }
+    // Under a manager a minimized window is iconified (the core parks it far off the screen);
+    // without one the core keeps it on the screen as a small caption, moved like any window.
+    if (minimized && connection_.has_manager()) {
+        if (!iconic_ && shown_) XIconifyWindow(d, xid_, DefaultScreen(d));
         iconic_ = true;
         XFlush(d);
         return;

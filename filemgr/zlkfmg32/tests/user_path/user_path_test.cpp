@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +78,21 @@ struct EndProgram {
         if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
     }
 };
+
+// The buttons drawn in the column at the window's right edge, read from the picture: each is a
+// band of rows mostly in the button face colour, closed below by its 3-D edge (a shadow row,
+// then a black one). A column left unpainted shows none.
+int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& strip) {
+    auto mostly = [&](int y, std::uint32_t colour) {
+        return kvt::testing::share_of(shot, {strip.x, y, strip.width, 1}, colour) > 0.5;
+    };
+    int buttons = 0;
+    for (int y = strip.y; y + 2 < strip.y + strip.height; ++y)
+        if (mostly(y, 0xC0C0C0) && !mostly(y + 1, 0xC0C0C0) && mostly(y + 1, 0x808080) &&
+            mostly(y + 2, 0x000000))
+            ++buttons;
+    return buttons;
+}
 
 class FmUserPath : public ::testing::TestWithParam<bool> {};
 
@@ -215,6 +232,26 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
                        kvt::testing::share_of(shot, caption_band, 0x808080)),
               0.4)
         << "no caption";
+
+    // Maximised by a double click on the caption and restored by another, the button column
+    // still shows its seven buttons, raised, at the right edge. Maximised, the frame lies just
+    // off the screen, so only the part on the screen is read.
+    auto seven_buttons = [&] {
+        const ScreenRect now = x.area(main);
+        const int left = std::max(now.x, 0), top = std::max(now.y, 0);
+        const ScreenRect seen{left, top, std::min(now.x + now.width, 1024) - left,
+                              std::min(now.y + now.height, 768) - top};
+        const ScreenRect column{seen.width - 80, now.y + 46 - top, 76, seen.height - 50};
+        return raised_buttons_in(kvt::testing::capture(x, seen), column) == 7;
+    };
+    EXPECT_TRUE(seven_buttons()) << "the button column at the first size";
+    x.double_click(window.x + window.width / 2, window.y + 10);
+    EXPECT_TRUE(eventually([&] { return x.area(main).width > 900; })) << "not maximised";
+    EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted maximised";
+    const ScreenRect maximised = x.area(main);
+    x.double_click(maximised.x + maximised.width / 2, maximised.y + 10);
+    EXPECT_TRUE(eventually([&] { return x.area(main).width == window.width; })) << "not restored";
+    EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted restored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), [](const auto& info) {

@@ -1,7 +1,9 @@
 // The built LPD panel as a user meets it: started from a fresh root with the README's command
 // line on a private X server under a window manager, driven by real X input. The user sets up a
-// new queue through the Queue menu; LPRng's lpr then sends a job to it, which is printed; the
-// outcome is read from the printed file, and the panel's window from the screen's pixels.
+// new queue through the Queue menu; LPRng's lpr sends a job to it at once, which is printed;
+// jobs sent while the queue is paused are listed in its window, normal and maximised, and
+// print once it goes on. The outcome is read from the printed files and lpq, and the panel's
+// window from the screen's pixels.
 #include "lprng_peer.h"
 #include "server_processes.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -127,19 +130,17 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
         return std::string(std::istreambuf_iterator<char>(in), {}).find("Aliases=lp") !=
                std::string::npos;
     })) << "the new queue was not saved";
-    // The queue's print worker starts as the dialog closes; until it is up the server answers
-    // "printer unknown", as for any queue it does not serve (lpr would retry only 10 s later).
+    // The queue is served from the moment the dialog closes: lpr at once reaches it (LPRng's
+    // lpr would try again only 10 s after a "printer unknown").
     const std::string queue = "lp@127.0.0.1%" + std::to_string(port);
-    std::string status;
-    ASSERT_TRUE(eventually([&] {
-        status = lprng.run("'" + lprng.bin("lpq") + "' -P " + queue);
-        return !status.empty() && status.find("unknown") == std::string::npos;
-    })) << "the server does not serve the new queue: "
-        << status;
-
+    const std::string status = lprng.run("'" + lprng.bin("lpq") + "' -P " + queue);
+    EXPECT_EQ(status.find("unknown"), std::string::npos) << status;
     std::ofstream(root + "/report.txt") << "figures-from-lpr\n";
-    const std::string output =
-        lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + queue + " report.txt");
+    auto lpr = [&](const std::string& file) {
+        return lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + queue + " " +
+                         file);
+    };
+    const std::string output = lpr("report.txt");
     const std::string printed = root + "/printed";
     ASSERT_TRUE(eventually([&] { return !files_in(printed).empty(); }, 30s))
         << "nothing printed; lpr said: " << output;
@@ -148,6 +149,68 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
         text = lpdtest::run_shell("pdftotext -layout '" + files_in(printed)[0] + "' - 2>/dev/null");
         return text.find("figures-from-lpr") != std::string::npos;
     })) << text;
+
+    // Jobs held in a paused queue are listed in its window, normal and maximised. Where the
+    // list's lines are, relative to the frame: the queue window opens at (20, 20) in the MDI
+    // client; maximised, it fills the client. A line is counted by its user name's glyphs, a
+    // band of at least three rows with dark (anti-aliased) pixels; the one-pixel dotted rows of the
+    // focus rectangle, drawn also in an empty list, are not lines.
+    const ScreenRect user_names{area.x + 35, area.y + 135, 30, 230};
+    const ScreenRect user_names_maximised{area.x + 15, area.y + 115, 30, 370};
+    auto lines_in = [&](const ScreenRect& names) {
+        const kvt::testing::Screenshot shot = kvt::testing::capture(x, names);
+        int lines = 0, band = 0;
+        auto dark_pixel = [&](int px, int py) {
+            const std::uint32_t c = shot.at(px, py);
+            return (c >> 16) < 0x90 && ((c >> 8) & 0xFF) < 0x90 && (c & 0xFF) < 0x90;
+        };
+        for (int y = 0; y <= shot.height; ++y) {
+            bool dark = false;
+            for (int px = 0; y < shot.height && px < shot.width && !dark; ++px)
+                dark = dark_pixel(px, y);
+            if (dark) {
+                ++band;
+                continue;
+            }
+            if (band >= 3) ++lines;
+            band = 0;
+        }
+        return lines;
+    };
+    auto lpq_lists = [&](const std::string& file) {
+        return lprng.run("'" + lprng.bin("lpq") + "' -P " + queue).find(file) != std::string::npos;
+    };
+    // Queue > Stop Printing Queued Jobs; the state in the window's header reads "Paused" then.
+    const ScreenRect state{area.x + 265, area.y + 113, 60, 16};
+    const auto ready = kvt::testing::capture(x, state).pixels;
+    x.key("q", true);
+    x.key("q");
+    ASSERT_TRUE(eventually([&] { return kvt::testing::capture(x, state).pixels != ready; }))
+        << "the queue did not pause";
+    std::ofstream(root + "/second.txt") << "second-job\n";
+    lpr("second.txt");
+    ASSERT_TRUE(eventually([&] { return lpq_lists("second.txt"); })) << "the job is not held";
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names) == 1; }))
+        << "the held job is not listed";
+    // The queue window's maximise button, then a job more.
+    const ScreenRect maximised_header{area.x + 12, area.y + 90, 300, 20};
+    const auto normal_header = kvt::testing::capture(x, maximised_header).pixels;
+    x.click(area.x + 293, area.y + 103);
+    ASSERT_TRUE(eventually([&] {
+        return kvt::testing::capture(x, maximised_header).pixels != normal_header;
+    })) << "the queue window did not maximise";
+    std::ofstream(root + "/third.txt") << "third-job\n";
+    lpr("third.txt");
+    ASSERT_TRUE(eventually([&] { return lpq_lists("third.txt"); })) << "the job is not held";
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 2; }))
+        << "the held jobs are not listed in the maximised window";
+    // Queue > Print Queued Jobs: both print, and their lines go.
+    x.key("q", true);
+    x.key("p");
+    EXPECT_TRUE(eventually([&] { return files_in(printed).size() == 3; }, 30s))
+        << "the held jobs did not print";
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 0; }))
+        << "printed jobs stay listed";
 
     // The panel's window: painted everywhere, with a menu bar and its caption.
     const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
