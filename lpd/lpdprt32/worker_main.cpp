@@ -18,6 +18,12 @@ WorkerState& worker() {
     return state;
 }
 
+std::string own_mapping_name(const char* kind) {
+    static unsigned serial = 0;
+    return "[" + std::string(kind) + " " + std::to_string(GetCurrentProcessId()) + "." +
+           std::to_string(++serial) + "]";
+}
+
 bool refusing_requests() {
     return worker().stopping || worker().refusing || worker().closing;
 }

@@ -44,6 +44,12 @@ struct WorkerState {
 
 WorkerState& worker();
 
+// A name for a mapping this worker hands to another process ("[status 1234.5]"): each its own,
+// so that the queue snapshot, the new-job notice and the command processor's hand-off block,
+// which is named after the queue, never open one another. The brackets keep it from ever being
+// a queue's name, and it fits the 29 characters the receivers read.
+std::string own_mapping_name(const char* kind);
+
 void read_settings();
 bool refusing_requests();
 
