@@ -42,6 +42,7 @@ void read_settings() {
 }
 
 void pump_waiting_messages() {
+    if (on_helper_thread()) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
