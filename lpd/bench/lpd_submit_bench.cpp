@@ -3,10 +3,11 @@
 // run. Both servers print what they receive (ours raw to the platform's file printer, LPRng's to
 // /dev/null). Then the same submissions to our server with printing paused and 0, 5,000 and
 // 10,000 jobs already queued (filled by a scripted client), which shows whether receiving a job
-// grows with the queue. lpr runs as nobody; root is needed for the private /etc of LPRng's
-// programs.
+// grows with the queue; and lpr to a server that does nothing, lpr's own limit. lpr runs as
+// nobody; root is needed for the private /etc of LPRng's programs.
 #include "lpr_submissions.h"
 #include "lprng_peer.h"
+#include "null_lpd_server.h"
 #include "our_server.h"
 
 #include "lpdcom32.h"
@@ -63,6 +64,12 @@ void BM_LprngServer(benchmark::State& state) {
         "'" + b.peer->sbin("lpd") + "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\n";
     for (auto _ : state)
         lpdbench::report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
+}
+
+// lpr against a server that costs nothing: lpr's own pace, which bounds both rows above.
+void BM_NullServer(benchmark::State& state) {
+    const lpdbench::NullLpdServer server;
+    for (auto _ : state) lpdbench::report(state, submit_all(server.port()));
 }
 
 // The jobs in the worker's list, from its queue snapshot.
@@ -188,6 +195,7 @@ void BM_OurServerWithQueuedJobs(benchmark::State& state) {
 
 BENCHMARK(BM_OurServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LprngServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NullServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurServerScriptedClient)
     ->Iterations(1)
     ->UseManualTime()

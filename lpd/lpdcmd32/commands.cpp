@@ -2,6 +2,7 @@
 // a queue that is configured and has a running worker, and a client host the queue accepts.
 #include "commands.h"
 
+#include "kvtut32.h"
 #include "lpdcom32.h"
 
 #include <array>
@@ -30,6 +31,12 @@ bool plausible_queue_name(const std::string& name) {
     return true;
 }
 
+// An open queue takes every host (IsClientNameOK answers 1 at once): the client's name, which
+// costs a reverse look-up, is needed only for a queue that restricts hosts.
+bool host_restricted(const std::string& queue) {
+    return (GetProfileIntKVT(queue.c_str(), "HostRestriction", 0, 0, 0) & 0xFFFF) != 0;
+}
+
 // Reads the queue name and runs the checks; replies and returns nothing when one fails.
 std::optional<QueueTarget> checked_queue(Connection& connection) {
     Token name = connection.read_token(queue_name_limit);
@@ -48,7 +55,8 @@ std::optional<QueueTarget> checked_queue(Connection& connection) {
         return std::nullopt;
     }
     queue.spool_directory = directory.data();
-    if (!IsClientNameOK(queue.name.c_str(), connection.client_host().c_str(),
+    if (host_restricted(queue.name) &&
+        !IsClientNameOK(queue.name.c_str(), connection.client_host().c_str(),
                         queue.spool_directory.c_str(), TRUE, 0)) {
         connection.send_byte(1);
         return std::nullopt;

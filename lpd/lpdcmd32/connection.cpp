@@ -3,11 +3,22 @@
 // that sends nothing for the configured time is given up, so it cannot hold the server.
 #include "connection.h"
 
+#include "kvtut32.h"
 #include "win/kernel.h"
 
 #include <algorithm>
 
 namespace lpdcmd32 {
+
+const std::string& Connection::client_host() {
+    if (!client_host_) {
+        std::string name = "NONE";
+        if (LPSTR found = wraddr(peer_.sin_addr.s_addr, nullptr)) name = found;
+        name = name.substr(0, std::min(name.find('.'), size_t(127)));
+        client_host_ = name.empty() ? "NONE" : name;
+    }
+    return *client_host_;
+}
 
 bool Connection::wait_for_socket() {
     DWORD last_progress = GetTickCount();

@@ -5,9 +5,11 @@
 #include "server_state.h"
 
 #include "win/kernel.h"
+#include "win/winsock.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,8 @@ struct Token {
 class Connection {
   public:
     // `first_bytes`: what was read from the socket before the connection was served.
-    Connection(SOCKET socket, std::string client_host, std::string first_bytes = {})
-        : socket_(socket), client_host_(std::move(client_host)),
-          first_bytes_(std::move(first_bytes)) {}
+    Connection(SOCKET socket, const sockaddr_in& peer, std::string first_bytes = {})
+        : socket_(socket), peer_(peer), first_bytes_(std::move(first_bytes)) {}
 
     // The next byte; 0 when the connection closed, failed or timed out (which also clears the
     // continue flag).
@@ -39,7 +40,9 @@ class Connection {
         return send_text(std::string_view(reinterpret_cast<char*>(&byte), 1));
     }
 
-    const std::string& client_host() const { return client_host_; }
+    // The client's host name, by a reverse look-up of its address on the first call: the
+    // look-up asks the name service, and only a queue that restricts hosts needs the name.
+    const std::string& client_host();
     bool keep_going() const { return continuing_ && !error_ && !server().stop; }
     bool continuing() const { return continuing_; }
     void set_error() { error_ = true; }
@@ -56,11 +59,14 @@ class Connection {
     static constexpr size_t least_bytes_per_window = 512;
 
     SOCKET socket_;
-    std::string client_host_;
+    sockaddr_in peer_;
+    std::optional<std::string> client_host_;
     std::string first_bytes_;
     DWORD window_start_ = GetTickCount();
     size_t window_bytes_ = 0;
-    std::array<char, 256> buffer_{};
+    // Room for a whole small job file per read: a job costs a few system calls, not one per
+    // few hundred bytes.
+    std::array<char, 16 * 1024> buffer_{};
     size_t buffered_ = 0;
     size_t next_ = 0;
     bool continuing_ = true;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr size_t count_limit = 10;
 constexpr size_t file_name_limit = 140;
+// The part of a control file looked at for the data files it names.
+constexpr size_t control_text_limit = 1 << 20;
 // Room left on the spool disk after a file, so that a job cannot fill it to the last byte.
 constexpr uint64_t disk_reserve = 1 << 20;
 
@@ -49,8 +51,9 @@ class JobReceiver {
     std::optional<IncomingFile> read_header(bool control, FileResult& failure);
     bool take_job_number(int client_job);
     HANDLE open_spool_file(const IncomingFile& file, bool control, std::string& path);
-    bool store(HANDLE file, const std::string& path, uint64_t count);
-    void control_stored(const std::string& path, int client_job);
+    // `kept`, when given, receives the bytes stored.
+    bool store(HANDLE file, const std::string& path, uint64_t count, std::string* kept = nullptr);
+    void control_stored(const std::string& path, const std::string& text);
     void data_stored(const std::string& path, uint64_t count);
     bool hand_off();
     void discard_pending();
@@ -105,18 +108,9 @@ bool disk_has_room(const std::string& directory, uint64_t count) {
 }
 
 // The data files a control file names (on its print lines), so that a job whose control file
-// comes first is handed on only when all of them are in.
-int data_files_named(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    std::string text;
-    std::array<char, 1024> piece{};
-    DWORD got = 0;
-    while (text.size() < (1 << 20) &&
-           ReadFile(file, piece.data(), DWORD(piece.size()), &got, nullptr) && got > 0)
-        text.append(piece.data(), got);
-    CloseHandle(file);
+// comes first is handed on only when all of them are in. Read from the bytes as they were
+// stored, which spares opening the file again.
+int data_files_named(const std::string& text) {
     std::set<std::string> names;
     size_t at = 0;
     while (at < text.size()) {
@@ -218,8 +212,10 @@ HANDLE JobReceiver::open_spool_file(const IncomingFile& file, bool control, std:
     return INVALID_HANDLE_VALUE;
 }
 
-bool JobReceiver::store(HANDLE file, const std::string& path, uint64_t count) {
+bool JobReceiver::store(HANDLE file, const std::string& path, uint64_t count, std::string* kept) {
     bool written = connection_.read_exactly(count, [&](std::string_view piece) {
+        if (kept && kept->size() < control_text_limit)
+            kept->append(piece.substr(0, control_text_limit - kept->size()));
         DWORD done = 0;
         return WriteFile(file, piece.data(), DWORD(piece.size()), &done, nullptr) &&
                done == piece.size();
@@ -257,19 +253,20 @@ FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
         DeleteFileA(path.c_str());
         return FileResult::failed;
     }
-    if (!store(spool, path, file.count)) return FileResult::failed;
+    std::string text;
+    if (!store(spool, path, file.count, control ? &text : nullptr)) return FileResult::failed;
     if (control)
-        control_stored(path, file.client_job);
+        control_stored(path, text);
     else
         data_stored(path, file.count);
     return FileResult::stored;
 }
 
-void JobReceiver::control_stored(const std::string& path, int) {
+void JobReceiver::control_stored(const std::string& path, const std::string& text) {
     if (job_.control_pending && job_.control_path != path) DeleteFileA(job_.control_path.c_str());
     job_.control_pending = true;
     job_.control_path = path;
-    expected_data_files_ = data_files_named(path);
+    expected_data_files_ = data_files_named(text);
     if (!job_.data_paths.empty()) {
         if (!hand_off()) return;
     }

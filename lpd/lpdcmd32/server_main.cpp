@@ -94,13 +94,6 @@ std::string find_local_host_name() {
     return inet_ntoa(dotted);
 }
 
-std::string client_host_name(const sockaddr_in& peer) {
-    std::string name = "NONE";
-    if (LPSTR found = wraddr(peer.sin_addr.s_addr, nullptr)) name = found;
-    name = name.substr(0, std::min(name.find('.'), size_t(127)));
-    return name.empty() ? "NONE" : name;
-}
-
 SOCKET open_listen_socket(int port) {
     SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
     if (listener == INVALID_SOCKET) {
@@ -143,7 +136,7 @@ void serve_client(ArrivedConnection arrived) {
     // The timer wakes the connection's waits so that a silent client is noticed.
     UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
     SetTimer(server().window, idle_timer_id, interval, nullptr);
-    Connection connection(client, client_host_name(arrived.peer), std::move(arrived.first_bytes));
+    Connection connection(client, arrived.peer, std::move(arrived.first_bytes));
     serve_connection(connection);
     KillTimer(server().window, idle_timer_id);
     closesocket(client);

@@ -21,13 +21,14 @@ namespace {
 
 void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     if (worker().closing || !find_panel()) return;
+    std::string mapping_name = own_mapping_name("job");
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(PRINT_CONTROL_BLOCK), worker().queue.c_str());
+                                        sizeof(PRINT_CONTROL_BLOCK), mapping_name.c_str());
     if (!mapping) return;
     if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(PRINT_CONTROL_BLOCK))) {
         std::memcpy(view, &job, sizeof job);
         UnmapViewOfFile(view);
-        ATOM name = GlobalAddAtomA(worker().queue.c_str());
+        ATOM name = GlobalAddAtomA(mapping_name.c_str());
         if (send_to_panel(LPD_JOB_ENTERED, WPARAM(name), LPARAM(mapping)) < 0 && name)
             GlobalDeleteAtom(name);
     }

@@ -1,6 +1,7 @@
 // Printing a job on the queue's printer: as text pages (lines, form feeds, page headers) or as
-// raw printer data passed through unchanged. Waiting messages are handled before every piece,
-// so that hold, abort and status requests take effect while a job prints.
+// raw printer data passed through unchanged. The document is printed on a helper thread while
+// the worker's own thread answers requests, so that hold, abort and status requests take effect
+// while a job prints, and an abort stops it before the next piece.
 #include "worker_state.h"
 
 #include "cmkvt32.h"
@@ -62,8 +63,9 @@ std::optional<PrinterName> printer_name() {
 
 class TextPrinter {
   public:
-    TextPrinter(HDC dc, const PRINT_CONTROL_BLOCK& job, const PrinterPageInfo& page)
-        : dc_(dc), job_(job), page_(page) {}
+    TextPrinter(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files,
+                const PrinterPageInfo& page)
+        : dc_(dc), job_(job), files_(files), page_(page) {}
 
     bool print_files();
 
@@ -75,6 +77,7 @@ class TextPrinter {
 
     HDC dc_;
     const PRINT_CONTROL_BLOCK& job_;
+    const std::vector<std::string>& files_;
     const PrinterPageInfo& page_;
     int line_ = 0;
     int page_number_ = 1;
@@ -151,24 +154,25 @@ bool TextPrinter::print_file(const std::string& path) {
 }
 
 bool TextPrinter::print_files() {
-    for (int i = 0; i < job_.data_file_count; ++i) {
+    for (size_t i = 0; i < files_.size(); ++i) {
         line_ = 0;
-        if (!print_file(spool_file(job_, char('a' + i), "df"))) return false;
-        if (job_.form_feed && i + 1 < job_.data_file_count && !new_page()) return false;
+        if (!print_file(files_[i])) return false;
+        if (job_.form_feed && i + 1 < files_.size() && !new_page()) return false;
     }
     return true;
 }
 
-void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const PrinterPageInfo& page) {
+void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files,
+                const PrinterPageInfo& page) {
     if (StartPrintKVT(dc, job.file_names) <= 0) return;
-    if (!TextPrinter(dc, job, page).print_files()) {
+    if (!TextPrinter(dc, job, files, page).print_files()) {
         AbortDoc(dc);
         return;
     }
     answering_requests([&] { EndPrintJobKVT(dc, 0); });
 }
 
-void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
+void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files) {
     int escape = EPSPRINTING;
     if (Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) >
         0) {
@@ -176,17 +180,15 @@ void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job) {
         Escape(dc, EPSPRINTING, sizeof enable, reinterpret_cast<LPCSTR>(&enable), nullptr);
     }
     if (StartPreFormatPrintJobKVT(dc, job.file_names, 0) <= 0) return;
-    for (int i = 0; i < job.data_file_count; ++i) {
-        HANDLE file =
-            CreateFileA(spool_file(job, char('a' + i), "df").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    for (const std::string& path : files) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             AbortDoc(dc);
             return;
         }
-        // The file is read in large blocks and printed a piece at a time, with the waiting
-        // messages handled before each piece: one read per piece would cost more than the
-        // printing itself.
+        // The file is read in large blocks and printed a piece at a time, with a look for an
+        // abort before each piece: one read per piece would cost more than the printing itself.
         std::vector<char> block(raw_read_block);
         DWORD got = 0;
         while (!worker().abort &&
@@ -229,10 +231,19 @@ void print_job(PRINT_CONTROL_BLOCK& job) {
                 int copies = job.copies;
                 Escape(dc, SETCOPYCOUNT, sizeof copies, reinterpret_cast<LPCSTR>(&copies), nullptr);
             }
-            if (job.print_as_text)
-                print_text(dc, job, page);
-            else
-                print_raw(dc, job);
+            // The document is made and written on a helper thread: requests are answered
+            // while the disk creates and fills the printer's file. It works on a copy of the
+            // job and the paths of its files, fixed now.
+            const PRINT_CONTROL_BLOCK printed = job;
+            std::vector<std::string> files;
+            int count = std::clamp(int(job.data_file_count), 0, LPD_MAX_DATA_FILES);
+            for (int i = 0; i < count; ++i) files.push_back(spool_file(job, char('a' + i), "df"));
+            answering_requests([&] {
+                if (printed.print_as_text)
+                    print_text(dc, printed, files, page);
+                else
+                    print_raw(dc, printed, files);
+            });
         }
         DeleteDC(dc);
     }

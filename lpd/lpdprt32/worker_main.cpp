@@ -18,6 +18,12 @@ WorkerState& worker() {
     return state;
 }
 
+std::string own_mapping_name(const char* kind) {
+    static unsigned serial = 0;
+    return "[" + std::string(kind) + " " + std::to_string(GetCurrentProcessId()) + "." +
+           std::to_string(++serial) + "]";
+}
+
 bool refusing_requests() {
     return worker().stopping || worker().refusing || worker().closing;
 }
@@ -36,6 +42,7 @@ void read_settings() {
 }
 
 void pump_waiting_messages() {
+    if (on_helper_thread()) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

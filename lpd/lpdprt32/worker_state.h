@@ -6,6 +6,7 @@
 #include "win/user.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <string>
@@ -31,7 +32,8 @@ struct WorkerState {
     bool stopping = false;
     bool refusing = false;
     bool paused = false;
-    bool abort = false;
+    // Set by the window procedure, read by the printing on its helper thread.
+    std::atomic<bool> abort{false};
     bool snapshot_outstanding = false;
     HANDLE snapshot = nullptr;
     int printer_state = 0;
@@ -44,15 +46,24 @@ struct WorkerState {
 
 WorkerState& worker();
 
+// A name for a mapping this worker hands to another process ("[status 1234.5]"): each its own,
+// so that the queue snapshot, the new-job notice and the command processor's hand-off block,
+// which is named after the queue, never open one another. The brackets keep it from ever being
+// a queue's name, and it fits the 29 characters the receivers read.
+std::string own_mapping_name(const char* kind);
+
 void read_settings();
 bool refusing_requests();
 
-// Handles the messages that are waiting, without blocking.
+// Handles the messages that are waiting, without blocking; nothing on a helper thread, whose
+// work the window's own thread answers for meanwhile.
 void pump_waiting_messages();
-// Runs `work` (the end of a document: the printer's file is written out and made durable, which
-// may take the disk a while) on a helper thread while this thread answers the command
-// processor's and the panel's requests, so that receiving the next job never waits for it.
+// Runs `work` (the printing of a document: the printer's file is made, written out and made
+// durable, which may take the disk a while) on a helper thread while this thread answers the
+// command processor's and the panel's requests, so that receiving the next job never waits for
+// it. Called on the helper thread itself, it simply runs `work`.
 void answering_requests(const std::function<void()>& work);
+bool on_helper_thread();
 
 // Parses the job's control file into the block and queues it: true when queued.
 bool queue_job(PRINT_CONTROL_BLOCK job);

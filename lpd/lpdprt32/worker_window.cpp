@@ -83,8 +83,9 @@ LRESULT write_snapshot() {
     worker().snapshot_outstanding = true;
     if (worker().snapshot) CloseHandle(worker().snapshot);
     int count = int(worker().jobs.size());
+    std::string name = own_mapping_name("status");
     worker().snapshot = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           queue_status_size(count), worker().queue.c_str());
+                                           queue_status_size(count), name.c_str());
     if (!worker().snapshot) return 0;
     auto* info = static_cast<QUEUE_STATUS_INFO*>(
         MapViewOfFile(worker().snapshot, FILE_MAP_WRITE, 0, 0, queue_status_size(count)));
@@ -94,8 +95,8 @@ LRESULT write_snapshot() {
     for (const PRINT_CONTROL_BLOCK& job : worker().jobs)
         std::memcpy(&info->jobs[i++], &job, sizeof job);
     UnmapViewOfFile(info);
-    ATOM name = GlobalAddAtomA(worker().queue.c_str());
-    return LRESULT((DWORD(worker().printer_state) << 16) | name);
+    ATOM atom = GlobalAddAtomA(name.c_str());
+    return LRESULT((DWORD(worker().printer_state) << 16) | atom);
 }
 
 void end_snapshot() {

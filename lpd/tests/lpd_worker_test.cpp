@@ -143,6 +143,42 @@ TEST_F(LpdServer, ControlFileLinesSetTheJobRecord) {
     EXPECT_EQ(jobs[1].print_as_text, 1);
 }
 
+// The command processor hands a job over in a block named after the queue. A queue listing
+// taken while such a block is open, or a hand-off made while a listing is open, leaves both
+// whole: the listing and the block never share a mapping.
+TEST_F(LpdServer, QueueSnapshotAndJobHandOffNeverShareABlock) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    submit(port, "400", "one\n");
+    submit(port, "401", "two\n");
+    HANDLE handoff = GetPrintControlBlock("lp");
+    ASSERT_NE(handoff, nullptr);
+    auto jobs = snapshot(worker);
+    CloseHandle(handoff);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].client_job_number, 401);
+
+    LRESULT answer = SendMessageA(worker, LPD_QUEUE_STATUS, 0, 0);
+    ATOM name = ATOM(answer & 0xFFFF);
+    ASSERT_NE(name, 0);
+    submit(port, "402", "three\n");
+    std::array<char, 64> mapping_name{};
+    GlobalGetAtomNameA(name, mapping_name.data(), int(mapping_name.size()));
+    HANDLE listing = OpenFileMappingA(FILE_MAP_READ, FALSE, mapping_name.data());
+    ASSERT_NE(listing, nullptr);
+    auto* info = static_cast<const QUEUE_STATUS_INFO*>(
+        MapViewOfFile(listing, FILE_MAP_READ, 0, 0, queue_status_size(2)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->job_count, 2);
+    EXPECT_EQ(info->jobs[0].client_job_number, 400);
+    EXPECT_STREQ(info->jobs[1].owner, "bob");
+    UnmapViewOfFile(info);
+    CloseHandle(listing);
+    GlobalDeleteAtom(name);
+    SendMessageA(worker, LPD_END_QUEUE_STATUS, 0, 0);
+    EXPECT_EQ(snapshot(worker).size(), 3u);
+}
+
 } // namespace
 } // namespace lpdtest
 

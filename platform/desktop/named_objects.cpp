@@ -41,6 +41,18 @@ bool prune(NamedEntry& entry) {
     return false;
 }
 
+// This process's start time, read once per process (a forked child reads its own).
+uint64_t own_start() {
+    static pid_t known_pid = 0;
+    static uint64_t start = 0;
+    pid_t self = ::getpid();
+    if (self != known_pid) {
+        start = process_start_time(self);
+        known_pid = self;
+    }
+    return start;
+}
+
 bool add_holder(NamedEntry& entry) {
     pid_t self = ::getpid();
     NamedHolder* free_holder = nullptr;
@@ -54,7 +66,7 @@ bool add_holder(NamedEntry& entry) {
     if (!free_holder) return false;
     free_holder->pid = self;
     free_holder->handles = 1;
-    free_holder->start_time = process_start_time(self);
+    free_holder->start_time = own_start();
     return true;
 }
 

@@ -1,5 +1,5 @@
 // Creating, mapping and locking the desktop's shared tables; futex waits on their changes;
-// telling live processes from dead ones.
+// the start times that tell a process from a later one under the same pid.
 #include "shared_region.h"
 
 #include "last_error.h"
@@ -202,16 +202,9 @@ uint64_t process_start_time(pid_t pid) {
     return start == 0 ? 1 : start;
 }
 
-bool process_alive(pid_t pid, uint64_t start_time) {
-    if (pid <= 0) return false;
-    if (pid == ::getpid()) return true;
-    uint64_t now = process_start_time(pid);
-    return now != 0 && (start_time == 0 || now == start_time);
-}
-
 bool thread_alive(pid_t pid, pid_t tid) {
     if (pid <= 0 || tid <= 0) return false;
-    if (pid != ::getpid() && process_start_time(pid) == 0) return false;
+    if (!process_alive(pid, 0)) return false;
     return ::syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM;
 }
 

@@ -53,6 +53,9 @@ void wait_for_change(RegionHeader& header, uint32_t seen, std::chrono::milliseco
 // The start time of a running process (clock ticks since boot), or 0 when it is gone or a
 // zombie. Together with the pid it names a process even after its pid is reused.
 uint64_t process_start_time(pid_t pid);
+// Whether the process that started at `start_time` (0: whichever holds the pid) still runs.
+// Every send to another process's window asks, so after the first look the answer comes
+// from a process descriptor kept for the pid rather than from /proc.
 bool process_alive(pid_t pid, uint64_t start_time);
 bool thread_alive(pid_t pid, pid_t tid);
 

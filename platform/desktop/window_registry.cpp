@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <unistd.h>
 
 namespace kvt {
@@ -47,19 +46,11 @@ uint32_t handle_value(HWND hwnd) {
     return uint32_t(reinterpret_cast<uintptr_t>(hwnd));
 }
 
-// Whether a slot's owner still runs; answers are remembered for the length of one scan.
-class LivenessCache {
-  public:
-    bool alive(const WindowSlot& slot) {
-        if (slot.pid == ::getpid()) return slot.start_time == own_start_time();
-        auto [it, fresh] = known_.try_emplace(slot.pid, false);
-        if (fresh) it->second = process_start_time(slot.pid);
-        return it->second != 0 && it->second == slot.start_time;
-    }
-
-  private:
-    std::map<int32_t, uint64_t> known_;
-};
+// Whether a slot's owner still runs.
+bool owner_alive(const WindowSlot& slot) {
+    if (slot.pid == ::getpid()) return slot.start_time == own_start_time();
+    return process_alive(slot.pid, slot.start_time);
+}
 
 void copy_name(char* field, uint16_t& length, std::string_view text) {
     size_t n = std::min(text.size(), registry_name_limit);
@@ -96,11 +87,10 @@ bool registry_publish_window(HWND hwnd, DWORD thread, bool top_level, std::strin
     uint32_t value = handle_value(hwnd);
     WindowSlot* slot = find_slot(*r, value);
     if (!slot) {
-        LivenessCache liveness;
         uint32_t i = 0;
         // A free slot, or one whose owner has gone.
         for (; i < r->slots_used && i < registry_capacity; ++i)
-            if (r->slots[i].hwnd == 0 || !liveness.alive(r->slots[i])) break;
+            if (r->slots[i].hwnd == 0 || !owner_alive(r->slots[i])) break;
         if (i >= registry_capacity) return false;
         if (i == r->slots_used) ++r->slots_used;
         slot = &r->slots[i];
@@ -144,8 +134,7 @@ std::optional<RegisteredWindow> registry_find_window(HWND hwnd) {
     RegionLock lock(&r->header);
     WindowSlot* slot = find_slot(*r, value);
     if (!slot) return std::nullopt;
-    LivenessCache liveness;
-    if (!liveness.alive(*slot)) {
+    if (!owner_alive(*slot)) {
         slot->hwnd = 0; // its process is gone: so is the window
         return std::nullopt;
     }
@@ -158,11 +147,10 @@ std::vector<RegisteredWindow> registry_top_level_windows() {
     if (!r) return {};
     {
         RegionLock lock(&r->header);
-        LivenessCache liveness;
         for (uint32_t i = 0; i < r->slots_used && i < registry_capacity; ++i) {
             WindowSlot& slot = r->slots[i];
             if (slot.hwnd == 0) continue;
-            if (!liveness.alive(slot)) {
+            if (!owner_alive(slot)) {
                 slot.hwnd = 0;
                 continue;
             }

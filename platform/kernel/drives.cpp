@@ -3,6 +3,7 @@
 #include "dos_path.h"
 #include "file_info.h"
 #include "last_error.h"
+#include "mount_table.h"
 #include "win/kernel/errors.h"
 #include "win/kernel/files.h"
 
@@ -11,8 +12,6 @@
 #include <cctype>
 #include <optional>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -34,67 +33,23 @@ constexpr std::array<std::string_view, 14> network_file_systems{
 constexpr std::array<long, 5> network_magics{0x6969, 0x517B, long(0xFF534D42), long(0xFE534D42),
                                              0x564c};
 
-std::string decode_mount_field(std::string_view field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            std::string_view digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
-                                                  [](char c) { return c >= '0' && c <= '7'; })) {
-                out += char((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-// The file system type of the mount that holds a (real) path, "" when unknown.
-std::string mount_type_of(const std::string& real_path) {
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line, best_type;
-    size_t best_length = 0;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mount_point;
-        if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
-        size_t separator = line.find(" - ");
-        if (separator == std::string::npos) continue;
-        std::istringstream tail(line.substr(separator + 3));
-        std::string type;
-        tail >> type;
-        std::string point = decode_mount_field(mount_point);
-        bool holds = point == "/" || real_path == point ||
-                     (real_path.starts_with(point) && real_path.size() > point.size() &&
-                      real_path[point.size()] == '/');
-        if (holds && point.size() >= best_length) {
-            best_length = point.size();
-            best_type = type;
-        }
-    }
-    return best_type;
-}
-
-bool is_network_directory(const std::string& path) {
+// The type a drive's root directory has from the mount that holds it.
+UINT mounted_drive_type(const std::string& root) {
     char resolved[4096];
-    std::string real = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::string real = ::realpath(root.c_str(), resolved) ? std::string(resolved) : root;
     std::string type = mount_type_of(real);
-    if (!type.empty())
-        return std::find(network_file_systems.begin(), network_file_systems.end(), type) !=
-               network_file_systems.end();
-    struct statfs fs;
-    if (::statfs(path.c_str(), &fs) != 0) return false;
-    return std::find(network_magics.begin(), network_magics.end(), long(fs.f_type)) !=
-           network_magics.end();
-}
-
-bool is_optical_directory(const std::string& path) {
-    char resolved[4096];
-    std::string real = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    std::string type = mount_type_of(real);
-    return type == "iso9660" || type == "udf";
+    if (type.empty()) {
+        struct statfs fs;
+        if (::statfs(root.c_str(), &fs) != 0) return DRIVE_FIXED;
+        bool network = std::find(network_magics.begin(), network_magics.end(), long(fs.f_type)) !=
+                       network_magics.end();
+        return network ? DRIVE_REMOTE : DRIVE_FIXED;
+    }
+    if (std::find(network_file_systems.begin(), network_file_systems.end(), type) !=
+        network_file_systems.end())
+        return DRIVE_REMOTE;
+    if (type == "iso9660" || type == "udf") return DRIVE_CDROM;
+    return DRIVE_FIXED;
 }
 
 // The letter a root path names: null is the current drive; else "X:", "X:\" or "X:/".
@@ -162,9 +117,7 @@ KVT_API UINT WINAPI GetDriveTypeA(LPCSTR root_path) {
     std::optional<std::string> root = drive_root(*letter);
     struct stat st;
     if (!root || ::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DRIVE_NO_ROOT_DIR;
-    if (is_network_directory(*root)) return DRIVE_REMOTE;
-    if (is_optical_directory(*root)) return DRIVE_CDROM;
-    return DRIVE_FIXED;
+    return mounted_drive_type(*root);
 }
 
 KVT_API BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root_path, LPDWORD sectors_per_cluster,

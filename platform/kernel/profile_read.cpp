@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -84,14 +85,15 @@ std::vector<std::string> distinct(std::vector<std::string> names) {
 
 // The file's document; an empty one (with ERROR_FILE_NOT_FOUND or the read's error) when
 // the file is missing or cannot be read.
-IniDocument load(LPCSTR file_name, bool& missing) {
+std::shared_ptr<const IniDocument> load(LPCSTR file_name, bool& missing) {
     missing = true;
+    static const auto empty = std::make_shared<const IniDocument>();
     auto path = profile_path(file_name);
-    if (!path) return {};
-    auto text = read_profile_text(*path);
-    if (!text) return {};
+    if (!path) return empty;
+    auto document = read_profile(*path);
+    if (!document) return empty;
     missing = false;
-    return IniDocument::parse(*text);
+    return *document;
 }
 
 // The value as GetPrivateProfileString gives it: trimmed and unquoted.
@@ -108,7 +110,8 @@ DWORD get_profile_string(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR
     while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
         fallback.remove_suffix(1);
     bool missing = false;
-    IniDocument document = load(file_name, missing);
+    std::shared_ptr<const IniDocument> loaded = load(file_name, missing);
+    const IniDocument& document = *loaded;
     if (missing) SetLastError(ERROR_FILE_NOT_FOUND);
 
     if (!section) return copy_list(distinct(document.section_names()), buffer, size);
@@ -126,7 +129,8 @@ DWORD get_profile_string(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR
 UINT get_profile_int(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file_name) {
     if (!section || !key) return UINT(default_value);
     bool missing = false;
-    IniDocument document = load(file_name, missing);
+    std::shared_ptr<const IniDocument> loaded = load(file_name, missing);
+    const IniDocument& document = *loaded;
     auto value = lookup(document, section, key);
     if (!value || value->empty()) return UINT(default_value);
     // An optional sign and the leading decimal digits; wraps as 32-bit arithmetic does.
@@ -147,7 +151,8 @@ UINT get_profile_int(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file_
 DWORD get_profile_section(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR file_name) {
     if (!buffer || size == 0) return 0;
     bool missing = false;
-    IniDocument document = load(file_name, missing);
+    std::shared_ptr<const IniDocument> loaded = load(file_name, missing);
+    const IniDocument& document = *loaded;
     if (missing) SetLastError(ERROR_FILE_NOT_FOUND);
     if (!section) return copy_list({}, buffer, size);
     return copy_list(document.section_lines(section), buffer, size);

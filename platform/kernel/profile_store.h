@@ -7,6 +7,7 @@
 #include "win/types.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,10 @@ std::optional<std::string> profile_path(LPCSTR file_name);
 // The file's text; nullopt with the last error set when it is missing, unreadable or too
 // large to be a profile.
 std::optional<std::string> read_profile_text(const std::string& path);
+
+// The file's parsed text, shared with earlier reads while the file is unchanged; nullopt as
+// read_profile_text gives it. Programs read their settings far more often than they change.
+std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path);
 
 // Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
 // the result atomically. False with the last error set; the file is then as it was.

@@ -265,11 +265,14 @@ SendStatus await_reply(PendingReply& reply, uint64_t serial, const kvt::Register
                        const SendOptions& options) {
     ThreadQueue& own = current_queue();
     uint64_t start = now_ms();
+    bool waited = false;
     while (!reply.done) {
         own.last_look_ms = now_ms(); // waiting on a send is not being hung
         if (!(options.smto_flags & SMTO_BLOCK)) serve_incoming_sends(own);
         if (reply.done) break;
-        if (!kvt::process_alive(target.pid, target.start_time)) {
+        // A peer that answers at once is never asked after: the check is for one that went
+        // while the request waited.
+        if (waited && !kvt::process_alive(target.pid, target.start_time)) {
             forget_reply(serial);
             return SendStatus::Gone;
         }
@@ -283,6 +286,7 @@ SendStatus await_reply(PendingReply& reply, uint64_t serial, const kvt::Register
             wait = int(std::min<uint64_t>(uint64_t(wait), options.timeout - elapsed));
         }
         own.reactor.wait_once(wait);
+        waited = true;
     }
     switch (reply.status) {
     case wire::Status::Answered:

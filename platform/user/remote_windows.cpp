@@ -120,6 +120,18 @@ BOOL remote_is_window_visible(HWND hwnd) {
     return result ? TRUE : FALSE;
 }
 
+namespace {
+
+// The caption of another process's top-level window as the registry holds it, when it holds
+// all of it. As on Windows, asking for it neither waits on the owner nor costs it a message:
+// FindWindow-style searches read the captions of every window on the desktop.
+std::optional<std::string> stored_caption(const kvt::RegisteredWindow& window) {
+    if (!window.top_level || window.title.size() >= kvt::registry_name_limit) return std::nullopt;
+    return window.title;
+}
+
+} // namespace
+
 int remote_get_window_text(HWND hwnd, LPSTR text, int max_count) {
     auto target = find_remote_window(hwnd);
     if (!target) {
@@ -128,6 +140,12 @@ int remote_get_window_text(HWND hwnd, LPSTR text, int max_count) {
     }
     if (!text || max_count <= 0) return 0;
     text[0] = 0;
+    if (auto caption = stored_caption(*target)) {
+        size_t n = std::min(caption->size(), size_t(max_count - 1));
+        std::memcpy(text, caption->data(), n);
+        text[n] = 0;
+        return int(n);
+    }
     LRESULT result = 0;
     if (send_remote(*target, WM_GETTEXT, WPARAM(max_count), reinterpret_cast<LPARAM>(text), {},
                     &result) != SendStatus::Answered)
@@ -141,6 +159,7 @@ int remote_get_window_text_length(HWND hwnd) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    if (auto caption = stored_caption(*target)) return int(caption->size());
     LRESULT result = 0;
     if (send_remote(*target, WM_GETTEXTLENGTH, 0, 0, {}, &result) != SendStatus::Answered) return 0;
     return int(result);

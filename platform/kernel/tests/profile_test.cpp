@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +212,43 @@ TEST_F(Profile, WritesCreateUpdateAndDelete) {
     EXPECT_EQ(std::string(section, 9), std::string("a=1\0b=2\0\0", 9));
     ASSERT_TRUE(WritePrivateProfileSectionA("beta", nullptr, "sample.ini"));
     EXPECT_EQ(GetPrivateProfileIntA("beta", "a", 7, "sample.ini"), 7u);
+}
+
+// Reads are spared a parse while the file is unchanged; every change must still show at the
+// next read: one made in place within the file clock's tick with the same size, one made long
+// after the last read, a file replaced by another and a file removed.
+TEST_F(Profile, EveryChangeOfTheFileShowsAtTheNextRead) {
+    const std::string path = windows_file("CHANGED.INI");
+    auto rewrite_in_place = [&](const char* value) {
+        std::FILE* file = std::fopen(path.c_str(), "r+");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "[s]\nk=%s\n", value);
+        std::fclose(file);
+    };
+    auto value = [] {
+        char text[16] = {};
+        GetPrivateProfileStringA("s", "k", "gone", text, sizeof text, "changed.ini");
+        return std::string(text);
+    };
+    write_root_file("c/WINDOWS/CHANGED.INI", "[s]\nk=aaaa\n");
+    EXPECT_EQ(value(), "aaaa");
+    rewrite_in_place("bbbb");
+    EXPECT_EQ(value(), "bbbb");
+    // Once the file has been left alone past any clock tick, a read may keep it.
+    auto changed_at = std::filesystem::last_write_time(path);
+    for (int i = 0; i < 100 && std::filesystem::file_time_type::clock::now() - changed_at <
+                                   std::chrono::milliseconds(200);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(value(), "bbbb");
+    EXPECT_EQ(value(), "bbbb");
+    rewrite_in_place("cccc");
+    EXPECT_EQ(value(), "cccc");
+    write_root_file("c/WINDOWS/OTHER.INI", "[s]\nk=dddd\n");
+    std::filesystem::rename(windows_file("OTHER.INI"), path);
+    EXPECT_EQ(value(), "dddd");
+    std::filesystem::remove(path);
+    EXPECT_EQ(value(), "gone");
 }
 
 TEST_F(Profile, RefusedInputChangesNothing) {

@@ -308,4 +308,18 @@ TEST_F(RemoteWindows, SendToAThreadThatDoesNotPumpTimesOutThenIsServedLater) {
     EXPECT_EQ(finish(), 0);
 }
 
+// As on Windows, the caption of another process's top-level window is read without its owner:
+// a search through the desktop's windows is never held up by one that is busy.
+TEST_F(RemoteWindows, CaptionOfAWindowWhoseThreadDoesNotPumpIsReadAtOnce) {
+    HWND child = start("busy_window");
+    ASSERT_NE(child, nullptr);
+    char text[64] = "x";
+    EXPECT_EQ(GetWindowTextA(child, text, sizeof text), int(sizeof child_title - 1));
+    EXPECT_STREQ(text, child_title);
+    EXPECT_EQ(GetWindowTextLengthA(child), int(sizeof child_title - 1));
+    SetEvent(named_event("release child"));
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
 } // namespace
