@@ -9,15 +9,19 @@
 #include "win/kernel/errors.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -234,7 +238,8 @@ FoundName find_entry(const std::string& linux_dir, std::string_view name,
 
 struct Resolved {
     std::string linux_path;
-    std::vector<std::string> names; // the components as they are named on disk
+    std::vector<std::string> names;              // the components as they are named on disk
+    std::optional<struct stat> directory_status; // of the last component's directory, if taken
 };
 
 // The directories that paths were last resolved in, each by its drive root and components as
@@ -314,7 +319,7 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
         SetLastError(ERROR_INVALID_DRIVE);
         return std::nullopt;
     }
-    Resolved out{root, {}};
+    Resolved out{root, {}, {}};
     // Without a link below the root the path cannot lead out of the drive, and the check
     // that follows links can be spared.
     bool through_link = false;
@@ -327,6 +332,7 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
         out.names = std::move(known->names);
         through_link = known->through_link;
         first = path.components.size() - 1;
+        out.directory_status = known->status;
     }
     for (size_t i = first; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
@@ -477,6 +483,49 @@ std::optional<std::string> linux_path_from_dos(std::string_view dos_path, NameMa
     std::optional<DosPath> parsed = parse_dos_path(dos_path);
     if (!parsed) return std::nullopt;
     return linux_path_from_dos(*parsed, last_name);
+}
+
+std::optional<ResolvedDosPath> resolve_dos_path(const DosPath& path, NameMatch last_name) {
+    std::optional<Resolved> resolved = resolve(path, last_name);
+    if (!resolved) return std::nullopt;
+    return ResolvedDosPath{std::move(resolved->linux_path), resolved->directory_status};
+}
+
+int open_named_exactly(const DosPath& path, int flags, std::string& linux_path) {
+    // Without openat2 (an older kernel, or a filter that refuses it) every open takes the
+    // look-up, as it did before.
+    static std::atomic<bool> unavailable{false};
+    if (path.components.empty() || (flags & O_CREAT) || unavailable.load(std::memory_order_relaxed))
+        return -1;
+    std::string root, real_root;
+    {
+        auto& state = drive_state();
+        std::lock_guard lock(state.mutex);
+        load_locked(state);
+        root = state.roots[path.drive - 'A'];
+        real_root = state.real_roots[path.drive - 'A'];
+    }
+    if (root.empty() || real_root.empty()) return -1;
+    std::string rest;
+    for (const std::string& component : path.components) {
+        rest += '/';
+        rest += component;
+    }
+    // The root with its links resolved, and no link below it: the file lies inside the drive.
+    const std::string real = (real_root == "/" ? std::string() : real_root) + rest;
+    open_how how{};
+    how.flags = std::uint64_t(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, AT_FDCWD, real.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == EPERM) unavailable.store(true, std::memory_order_relaxed);
+        return -1;
+    }
+    linux_path = (root == "/" ? std::string() : root) + rest;
+    return int(fd);
 }
 
 std::optional<std::string> existing_name_in(const std::string& linux_dir, std::string_view name) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kvt {
@@ -68,6 +69,23 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
 // The Linux path of a parsed DOS path, as linux_path_from_dos.
 std::optional<std::string> linux_path_from_dos(const DosPath& path,
                                                NameMatch last_name = NameMatch::ignoring_case);
+
+// A parsed DOS path's Linux path, and the status of the directory its last component lies in
+// when the look-up took one a moment ago (a directory it had found before): a caller about to
+// change that directory spares another.
+struct ResolvedDosPath {
+    std::string linux_path;
+    std::optional<struct stat> directory_status;
+};
+std::optional<ResolvedDosPath> resolve_dos_path(const DosPath& path,
+                                                NameMatch last_name = NameMatch::ignoring_case);
+
+// Opens what a parsed DOS path names when every component exists under exactly the name
+// written and no symbolic link lies on the way: such a path is what the look-up without
+// regard to case would find, at the cost of one call. -1 otherwise (or when it cannot be told),
+// and the caller takes the look-up. flags are open(2)'s, without O_CREAT; linux_path gets the
+// path opened.
+int open_named_exactly(const DosPath& path, int flags, std::string& linux_path);
 
 // The name of the entry of a Linux directory that a DOS name denotes: the exact name, else
 // one equal to it without regard to case, else the entry whose short name it is.

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace kvt {
@@ -70,11 +72,17 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// A new entry, which the directory's known names take in.
-int create_new(const std::string& path, int flags, mode_t mode) {
-    DirectoryChange change(path);
+// A new entry, which the directory's known names take in. directory_before, when given, is
+// the directory's status taken by the path's look-up a moment ago.
+int create_new(const std::string& path, int flags, mode_t mode,
+               const struct stat* directory_before = nullptr) {
+    std::optional<DirectoryChange> change;
+    if (directory_before)
+        change.emplace(path, *directory_before);
+    else
+        change.emplace(path);
     const int fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) change.added();
+    if (fd >= 0) change->added();
     return fd;
 }
 
@@ -87,12 +95,14 @@ struct OpenedFile {
 // a refused open leaves the file as it was.
 std::optional<OpenedFile> open_for_disposition(const std::string& path, int flags, mode_t mode,
                                                DWORD disposition,
-                                               std::optional<bool> known_to_exist = {}) {
+                                               std::optional<bool> known_to_exist = {},
+                                               const struct stat* directory_before = nullptr) {
     for (;;) {
         struct stat st;
         // The caller's look a moment ago stands for the first try; a retry looks again.
         bool exists = known_to_exist ? *known_to_exist : ::stat(path.c_str(), &st) == 0;
         known_to_exist.reset();
+        const struct stat* before = std::exchange(directory_before, nullptr);
         OpenedFile out{-1, exists};
         switch (disposition) {
         case CREATE_NEW:
@@ -100,11 +110,11 @@ std::optional<OpenedFile> open_for_disposition(const std::string& path, int flag
                 SetLastError(ERROR_FILE_EXISTS);
                 return std::nullopt;
             }
-            out.fd = create_new(path, flags, mode);
+            out.fd = create_new(path, flags, mode, before);
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS:
-            out.fd = exists ? open_retrying(path, flags) : create_new(path, flags, mode);
+            out.fd = exists ? open_retrying(path, flags) : create_new(path, flags, mode, before);
             if (out.fd < 0 && (errno == EEXIST || (exists && errno == ENOENT)))
                 continue; // created or removed meanwhile by someone else: look again
             break;
@@ -246,8 +256,15 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    bool wants_read = access & read_rights;
+    bool wants_write = access & write_rights;
+    int flags = O_CLOEXEC | O_NOCTTY | (wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+
     std::string path;
     bool com_port = false;
+    std::optional<struct stat> directory_status;
+    int named_fd = -1; // an existing file opened under the exact name written
     if (std::optional<std::string> device = device_path(file_name, com_port)) {
         if (device->empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
@@ -256,18 +273,22 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         path = *device;
         disposition = OPEN_EXISTING;
     } else {
-        std::optional<std::string> mapped =
-            linux_path_from_dos(file_name, (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS)
-                                               ? NameMatch::exact
-                                               : NameMatch::ignoring_case);
-        if (!mapped) return INVALID_HANDLE_VALUE;
-        path = std::move(*mapped);
+        std::optional<DosPath> parsed = parse_dos_path(file_name);
+        if (!parsed) return INVALID_HANDLE_VALUE;
+        // A read of an existing file says by its open what is there: named exactly as written,
+        // the open is the whole look-up.
+        if (disposition == OPEN_EXISTING && !wants_write)
+            named_fd = open_named_exactly(*parsed, flags, path);
+        if (named_fd < 0) {
+            std::optional<ResolvedDosPath> mapped =
+                resolve_dos_path(*parsed, (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS)
+                                              ? NameMatch::exact
+                                              : NameMatch::ignoring_case);
+            if (!mapped) return INVALID_HANDLE_VALUE;
+            path = std::move(mapped->linux_path);
+            directory_status = mapped->directory_status;
+        }
     }
-
-    bool wants_read = access & read_rights;
-    bool wants_write = access & write_rights;
-    int flags = O_CLOEXEC | O_NOCTTY | (wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY);
-    if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
     if (com_port) flags |= O_NONBLOCK; // without carrier a modem line would block the open
     // A temporary file is the user's own, as GetTempFileName makes it.
     const mode_t others = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) ? 0 : 0066;
@@ -302,10 +323,13 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
     }
 
     std::optional<OpenedFile> opened =
-        open_for_disposition(path, flags, create_mode, disposition,
-                             exists                         ? exists
-                             : disposition == OPEN_EXISTING ? std::optional<bool>(true)
-                                                            : std::optional<bool>(false));
+        named_fd >= 0
+            ? std::optional<OpenedFile>(OpenedFile{named_fd, true})
+            : open_for_disposition(path, flags, create_mode, disposition,
+                                   exists                         ? exists
+                                   : disposition == OPEN_EXISTING ? std::optional<bool>(true)
+                                                                  : std::optional<bool>(false),
+                                   directory_status ? &*directory_status : nullptr);
     if (!opened && !wants_read && !wants_write && GetLastError() == ERROR_ACCESS_DENIED) {
         // An open for attributes only needs no permission to read the data.
         opened = open_for_disposition(path, O_PATH | O_CLOEXEC, create_mode, OPEN_EXISTING);

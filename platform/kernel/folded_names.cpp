@@ -107,12 +107,19 @@ bool known_absent(const std::string& linux_dir, std::string_view name,
     return !it->second.names.contains(case_folded(name));
 }
 
-DirectoryChange::DirectoryChange(std::string_view linux_path) {
+DirectoryChange::DirectoryChange(std::string_view linux_path)
+    : DirectoryChange(linux_path, nullptr) {}
+
+DirectoryChange::DirectoryChange(std::string_view linux_path, const struct stat& directory_before)
+    : DirectoryChange(linux_path, &directory_before) {}
+
+DirectoryChange::DirectoryChange(std::string_view linux_path, const struct stat* directory_before) {
     const size_t slash = linux_path.rfind('/');
     if (slash == std::string_view::npos) return;
     directory_ = slash == 0 ? std::string("/") : std::string(linux_path.substr(0, slash));
     name_ = std::string(linux_path.substr(slash + 1));
-    known_ = ::stat(directory_.c_str(), &before_) == 0;
+    if (directory_before) before_ = *directory_before;
+    known_ = directory_before || ::stat(directory_.c_str(), &before_) == 0;
 }
 
 void DirectoryChange::added() {

@@ -30,6 +30,8 @@ bool known_absent(const std::string& linux_dir, std::string_view name,
 class DirectoryChange {
   public:
     explicit DirectoryChange(std::string_view linux_path);
+    // directory_before is the directory's status that the caller took a moment ago.
+    DirectoryChange(std::string_view linux_path, const struct stat& directory_before);
     DirectoryChange(const DirectoryChange&) = delete;
     DirectoryChange& operator=(const DirectoryChange&) = delete;
 
@@ -37,6 +39,7 @@ class DirectoryChange {
     void removed();
 
   private:
+    DirectoryChange(std::string_view linux_path, const struct stat* directory_before);
     void finish(bool added);
 
     std::string directory_;

@@ -131,7 +131,7 @@ pid_t current_pid() {
 
 // A descriptor of the table with no locks of its own; -1 when it cannot be opened.
 int take_descriptor(bool create) {
-    std::string desktop = desktop_dir();
+    const std::string& desktop = desktop_dir();
     {
         TablePool& p = pool();
         std::lock_guard lock(p.mutex);

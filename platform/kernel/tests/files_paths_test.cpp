@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,35 @@ TEST_F(FilesTest, LinksThatLeaveEveryDriveAreRefused) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(kvt::linux_path_from_dos("C:\\inside\\new.txt"));
     EXPECT_TRUE(kvt::linux_path_from_dos("C:\\INSIDE\\new.txt"));
+}
+
+// A read of an existing file opens it by the name written when it can: a link on the way
+// must still keep it inside the drives.
+TEST_F(FilesTest, ReadsThroughLinksOpenOnlyWhatLiesInsideADrive) {
+    std::string outside = root_ + "/outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "secret";
+    ASSERT_EQ(::symlink(outside.c_str(), on_c("out").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/secret.txt").c_str(), on_c("secret.txt").c_str()), 0);
+    make_dir("Dir");
+    make_file("Dir/Data.txt");
+    ASSERT_EQ(::symlink(on_c("Dir").c_str(), on_c("inside").c_str()), 0);
+
+    for (const char* refused : {"C:\\out\\secret.txt", "C:\\OUT\\secret.txt", "C:\\secret.txt"}) {
+        SetLastError(0);
+        EXPECT_EQ(
+            CreateFileA(refused, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE)
+            << refused;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << refused;
+    }
+    for (const char* opened :
+         {"C:\\Dir\\Data.txt", "C:\\inside\\Data.txt", "C:\\INSIDE\\data.TXT"}) {
+        HANDLE file =
+            CreateFileA(opened, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << opened;
+        CloseHandle(file);
+    }
 }
 
 TEST_F(FilesTest, DosPathsOfLinuxPathsUseTheLongestDriveRoot) {

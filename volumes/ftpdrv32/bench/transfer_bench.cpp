@@ -1,7 +1,8 @@
 // A 1 GiB binary file downloaded from and uploaded to Debian's vsftpd on loopback through the
 // FTP driver and the copy engine, against curl on the same server in the same run, both in
-// active mode (the driver sends PORT; curl -P -). The data lives in a temporary root of the
-// benchmark's own and goes with it.
+// active mode (the driver sends PORT; curl -P -) and both in passive mode (the driver's
+// SupportPasv setting; curl's default). The data lives in a temporary root of the benchmark's
+// own and goes with it.
 #include "../tests/vsftpd_peer.h"
 
 #include "volsw32.h"
@@ -69,6 +70,13 @@ HGLOBAL open_local(const char* directory) {
     return volume;
 }
 
+// The suite's settings file, which holds the driver's choice of passive mode.
+void choose_passive(bool passive) {
+    fs::create_directories(drive_c + "/WINDOWS");
+    std::ofstream(drive_c + "/WINDOWS/KVTPRO.INI", std::ios::binary)
+        << "[FTP_Protocol]\r\nSupportPasv=" << (passive ? 1 : 0) << "\r\n";
+}
+
 HGLOBAL open_ftp(const char* directory) {
     FS_OPEN_INFO info{};
     info.bKind = FS_KIND_FTP;
@@ -115,11 +123,12 @@ void remove_outputs() {
 // Each iteration moves the file with curl and with the copy engine one after the other, so
 // that both see the same load on a shared machine; the counters give both rates and their
 // ratio.
-void compare(benchmark::State& state, bool download) {
+void compare(benchmark::State& state, bool download, bool passive) {
     if (!server || !server->available()) {
         state.SkipWithError("vsftpd is not available");
         return;
     }
+    choose_passive(passive);
     HGLOBAL local = open_local(download ? "\\out" : "\\big");
     HGLOBAL remote = open_ftp(download ? "/" : "/incoming");
     if (!local || !remote) {
@@ -131,11 +140,13 @@ void compare(benchmark::State& state, bool download) {
         state.PauseTiming();
         remove_outputs();
         auto start = std::chrono::steady_clock::now();
-        const bool curl_ok =
-            download
-                ? run({"curl", "-s", "-P", "-", "-o", drive_c + "/out/curl.bin", url("large.bin")})
-                : run({"curl", "-s", "-P", "-", "-T", drive_c + "/big/large.bin",
-                       url("incoming/curl.bin")});
+        std::vector<std::string> curl = {"curl", "-s"};
+        if (!passive) curl.insert(curl.end(), {"-P", "-"});
+        if (download)
+            curl.insert(curl.end(), {"-o", drive_c + "/out/curl.bin", url("large.bin")});
+        else
+            curl.insert(curl.end(), {"-T", drive_c + "/big/large.bin", url("incoming/curl.bin")});
+        const bool curl_ok = run(curl);
         curl_time += seconds_since(start);
         if (!curl_ok) {
             state.SkipWithError("curl failed");
@@ -163,14 +174,22 @@ void compare(benchmark::State& state, bool download) {
 }
 
 void Download(benchmark::State& state) {
-    compare(state, true);
+    compare(state, true, false);
 }
 void Upload(benchmark::State& state) {
-    compare(state, false);
+    compare(state, false, false);
+}
+void PassiveDownload(benchmark::State& state) {
+    compare(state, true, true);
+}
+void PassiveUpload(benchmark::State& state) {
+    compare(state, false, true);
 }
 
 BENCHMARK(Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(PassiveDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(PassiveUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
