@@ -5,6 +5,7 @@
 #include "cursor.h"
 #include "keyboard_state.h"
 #include "keycode_table.h"
+#include "menus/menu.h"
 #include "messages.h"
 #include "window_internal.h"
 
@@ -79,8 +80,10 @@ HWND window_under(POINT screen, HWND under) {
 }
 
 // A disabled top-level window (the owner of a modal dialog) takes no mouse input; it hears
-// only of the cursor, with the error hit code.
+// only of the cursor, with the error hit code. A running menu loop takes the mouse itself:
+// a click anywhere else closes the menu.
 bool refused_by_disabled_window(HWND target, UINT client_message) {
+    if (menus::menu_loop_running()) return false;
     HWND top = top_level_of(target);
     if (!top || IsWindowEnabled(top)) return false;
     send_message(top, WM_SETCURSOR, reinterpret_cast<WPARAM>(top),

@@ -99,5 +99,7 @@ void attach_template_menu(HWND dialog, HINSTANCE instance, LPCSTR menu_name);
 // Runs the modal menu loop on the window's bar (or system menu when `system`), starting from
 // the keyboard; `key` is a mnemonic to open with, 0 for none.
 void run_bar_loop(HWND hwnd, bool system, char key, POINT* mouse_at);
+// Whether a menu loop runs: it takes every mouse message, wherever the mouse is.
+bool menu_loop_running();
 
 } // namespace kvt::user::menus

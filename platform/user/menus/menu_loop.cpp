@@ -499,6 +499,10 @@ std::optional<UINT> run(MenuLoop& loop) {
 
 } // namespace
 
+bool menu_loop_running() {
+    return running_loop != nullptr;
+}
+
 HWND shown_popup_of(HMENU menu) {
     auto it = shown_popups().find(menu);
     return it == shown_popups().end() ? nullptr : it->second;

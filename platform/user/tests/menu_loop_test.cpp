@@ -214,6 +214,30 @@ TEST_F(MenuLoop, TrackPopupMenuReturnsOrPostsTheCommand) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST_F(MenuLoop, AClickOnADisabledWindowClosesAPopup) {
+    // The owner of a modal dialog beside the menu's window: disabled, and no place of the menu.
+    HWND disabled = CreateWindowExA(0, "Recording", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400,
+                                    50, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(disabled, nullptr);
+    EnableWindow(disabled, FALSE);
+    int idles_after_click = 0;
+    recorder().hook = [&](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_ENTERIDLE || w != hwnd) return std::nullopt;
+        if (++idles == 1) {
+            kvt::testing::click(disabled, {50, 50});
+            SetTimer(hwnd, 1, 200, nullptr); // wakes a loop that the click did not end
+        } else {
+            ++idles_after_click; // the click did not end the loop
+            PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        return 0;
+    };
+    EXPECT_EQ(TrackPopupMenu(edit, TPM_RETURNCMD, 100, 100, 0, hwnd, nullptr), 0);
+    EXPECT_EQ(idles_after_click, 0) << "the menu stayed up after the click";
+    KillTimer(hwnd, 1);
+    DestroyWindow(disabled);
+}
+
 TEST_F(MenuLoop, ClickOnTheBarOpensItsPopupAndAClickChooses) {
     RECT edit_rect;
     ASSERT_TRUE(GetMenuItemRect(hwnd, bar, 1, &edit_rect));
