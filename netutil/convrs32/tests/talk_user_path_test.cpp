@@ -14,7 +14,7 @@
 #include "convrs32_ids.h"
 #include "talk_program.h"
 #include "testing/dialog_answer.h"
-#include "testing/terminal_user_path.h"
+#include "testing/program_runs.h"
 #include "testing/testing.h"
 #include "testing/window_manager.h"
 #include "testing/x_input.h"

@@ -7,7 +7,7 @@
 
 #include "testing/desktop_walk.h"
 #include "testing/screenshot_checks.h"
-#include "testing/terminal_user_path.h"
+#include "testing/program_runs.h"
 #include "testing/window_manager.h"
 #include "testing/x_input.h"
 #include "testing/xvfb.h"

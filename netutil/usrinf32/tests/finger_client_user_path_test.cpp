@@ -8,7 +8,7 @@
 #include "program_runner.h"
 #include "walk_support.h"
 
-#include "testing/terminal_user_path.h"
+#include "testing/program_runs.h"
 #include "testing/window_manager.h"
 #include "testing/x_input.h"
 #include "testing/xvfb.h"
