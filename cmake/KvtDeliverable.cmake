@@ -75,8 +75,8 @@ endfunction()
 # The tests that walk programs under a real window manager on their private X server run one
 # at a time: a manager starved by a machine full of other tests delays or drops the focus
 # requests those walks wait for.
-set(KVT_WINDOW_MANAGER_TEST_STEMS x11_desktop_test x11_minimized_test user_path_test wizard_user_path_test
-    tftp_window_test)
+set(KVT_WINDOW_MANAGER_TEST_STEMS x11_desktop_test x11_minimized_test user_path_test
+    panel_user_path_test wizard_user_path_test tftp_window_test)
 
 # kvt_tests(NAME <prefix> SOURCES <a_test.cpp> ... [LINKS ...])
 # One test executable per source; each test case runs in a process of its own with a
