@@ -76,7 +76,7 @@ endfunction()
 # at a time: a manager starved by a machine full of other tests delays or drops the focus
 # requests those walks wait for.
 set(KVT_WINDOW_MANAGER_TEST_STEMS x11_desktop_test x11_minimized_test user_path_test
-    wizard_user_path_test tftp_window_test finger_client_user_path_test
+    wizard_user_path_test panel_user_path_test tftp_window_test finger_client_user_path_test
     finger_daemon_user_path_test talk_user_path_test ping_user_path_test
     remote_shell_user_path_test tftp_transfer_walk_test launcher_user_path_test
     relauncher_user_path_test)

@@ -196,6 +196,41 @@ TEST_P(X11Minimized, StartedOrMadeMinimizedTheWindowIsReachedAndRestored) {
     }
 }
 
+// Two minimised windows: side by side along the bottom without a manager, where the first
+// one's place is taken again once it is free; both iconified under one.
+TEST_P(X11Minimized, MinimizedWindowsLineUpAlongTheBottom) {
+    auto minimised = [&](const char* title) {
+        HWND hwnd = CreateWindowExA(0, "Recording", title, WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(hwnd);
+        ShowWindow(hwnd, SW_SHOWMINIMIZED);
+        return hwnd;
+    };
+    HWND first = minimised("First"), second = minimised("Second");
+    if (managed()) {
+        EXPECT_TRUE(run_until(
+            [&] { return wm_state(first) == IconicState && wm_state(second) == IconicState; }));
+    } else {
+        const int cx = GetSystemMetrics(SM_CXMIN), cy = GetSystemMetrics(SM_CYMIN);
+        const RECT first_place{0, screen_height - cy, cx, screen_height};
+        const RECT second_place{cx, screen_height - cy, 2 * cx, screen_height};
+        EXPECT_TRUE(run_until([&] {
+            RECT a = on_screen(first), b = on_screen(second);
+            return is_viewable(first) && is_viewable(second) && EqualRect(&a, &first_place) &&
+                   EqualRect(&b, &second_place);
+        })) << "the minimised windows are not side by side at the bottom";
+        ShowWindow(first, SW_RESTORE);
+        HWND third = minimised("Third");
+        EXPECT_TRUE(run_until([&] {
+            RECT c = on_screen(third);
+            return is_viewable(third) && EqualRect(&c, &first_place);
+        })) << "the free place is not taken again";
+        DestroyWindow(third);
+    }
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 INSTANTIATE_TEST_SUITE_P(Manager, X11Minimized, ::testing::Values(false, true),
                          [](const auto& info) {
                              return info.param ? "WithWindowManager" : "WithoutWindowManager";
