@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -30,6 +31,7 @@ namespace {
 
 struct Bench {
     std::string dir;
+    std::string desktop;
     std::unique_ptr<lpdtest::Lprng> peer;
     std::string job_file;
     std::string lpr; // a copy that nobody may run
@@ -82,6 +84,48 @@ void BM_LprngServer(benchmark::State& state) {
         "'" + b.peer->sbin("lpd") + "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\n";
     for (auto _ : state)
         lpdbench::report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
+}
+
+// The same jobs in turns of 100, ours then LPRng's, so that both servers meet the same load on
+// a machine whose load moves within seconds: the rate of each over all its turns.
+void BM_ServersInTurns(benchmark::State& state) {
+    Bench& b = bench();
+    const int turns = std::max(1, lpdbench::job_count() / 100);
+    auto batch = [&](const char* label, int port) {
+        return "s=$(date +%s%N); j=0; while [ $j -lt 100 ]; do setpriv --reuid=nobody "
+               "--regid=nogroup --clear-groups '" +
+               b.lpr + "' -P lp@127.0.0.1%" + std::to_string(port) + " '" + b.job_file +
+               "' || exit 1; j=$((j+1)); done; echo " + label + " $(( $(date +%s%N) - s ))\n";
+    };
+    std::string script = "#!/bin/sh\n'" + b.peer->sbin("lpd") +
+                         "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\nt=0; while [ $t -lt " +
+                         std::to_string(turns) + " ]; do\n" + batch("OURS", b.our_port) +
+                         batch("THEIRS", b.their_port) + "t=$((t+1)); done\nkill $LPD\n";
+    const lpdbench::PrintedJobsSweeper sweeper(b.dir + "/root/printed");
+    for (auto _ : state) {
+        std::string path = b.dir + "/turns.sh";
+        std::ofstream(path) << script;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        std::istringstream out(b.peer->run("'" + path + "'"));
+        double ours = 0, theirs = 0;
+        std::string label;
+        double ns = 0;
+        int batches = 0;
+        while (out >> label) {
+            if ((label == "OURS" || label == "THEIRS") && out >> ns) {
+                (label == "OURS" ? ours : theirs) += ns / 1e9;
+                ++batches;
+            }
+        }
+        if (batches != 2 * turns || ours <= 0 || theirs <= 0) {
+            state.SkipWithError("the submissions failed");
+            return;
+        }
+        state.SetIterationTime(ours + theirs);
+        state.counters["ours_jobs_per_second"] = 100.0 * turns / ours;
+        state.counters["lprng_jobs_per_second"] = 100.0 * turns / theirs;
+        state.counters["ratio"] = theirs / ours;
+    }
 }
 
 // lpr against a server that costs nothing: lpr's own pace, which bounds both rows above.
@@ -214,6 +258,7 @@ void BM_OurServerWithQueuedJobs(benchmark::State& state) {
 BENCHMARK(BM_OurServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LprngServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NullServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServersInTurns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurServerScriptedClient)
     ->Iterations(1)
     ->UseManualTime()
@@ -232,13 +277,17 @@ bool set_up(const char* program) {
     char pattern[] = "/tmp/lpd-bench-XXXXXX";
     if (!::mkdtemp(pattern)) return false;
     b.dir = pattern;
+    // The desktop lies where it does by default, in a runtime directory in memory (its named
+    // mappings are files there); the spool and the printer's files are on the disk.
+    char desktop[] = "/dev/shm/lpd-bench-desktop-XXXXXX";
+    b.desktop = ::mkdtemp(desktop) ? desktop : b.dir + "/desktop";
     ::setenv("KVT_ROOT", (b.dir + "/root").c_str(), 1);
-    ::setenv("KVT_DESKTOP", (b.dir + "/desktop").c_str(), 1);
+    ::setenv("KVT_DESKTOP", b.desktop.c_str(), 1);
     ::setenv("KVT_DISPLAY", "headless", 1);
     std::filesystem::create_directories(b.dir + "/root/c/WINDOWS");
     std::filesystem::create_directories(b.dir + "/root/c/SPOOL/LP");
-    std::filesystem::create_directories(b.dir + "/desktop");
-    ::chmod((b.dir + "/desktop").c_str(), 0700);
+    std::filesystem::create_directories(b.desktop);
+    ::chmod(b.desktop.c_str(), 0700);
     b.our_port = lpdtest::free_port();
     b.their_port = lpdtest::free_port();
     b.peer = std::make_unique<lpdtest::Lprng>(b.dir + "/lprng");
@@ -282,6 +331,7 @@ void tear_down() {
         CloseHandle(process);
     }
     std::filesystem::remove_all(b.dir);
+    if (!b.desktop.empty()) std::filesystem::remove_all(b.desktop);
 }
 
 } // namespace
