@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -64,6 +65,48 @@ void BM_LprngServer(benchmark::State& state) {
         "'" + b.peer->sbin("lpd") + "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\n";
     for (auto _ : state)
         lpdbench::report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
+}
+
+// The same jobs in turns of 100, ours then LPRng's, so that both servers meet the same load on
+// a machine whose load moves within seconds: the rate of each over all its turns.
+void BM_ServersInTurns(benchmark::State& state) {
+    Bench& b = bench();
+    const int turns = std::max(1, lpdbench::job_count() / 100);
+    auto batch = [&](const char* label, int port) {
+        return "s=$(date +%s%N); j=0; while [ $j -lt 100 ]; do setpriv --reuid=nobody "
+               "--regid=nogroup --clear-groups '" +
+               b.lpr + "' -P lp@127.0.0.1%" + std::to_string(port) + " '" + b.job_file +
+               "' || exit 1; j=$((j+1)); done; echo " + label + " $(( $(date +%s%N) - s ))\n";
+    };
+    std::string script = "#!/bin/sh\n'" + b.peer->sbin("lpd") +
+                         "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\nt=0; while [ $t -lt " +
+                         std::to_string(turns) + " ]; do\n" + batch("OURS", b.our_port) +
+                         batch("THEIRS", b.their_port) + "t=$((t+1)); done\nkill $LPD\n";
+    const lpdbench::PrintedJobsSweeper sweeper(b.dir + "/root/printed");
+    for (auto _ : state) {
+        std::string path = b.dir + "/turns.sh";
+        std::ofstream(path) << script;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        std::istringstream out(b.peer->run("'" + path + "'"));
+        double ours = 0, theirs = 0;
+        std::string label;
+        double ns = 0;
+        int batches = 0;
+        while (out >> label) {
+            if ((label == "OURS" || label == "THEIRS") && out >> ns) {
+                (label == "OURS" ? ours : theirs) += ns / 1e9;
+                ++batches;
+            }
+        }
+        if (batches != 2 * turns || ours <= 0 || theirs <= 0) {
+            state.SkipWithError("the submissions failed");
+            return;
+        }
+        state.SetIterationTime(ours + theirs);
+        state.counters["ours_jobs_per_second"] = 100.0 * turns / ours;
+        state.counters["lprng_jobs_per_second"] = 100.0 * turns / theirs;
+        state.counters["ratio"] = theirs / ours;
+    }
 }
 
 // lpr against a server that costs nothing: lpr's own pace, which bounds both rows above.
@@ -196,6 +239,7 @@ void BM_OurServerWithQueuedJobs(benchmark::State& state) {
 BENCHMARK(BM_OurServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LprngServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NullServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServersInTurns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurServerScriptedClient)
     ->Iterations(1)
     ->UseManualTime()

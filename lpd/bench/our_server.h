@@ -31,21 +31,26 @@ inline HWND wait_for_window(const char* cls, const char* title) {
 
 struct OurServer {
     std::string dir;
+    std::string desktop;
     std::vector<HANDLE> processes;
     HWND worker = nullptr, server = nullptr;
 
-    // A new directory from `pattern` (ending in XXXXXX) holding the root and the desktop that
-    // this process and the programs it starts use; false when it cannot be made.
+    // A new directory from `pattern` (ending in XXXXXX) holding the root, and the desktop that
+    // this process and the programs it starts use; false when it cannot be made. The desktop
+    // lies where it does by default, in a runtime directory in memory (its named mappings are
+    // files there); the spool and the printer's files are on the disk.
     bool make_root(std::string pattern) {
         if (!::mkdtemp(pattern.data())) return false;
         dir = pattern;
+        std::string in_memory = "/dev/shm/lpd-bench-desktop-XXXXXX";
+        desktop = ::mkdtemp(in_memory.data()) ? in_memory : dir + "/desktop";
         ::setenv("KVT_ROOT", (dir + "/root").c_str(), 1);
-        ::setenv("KVT_DESKTOP", (dir + "/desktop").c_str(), 1);
+        ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
         ::setenv("KVT_DISPLAY", "headless", 1);
         std::filesystem::create_directories(dir + "/root/c/WINDOWS");
         std::filesystem::create_directories(dir + "/root/c/SPOOL/LP");
-        std::filesystem::create_directories(dir + "/desktop");
-        ::chmod((dir + "/desktop").c_str(), 0700);
+        std::filesystem::create_directories(desktop);
+        ::chmod(desktop.c_str(), 0700);
         return true;
     }
 
@@ -78,6 +83,7 @@ struct OurServer {
             CloseHandle(process);
         }
         if (!dir.empty()) std::filesystem::remove_all(dir);
+        if (!desktop.empty()) std::filesystem::remove_all(desktop);
     }
 };
 

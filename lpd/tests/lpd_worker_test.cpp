@@ -179,6 +179,31 @@ TEST_F(LpdServer, QueueSnapshotAndJobHandOffNeverShareABlock) {
     EXPECT_EQ(snapshot(worker).size(), 3u);
 }
 
+// The document is printed beside the worker's answers: a listing shows the job printing, and
+// an abort sent then drops the document; nothing is printed and the job leaves the queue.
+TEST_F(LpdServer, AbortReachesTheJobBeingPrinted) {
+    start();
+    std::string listing;
+    for (int i = 0; i < 100000; ++i)
+        listing += "line " + std::to_string(i) + " of a long listing\n";
+    submit(port, "500", listing);
+    bool printing = false;
+    for (int i = 0; i < 2000 && !printing; ++i) {
+        auto jobs = snapshot(worker);
+        printing = !jobs.empty() && jobs[0].state == LPD_JOB_PRINTING;
+        if (!printing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(printing);
+    EXPECT_EQ(SendMessageA(worker, LPD_ABORT_PRINT, 0, 0), 1);
+    bool gone = false;
+    for (int i = 0; i < 2000 && !gone; ++i) {
+        gone = snapshot(worker).empty();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(files_in(printed).empty());
+}
+
 } // namespace
 } // namespace lpdtest
 
