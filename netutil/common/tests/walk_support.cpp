@@ -45,6 +45,24 @@ Window find_titled(Display* d, Window under, const std::string& title) {
     return found;
 }
 
+void collect_shown(Display* d, Window under, const std::string& title,
+                   std::vector<unsigned long>& found) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (title_of(d, children[i]) == title)
+            found.push_back(children[i]);
+        else
+            collect_shown(d, children[i], title, found);
+    }
+    if (children) XFree(children);
+}
+
 } // namespace
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
@@ -94,6 +112,12 @@ std::optional<std::string> clipboard_text(const std::string& display_name,
 unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title) {
     Display* d = display_of(x);
     return d ? find_titled(d, DefaultRootWindow(d), title) : 0;
+}
+
+std::vector<unsigned long> shown_windows(kvt::testing::XInput& x, const std::string& title) {
+    std::vector<unsigned long> found;
+    if (Display* d = display_of(x)) collect_shown(d, DefaultRootWindow(d), title, found);
+    return found;
 }
 
 void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window) {
