@@ -133,6 +133,25 @@ void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window) {
     XFlush(d);
 }
 
+std::string about_box_fault(kvt::testing::XInput& x, const std::string& title,
+                            bool window_manager) {
+    x.key("h", true);
+    x.key("a");
+    // Any about box, so that one with the wrong title is named and closed all the same.
+    const unsigned long box = x.wait_for_window("About ", 10s);
+    if (!box) return "no about box opened";
+    std::string fault;
+    const std::string shown = title_of(display_of(x), box);
+    if (shown != title) fault = "the about box is titled \"" + shown + "\"";
+    const ScreenRect area = x.area(box);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (window_manager && !x.wait_for_focus(box, 10s)) return "the about box has no keyboard";
+    x.key("Return");
+    if (!eventually([&] { return !x.has_window("About "); }, 10s))
+        return "Enter did not close the about box";
+    return fault;
+}
+
 std::vector<std::string> faults_of_window(const Screenshot& shot, const ScreenRect& form) {
     std::vector<std::string> faults;
     if (shot.empty()) return {"no picture"};

@@ -236,6 +236,9 @@ TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
     EXPECT_TRUE(
         pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 20s));
     EXPECT_TRUE(peer_was_told("Your party hung up."));
+
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", GetParam()), "");
 }
 
 // The peer that calls alice: in a process of its own, since a call runs its own message loop

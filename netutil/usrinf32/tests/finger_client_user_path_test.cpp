@@ -124,6 +124,9 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
         copied_answer(x, xvfb.display_name(), answer, "Unable to connect to host: 127.0.0.1");
     EXPECT_NE(refused.find("Unable to connect to host: 127.0.0.1"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("unknown host"), std::string::npos) << refused;
+
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger", with_window_manager), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FingerClientUserPath, ::testing::Bool(), [](const auto& info) {
