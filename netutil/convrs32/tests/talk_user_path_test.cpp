@@ -118,6 +118,8 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
     void TearDown() override {
         keep.reset(); // the screen as the test left it
         kvt::testing::stop_process(user_program);
+        // A calling peer left by a failed step is ended (wait_child kills it on its bound).
+        if (calling_peer > 0) kvt::testing::wait_child(calling_peer, 1s);
         if (peer_started) {
             if (talk::program().window) DestroyWindow(talk::program().window);
             MSG msg;
@@ -192,6 +194,7 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
     std::unique_ptr<netutil_test::ScreenOnFailure> keep;
     kvt::testing::FreshDirectory root{"talk-root"}, desktop{"talk-desk"};
     pid_t user_program = -1;
+    pid_t calling_peer = -1;
     bool peer_started = false;
     std::string announced;
     unsigned long window = 0;
@@ -281,7 +284,7 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
         "c/WINDOWS/KVTPRO.INI",
         "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
     setenv("KVT_DISPLAY", "headless", 1);
-    const pid_t peer = kvt::testing::spawn_child("calling_peer");
+    calling_peer = kvt::testing::spawn_child("calling_peer");
     unsigned long announcement = 0;
     ASSERT_TRUE(
         eventually([&] { return (announcement = x->wait_for_window("Talk Request", 0ms)); }, 30s))
@@ -311,7 +314,8 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
     ASSERT_TRUE(eventually(
         [&] { return (shown = netutil_test::shown_windows(*x, "Talk")).size() == 2; }, 30s))
         << "the user was not told of the hang-up";
-    EXPECT_EQ(kvt::testing::wait_child(peer, 10s), 0) << "the peer's step that failed";
+    EXPECT_EQ(kvt::testing::wait_child(calling_peer, 10s), 0) << "the peer's step that failed";
+    calling_peer = -1;
     const unsigned long told = shown[0] == window ? shown[1] : shown[0];
     const ScreenRect told_area = x->area(told);
     x->move_pointer(told_area.x + told_area.width / 2, told_area.y + told_area.height / 2);
