@@ -45,6 +45,24 @@ Window find_titled(Display* d, Window under, const std::string& title) {
     return found;
 }
 
+void collect_shown(Display* d, Window under, const std::string& title,
+                   std::vector<unsigned long>& found) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (title_of(d, children[i]) == title)
+            found.push_back(children[i]);
+        else
+            collect_shown(d, children[i], title, found);
+    }
+    if (children) XFree(children);
+}
+
 } // namespace
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
@@ -96,6 +114,12 @@ unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title)
     return d ? find_titled(d, DefaultRootWindow(d), title) : 0;
 }
 
+std::vector<unsigned long> shown_windows(kvt::testing::XInput& x, const std::string& title) {
+    std::vector<unsigned long> found;
+    if (Display* d = display_of(x)) collect_shown(d, DefaultRootWindow(d), title, found);
+    return found;
+}
+
 void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window) {
     Display* d = display_of(x);
     XEvent message{};
@@ -107,6 +131,25 @@ void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window) {
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask,
                &message);
     XFlush(d);
+}
+
+std::string about_box_fault(kvt::testing::XInput& x, const std::string& title,
+                            bool window_manager) {
+    x.key("h", true);
+    x.key("a");
+    // Any about box, so that one with the wrong title is named and closed all the same.
+    const unsigned long box = x.wait_for_window("About ", 10s);
+    if (!box) return "no about box opened";
+    std::string fault;
+    const std::string shown = title_of(display_of(x), box);
+    if (shown != title) fault = "the about box is titled \"" + shown + "\"";
+    const ScreenRect area = x.area(box);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (window_manager && !x.wait_for_focus(box, 10s)) return "the about box has no keyboard";
+    x.key("Return");
+    if (!eventually([&] { return !x.has_window("About "); }, 10s))
+        return "Enter did not close the about box";
+    return fault;
 }
 
 std::vector<std::string> faults_of_window(const Screenshot& shot, const ScreenRect& form) {

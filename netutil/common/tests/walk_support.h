@@ -27,8 +27,14 @@ std::optional<std::string> clipboard_text(const std::string& display_name,
 // A top-level window whose title begins with `title`, mapped or not (a minimised window is
 // unmapped); 0 when there is none.
 unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title);
+// The shown (viewable) top-level windows titled exactly `title`, frames looked through.
+std::vector<unsigned long> shown_windows(kvt::testing::XInput& x, const std::string& title);
 // Asks the window manager to activate (and so restore) the window, as a task list does.
 void ask_manager_to_activate(kvt::testing::XInput& x, unsigned long window);
+
+// Help > About from the keyboard (Alt+H, A) on the program whose window the pointer rests on:
+// the box titled `title` opens and Enter closes it. Empty when so, else what went wrong.
+std::string about_box_fault(kvt::testing::XInput& x, const std::string& title, bool window_manager);
 
 // What every walked window shows, read from its pixels: the layer's own frame and caption (a
 // window manager is asked for no decoration), a menu bar, grey controls with the light and

@@ -24,14 +24,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
 using kvt::testing::ScreenRect;
+using netutil_test::eventually;
 
 std::string pane_text(HWND pane) {
     std::string text(size_t(GetWindowTextLengthA(pane)), '\0');
@@ -55,9 +58,9 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds bou
     return true;
 }
 
-// The insides of the panes: between the rows of their black borders, each a line across most
-// of the window.
-std::vector<ScreenRect> pane_interiors(const kvt::testing::Screenshot& shot) {
+// The rows of the panes' black borders (top and bottom of each), each a line across most of
+// the window.
+std::vector<int> pane_borders(const kvt::testing::Screenshot& shot) {
     std::vector<int> borders;
     for (int y = 0; y < shot.height; ++y) {
         int black = 0;
@@ -65,10 +68,25 @@ std::vector<ScreenRect> pane_interiors(const kvt::testing::Screenshot& shot) {
         if (black > shot.width * 8 / 10 && (borders.empty() || borders.back() != y - 1))
             borders.push_back(y);
     }
+    return borders;
+}
+
+// The insides of the two panes.
+std::vector<ScreenRect> pane_interiors(const kvt::testing::Screenshot& shot) {
+    const std::vector<int> borders = pane_borders(shot);
     std::vector<ScreenRect> panes;
     for (size_t i = 0; i + 1 < borders.size(); i += 2)
         panes.push_back({12, borders[i] + 2, shot.width - 24, borders[i + 1] - borders[i] - 4});
     return panes;
+}
+
+// Whether the window shows a conversation: the label between the panes ("Response from")
+// is drawn only while one runs.
+bool shows_conversation(const kvt::testing::Screenshot& shot) {
+    const std::vector<int> borders = pane_borders(shot);
+    return borders.size() >= 4 &&
+           netutil_test::shows_text(
+               shot, {12, borders[1] + 2, shot.width - 24, borders[2] - borders[1] - 4});
 }
 
 bool peer_was_told(const std::string& text) {
@@ -79,8 +97,29 @@ bool peer_was_told(const std::string& text) {
 
 class TalkUserPath : public ::testing::TestWithParam<bool> {
   protected:
+    void SetUp() override {
+        ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
+        const std::string why_not = netutil_test::enter_private_network();
+        if (!why_not.empty()) GTEST_SKIP() << why_not;
+        // The server only: the peer's windows stay headless in this process.
+        std::string why;
+        ASSERT_TRUE(xvfb.start(&why)) << why;
+        if (GetParam()) {
+            ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+            ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
+        }
+        x = std::make_unique<kvt::testing::XInput>(xvfb.display_name());
+        ASSERT_TRUE(x->connected());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        keep = std::make_unique<netutil_test::ScreenOnFailure>(
+            *x, netutil_test::binary_directory() + "/talk_user_path_" + name + ".ppm");
+    }
     void TearDown() override {
+        keep.reset(); // the screen as the test left it
         kvt::testing::stop_process(user_program);
+        // A calling peer left by a failed step is ended (wait_child kills it on its bound).
+        if (calling_peer > 0) kvt::testing::wait_child(calling_peer, 1s);
         if (peer_started) {
             if (talk::program().window) DestroyWindow(talk::program().window);
             MSG msg;
@@ -89,105 +128,203 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
             talk::finish_program();
         }
     }
+
+    // The peer, bob, in this process, its daemon on the port given; it accepts a call that
+    // rings, and is told when its party hangs up.
+    void start_peer(int daemon_port) {
+        kvt::testing::clear_dialog_answers();
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Talk]\nDaemonPort=" + std::to_string(daemon_port) + "\n");
+        kvt::testing::answer_dialog("DLG_ANNOUNCE", [this](kvt::testing::DialogAnswer& dialog) {
+            announced = dialog.text(IDC_ANNOUNCE_TEXT);
+            dialog.press(IDC_ACCEPT);
+        });
+        kvt::testing::answer_with_button("Your party hung up.", IDOK);
+        ASSERT_TRUE(talk::start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+        peer_started = true;
+    }
+    // The user, alice, started as the README says from a fresh root holding `settings`; the
+    // pointer rests on the window, which has the keyboard.
+    void start_user(const std::string& settings) {
+        std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+        if (!settings.empty()) std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << settings;
+        user_program =
+            kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32", {"alice"},
+                                        xvfb.display_name(), root.path(), desktop.path());
+        ASSERT_GT(user_program, 0);
+        ASSERT_TRUE(
+            pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s))
+            << "the talk window did not open";
+        area = x->area(window);
+        x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+        if (GetParam()) {
+            ASSERT_TRUE(x->wait_for_focus(window, 10s)) << "the window did not get the keyboard";
+        }
+    }
+    bool talking() const { return talk::shared_state().state == talk::TalkState::Talking; }
+    // What the user's response pane holds, copied as the user does (Ctrl+Ins).
+    bool user_received(const std::string& text, std::string& copied) {
+        return pump_until(
+            [&] {
+                x->key("Insert", false, true);
+                copied = netutil_test::clipboard_text(xvfb.display_name(), 2s).value_or("");
+                return copied == text;
+            },
+            20s);
+    }
+    // Both panes show their text inside their black borders, below the control bar.
+    void expect_conversation_drawn() {
+        const kvt::testing::Screenshot shot = kvt::testing::capture(*x, area);
+        EXPECT_EQ(netutil_test::faults_of_window(shot, {0, 44, area.width, 70}),
+                  std::vector<std::string>{});
+        const std::vector<ScreenRect> panes = pane_interiors(shot);
+        ASSERT_EQ(panes.size(), 2u) << "the two panes are not drawn";
+        for (const ScreenRect& pane : panes)
+            EXPECT_TRUE(netutil_test::shows_text(shot, pane))
+                << "a pane's line is not drawn at y " << pane.y;
+    }
+    void peer_types(const std::string& text) {
+        for (char c : text)
+            SendMessageA(talk::program().input, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    }
+
+    kvt::testing::Xvfb xvfb;
+    kvt::testing::WindowManager openbox;
+    std::unique_ptr<kvt::testing::XInput> x;
+    std::unique_ptr<netutil_test::ScreenOnFailure> keep;
+    kvt::testing::FreshDirectory root{"talk-root"}, desktop{"talk-desk"};
     pid_t user_program = -1;
+    pid_t calling_peer = -1;
     bool peer_started = false;
+    std::string announced;
+    unsigned long window = 0;
+    ScreenRect area;
 };
 
 TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
-    const bool with_window_manager = GetParam();
-    ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
-    const std::string why_not = netutil_test::enter_private_network();
-    if (!why_not.empty()) GTEST_SKIP() << why_not;
-    // The server only: the peer's windows stay headless in this process.
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (with_window_manager) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-        ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
-    netutil_test::ScreenOnFailure keep(x, netutil_test::binary_directory() + "/talk_user_path_" +
-                                              (with_window_manager ? "wm" : "bare") + ".ppm");
-
-    // The peer, bob, with the talk daemon on 517; it accepts the call when it rings.
-    kvt::testing::clear_dialog_answers();
-    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
-    std::string announced;
-    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
-        announced = dialog.text(IDC_ANNOUNCE_TEXT);
-        dialog.press(IDC_ACCEPT);
-    });
-    kvt::testing::answer_with_button("Your party hung up.", IDOK);
-    ASSERT_TRUE(talk::start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
-    peer_started = true;
+    // The peer's daemon has the talk port; the user's daemon a port of its settings, as the
+    // README has it for a user without privilege.
+    ASSERT_NO_FATAL_FAILURE(start_peer(517));
+    ASSERT_NO_FATAL_FAILURE(
+        start_user("[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n"));
     talk::Program& peer = talk::program();
 
-    // The user, alice: a fresh root whose only setting is the daemon's port.
-    kvt::testing::FreshDirectory root("talk-root"), desktop("talk-desk");
-    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
-    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI")
-        << "[Talk]\nDaemonPort=" << talk_test::free_udp_port() << "\n";
-    user_program =
-        kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32", {"alice"},
-                                    xvfb.display_name(), root.path(), desktop.path());
-    ASSERT_GT(user_program, 0);
-    unsigned long window = 0;
-    ASSERT_TRUE(pump_until([&] { return (window = x.wait_for_window("Talk", 0ms)) != 0; }, 20s))
-        << "the talk window did not open";
-    const ScreenRect area = x.area(window);
-    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
-    if (with_window_manager) {
-        ASSERT_TRUE(x.wait_for_focus(window, 10s)) << "the window did not get the keyboard";
-    }
-
     // The host field has the focus; Tab goes on to the user's field; Enter calls.
-    x.type("127.0.0.1", &area);
-    x.key("Tab");
-    x.type("bob", &area);
-    x.key("Return");
-    ASSERT_TRUE(
-        pump_until([] { return talk::shared_state().state == talk::TalkState::Talking; }, 30s))
-        << "the peer did not get the call";
+    x->type("127.0.0.1", &area);
+    x->key("Tab");
+    x->type("bob", &area);
+    x->key("Return");
+    ASSERT_TRUE(pump_until([&] { return talking(); }, 30s)) << "the peer did not get the call";
     EXPECT_EQ(announced.rfind("Conversation requested by alice at ", 0), 0u) << announced;
 
     // Once connected the typing goes to the conversation.
-    ASSERT_TRUE(pump_until([&] { return x.wait_for_focus(window, 0ms); }, 10s));
-    x.type("hello bob", &area);
-    x.key("Return");
+    ASSERT_TRUE(
+        pump_until([&] { return shows_conversation(kvt::testing::capture(*x, area)); }, 10s))
+        << "the user's window does not show the conversation";
+    ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
+    x->type("hello bob", &area);
+    x->key("Return");
     EXPECT_TRUE(pump_until([&] { return pane_text(peer.response) == "hello bob\r\n"; }, 15s))
         << "the peer received: " << pane_text(peer.response);
 
-    // The peer's answer reaches the user's response pane: copied from it, as the user does.
-    for (char c : std::string("hi alice"))
-        SendMessageA(peer.input, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    // The peer's answer reaches the user's response pane.
+    peer_types("hi alice");
     std::string copied;
-    EXPECT_TRUE(pump_until(
-        [&] {
-            x.key("Insert", false, true);
-            copied = netutil_test::clipboard_text(xvfb.display_name(), 2s).value_or("");
-            return copied == "hi alice";
-        },
-        20s))
-        << "the user's response pane holds: " << copied;
+    EXPECT_TRUE(user_received("hi alice", copied)) << "the user's response pane holds: " << copied;
 
-    // Both panes show their text inside their black borders, below the control bar.
-    kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
-    EXPECT_EQ(netutil_test::faults_of_window(shot, {0, 44, area.width, 70}),
-              std::vector<std::string>{});
-    const std::vector<ScreenRect> panes = pane_interiors(shot);
-    ASSERT_EQ(panes.size(), 2u) << "the two panes are not drawn";
-    for (const ScreenRect& pane : panes)
-        EXPECT_TRUE(netutil_test::shows_text(shot, pane))
-            << "a pane's line is not drawn at y " << pane.y;
+    expect_conversation_drawn();
 
     // Alt+A hangs up: the peer is told and goes idle.
-    x.key("a", true);
+    x->key("a", true);
     EXPECT_TRUE(
         pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 20s));
     EXPECT_TRUE(peer_was_told("Your party hung up."));
+
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", GetParam()), "");
+}
+
+// The peer that calls alice: in a process of its own, since a call runs its own message loop
+// until it connects. It answers the user's first line and hangs up after the second; its exit
+// code tells which step failed.
+KVT_CHILD_MAIN(calling_peer) {
+    if (!talk::start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL)) return 10;
+    talk::Program& p = talk::program();
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_HOST, "127.0.0.1");
+    SetDlgItemTextA(p.control_bar, IDC_REMOTE_USER, "alice");
+    SendMessageA(p.control_bar, WM_COMMAND, IDC_CALL, 0);
+    int failed = 0;
+    if (!pump_until([] { return talk::shared_state().state == talk::TalkState::Talking; }, 60s))
+        failed = 11;
+    else if (!pump_until([&] { return pane_text(p.response) == "yes?"; }, 30s))
+        failed = 12;
+    for (char c : std::string(failed ? "" : "it is bob"))
+        SendMessageA(p.input, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    if (!failed && !pump_until([&] { return pane_text(p.response) == "yes? ok"; }, 30s))
+        failed = 13;
+    PostMessageA(p.window, talk::TKM_HANGUP, 0, 0);
+    if (!pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 5s) &&
+        !failed)
+        failed = 14;
+    DestroyWindow(p.window);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    talk::finish_program();
+    return failed;
+}
+
+// A call from the peer rings on the user's screen: Enter on the announcement accepts it, the
+// conversation runs, and when the peer hangs up the user is told and Enter closes the message.
+// The user's root is fresh, without settings: its daemon has the talk port (which the test's
+// network namespace grants).
+TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
+    ASSERT_NO_FATAL_FAILURE(start_user(""));
+    kvt::testing::write_root_file(
+        "c/WINDOWS/KVTPRO.INI",
+        "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
+    setenv("KVT_DISPLAY", "headless", 1);
+    calling_peer = kvt::testing::spawn_child("calling_peer");
+    unsigned long announcement = 0;
+    ASSERT_TRUE(
+        eventually([&] { return (announcement = x->wait_for_window("Talk Request", 0ms)); }, 30s))
+        << "the call did not ring";
+    const ScreenRect box = x->area(announcement);
+    x->move_pointer(box.x + box.width / 2, box.y + box.height / 2);
+    if (GetParam()) {
+        ASSERT_TRUE(x->wait_for_focus(announcement, 10s));
+    }
+    x->key("Return");
+
+    x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(eventually([&] { return !x->has_window("Talk Request"); }, 10s));
+    if (GetParam()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    ASSERT_TRUE(eventually([&] { return shows_conversation(kvt::testing::capture(*x, area)); }))
+        << "the user's window does not show the conversation";
+    x->type("yes?", &area);
+    std::string copied;
+    EXPECT_TRUE(user_received("it is bob", copied)) << "the user's response pane holds: " << copied;
+    expect_conversation_drawn();
+    x->type(" ok", &area);
+
+    // The peer hangs up: the user is told in a box of the program's own caption.
+    std::vector<unsigned long> shown;
+    ASSERT_TRUE(eventually(
+        [&] { return (shown = netutil_test::shown_windows(*x, "Talk")).size() == 2; }, 30s))
+        << "the user was not told of the hang-up";
+    EXPECT_EQ(kvt::testing::wait_child(calling_peer, 10s), 0) << "the peer's step that failed";
+    calling_peer = -1;
+    const unsigned long told = shown[0] == window ? shown[1] : shown[0];
+    const ScreenRect told_area = x->area(told);
+    x->move_pointer(told_area.x + told_area.width / 2, told_area.y + told_area.height / 2);
+    if (GetParam()) {
+        ASSERT_TRUE(x->wait_for_focus(told, 10s));
+    }
+    x->key("Return");
+    EXPECT_TRUE(eventually([&] { return netutil_test::shown_windows(*x, "Talk").size() == 1; }))
+        << "the message did not close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TalkUserPath, ::testing::Bool(), [](const auto& info) {

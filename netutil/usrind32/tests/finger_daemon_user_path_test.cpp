@@ -124,6 +124,10 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         shot, {editor.x - area.x, editor.y - area.y, editor.width, editor.height}))
         << "the plan is not drawn";
 
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger Daemon", with_window_manager), "");
+    x.move_pointer(editor.x + editor.width / 2, editor.y + editor.height / 2);
+
     // File > Exit: nothing unsaved, so no question; the program ends by itself.
     x.key("f", true);
     x.key("x");

@@ -3,7 +3,8 @@
 // a window manager, against Debian's finger daemon (run per connection by socat on port 79 in a
 // network namespace of the test's own). The answer is read from outside as the user copies it
 // (a click in the answer, the whole text selected with the keyboard, Ctrl+Ins) and pasted by
-// another X client; with the daemon gone, Enter asks again and the refusal is reported as one.
+// another X client; a second user is typed into the form; with the daemon gone, Enter asks
+// again and the refusal is reported as one.
 #include "net_namespace.h"
 #include "program_runner.h"
 #include "walk_support.h"
@@ -117,6 +118,17 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
         shot, {answer.x - area.x, answer.y - area.y, answer.width, answer.height}))
         << "the answer is not drawn";
 
+    // Another user typed into the form: Alt+U reaches its field, the old name is selected
+    // and typed over, and Enter asks for the new one.
+    x.key("u", true);
+    x.key("Home");
+    x.key("End", false, false, true);
+    x.type("nobody", &area);
+    x.key("Return");
+    const std::string other = copied_answer(x, xvfb.display_name(), answer, "Login: nobody");
+    EXPECT_NE(other.find("Login: nobody"), std::string::npos) << other;
+    x.key("Home", false, true);
+
     // The daemon is gone: Finger again (Enter, as the accelerator has it) is refused.
     stop_daemon();
     x.key("Return");
@@ -124,6 +136,9 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
         copied_answer(x, xvfb.display_name(), answer, "Unable to connect to host: 127.0.0.1");
     EXPECT_NE(refused.find("Unable to connect to host: 127.0.0.1"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("unknown host"), std::string::npos) << refused;
+
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger", with_window_manager), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FingerClientUserPath, ::testing::Bool(), [](const auto& info) {
