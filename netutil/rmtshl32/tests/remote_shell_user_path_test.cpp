@@ -151,8 +151,9 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
         x.click(area.x + edit_menu_x, area.y + edit_menu_y);
         x.click(area.x + copy_item_x, area.y + copy_item_y);
         copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
-        return !copied.empty();
-    })) << "Edit > Copy put nothing on the clipboard";
+        return copied.find("walked-42") != std::string::npos;
+    })) << "Edit > Copy did not copy the output line; the clipboard held: "
+        << copied;
     EXPECT_EQ(copied.substr(0, copied.find_first_of("\r\n")), "walked-42") << copied;
 
     const auto shot = kvt::testing::capture(x, area);
