@@ -109,7 +109,13 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
         << "no reply copied; the clipboard held: " << copied;
     EXPECT_EQ(copied.rfind("127.0.0.1 - ", 0), 0u) << copied;
 
-    const auto shot = kvt::testing::capture(x, area);
+    // The look is read once the last click's repaint has settled, or at the bound.
+    kvt::testing::Screenshot shot;
+    kvt::testing::eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return kvt::testing::faults_of_look(shot, false).empty() &&
+               kvt::testing::shows_raised_edge(shot, copy_button);
+    });
     for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
         ADD_FAILURE() << fault;
     EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, copy_button)) << "a flat Copy button";

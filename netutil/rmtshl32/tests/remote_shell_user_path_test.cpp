@@ -156,7 +156,13 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
         << copied;
     EXPECT_EQ(copied.substr(0, copied.find_first_of("\r\n")), "walked-42") << copied;
 
-    const auto shot = kvt::testing::capture(x, area);
+    // The look is read once the last click's repaint has settled, or at the bound.
+    kvt::testing::Screenshot shot;
+    kvt::testing::eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return kvt::testing::faults_of_look(shot, true).empty() &&
+               kvt::testing::shows_raised_edge(shot, cancel_button);
+    });
     for (const std::string& fault : kvt::testing::faults_of_look(shot, true))
         ADD_FAILURE() << fault;
     EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, cancel_button)) << "a flat Cancel button";
