@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #ifndef ECHOPR32_PROGRAM
@@ -29,7 +30,6 @@ using kvt::testing::ScreenRect;
 constexpr int ping_x = 366, ping_y = 57;
 constexpr int copy_x = 58, copy_y = 283;
 constexpr ScreenRect copy_button{15, 272, 87, 23};
-constexpr ScreenRect cancel_button{323, 272, 87, 23};
 constexpr ScreenRect replies{26, 125, 470, 128};
 constexpr int first_reply_y = 131;
 
@@ -70,32 +70,52 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     ASSERT_TRUE(kvt::testing::eventually([&] {
         return kvt::testing::distinct_colours(kvt::testing::capture(x, list), {0, 0, 300, 20}) > 1;
     })) << "the start did not resolve 127.0.0.1";
-    // Cancel is disabled while nothing runs: its look now is the idle look.
-    const ScreenRect cancel = inside(area, cancel_button);
-    const auto idle_cancel = kvt::testing::capture(x, cancel).pixels;
+    // Ping is disabled while a run goes on (its label grey); the run of the start is over
+    // once its label is black again.
+    const ScreenRect ping_label{area.x + ping_x - 14, area.y + ping_y - 5, 28, 10};
+    auto ping_enabled = [&] {
+        for (std::uint32_t pixel : kvt::testing::capture(x, ping_label).pixels)
+            if ((pixel >> 16 & 0xFF) < 0x40 && (pixel >> 8 & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(kvt::testing::eventually(ping_enabled)) << "Ping stays disabled";
     const auto resolved = kvt::testing::capture(x, list).pixels;
-
     x.click(area.x + ping_x, area.y + ping_y);
     ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(x, list).pixels != resolved; }, 30s))
+        << "the click on Ping changed nothing in the replies";
+
+    // The newest reply is on top: selected by a click (it shows highlighted) and copied by the
+    // Copy button. A click that came while the run still had the list disabled, or while the
+    // list held the mouse from its own click, is made again, and so is a copy of the
+    // progress line shown while the ping runs.
+    const ScreenRect first_reply{list.x + 2, area.y + first_reply_y - 5, 300, 10};
+    auto reply_selected = [&] {
+        return kvt::testing::share_of(kvt::testing::capture(x, first_reply),
+                                      {0, 0, first_reply.width, first_reply.height},
+                                      0x000080) > 0.3;
+    };
+    std::string copied;
+    EXPECT_TRUE(kvt::testing::eventually(
         [&] {
-            return kvt::testing::capture(x, list).pixels != resolved &&
-                   kvt::testing::capture(x, cancel).pixels == idle_cancel;
+            x.click(area.x + 100, area.y + first_reply_y);
+            if (!kvt::testing::eventually(reply_selected, 1s)) return false;
+            x.click(area.x + copy_x, area.y + copy_y);
+            copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
+            return copied.find("[Responded") != std::string::npos;
         },
         30s))
-        << "the click on Ping ran no ping to its end";
-
-    // The newest reply is on top: selected by a click, copied by the Copy button.
-    x.click(area.x + 100, area.y + first_reply_y);
-    std::string copied;
-    EXPECT_TRUE(kvt::testing::eventually([&] {
-        x.click(area.x + copy_x, area.y + copy_y);
-        copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
-        return !copied.empty();
-    })) << "Copy put nothing on the clipboard";
+        << "no reply copied; the clipboard held: " << copied;
     EXPECT_EQ(copied.rfind("127.0.0.1 - ", 0), 0u) << copied;
-    EXPECT_NE(copied.find("[Responded"), std::string::npos) << copied;
 
-    const auto shot = kvt::testing::capture(x, area);
+    // The look is read once the last click's repaint has settled, or at the bound.
+    kvt::testing::Screenshot shot;
+    kvt::testing::eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return kvt::testing::faults_of_look(shot, false).empty() &&
+               kvt::testing::shows_raised_edge(shot, copy_button);
+    });
     for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
         ADD_FAILURE() << fault;
     EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, copy_button)) << "a flat Copy button";

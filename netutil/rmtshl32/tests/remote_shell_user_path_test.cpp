@@ -151,11 +151,18 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
         x.click(area.x + edit_menu_x, area.y + edit_menu_y);
         x.click(area.x + copy_item_x, area.y + copy_item_y);
         copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
-        return !copied.empty();
-    })) << "Edit > Copy put nothing on the clipboard";
+        return copied.find("walked-42") != std::string::npos;
+    })) << "Edit > Copy did not copy the output line; the clipboard held: "
+        << copied;
     EXPECT_EQ(copied.substr(0, copied.find_first_of("\r\n")), "walked-42") << copied;
 
-    const auto shot = kvt::testing::capture(x, area);
+    // The look is read once the last click's repaint has settled, or at the bound.
+    kvt::testing::Screenshot shot;
+    kvt::testing::eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return kvt::testing::faults_of_look(shot, true).empty() &&
+               kvt::testing::shows_raised_edge(shot, cancel_button);
+    });
     for (const std::string& fault : kvt::testing::faults_of_look(shot, true))
         ADD_FAILURE() << fault;
     EXPECT_TRUE(kvt::testing::shows_raised_edge(shot, cancel_button)) << "a flat Cancel button";

@@ -116,6 +116,26 @@ Server::Server(const std::string& directory, const std::string& options) : port_
     group_ = pid;
 }
 
+Server::Server(const std::string& directory, const ShellWords& after_port)
+    : port_(free_udp_port()) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::vector<std::string> words = {program_directory() + "/tftpsv32", "-p",
+                                      std::to_string(port_)};
+    words.insert(words.end(), after_port.words.begin(), after_port.words.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    group_ = pid;
+}
+
 Server::~Server() {
     if (group_ > 0) {
         // Every copy the server handed its port to is in the group; none outlives the test.

@@ -23,9 +23,16 @@ std::string file_contents(const std::string& path);
 bool tool_present(const char* path);
 
 // The server: started in the directory with the given options (" -p<port>" is added).
+// Words of a command line, each its own argument, as a shell passes them.
+struct ShellWords {
+    std::vector<std::string> words;
+};
+
 class Server {
   public:
     Server(const std::string& directory, const std::string& options = "");
+    // Started as a user starts it from a shell: `tftpsv32 -p PORT` and then the words.
+    Server(const std::string& directory, const ShellWords& after_port);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -1,6 +1,6 @@
 // The TFTP server as a user meets it: started from a fresh root and desktop in the directory it
-// serves, with the README's command line (a port of its own, logging on) on a private X server,
-// with and without a window manager. Debian's tftp-hpa fetches a file and puts one; both are
+// serves, with the README's command line (`tftpsv32 -p PORT -v -l transfers.log`, each word an
+// argument as a shell passes them) on a private X server, with and without a window manager. Debian's tftp-hpa fetches a file and puts one; both are
 // compared byte for byte, and the log names both transfers. The copy then listening keeps its
 // window minimised; under a manager Alt+Tab (real keys) restores it and it is painted.
 #include "tftp_peer.h"
@@ -53,7 +53,7 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
     const std::string uploaded = random_bytes(3 * 512, 32);
     write_file(client.path() + "/upload.bin", uploaded);
     {
-        Server server(served, "-v -l transfers.log");
+        Server server(served, ShellWords{{"-v", "-l", "transfers.log"}});
         ASSERT_TRUE(server.wait_listening());
         const std::string tftp =
             "/usr/bin/tftp 127.0.0.1 " + std::to_string(server.port()) + " -m binary -c ";

@@ -82,18 +82,25 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     ASSERT_NE(window, 0u) << "the launcher did not open";
     const ScreenRect area = x.area(window);
     ASSERT_EQ(area.width, 2 * client_left + 500) << "the client area is not the logo's size";
-    // An enabled button's label is navy; a disabled one's is grey, etched in white.
+    // An enabled button's label is navy; a disabled one's is grey, etched in white. The
+    // buttons paint one by one: the look is read once all four show a label.
     kvt::testing::Screenshot shot;
     auto label_is_navy = [&](const ScreenRect& button) {
         return kvt::testing::share_of(shot, button, 0x000080) > 0.01;
     };
-    ASSERT_TRUE(kvt::testing::eventually([&] {
+    auto label_is_etched = [&](const ScreenRect& button) {
+        return kvt::testing::share_of(shot, button, 0xFFFFFF) > 0.01;
+    };
+    kvt::testing::eventually([&] {
         shot = kvt::testing::capture(x, area);
-        return label_is_navy(english);
-    })) << "the buttons were not painted";
+        return label_is_navy(english) && label_is_navy(german) && label_is_navy(cancel) &&
+               (label_is_navy(french) || label_is_etched(french));
+    });
+    EXPECT_TRUE(label_is_navy(english));
     EXPECT_TRUE(label_is_navy(german));
     EXPECT_TRUE(label_is_navy(cancel));
-    EXPECT_FALSE(label_is_navy(french)) << "French has no engine but is enabled";
+    EXPECT_TRUE(label_is_etched(french) && !label_is_navy(french))
+        << "French has no engine but is not shown disabled";
     for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
         ADD_FAILURE() << fault;
     if (HasFailure())

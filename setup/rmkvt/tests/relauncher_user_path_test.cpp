@@ -72,7 +72,12 @@ TEST_P(RelauncherUserPath, TheTemporaryCopyRunsTheEngineAsksForARestartAndRemove
         << "the engine runs once, in the Windows directory, and has ended before the question";
     EXPECT_TRUE(std::filesystem::exists(temporary_copy)) << "the question comes from the copy";
     const ScreenRect area = x.area(box);
-    const auto shot = kvt::testing::capture(x, area);
+    // Mapped before painted: the look is read once it has settled, or at the bound.
+    kvt::testing::Screenshot shot;
+    kvt::testing::eventually([&] {
+        shot = kvt::testing::capture(x, area);
+        return kvt::testing::faults_of_look(shot, false).empty();
+    });
     for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
         ADD_FAILURE() << fault;
     if (HasFailure())
