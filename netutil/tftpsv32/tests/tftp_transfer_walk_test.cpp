@@ -1,8 +1,9 @@
 // The TFTP server as a user meets it: started from a fresh root and desktop in the directory it
 // serves, with the README's command line (`tftpsv32 -p PORT -v -l transfers.log`, each word an
-// argument as a shell passes them) on a private X server, with and without a window manager. Debian's tftp-hpa fetches a file and puts one; both are
-// compared byte for byte, and the log names both transfers. The copy then listening keeps its
-// window minimised; under a manager Alt+Tab (real keys) restores it and it is painted.
+// argument as a shell passes them) on a private X server, with and without a window manager.
+// Debian's tftp-hpa fetches a file and puts one; both are compared byte for byte, and the log names
+// both transfers. The copy then listening keeps its window minimised; under a manager Alt+Tab (real
+// keys) restores it and it is painted.
 #include "tftp_peer.h"
 
 #include "testing/desktop_walk.h"
@@ -74,30 +75,43 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
         ASSERT_TRUE(server.wait_running_copies(1, 10s));
         EXPECT_EQ(server.copies_ended_by_signal(), "");
 
-        // The copy now listening shows no window until it is restored; without a manager
-        // there is no icon to restore it from.
-        EXPECT_FALSE(x.has_window("Serving TFTP")) << "the listening copy is not minimised";
+        // The copy now listening is minimised: under a manager it shows no window until it is
+        // restored (Alt+Tab, as a user would); without one it is a small caption at the bottom
+        // of the screen that a double click restores.
+        unsigned long window = 0;
         if (GetParam()) {
-            unsigned long window = 0;
+            EXPECT_FALSE(x.has_window("Serving TFTP")) << "the listening copy is not minimised";
             EXPECT_TRUE(kvt::testing::eventually([&] {
                 x.key("Tab", true);
                 return (window = x.wait_for_window("Serving TFTP", 1s)) != 0;
             })) << "Alt+Tab did not restore the server's window";
-            if (window) {
-                kvt::testing::Screenshot shot;
-                EXPECT_TRUE(kvt::testing::eventually([&] {
-                    shot = kvt::testing::capture(x, x.area(window));
-                    return kvt::testing::faults_of_look(shot, false).empty();
-                }));
-                for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
-                    ADD_FAILURE() << fault;
-                const kvt::testing::ScreenRect client_area{8, 30, shot.width - 16,
-                                                           shot.height - 40};
-                EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.99)
-                    << "the client area is not in the window colour";
-                if (HasFailure())
-                    shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_transfer_walk.ppm");
+        } else {
+            unsigned long caption = 0;
+            EXPECT_TRUE(kvt::testing::eventually([&] {
+                caption = x.wait_for_window("Serving TFTP", 1s);
+                return caption && x.area(caption).height < 40;
+            })) << "the listening copy is not minimised";
+            if (caption) {
+                const kvt::testing::ScreenRect small = x.area(caption);
+                x.double_click(small.x + small.width / 3, small.y + small.height / 2);
+                EXPECT_TRUE(kvt::testing::eventually([&] { return x.area(caption).height > 100; }))
+                    << "a double click did not restore the server's window";
+                window = caption;
             }
+        }
+        if (window) {
+            kvt::testing::Screenshot shot;
+            EXPECT_TRUE(kvt::testing::eventually([&] {
+                shot = kvt::testing::capture(x, x.area(window));
+                return kvt::testing::faults_of_look(shot, false).empty();
+            }));
+            for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
+                ADD_FAILURE() << fault;
+            const kvt::testing::ScreenRect client_area{8, 30, shot.width - 16, shot.height - 40};
+            EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.99)
+                << "the client area is not in the window colour";
+            if (HasFailure())
+                shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_transfer_walk.ppm");
         }
     }
     std::filesystem::remove_all(served);

@@ -65,9 +65,7 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
     kvt::testing::FreshDirectory root("fingerd-root"), desktop("fingerd-desk");
     std::filesystem::create_directories(root.path() + "/c/WINDOWS");
     std::filesystem::create_directories(root.path() + "/c/CFG");
-    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI")
-        << "[Paths]\nKVT_CFG=C:\\CFG\n"
-        << (with_window_manager ? "" : "[Finger Daemon]\nIconized=0\n");
+    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << "[Paths]\nKVT_CFG=C:\\CFG\n";
     const std::string plan_file = root.path() + "/c/CFG/PLAN.TXT";
     std::ofstream(plan_file) << "Office: room 12\r\n";
 
@@ -82,6 +80,17 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
             [&] { return (window = netutil_test::find_any_window(x, "Finger Daemon")) != 0; }));
         EXPECT_FALSE(x.has_window("Finger Daemon")) << "the daemon did not start minimised";
         netutil_test::ask_manager_to_activate(x, window);
+    } else {
+        // Minimised without a manager: a small caption at the bottom of the screen, which the
+        // user's double click restores.
+        ASSERT_TRUE(eventually([&] {
+            window = x.wait_for_window("Finger Daemon", 1s);
+            return window && x.area(window).height < 40;
+        })) << "the daemon did not start minimised";
+        const ScreenRect caption = x.area(window);
+        x.double_click(caption.x + caption.width / 3, caption.y + caption.height / 2);
+        EXPECT_TRUE(eventually([&] { return x.area(window).height > 100; }))
+            << "a double click did not restore the daemon's window";
     }
     window = x.wait_for_window("Finger Daemon", 20s);
     ASSERT_NE(window, 0u) << "the daemon's window is not shown";
