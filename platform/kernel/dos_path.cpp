@@ -460,7 +460,10 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
         out.components.push_back(std::move(piece));
     }
     out.trailing_separator = rest.ends_with('\\') && !out.components.empty();
-    if (out.text().size() >= MAX_PATH) {
+    // The length of text(), counted without making it.
+    size_t length = 3 + (out.components.empty() ? 0 : out.components.size() - 1);
+    for (const std::string& component : out.components) length += component.size();
+    if (length >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
     }
