@@ -438,8 +438,12 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
     DosPath out;
     out.drive = char('A' + drive);
     if (!rest.starts_with('\\')) out.components = state.current[drive];
-    for (std::string& piece : split(rest, '\\')) {
-        if (piece == ".") continue;
+    out.components.reserve(out.components.size() + 8);
+    for (size_t start = 0; start < rest.size();) {
+        size_t end = std::min(rest.find('\\', start), rest.size());
+        std::string_view piece = rest.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
         if (piece == "..") {
             if (!out.components.empty()) out.components.pop_back(); // never above the root
             continue;
@@ -451,13 +455,14 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
             }
         }
         // Win32 drops trailing dots and blanks of a name ("FILE." is "FILE").
-        while (!piece.empty() && (piece.back() == '.' || piece.back() == ' ')) piece.pop_back();
+        while (!piece.empty() && (piece.back() == '.' || piece.back() == ' '))
+            piece.remove_suffix(1);
         if (piece.empty()) continue;
         if (piece.size() > max_component_length) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return std::nullopt;
         }
-        out.components.push_back(std::move(piece));
+        out.components.emplace_back(piece);
     }
     out.trailing_separator = rest.ends_with('\\') && !out.components.empty();
     // The length of text(), counted without making it.
@@ -500,22 +505,26 @@ int open_named_exactly(const DosPath& path, int flags, std::string& linux_path) 
     static std::atomic<bool> unavailable{false};
     if (path.components.empty() || (flags & O_CREAT) || unavailable.load(std::memory_order_relaxed))
         return -1;
-    std::string root, real_root;
+    // The root with its links resolved, and no link below it: the file lies inside the drive.
+    std::string real, named;
     {
         auto& state = drive_state();
         std::lock_guard lock(state.mutex);
         load_locked(state);
-        root = state.roots[path.drive - 'A'];
-        real_root = state.real_roots[path.drive - 'A'];
+        const std::string& root = state.roots[path.drive - 'A'];
+        const std::string& real_root = state.real_roots[path.drive - 'A'];
+        if (root.empty() || real_root.empty()) return -1;
+        size_t rest_length = 0;
+        for (const std::string& component : path.components) rest_length += component.size() + 1;
+        for (auto [out, base] : {std::pair{&real, &real_root}, std::pair{&named, &root}}) {
+            out->reserve(base->size() + rest_length);
+            if (*base != "/") *out = *base;
+            for (const std::string& component : path.components) {
+                *out += '/';
+                *out += component;
+            }
+        }
     }
-    if (root.empty() || real_root.empty()) return -1;
-    std::string rest;
-    for (const std::string& component : path.components) {
-        rest += '/';
-        rest += component;
-    }
-    // The root with its links resolved, and no link below it: the file lies inside the drive.
-    const std::string real = (real_root == "/" ? std::string() : real_root) + rest;
     open_how how{};
     how.flags = std::uint64_t(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
@@ -527,7 +536,7 @@ int open_named_exactly(const DosPath& path, int flags, std::string& linux_path) 
         if (errno == ENOSYS || errno == EPERM) unavailable.store(true, std::memory_order_relaxed);
         return -1;
     }
-    linux_path = (root == "/" ? std::string() : root) + rest;
+    linux_path = std::move(named);
     return int(fd);
 }
 
