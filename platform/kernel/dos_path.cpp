@@ -277,7 +277,8 @@ std::string directory_key_of(const std::string& root, const DosPath& path) {
     return key;
 }
 
-std::optional<KnownDirectory> known_directory(const std::string& key) {
+// with_names: the caller wants the components' names on disk as well.
+std::optional<KnownDirectory> known_directory(const std::string& key, bool with_names) {
     if (key.empty()) return std::nullopt;
     KnownDirectory known;
     {
@@ -285,7 +286,12 @@ std::optional<KnownDirectory> known_directory(const std::string& key) {
         std::lock_guard lock(all.mutex);
         auto it = all.by_key.find(key);
         if (it == all.by_key.end()) return std::nullopt;
-        known = it->second;
+        const KnownDirectory& kept = it->second;
+        known.linux_path = kept.linux_path;
+        if (with_names) known.names = kept.names;
+        known.through_link = kept.through_link;
+        known.device = kept.device;
+        known.inode = kept.inode;
     }
     struct stat& st = known.status;
     if (::stat(known.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
@@ -305,7 +311,8 @@ void remember_directory(const std::string& key, const std::string& linux_path,
         key, KnownDirectory{linux_path, names, through_link, st.st_dev, st.st_ino, {}});
 }
 
-std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
+// The names on disk are left out unless with_names.
+std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name, bool with_names) {
     std::string root;
     bool root_exists = false;
     {
@@ -326,7 +333,7 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     const std::string directory_key = directory_key_of(root, path);
     size_t first = 0;
     bool exact = true;
-    std::optional<KnownDirectory> known = known_directory(directory_key);
+    std::optional<KnownDirectory> known = known_directory(directory_key, with_names);
     if (known) {
         out.linux_path = std::move(known->linux_path);
         out.names = std::move(known->names);
@@ -482,7 +489,7 @@ std::optional<std::string> full_dos_path(std::string_view dos_path) {
 }
 
 std::optional<std::string> linux_path_from_dos(const DosPath& path, NameMatch last_name) {
-    std::optional<Resolved> resolved = resolve(path, last_name);
+    std::optional<Resolved> resolved = resolve(path, last_name, false);
     if (!resolved) return std::nullopt;
     return std::move(resolved->linux_path);
 }
@@ -494,7 +501,7 @@ std::optional<std::string> linux_path_from_dos(std::string_view dos_path, NameMa
 }
 
 std::optional<ResolvedDosPath> resolve_dos_path(const DosPath& path, NameMatch last_name) {
-    std::optional<Resolved> resolved = resolve(path, last_name);
+    std::optional<Resolved> resolved = resolve(path, last_name, false);
     if (!resolved) return std::nullopt;
     return ResolvedDosPath{std::move(resolved->linux_path), resolved->directory_status};
 }
@@ -634,7 +641,7 @@ std::string current_directory() {
 bool set_current_directory(std::string_view dos_path) {
     std::optional<DosPath> parsed = parse_dos_path(dos_path);
     if (!parsed) return false;
-    std::optional<Resolved> resolved = resolve(*parsed, NameMatch::ignoring_case);
+    std::optional<Resolved> resolved = resolve(*parsed, NameMatch::ignoring_case, true);
     if (!resolved) return false;
     struct stat st;
     if (::stat(resolved->linux_path.c_str(), &st) != 0) {
