@@ -277,7 +277,8 @@ std::string directory_key_of(const std::string& root, const DosPath& path) {
     return key;
 }
 
-std::optional<KnownDirectory> known_directory(const std::string& key) {
+// with_names: the caller wants the components' names on disk as well.
+std::optional<KnownDirectory> known_directory(const std::string& key, bool with_names) {
     if (key.empty()) return std::nullopt;
     KnownDirectory known;
     {
@@ -285,7 +286,12 @@ std::optional<KnownDirectory> known_directory(const std::string& key) {
         std::lock_guard lock(all.mutex);
         auto it = all.by_key.find(key);
         if (it == all.by_key.end()) return std::nullopt;
-        known = it->second;
+        const KnownDirectory& kept = it->second;
+        known.linux_path = kept.linux_path;
+        if (with_names) known.names = kept.names;
+        known.through_link = kept.through_link;
+        known.device = kept.device;
+        known.inode = kept.inode;
     }
     struct stat& st = known.status;
     if (::stat(known.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
@@ -305,7 +311,8 @@ void remember_directory(const std::string& key, const std::string& linux_path,
         key, KnownDirectory{linux_path, names, through_link, st.st_dev, st.st_ino, {}});
 }
 
-std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
+// The names on disk are left out unless with_names.
+std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name, bool with_names) {
     std::string root;
     bool root_exists = false;
     {
@@ -326,7 +333,7 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name) {
     const std::string directory_key = directory_key_of(root, path);
     size_t first = 0;
     bool exact = true;
-    std::optional<KnownDirectory> known = known_directory(directory_key);
+    std::optional<KnownDirectory> known = known_directory(directory_key, with_names);
     if (known) {
         out.linux_path = std::move(known->linux_path);
         out.names = std::move(known->names);
@@ -438,8 +445,12 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
     DosPath out;
     out.drive = char('A' + drive);
     if (!rest.starts_with('\\')) out.components = state.current[drive];
-    for (std::string& piece : split(rest, '\\')) {
-        if (piece == ".") continue;
+    out.components.reserve(out.components.size() + 8);
+    for (size_t start = 0; start < rest.size();) {
+        size_t end = std::min(rest.find('\\', start), rest.size());
+        std::string_view piece = rest.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
         if (piece == "..") {
             if (!out.components.empty()) out.components.pop_back(); // never above the root
             continue;
@@ -451,16 +462,20 @@ std::optional<DosPath> parse_dos_path(std::string_view dos_path, bool allow_wild
             }
         }
         // Win32 drops trailing dots and blanks of a name ("FILE." is "FILE").
-        while (!piece.empty() && (piece.back() == '.' || piece.back() == ' ')) piece.pop_back();
+        while (!piece.empty() && (piece.back() == '.' || piece.back() == ' '))
+            piece.remove_suffix(1);
         if (piece.empty()) continue;
         if (piece.size() > max_component_length) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return std::nullopt;
         }
-        out.components.push_back(std::move(piece));
+        out.components.emplace_back(piece);
     }
     out.trailing_separator = rest.ends_with('\\') && !out.components.empty();
-    if (out.text().size() >= MAX_PATH) {
+    // The length of text(), counted without making it.
+    size_t length = 3 + (out.components.empty() ? 0 : out.components.size() - 1);
+    for (const std::string& component : out.components) length += component.size();
+    if (length >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
     }
@@ -474,7 +489,7 @@ std::optional<std::string> full_dos_path(std::string_view dos_path) {
 }
 
 std::optional<std::string> linux_path_from_dos(const DosPath& path, NameMatch last_name) {
-    std::optional<Resolved> resolved = resolve(path, last_name);
+    std::optional<Resolved> resolved = resolve(path, last_name, false);
     if (!resolved) return std::nullopt;
     return std::move(resolved->linux_path);
 }
@@ -486,7 +501,7 @@ std::optional<std::string> linux_path_from_dos(std::string_view dos_path, NameMa
 }
 
 std::optional<ResolvedDosPath> resolve_dos_path(const DosPath& path, NameMatch last_name) {
-    std::optional<Resolved> resolved = resolve(path, last_name);
+    std::optional<Resolved> resolved = resolve(path, last_name, false);
     if (!resolved) return std::nullopt;
     return ResolvedDosPath{std::move(resolved->linux_path), resolved->directory_status};
 }
@@ -497,22 +512,26 @@ int open_named_exactly(const DosPath& path, int flags, std::string& linux_path) 
     static std::atomic<bool> unavailable{false};
     if (path.components.empty() || (flags & O_CREAT) || unavailable.load(std::memory_order_relaxed))
         return -1;
-    std::string root, real_root;
+    // The root with its links resolved, and no link below it: the file lies inside the drive.
+    std::string real, named;
     {
         auto& state = drive_state();
         std::lock_guard lock(state.mutex);
         load_locked(state);
-        root = state.roots[path.drive - 'A'];
-        real_root = state.real_roots[path.drive - 'A'];
+        const std::string& root = state.roots[path.drive - 'A'];
+        const std::string& real_root = state.real_roots[path.drive - 'A'];
+        if (root.empty() || real_root.empty()) return -1;
+        size_t rest_length = 0;
+        for (const std::string& component : path.components) rest_length += component.size() + 1;
+        for (auto [out, base] : {std::pair{&real, &real_root}, std::pair{&named, &root}}) {
+            out->reserve(base->size() + rest_length);
+            if (*base != "/") *out = *base;
+            for (const std::string& component : path.components) {
+                *out += '/';
+                *out += component;
+            }
+        }
     }
-    if (root.empty() || real_root.empty()) return -1;
-    std::string rest;
-    for (const std::string& component : path.components) {
-        rest += '/';
-        rest += component;
-    }
-    // The root with its links resolved, and no link below it: the file lies inside the drive.
-    const std::string real = (real_root == "/" ? std::string() : real_root) + rest;
     open_how how{};
     how.flags = std::uint64_t(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
@@ -524,7 +543,7 @@ int open_named_exactly(const DosPath& path, int flags, std::string& linux_path) 
         if (errno == ENOSYS || errno == EPERM) unavailable.store(true, std::memory_order_relaxed);
         return -1;
     }
-    linux_path = (root == "/" ? std::string() : root) + rest;
+    linux_path = std::move(named);
     return int(fd);
 }
 
@@ -622,7 +641,7 @@ std::string current_directory() {
 bool set_current_directory(std::string_view dos_path) {
     std::optional<DosPath> parsed = parse_dos_path(dos_path);
     if (!parsed) return false;
-    std::optional<Resolved> resolved = resolve(*parsed, NameMatch::ignoring_case);
+    std::optional<Resolved> resolved = resolve(*parsed, NameMatch::ignoring_case, true);
     if (!resolved) return false;
     struct stat st;
     if (::stat(resolved->linux_path.c_str(), &st) != 0) {

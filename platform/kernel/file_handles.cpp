@@ -40,12 +40,13 @@ std::string upper_ascii(std::string_view text) {
 // when the name is an ordinary file. com_port tells whether it names a COM port.
 std::optional<std::string> device_path(std::string_view dos_name, bool& com_port) {
     com_port = false;
-    std::string name = upper_ascii(dos_name);
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    bool explicit_device = name.starts_with("\\\\.\\");
-    size_t slash = name.rfind('\\');
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    bool explicit_device = dos_name.size() >= 4 && (dos_name[0] == '\\' || dos_name[0] == '/') &&
+                           (dos_name[1] == '\\' || dos_name[1] == '/') && dos_name[2] == '.' &&
+                           (dos_name[3] == '\\' || dos_name[3] == '/');
+    size_t slash = dos_name.find_last_of("\\/");
+    // Only the last component can name a device: the rest of a long path is not copied.
+    std::string base =
+        upper_ascii(slash == std::string_view::npos ? dos_name : dos_name.substr(slash + 1));
     if (!explicit_device) {
         size_t colon = base.find(':');
         if (colon != std::string::npos && colon + 1 == base.size()) base.pop_back(); // "COM1:"

@@ -152,7 +152,12 @@ HGLOBAL realloc_block(HGLOBAL handle, SIZE_T bytes, UINT flags, bool discardable
                                     : (flags & GMEM_MOVEABLE) != 0;
     if (!may_move) return out_of_memory();
     size_t capacity;
-    std::byte* data = allocate(bytes, capacity);
+    // A block that grows gets room to grow on (half again, at most a megabyte more), so that
+    // one grown a little at a time (a list appended to) is not copied at every step.
+    constexpr size_t most_room = size_t(1) << 20;
+    const size_t room =
+        std::max(size_t(bytes), block->capacity + std::min(block->capacity / 2, most_room));
+    std::byte* data = allocate(room, capacity);
     if (!data) return out_of_memory();
     size_t kept = std::min(block->size, size_t(bytes));
     if (block->data) std::memcpy(data, block->data, kept);

@@ -119,6 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReAllocCase{"FixedShrinksInPlace", GMEM_FIXED, false, 8, 0, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A block grown a little at a time may take its new bytes from room it already has: what it
+// held stays, and bytes asked for zeroed are zero whether they were room or new memory.
+TEST(GlobalMemory, GrowingStepByStepKeepsTheDataAndZeroesWhatIsAskedFor) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1);
+    ASSERT_NE(h, nullptr);
+    fill(GlobalLock(h), 1);
+    GlobalUnlock(h);
+    for (SIZE_T size = 2; size <= 3000; ++size) {
+        ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+        ASSERT_EQ(GlobalSize(h), size);
+        auto* bytes = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_TRUE(filled(bytes, size - 1)) << size;
+        ASSERT_EQ(bytes[size - 1], 0) << size;
+        fill(bytes, size);
+        GlobalUnlock(h);
+    }
+    EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
 TEST(GlobalMemory, ModifyChangesFlagsAndMakesFixedMoveable) {
     HGLOBAL moveable = GlobalAlloc(GMEM_MOVEABLE, 16);
     EXPECT_EQ(GlobalReAlloc(moveable, 0, GMEM_MODIFY | GMEM_DISCARDABLE), moveable);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +101,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // Each iteration copies with cp and with RCopy one after the other, so that both see the
-// same load on a shared machine; the counters give both rates and their ratio.
+// same load on a shared machine; the counters give both rates and their ratio, and the
+// median of the iterations' own ratios, which one iteration disturbed by a neighbour's burst
+// of work does not move.
 void compare(benchmark::State& state, const char* source, const char* name, int flags, double units,
              const char* unit) {
     reset_destination();
@@ -110,17 +113,21 @@ void compare(benchmark::State& state, const char* source, const char* name, int 
     AddNameToList(&names, name, flags ? FSNAME_DIRECTORY : FSNAME_FILE);
     std::string cp_source = drive_c + source_linux(source) + "/" + name;
     double cp_time = 0, rcopy_time = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         reset_destination();
         auto start = std::chrono::steady_clock::now();
         run_cp(cp_source, drive_c + "/out/");
-        cp_time += seconds_since(start);
+        const double cp_seconds = seconds_since(start);
+        cp_time += cp_seconds;
         reset_destination();
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         int result = RCopy(names, from, to, flags, 0, go_on);
-        rcopy_time += seconds_since(start);
+        const double rcopy_seconds = seconds_since(start);
+        rcopy_time += rcopy_seconds;
+        ratios.push_back(cp_seconds / rcopy_seconds);
         if (result != 0) {
             state.SkipWithError("RCopy failed");
             break;
@@ -130,6 +137,10 @@ void compare(benchmark::State& state, const char* source, const char* name, int 
     state.counters[std::string("rcopy_") + unit] = units * n / rcopy_time;
     state.counters[std::string("cp_") + unit] = units * n / cp_time;
     state.counters["rcopy_vs_cp"] = cp_time / rcopy_time;
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["median_rcopy_vs_cp"] = ratios[ratios.size() / 2];
+    }
     DeleteNameList(names);
     FSClose(from);
     FSClose(to);
@@ -145,7 +156,7 @@ void SmallTree(benchmark::State& state) {
 }
 
 BENCHMARK(LargeFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(SmallTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(SmallTree)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
 } // namespace
 
