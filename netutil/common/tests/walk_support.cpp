@@ -1,9 +1,6 @@
 // Clipboard read-back, window restoring and the pixel checks of the network utilities' walks.
 #include "walk_support.h"
 
-#include <gtest/gtest.h>
-
-// After gtest: Xlib's macros (None, Status) would rename its declarations.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -186,10 +183,6 @@ bool shows_text(const Screenshot& shot, const ScreenRect& part) {
         for (int x = part.x; x < part.x + part.width && x < shot.width; ++x)
             if ((shot.at(x, y) & 0xFF) < 0x40 && ((shot.at(x, y) >> 8) & 0xFF) < 0x40) ++dark;
     return kvt::testing::dominant_colour(shot, part) == 0xFFFFFF && dark > 20;
-}
-
-ScreenOnFailure::~ScreenOnFailure() {
-    if (::testing::Test::HasFailure()) kvt::testing::capture(x_, {0, 0, 1024, 768}).save_ppm(path_);
 }
 
 } // namespace netutil_test

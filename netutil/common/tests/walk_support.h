@@ -46,17 +46,4 @@ std::vector<std::string> faults_of_window(const kvt::testing::Screenshot& shot,
 // Whether a part of the picture holds drawn text: dark pixels on a white ground.
 bool shows_text(const kvt::testing::Screenshot& shot, const kvt::testing::ScreenRect& part);
 
-// Saves the whole screen beside the tests when the running test has failed, for a person.
-class ScreenOnFailure {
-  public:
-    ScreenOnFailure(kvt::testing::XInput& x, std::string path) : x_(x), path_(std::move(path)) {}
-    ~ScreenOnFailure();
-    ScreenOnFailure(const ScreenOnFailure&) = delete;
-    ScreenOnFailure& operator=(const ScreenOnFailure&) = delete;
-
-  private:
-    kvt::testing::XInput& x_;
-    std::string path_;
-};
-
 } // namespace netutil_test

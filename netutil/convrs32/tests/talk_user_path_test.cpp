@@ -13,6 +13,7 @@
 
 #include "convrs32_ids.h"
 #include "talk_program.h"
+#include "testing/desktop_walk.h"
 #include "testing/dialog_answer.h"
 #include "testing/program_runs.h"
 #include "testing/testing.h"
@@ -112,7 +113,7 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(x->connected());
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        keep = std::make_unique<netutil_test::ScreenOnFailure>(
+        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
             *x, netutil_test::binary_directory() + "/talk_user_path_" + name + ".ppm");
     }
     void TearDown() override {
@@ -191,7 +192,7 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
     kvt::testing::Xvfb xvfb;
     kvt::testing::WindowManager openbox;
     std::unique_ptr<kvt::testing::XInput> x;
-    std::unique_ptr<netutil_test::ScreenOnFailure> keep;
+    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
     kvt::testing::FreshDirectory root{"talk-root"}, desktop{"talk-desk"};
     pid_t user_program = -1;
     pid_t calling_peer = -1;
