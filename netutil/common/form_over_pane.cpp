@@ -35,6 +35,25 @@ HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, 
     return pane;
 }
 
+HWND create_window_over_pane(FormClientState& state, HINSTANCE instance, const MainWindowKind& kind,
+                             const char* caption, const WindowPane& pane_of_window, HWND& pane,
+                             WNDPROC& previous) {
+    state.instance = instance;
+    HWND window = create_main_window_of_kind(instance, state.resources, kind, caption);
+    if (!window) return nullptr;
+    pane = create_pane(window, instance, pane_of_window.id, pane_of_window.look,
+                       pane_of_window.filter, previous);
+    return window;
+}
+
+void end_window_over_pane(FormClientState& state, HWND window, const MainWindowKind& kind,
+                          HWND& pane) {
+    state.cancelled = true;
+    state.window = nullptr;
+    pane = nullptr;
+    end_main_window(window, kind);
+}
+
 bool pane_swallows(UINT msg, WPARAM wparam) {
     switch (msg) {
     case WM_KEYDOWN:

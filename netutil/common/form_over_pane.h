@@ -1,7 +1,11 @@
 // The window of the clients that show a form of fields over a read-only pane of output (the
-// finger client's answer, the remote shell's lines): its layout, the pane with its stock fixed
-// font and its input filter, and the keys the window and the form take first.
+// finger client's answer, the remote shell's lines): its making and its end, its layout, the
+// pane with its stock fixed font and its input filter, and the keys the window and the form
+// take first.
 #pragma once
+
+#include "form_client_state.h"
+#include "main_window.h"
 
 #include "win/user.h"
 
@@ -23,6 +27,25 @@ struct PaneLook {
 // Makes the pane, sets its font and subclasses it with `filter`, which passes on to `previous`.
 HWND create_pane(HWND window, HINSTANCE instance, int id, const PaneLook& look, WNDPROC filter,
                  WNDPROC& previous);
+
+// The pane of a client's window: its child id, its look and the filter it is subclassed with.
+struct WindowPane {
+    int id;
+    PaneLook look;
+    WNDPROC filter;
+};
+
+// Makes the client's main window of `kind` (its WM_CREATE makes the form) and the pane in it:
+// the pane's handle in `pane`, its own procedure in `previous`. Null when the window cannot be
+// made.
+HWND create_window_over_pane(FormClientState& state, HINSTANCE instance, const MainWindowKind& kind,
+                             const char* caption, const WindowPane& pane_of_window, HWND& pane,
+                             WNDPROC& previous);
+
+// The end of such a window (the last step of its WM_DESTROY): what runs is told to stop, the
+// window and its pane are forgotten, and the window's place is kept.
+void end_window_over_pane(FormClientState& state, HWND window, const MainWindowKind& kind,
+                          HWND& pane);
 
 // The pane only scrolls: keys other than the navigation ones, key releases, characters and
 // double-clicks go no further than its filter.

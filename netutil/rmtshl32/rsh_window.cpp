@@ -470,10 +470,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         SetMenu(window, nullptr);
         if (state.menu) DestroyMenu(state.menu);
         state.menu = nullptr;
-        state.cancelled = true;
-        state.window = nullptr;
-        state.list = nullptr;
-        netutil::end_main_window(window, main_window_kind);
+        netutil::end_window_over_pane(state, window, main_window_kind, state.list);
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);
@@ -484,12 +481,10 @@ namespace rsh {
 
 HWND create_main_window(HINSTANCE instance, int show) {
     ClientState& state = client();
-    state.instance = instance;
-    HWND window =
-        netutil::create_main_window_of_kind(instance, state.resources, main_window_kind, caption);
+    HWND window = netutil::create_window_over_pane(state, instance, main_window_kind, caption,
+                                                   {list_id, list_look, EditSubclassProc},
+                                                   state.list, state.list_proc);
     if (!window) return nullptr;
-    state.list = netutil::create_pane(window, instance, list_id, list_look, EditSubclassProc,
-                                      state.list_proc);
     layout(window);
     read_settings();
     SetDlgItemTextA(state.form, IDC_USER, state.local_user.c_str());

@@ -163,10 +163,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        state.cancelled = true;
-        state.window = nullptr;
-        state.answer = nullptr;
-        netutil::end_main_window(window, main_window_kind);
+        netutil::end_window_over_pane(state, window, main_window_kind, state.answer);
         return 0;
     default:
         return DefWindowProcA(window, msg, wparam, lparam);
@@ -174,22 +171,6 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
 }
 
 namespace finger {
-
-HWND create_main_window(HINSTANCE instance, int show) {
-    ClientState& state = client();
-    state.instance = instance;
-    HWND window =
-        netutil::create_main_window_of_kind(instance, state.resources, main_window_kind, "Finger");
-    if (!window) return nullptr;
-    state.answer = netutil::create_pane(window, instance, answer_id, answer_look, EditSubclassProc,
-                                        state.edit_proc);
-    layout(window);
-    state.accelerators =
-        netutil::load_accelerators(state.resources, instance, "EditingAccelerators");
-    ShowWindow(window, show);
-    UpdateWindow(window);
-    return window;
-}
 
 void apply_command_line(const char* command_line) {
     ClientState& state = client();
@@ -210,6 +191,20 @@ void apply_command_line(const char* command_line) {
 bool translate_client_message(MSG& msg) {
     const ClientState& state = client();
     return netutil::translate_form_message(state.window, state.accelerators, state.form, msg);
+}
+
+HWND create_main_window(HINSTANCE instance, int show) {
+    ClientState& state = client();
+    HWND window = netutil::create_window_over_pane(state, instance, main_window_kind, "Finger",
+                                                   {answer_id, answer_look, EditSubclassProc},
+                                                   state.answer, state.edit_proc);
+    if (!window) return nullptr;
+    layout(window);
+    state.accelerators =
+        netutil::load_accelerators(state.resources, instance, "EditingAccelerators");
+    ShowWindow(window, show);
+    UpdateWindow(window);
+    return window;
 }
 
 } // namespace finger

@@ -1,9 +1,15 @@
-// Polling, the X clipboard read from outside, and the look of a window in a screenshot.
+// Polling, files and the X clipboard read from outside, and the look of a window in a
+// screenshot.
 #include "testing/desktop_walk.h"
 
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Status) would rename its declarations.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace kvt::testing {
@@ -15,6 +21,11 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bou
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string clipboard_text(const std::string& display_name, std::chrono::milliseconds bound) {
@@ -84,6 +95,10 @@ bool shows_raised_edge(const Screenshot& shot, const ScreenRect& control) {
     const ScreenRect top{control.x + 4, control.y, control.width - 8, 3};
     const ScreenRect bottom{control.x + 4, control.y + control.height - 3, control.width - 8, 3};
     return share_of(shot, top, 0xFFFFFF) >= 0.25 && share_of(shot, bottom, 0x808080) >= 0.25;
+}
+
+ScreenOnFailure::~ScreenOnFailure() {
+    if (::testing::Test::HasFailure()) capture(x_, {0, 0, 1024, 768}).save_ppm(path_);
 }
 
 } // namespace kvt::testing

@@ -1,6 +1,6 @@
-// What the walks of the small programs share: bounded polling, the text a program put on the
-// X clipboard (read as any other X client reads it), and the checks of a top-level window's
-// look read from a screenshot.
+// What the walks of the small programs share: bounded polling, the files they read back, the
+// text a program put on the X clipboard (read as any other X client reads it), the checks of a
+// top-level window's look read from a screenshot, and the screen kept when a walk fails.
 #pragma once
 
 #include "testing/screenshot_checks.h"
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvt::testing {
@@ -15,6 +16,9 @@ namespace kvt::testing {
 // Polls `done` until it holds or `bound` passes; its last answer.
 bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds bound = std::chrono::seconds(15));
+
+// The whole file as it is now; empty when it cannot be read.
+std::string file_text(const std::string& path);
 
 // The text of the display's CLIPBOARD selection, asked for as UTF8_STRING; empty when nobody
 // owns it or its owner did not answer within `bound`.
@@ -28,5 +32,19 @@ std::vector<std::string> faults_of_look(const Screenshot& shot, bool menu_bar);
 // Whether a control (its rectangle in the picture) shows a raised 3-D edge: a white line along
 // its top, a dark grey one along its bottom.
 bool shows_raised_edge(const Screenshot& shot, const ScreenRect& control);
+
+// Saves the whole screen to `path` when the running test has failed by the time the object
+// goes, for a person to look at.
+class ScreenOnFailure {
+  public:
+    ScreenOnFailure(XInput& x, std::string path) : x_(x), path_(std::move(path)) {}
+    ~ScreenOnFailure();
+    ScreenOnFailure(const ScreenOnFailure&) = delete;
+    ScreenOnFailure& operator=(const ScreenOnFailure&) = delete;
+
+  private:
+    XInput& x_;
+    std::string path_;
+};
 
 } // namespace kvt::testing

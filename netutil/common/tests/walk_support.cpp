@@ -1,18 +1,16 @@
-// Clipboard read-back, window restoring and the pixel checks of the network utilities' walks.
+// Window restoring, the About box and the pixel checks of the network utilities' walks.
 #include "walk_support.h"
 
-#include <gtest/gtest.h>
+#include "testing/desktop_walk.h"
 
-// After gtest: Xlib's macros (None, Status) would rename its declarations.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace netutil_test {
 
+using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
 using kvt::testing::Screenshot;
 using namespace std::chrono_literals;
@@ -64,50 +62,6 @@ void collect_shown(Display* d, Window under, const std::string& title,
 }
 
 } // namespace
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
-
-std::optional<std::string> clipboard_text(const std::string& display_name,
-                                          std::chrono::milliseconds bound) {
-    Display* d = XOpenDisplay(display_name.c_str());
-    if (!d) return std::nullopt;
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom property = XInternAtom(d, "WALK_PASTE", False);
-    const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    std::optional<std::string> text;
-    if (XGetSelectionOwner(d, clipboard) != 0) {
-        XConvertSelection(d, clipboard, utf8, property, requestor, CurrentTime);
-        XFlush(d);
-        eventually(
-            [&] {
-                XEvent e;
-                if (!XCheckTypedWindowEvent(d, requestor, SelectionNotify, &e)) return false;
-                if (e.xselection.property == 0) return true; // refused
-                Atom type = 0;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty(d, requestor, property, 0, 1 << 20, True, AnyPropertyType,
-                                       &type, &format, &count, &after, &data) == Success &&
-                    data && format == 8)
-                    text = std::string(reinterpret_cast<char*>(data), count);
-                if (data) XFree(data);
-                return true;
-            },
-            bound);
-    }
-    XDestroyWindow(d, requestor);
-    XCloseDisplay(d);
-    return text;
-}
 
 unsigned long find_any_window(kvt::testing::XInput& x, const std::string& title) {
     Display* d = display_of(x);
@@ -186,10 +140,6 @@ bool shows_text(const Screenshot& shot, const ScreenRect& part) {
         for (int x = part.x; x < part.x + part.width && x < shot.width; ++x)
             if ((shot.at(x, y) & 0xFF) < 0x40 && ((shot.at(x, y) >> 8) & 0xFF) < 0x40) ++dark;
     return kvt::testing::dominant_colour(shot, part) == 0xFFFFFF && dark > 20;
-}
-
-ScreenOnFailure::~ScreenOnFailure() {
-    if (::testing::Test::HasFailure()) kvt::testing::capture(x_, {0, 0, 1024, 768}).save_ppm(path_);
 }
 
 } // namespace netutil_test

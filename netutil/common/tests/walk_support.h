@@ -1,28 +1,16 @@
-// Test support for walking the network utilities as a user does on a private X server: what
-// the user copied (read back from the X CLIPBOARD selection, as another program pastes it), a
-// minimised window found and restored as a task list restores it, and the checks every walk
-// makes of a window's pixels.
+// Test support for walking the network utilities as a user does on a private X server: a
+// minimised window found and restored as a task list restores it, the About box reached from
+// the keyboard, and the checks every walk makes of a window's pixels. Polling and the X
+// clipboard are the shared walk helpers' (testing/desktop_walk.h).
 #pragma once
 
 #include "testing/screenshot_checks.h"
 #include "testing/x_input.h"
 
-#include <chrono>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace netutil_test {
-
-// Polls `done` every 20 ms for at most `bound`.
-bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds bound = std::chrono::seconds(15));
-
-// The text of the X CLIPBOARD selection (UTF8_STRING), asked of its owner on a connection of
-// the test's own; nothing when no one owns it or the owner does not answer within `bound`.
-std::optional<std::string> clipboard_text(const std::string& display_name,
-                                          std::chrono::milliseconds bound);
 
 // A top-level window whose title begins with `title`, mapped or not (a minimised window is
 // unmapped); 0 when there is none.
@@ -45,18 +33,5 @@ std::vector<std::string> faults_of_window(const kvt::testing::Screenshot& shot,
 
 // Whether a part of the picture holds drawn text: dark pixels on a white ground.
 bool shows_text(const kvt::testing::Screenshot& shot, const kvt::testing::ScreenRect& part);
-
-// Saves the whole screen beside the tests when the running test has failed, for a person.
-class ScreenOnFailure {
-  public:
-    ScreenOnFailure(kvt::testing::XInput& x, std::string path) : x_(x), path_(std::move(path)) {}
-    ~ScreenOnFailure();
-    ScreenOnFailure(const ScreenOnFailure&) = delete;
-    ScreenOnFailure& operator=(const ScreenOnFailure&) = delete;
-
-  private:
-    kvt::testing::XInput& x_;
-    std::string path_;
-};
 
 } // namespace netutil_test

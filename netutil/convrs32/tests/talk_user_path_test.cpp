@@ -6,35 +6,31 @@
 // daemon on port 517 in a network namespace of the test's own), which accepts the call and
 // answers; what it received is read from its panes, and what the user received from the
 // user's window as the user copies it (Edit > Copy Response, Ctrl+Ins) and from its pixels.
-#include "net_namespace.h"
+#include "network_walk.h"
 #include "program_runner.h"
 #include "udp_peer.h"
 #include "walk_support.h"
 
 #include "convrs32_ids.h"
 #include "talk_program.h"
+#include "testing/desktop_walk.h"
 #include "testing/dialog_answer.h"
 #include "testing/program_runs.h"
 #include "testing/testing.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
 
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
-using netutil_test::eventually;
 
 std::string pane_text(HWND pane) {
     std::string text(size_t(GetWindowTextLengthA(pane)), '\0');
@@ -95,28 +91,22 @@ bool peer_was_told(const std::string& text) {
     return false;
 }
 
-class TalkUserPath : public ::testing::TestWithParam<bool> {
+// The screen of a failed case goes to talk_user_path_<case>_wm.ppm or _bare.ppm.
+std::string screen_of_this_case() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return "talk_user_path_" + name.substr(0, name.find('/'));
+}
+
+class TalkUserPath : public netutil_test::NetworkWalk {
   protected:
+    TalkUserPath() : NetworkWalk(screen_of_this_case()) {}
+    // The server only: the peer's windows stay headless in this process.
     void SetUp() override {
-        ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
-        const std::string why_not = netutil_test::enter_private_network();
-        if (!why_not.empty()) GTEST_SKIP() << why_not;
-        // The server only: the peer's windows stay headless in this process.
-        std::string why;
-        ASSERT_TRUE(xvfb.start(&why)) << why;
-        if (GetParam()) {
-            ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-            ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
-        }
-        x = std::make_unique<kvt::testing::XInput>(xvfb.display_name());
-        ASSERT_TRUE(x->connected());
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        keep = std::make_unique<netutil_test::ScreenOnFailure>(
-            *x, netutil_test::binary_directory() + "/talk_user_path_" + name + ".ppm");
+        NetworkWalk::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) x = &display.input();
     }
     void TearDown() override {
-        keep.reset(); // the screen as the test left it
+        NetworkWalk::TearDown(); // the screen as the test left it
         kvt::testing::stop_process(user_program);
         // A calling peer left by a failed step is ended (wait_child kills it on its bound).
         if (calling_peer > 0) kvt::testing::wait_child(calling_peer, 1s);
@@ -150,14 +140,14 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
         if (!settings.empty()) std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << settings;
         user_program =
             kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32", {"alice"},
-                                        xvfb.display_name(), root.path(), desktop.path());
+                                        display.display_name(), root.path(), desktop.path());
         ASSERT_GT(user_program, 0);
         ASSERT_TRUE(
             pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s))
             << "the talk window did not open";
         area = x->area(window);
         x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
-        if (GetParam()) {
+        if (with_window_manager()) {
             ASSERT_TRUE(x->wait_for_focus(window, 10s)) << "the window did not get the keyboard";
         }
     }
@@ -167,7 +157,7 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
         return pump_until(
             [&] {
                 x->key("Insert", false, true);
-                copied = netutil_test::clipboard_text(xvfb.display_name(), 2s).value_or("");
+                copied = kvt::testing::clipboard_text(display.display_name(), 2s);
                 return copied == text;
             },
             20s);
@@ -188,10 +178,7 @@ class TalkUserPath : public ::testing::TestWithParam<bool> {
             SendMessageA(talk::program().input, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
     }
 
-    kvt::testing::Xvfb xvfb;
-    kvt::testing::WindowManager openbox;
-    std::unique_ptr<kvt::testing::XInput> x;
-    std::unique_ptr<netutil_test::ScreenOnFailure> keep;
+    kvt::testing::XInput* x = nullptr;
     kvt::testing::FreshDirectory root{"talk-root"}, desktop{"talk-desk"};
     pid_t user_program = -1;
     pid_t calling_peer = -1;
@@ -241,7 +228,7 @@ TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
     EXPECT_TRUE(peer_was_told("Your party hung up."));
 
     // Its About box names the program.
-    EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", GetParam()), "");
+    EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", with_window_manager()), "");
 }
 
 // The peer that calls alice: in a process of its own, since a call runs its own message loop
@@ -291,14 +278,14 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
         << "the call did not ring";
     const ScreenRect box = x->area(announcement);
     x->move_pointer(box.x + box.width / 2, box.y + box.height / 2);
-    if (GetParam()) {
+    if (with_window_manager()) {
         ASSERT_TRUE(x->wait_for_focus(announcement, 10s));
     }
     x->key("Return");
 
     x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
     ASSERT_TRUE(eventually([&] { return !x->has_window("Talk Request"); }, 10s));
-    if (GetParam()) {
+    if (with_window_manager()) {
         ASSERT_TRUE(x->wait_for_focus(window, 10s));
     }
     ASSERT_TRUE(eventually([&] { return shows_conversation(kvt::testing::capture(*x, area)); }))
@@ -319,7 +306,7 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
     const unsigned long told = shown[0] == window ? shown[1] : shown[0];
     const ScreenRect told_area = x->area(told);
     x->move_pointer(told_area.x + told_area.width / 2, told_area.y + told_area.height / 2);
-    if (GetParam()) {
+    if (with_window_manager()) {
         ASSERT_TRUE(x->wait_for_focus(told, 10s));
     }
     x->key("Return");
@@ -327,8 +314,7 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
         << "the message did not close";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, TalkUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, TalkUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

@@ -4,11 +4,9 @@
 // line is selected by a click and copied with the Copy button, and read back from the X
 // clipboard as another program would paste it. The window's pixels are checked too.
 #include "testing/desktop_walk.h"
-#include "testing/screenshot_checks.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -37,25 +35,15 @@ ScreenRect inside(const ScreenRect& window, const ScreenRect& part) {
     return {window.x + part.x, window.y + part.y, part.width, part.height};
 }
 
-class PingUserPath : public ::testing::TestWithParam<bool> {};
+using PingUserPath = kvt::testing::WalkTest;
 
 TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     kvt::testing::FreshDirectory root("ping-root"), desktop("ping-desk");
-    struct EndProgram {
-        pid_t pid;
-        ~EndProgram() { kvt::testing::stop_process(pid); }
-    } ping{kvt::testing::start_program(ECHOPR32_PROGRAM, {"127.0.0.1"}, xvfb.display_name(),
-                                       root.path(), desktop.path())};
+    const kvt::testing::StartedProgram ping{kvt::testing::start_program(
+        ECHOPR32_PROGRAM, {"127.0.0.1"}, display.display_name(), root.path(), desktop.path())};
     ASSERT_GT(ping.pid, 0);
 
     const unsigned long window = x.wait_for_window("Ping", 20s);
@@ -102,7 +90,7 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
             x.click(area.x + 100, area.y + first_reply_y);
             if (!kvt::testing::eventually(reply_selected, 1s)) return false;
             x.click(area.x + copy_x, area.y + copy_y);
-            copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
+            copied = kvt::testing::clipboard_text(display.display_name(), 2s);
             return copied.find("[Responded") != std::string::npos;
         },
         30s))
@@ -123,8 +111,7 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     if (HasFailure()) shot.save_ppm(std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path.ppm");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, PingUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, PingUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

@@ -9,11 +9,9 @@
 #include "program_runner.h"
 
 #include "testing/desktop_walk.h"
-#include "testing/screenshot_checks.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +48,9 @@ constexpr int output_line_x = 100, output_line_y = 157;
 constexpr ScreenRect output_list{10, 140, 520, 290};
 constexpr ScreenRect cancel_button{424, 74, 87, 22};
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvt::testing::file_text;
 
-class RemoteShellUserPath : public ::testing::TestWithParam<bool> {
+class RemoteShellUserPath : public kvt::testing::WalkTest {
   protected:
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -99,17 +94,10 @@ class RemoteShellUserPath : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     kvt::testing::FreshDirectory root("rsh-root"), desktop("rsh-desk");
-    shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, xvfb.display_name(), root.path(),
+    shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, display.display_name(), root.path(),
                                          desktop.path());
     ASSERT_GT(shell_, 0);
 
@@ -150,7 +138,7 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
         x.click(area.x + output_line_x, area.y + output_line_y);
         x.click(area.x + edit_menu_x, area.y + edit_menu_y);
         x.click(area.x + copy_item_x, area.y + copy_item_y);
-        copied = kvt::testing::clipboard_text(xvfb.display_name(), 2s);
+        copied = kvt::testing::clipboard_text(display.display_name(), 2s);
         return copied.find("walked-42") != std::string::npos;
     })) << "Edit > Copy did not copy the output line; the clipboard held: "
         << copied;
@@ -171,8 +159,7 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
             .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_user_path.ppm");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

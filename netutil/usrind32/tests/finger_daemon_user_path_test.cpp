@@ -5,61 +5,44 @@
 // to restore it from, so the user's setting keeps it shown. The user adds a line to the plan
 // in its window and saves it (Ctrl+S); Debian's finger client then reads the whole plan, the
 // file holds it, and File > Exit ends the program.
-#include "net_namespace.h"
+#include "network_walk.h"
 #include "program_runner.h"
 #include "walk_support.h"
 
+#include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvt::testing::eventually;
+using kvt::testing::file_text;
 using kvt::testing::ScreenRect;
-using netutil_test::eventually;
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-class FingerDaemonUserPath : public ::testing::TestWithParam<bool> {
+class FingerDaemonUserPath : public netutil_test::NetworkWalk {
   protected:
-    void TearDown() override { kvt::testing::stop_process(daemon); }
+    FingerDaemonUserPath() : NetworkWalk("finger_daemon_user_path") {}
+    void SetUp() override {
+        ASSERT_EQ(::access("/usr/bin/finger", X_OK), 0)
+            << "finger is missing (scripts/packages.sh)";
+        NetworkWalk::SetUp();
+    }
+    void TearDown() override {
+        NetworkWalk::TearDown();
+        kvt::testing::stop_process(daemon);
+    }
     pid_t daemon = -1;
 };
 
 TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
-    const bool with_window_manager = GetParam();
-    ASSERT_EQ(::access("/usr/bin/finger", X_OK), 0) << "finger is missing (scripts/packages.sh)";
-    ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
-    const std::string why_not = netutil_test::enter_private_network();
-    if (!why_not.empty()) GTEST_SKIP() << why_not;
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (with_window_manager) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-        ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
-    netutil_test::ScreenOnFailure keep(x, netutil_test::binary_directory() +
-                                              "/finger_daemon_user_path_" +
-                                              (with_window_manager ? "wm" : "bare") + ".ppm");
+    kvt::testing::XInput& x = display.input();
 
     // A fresh root: the settings name the configuration directory that holds the plan.
     kvt::testing::FreshDirectory root("fingerd-root"), desktop("fingerd-desk");
@@ -70,11 +53,11 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
     std::ofstream(plan_file) << "Office: room 12\r\n";
 
     daemon = kvt::testing::start_program(netutil_test::binary_directory() + "/usrind32", {},
-                                         xvfb.display_name(), root.path(), desktop.path());
+                                         display.display_name(), root.path(), desktop.path());
     ASSERT_GT(daemon, 0);
     ASSERT_TRUE(netutil_test::wait_tcp_listening(79, 20s)) << "the daemon does not listen";
     unsigned long window = 0;
-    if (with_window_manager) {
+    if (with_window_manager()) {
         // Minimised: made, but not shown until the user restores it.
         ASSERT_TRUE(eventually(
             [&] { return (window = netutil_test::find_any_window(x, "Finger Daemon")) != 0; }));
@@ -98,7 +81,7 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
     // The editor fills the client area below the caption and the menu bar.
     const ScreenRect editor{area.x + 10, area.y + 50, area.width - 40, area.height - 80};
     x.click(editor.x + editor.width / 2, editor.y + editor.height / 2);
-    if (with_window_manager) {
+    if (with_window_manager()) {
         ASSERT_TRUE(x.wait_for_focus(window, 10s)) << "no keyboard focus";
     }
 
@@ -134,7 +117,7 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         << "the plan is not drawn";
 
     // Its About box names the program.
-    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger Daemon", with_window_manager), "");
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger Daemon", with_window_manager()), "");
     x.move_pointer(editor.x + editor.width / 2, editor.y + editor.height / 2);
 
     // File > Exit: nothing unsaved, so no question; the program ends by itself.
@@ -149,8 +132,7 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         << "a shown window is remembered as shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, FingerDaemonUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, FingerDaemonUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

@@ -5,14 +5,12 @@
 // (a click in the answer, the whole text selected with the keyboard, Ctrl+Ins) and pasted by
 // another X client; a second user is typed into the form; with the daemon gone, Enter asks
 // again and the refusal is reported as one.
-#include "net_namespace.h"
+#include "network_walk.h"
 #include "program_runner.h"
 #include "walk_support.h"
 
+#include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +21,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
-using netutil_test::eventually;
 
-class FingerClientUserPath : public ::testing::TestWithParam<bool> {
+class FingerClientUserPath : public netutil_test::NetworkWalk {
   protected:
+    FingerClientUserPath() : NetworkWalk("finger_client_user_path") {}
+    void SetUp() override {
+        for (const char* tool : {"/usr/sbin/in.fingerd", "/usr/bin/socat"})
+            ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing (scripts/packages.sh)";
+        NetworkWalk::SetUp();
+    }
     void TearDown() override {
+        NetworkWalk::TearDown();
         kvt::testing::stop_process(client);
         stop_daemon();
     }
@@ -49,7 +54,7 @@ std::string copied_answer(kvt::testing::XInput& x, const std::string& display,
             x.key("Home", false, true);
             x.key("End", false, true, true);
             x.key("Insert", false, true);
-            text = netutil_test::clipboard_text(display, 2s).value_or("");
+            text = kvt::testing::clipboard_text(display, 2s);
             return text.find(awaited) != std::string::npos;
         },
         20s);
@@ -57,25 +62,7 @@ std::string copied_answer(kvt::testing::XInput& x, const std::string& display,
 }
 
 TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported) {
-    const bool with_window_manager = GetParam();
-    for (const char* tool : {"/usr/sbin/in.fingerd", "/usr/bin/socat"})
-        ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing (scripts/packages.sh)";
-    ASSERT_FALSE(kvt::testing::Xvfb::program().empty()) << "Xvfb is missing";
-    const std::string why_not = netutil_test::enter_private_network();
-    if (!why_not.empty()) GTEST_SKIP() << why_not;
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (with_window_manager) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-        ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 20s));
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
-    netutil_test::ScreenOnFailure keep(x, netutil_test::binary_directory() +
-                                              "/finger_client_user_path_" +
-                                              (with_window_manager ? "wm" : "bare") + ".ppm");
+    kvt::testing::XInput& x = display.input();
 
     socat = ::fork();
     if (socat == 0) {
@@ -87,7 +74,7 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
 
     kvt::testing::FreshDirectory root("finger-root"), desktop("finger-desk");
     client = kvt::testing::start_program(netutil_test::binary_directory() + "/usrinf32",
-                                         {"root@127.0.0.1"}, xvfb.display_name(), root.path(),
+                                         {"root@127.0.0.1"}, display.display_name(), root.path(),
                                          desktop.path());
     ASSERT_GT(client, 0);
     const unsigned long window = x.wait_for_window("Finger", 20s);
@@ -99,7 +86,7 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
     x.move_pointer(answer.x + answer.width / 2, answer.y + answer.height / 2);
 
     // Debian's daemon answers for root: the client shows it, each line its own.
-    const std::string shown = copied_answer(x, xvfb.display_name(), answer, "Login: root");
+    const std::string shown = copied_answer(x, display.display_name(), answer, "Login: root");
     EXPECT_NE(shown.find("Login: root"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Directory: /root"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\n\n\n"), std::string::npos) << "every line end arrives once";
@@ -125,7 +112,7 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
     x.key("End", false, false, true);
     x.type("nobody", &area);
     x.key("Return");
-    const std::string other = copied_answer(x, xvfb.display_name(), answer, "Login: nobody");
+    const std::string other = copied_answer(x, display.display_name(), answer, "Login: nobody");
     EXPECT_NE(other.find("Login: nobody"), std::string::npos) << other;
     x.key("Home", false, true);
 
@@ -133,16 +120,15 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
     stop_daemon();
     x.key("Return");
     const std::string refused =
-        copied_answer(x, xvfb.display_name(), answer, "Unable to connect to host: 127.0.0.1");
+        copied_answer(x, display.display_name(), answer, "Unable to connect to host: 127.0.0.1");
     EXPECT_NE(refused.find("Unable to connect to host: 127.0.0.1"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("unknown host"), std::string::npos) << refused;
 
     // Its About box names the program.
-    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger", with_window_manager), "");
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger", with_window_manager()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, FingerClientUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, FingerClientUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

@@ -1,22 +1,12 @@
 // The X11 backend on a desktop of today, under a real window manager (openbox, started by the
 // test) and without one: the properties a manager reads, one frame per window, and the
 // keyboard following the window activated by a click, by SetActiveWindow and from outside.
-#include <gtest/gtest.h>
+#include "x11_desktop_fixture.h"
 
-#include "display/x11/x11_window.h"
 #include "display/x11/x11_window_role.h"
-#include "recorder.h"
-#include "testing/testing.h"
-#include "testing/user_input.h"
-#include "testing/window_manager.h"
-#include "testing/xvfb.h"
 
 // Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <array>
@@ -32,51 +22,20 @@ namespace {
 constexpr int screen_width = 1280;
 constexpr int screen_height = 1024;
 
-// A private 1280x1024 X server, with or without a window manager (the parameter), and the
-// test's own connection to it as another client.
-class X11Desktop : public ::testing::TestWithParam<bool> {
+// The desktop of 1280x1024, with the messages its windows see recorded afresh for each test.
+class X11Desktop : public X11DesktopFixture {
   protected:
+    X11Desktop() : X11DesktopFixture(screen_width, screen_height, 5s) {}
+
     void SetUp() override {
-        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string why;
-        xvfb.set_screen_size(screen_width, screen_height);
-        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-        if (managed()) {
-            ASSERT_TRUE(manager.start(xvfb.display_name(), &why)) << why;
-        }
-        peer = XOpenDisplay(xvfb.display_name().c_str());
-        ASSERT_TRUE(peer);
-        register_recording_class();
+        X11DesktopFixture::SetUp();
         recorder().seen.clear();
         recorder().hook = nullptr;
     }
 
     void TearDown() override {
         recorder().hook = nullptr;
-        if (peer) XCloseDisplay(peer);
-        manager.stop();
-        xvfb.stop();
-    }
-
-    bool managed() const { return GetParam(); }
-
-    template <typename Condition>
-    bool run_until(Condition condition, std::chrono::milliseconds limit = 5s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            kvt::testing::pump_messages();
-            if (condition()) return true;
-            XSync(peer, False);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return condition();
-    }
-
-    ::Window xid(HWND hwnd) { return ::Window(kvt::display::x11::x11_window_of(hwnd)); }
-
-    bool is_viewable(HWND hwnd) {
-        XWindowAttributes a{};
-        return xid(hwnd) && XGetWindowAttributes(peer, xid(hwnd), &a) && a.map_state == IsViewable;
+        X11DesktopFixture::TearDown();
     }
 
     // A window of the class, shown and viewable on the server.
@@ -131,15 +90,7 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
             XFlush(peer);
             return;
         }
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = w;
-        message.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 2; // from a pager: the user's own request
-        XSendEvent(peer, DefaultRootWindow(peer), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
-        XFlush(peer);
+        ask_manager_to_activate(w);
     }
 
     // Real input through the server, as a user's.
@@ -183,10 +134,6 @@ class X11Desktop : public ::testing::TestWithParam<bool> {
         return values;
     }
     Atom atom(const char* name) { return XInternAtom(peer, name, False); }
-
-    kvt::testing::Xvfb xvfb;
-    kvt::testing::WindowManager manager;
-    Display* peer = nullptr;
 };
 
 constexpr DWORD main_style = WS_OVERLAPPEDWINDOW;

@@ -3,20 +3,8 @@
 // restores; under a real manager (openbox, started by the test) it is iconified and comes back
 // when the manager maps it again. Both for a window that starts minimised and for one
 // minimised later.
-#include <gtest/gtest.h>
+#include "x11_desktop_fixture.h"
 
-#include "display/x11/x11_window.h"
-#include "recorder.h"
-#include "testing/testing.h"
-#include "testing/user_input.h"
-#include "testing/window_manager.h"
-#include "testing/xvfb.h"
-
-// Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <vector>
 
 using namespace kvt::user::tests;
@@ -24,61 +12,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int screen_width = 1024;
-constexpr int screen_height = 768;
-
-class X11Minimized : public ::testing::TestWithParam<bool> {
+class X11Minimized : public X11DesktopFixture {
   protected:
-    void SetUp() override {
-        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        std::string why;
-        xvfb.set_screen_size(screen_width, screen_height);
-        ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-        if (managed()) {
-            ASSERT_TRUE(manager.start(xvfb.display_name(), &why)) << why;
-            ASSERT_TRUE(kvt::testing::manager_frames_new_windows(xvfb.display_name(), 10s));
-        }
-        peer = XOpenDisplay(xvfb.display_name().c_str());
-        ASSERT_TRUE(peer);
-        register_recording_class();
-    }
+    static constexpr int screen_width = 1024, screen_height = 768;
 
-    void TearDown() override {
-        if (peer) XCloseDisplay(peer);
-        manager.stop();
-        xvfb.stop();
-    }
-
-    bool managed() const { return GetParam(); }
-
-    template <typename Condition>
-    bool run_until(Condition condition, std::chrono::milliseconds limit = 10s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            kvt::testing::pump_messages();
-            if (condition()) return true;
-            XSync(peer, False);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return condition();
-    }
-
-    ::Window xid(HWND hwnd) { return ::Window(kvt::display::x11::x11_window_of(hwnd)); }
-
-    bool is_viewable(HWND hwnd) {
-        XWindowAttributes a{};
-        return xid(hwnd) && XGetWindowAttributes(peer, xid(hwnd), &a) && a.map_state == IsViewable;
-    }
-
-    // Where the server shows the window, in root coordinates.
-    RECT on_screen(HWND hwnd) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(peer, xid(hwnd), &a)) return {};
-        int x = 0, y = 0;
-        ::Window child;
-        XTranslateCoordinates(peer, xid(hwnd), DefaultRootWindow(peer), 0, 0, &x, &y, &child);
-        return {x, y, x + a.width, y + a.height};
-    }
+    X11Minimized() : X11DesktopFixture(screen_width, screen_height, 10s) {}
 
     // The ICCCM state the manager keeps on the window: 1 normal, 3 iconic, 0 none.
     long wm_state(HWND hwnd) {
@@ -122,26 +60,13 @@ class X11Minimized : public ::testing::TestWithParam<bool> {
         XFlush(peer);
     }
 
-    // A pager's request to the manager to show the window again.
-    void activate_from_pager(HWND hwnd) {
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = xid(hwnd);
-        message.xclient.message_type = XInternAtom(peer, "_NET_ACTIVE_WINDOW", False);
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 2;
-        XSendEvent(peer, DefaultRootWindow(peer), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
-        XFlush(peer);
-    }
-
     // The minimised window can be reached, and the user's way back restores it.
     void expect_reachable_and_restored(HWND hwnd, const RECT& normal) {
         EXPECT_TRUE(IsIconic(hwnd));
         if (managed()) {
             EXPECT_TRUE(run_until([&] { return wm_state(hwnd) == IconicState; }))
                 << "the manager did not iconify the window";
-            activate_from_pager(hwnd);
+            ask_manager_to_activate(xid(hwnd));
         } else {
             // A caption of the minimised size, at the bottom left of the screen, painted.
             const int cx = GetSystemMetrics(SM_CXMIN), cy = GetSystemMetrics(SM_CYMIN);
@@ -164,10 +89,6 @@ class X11Minimized : public ::testing::TestWithParam<bool> {
             EXPECT_EQ(wm_state(hwnd), NormalState);
         }
     }
-
-    kvt::testing::Xvfb xvfb;
-    kvt::testing::WindowManager manager;
-    Display* peer = nullptr;
 };
 
 TEST_P(X11Minimized, StartedOrMadeMinimizedTheWindowIsReachedAndRestored) {

@@ -5,11 +5,9 @@
 // shows the logo with French disabled; a real click on German starts German's engine in its
 // folder, and the launcher ends.
 #include "testing/desktop_walk.h"
-#include "testing/screenshot_checks.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +36,7 @@ ScreenRect button_at(int x, int y) {
 const ScreenRect english = button_at(21, 28), french = button_at(137, 28),
                  german = button_at(369, 28), cancel = button_at(152, 164);
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvt::testing::file_text;
 
 void write_engine(const std::string& folder, const std::string& record) {
     std::filesystem::create_directories(folder);
@@ -49,19 +44,12 @@ void write_engine(const std::string& folder, const std::string& record) {
     std::filesystem::permissions(folder + "/_setup.exe", std::filesystem::perms::owner_all);
 }
 
-class LauncherUserPath : public ::testing::TestWithParam<bool> {};
+using LauncherUserPath = kvt::testing::WalkTest;
 
 TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFolder) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     kvt::testing::FreshDirectory root("gs-root"), desktop("gs-desk"), medium("gs-medium");
     const std::string program = medium.path() + "/gosetup";
     std::filesystem::copy_file(GOSETUP_PROGRAM, program);
@@ -71,11 +59,8 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     std::ofstream(medium.path() + "/install/francais/readme.txt") << "no engine here\n";
     // The libraries it loads by name (the 3-D controls) are the build's.
     ::setenv("KVT_LIBPATH", std::filesystem::path(GOSETUP_PROGRAM).parent_path().c_str(), 1);
-    struct EndProgram {
-        pid_t pid;
-        ~EndProgram() { kvt::testing::stop_process(pid); }
-    } launcher{
-        kvt::testing::start_program(program, {}, xvfb.display_name(), root.path(), desktop.path())};
+    kvt::testing::StartedProgram launcher{kvt::testing::start_program(
+        program, {}, display.display_name(), root.path(), desktop.path())};
     ASSERT_GT(launcher.pid, 0);
 
     const unsigned long window = x.wait_for_window("LAN Farlane Pro for Windows 95/NT", 20s);
@@ -120,8 +105,7 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     EXPECT_FALSE(std::filesystem::exists(medium.path() + "/ran-english"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, LauncherUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, LauncherUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

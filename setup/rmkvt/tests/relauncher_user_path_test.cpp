@@ -6,11 +6,9 @@
 // directory, waits for it, asks for a restart (answered with the Enter key), and removes
 // itself.
 #include "testing/desktop_walk.h"
-#include "testing/screenshot_checks.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +26,14 @@ namespace {
 using namespace std::chrono_literals;
 using kvt::testing::ScreenRect;
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvt::testing::file_text;
 
-class RelauncherUserPath : public ::testing::TestWithParam<bool> {};
+using RelauncherUserPath = kvt::testing::WalkTest;
 
 TEST_P(RelauncherUserPath, TheTemporaryCopyRunsTheEngineAsksForARestartAndRemovesItself) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     kvt::testing::FreshDirectory root("rm-root"), desktop("rm-desk");
     const std::string product = root.path() + "/c/KVT";
     std::filesystem::create_directories(product);
@@ -59,12 +47,9 @@ TEST_P(RelauncherUserPath, TheTemporaryCopyRunsTheEngineAsksForARestartAndRemove
 
     const pid_t relauncher = kvt::testing::start_program(
         product + "/rmkvt.exe", {"1", "C:\\KVT\\uninst.exe", "-f\"C:\\KVT\\uninst.log\""},
-        xvfb.display_name(), root.path(), desktop.path());
+        display.display_name(), root.path(), desktop.path());
     ASSERT_GT(relauncher, 0);
-    struct EndProgram {
-        pid_t pid;
-        ~EndProgram() { kvt::testing::stop_process(pid); }
-    } end{relauncher};
+    const kvt::testing::StartedProgram end{relauncher};
 
     const unsigned long box = x.wait_for_window("Uninstall LAN Farlane Pro", 20s);
     ASSERT_NE(box, 0u) << "no restart message; the engine ran in: " << file_text(record);
@@ -95,8 +80,7 @@ TEST_P(RelauncherUserPath, TheTemporaryCopyRunsTheEngineAsksForARestartAndRemove
     EXPECT_TRUE(std::filesystem::exists(product + "/rmkvt.exe")) << "only the copy goes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, RelauncherUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, RelauncherUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

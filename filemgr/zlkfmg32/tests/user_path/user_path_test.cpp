@@ -5,11 +5,10 @@
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
+#include "testing/desktop_walk.h"
 #include "testing/screenshot_checks.h"
 #include "testing/testing.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +20,23 @@
 #include <fstream>
 #include <functional>
 #include <sys/prctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The program as the README starts it: its path in the build, in the directory to open, with
-// the root and desktop given.
-pid_t start_program(const std::string& directory, const std::string& root,
-                    const std::string& desktop) {
+// The program as the README starts it: its path in the build, in the directory to open, on
+// the display, with the root and desktop given.
+pid_t start_program(const std::string& directory, const std::string& display_name,
+                    const std::string& root, const std::string& desktop) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::setenv("DISPLAY", display_name.c_str(), 1);
+        ::setenv("KVT_DISPLAY", "x11", 1);
         ::setenv("KVT_ROOT", root.c_str(), 1);
         ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -58,26 +45,6 @@ pid_t start_program(const std::string& directory, const std::string& root,
     }
     return pid;
 }
-
-// A failing walk leaves the screen beside the tests, for a person to look at.
-struct ScreenOnFailure {
-    kvt::testing::XInput& x;
-    std::string path;
-    ~ScreenOnFailure() {
-        if (::testing::Test::HasFailure())
-            kvt::testing::capture(x, {0, 0, 1024, 768}).save_ppm(path);
-    }
-};
-
-// The program ends before the display it runs on.
-struct EndProgram {
-    pid_t pid = -1;
-    ~EndProgram() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
-    }
-};
 
 // The buttons drawn in the column at the window's right edge, read from the picture: each is a
 // band of rows mostly in the button face colour, closed below by its 3-D edge (a shadow row,
@@ -94,23 +61,16 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
     return buttons;
 }
 
-class FmUserPath : public ::testing::TestWithParam<bool> {};
+using FmUserPath = kvt::testing::WalkTest;
 
 TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
-    const bool with_window_manager = GetParam();
     // Each case a fresh root and desktop of its own, also when both run in one process.
-    const std::string place = with_window_manager ? "/wm" : "/bare";
+    const std::string place = with_window_manager() ? "/wm" : "/bare";
     const std::string root = kvt::testing::root_dir() + place;
     const std::string desktop = kvt::testing::desktop_dir() + place;
     std::filesystem::create_directories(desktop);
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (with_window_manager) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
+    ASSERT_NO_FATAL_FAILURE(start_display());
     ftp_test::VsftpdPeer ftp(root + "/ftp");
     ASSERT_TRUE(ftp.available()) << ftp.why_unavailable();
     ftp_test::serve_file(ftp.root() + "/remote.txt", "from the server\n");
@@ -120,11 +80,12 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     std::filesystem::create_directories(tree + "/sub");
     std::ofstream(tree + "/sub/inner.txt") << "inside\n";
     ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
-    EndProgram program{start_program(tree, root, desktop)};
-    ScreenOnFailure keep{x, std::string(ZLKFMG32_OUTPUT_DIR) + "/fm_user_path_" +
-                                (with_window_manager ? "wm" : "bare") + ".ppm"};
+    kvt::testing::XInput& x = display.input();
+    // The program ends before the display it runs on.
+    const kvt::testing::StartedProgram program{
+        start_program(tree, display.display_name(), root, desktop)};
+    kvt::testing::ScreenOnFailure keep{x, std::string(ZLKFMG32_OUTPUT_DIR) + "/fm_user_path_" +
+                                              (with_window_manager() ? "wm" : "bare") + ".ppm"};
 
     // The start-up offers the remote open over the main window; it is answered by keys.
     unsigned long open = x.wait_for_window("Open Remote File System", 20s);
@@ -196,7 +157,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     changed_by(panes, [&] { x.click(name_x, entry_y(1, 1)); });
     press_copy();
     EXPECT_TRUE(eventually([&] {
-        return contents(tree + "/remote.txt").rfind("from the server", 0) == 0;
+        return kvt::testing::file_text(tree + "/remote.txt").rfind("from the server", 0) == 0;
     })) << "the download did not arrive";
 
     // Up: into the server's incoming directory by a double click, then a double click in the
@@ -213,7 +174,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     EXPECT_TRUE(eventually([&] { return !x.has_window("Copy Files"); }));
     press_copy();
     EXPECT_TRUE(eventually([&] {
-        return contents(ftp.root() + "/incoming/inner.txt").rfind("inside", 0) == 0;
+        return kvt::testing::file_text(ftp.root() + "/incoming/inner.txt").rfind("inside", 0) == 0;
     })) << "the upload did not arrive";
 
     // The window as the user sees it.
@@ -254,8 +215,6 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted restored";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
 
 } // namespace

@@ -7,38 +7,25 @@
 #include "lprng_peer.h"
 #include "server_processes.h"
 
+#include "testing/desktop_walk.h"
+#include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/testing.h"
-#include "testing/window_manager.h"
-#include "testing/x_input.h"
-#include "testing/xvfb.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sys/prctl.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
 
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> names;
@@ -48,25 +35,12 @@ std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
-// A failing walk leaves the screen beside the tests, for a person to look at.
-struct ScreenOnFailure {
-    kvt::testing::XInput& x;
-    std::string place;
-    ~ScreenOnFailure() {
-        if (::testing::Test::HasFailure())
-            kvt::testing::capture(x, {0, 0, 1024, 768})
-                .save_ppm(std::string(PANEL_TEST_OUTPUT_DIR) + "/panel_user_path_" +
-                          place.substr(1) + ".ppm");
-    }
-};
-
-class PanelUserPath : public ::testing::TestWithParam<bool> {};
+using PanelUserPath = kvt::testing::WalkTest;
 
 TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
-    const bool with_window_manager = GetParam();
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // Each case a fresh root and desktop of its own, also when both run in one process.
-    const std::string place = with_window_manager ? "/wm" : "/bare";
+    const std::string place = with_window_manager() ? "/wm" : "/bare";
     const std::string root = kvt::testing::root_dir() + place;
     const std::string desktop = kvt::testing::desktop_dir() + place;
     std::filesystem::create_directories(desktop);
@@ -74,15 +48,8 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     if (!lprng.why_not().empty()) GTEST_SKIP() << lprng.why_not();
     lprng.write("etc/lprng/lpd.conf", "originate_port=\n");
     lprng.write("etc/printcap", "");
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (with_window_manager) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
 
     // A fresh root: no local settings file. Only the port comes from the global file, so that
     // the test does not need the privileged LPD port; the queue is the user's to set up.
@@ -91,22 +58,12 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     std::filesystem::create_directories(root + "/c/WINDOWS");
     std::ofstream(root + "/c/WINDOWS/KVTORVEN.XYZ")
         << "[LPD Print Server]\nPort=" << port << "\nStartUp=1\nClientTimeout=5\n";
-    const pid_t panel = ::fork();
-    if (panel == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("KVT_ROOT", root.c_str(), 1);
-        ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
-        ::execl(LPDPANEL_PROGRAM, LPDPANEL_PROGRAM, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct EndPanel {
-        pid_t pid;
-        ~EndPanel() {
-            ::kill(pid, SIGTERM);
-            if (kvt::testing::wait_child(pid, 10s) < 0) ::kill(pid, SIGKILL);
-        }
-    } end_panel{panel};
-    ScreenOnFailure keep{x, place}; // taken before the panel ends
+    const kvt::testing::StartedProgram panel{
+        kvt::testing::start_program(LPDPANEL_PROGRAM, {}, display.display_name(), root, desktop)};
+    ASSERT_GT(panel.pid, 0);
+    // Taken before the panel ends.
+    kvt::testing::ScreenOnFailure keep{x, std::string(PANEL_TEST_OUTPUT_DIR) + "/panel_user_path_" +
+                                              place.substr(1) + ".ppm"};
 
     unsigned long frame = x.wait_for_window("LPD Print Server", 20s);
     ASSERT_NE(frame, 0u) << "the panel did not open";
@@ -229,8 +186,7 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_NE(kvt::testing::dominant_colour(shot, menu_bar), 0u) << "a black menu bar";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, PanelUserPath, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "WithWindowManager" : "WithoutWindowManager";
-});
+INSTANTIATE_TEST_SUITE_P(Desktop, PanelUserPath, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace
