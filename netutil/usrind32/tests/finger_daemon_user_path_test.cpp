@@ -1,8 +1,8 @@
 // The finger daemon as a user meets it: the built program started from a fresh root and desktop
 // as the README says (`usrind32`, port 79 in a network namespace of the test's own), on a
-// private X server with and without a window manager, driven by real X input. Under a manager
-// it starts minimised and is restored as a task list restores it; without one there is no icon
-// to restore it from, so the user's setting keeps it shown. The user adds a line to the plan
+// private X server with and without a window manager, driven by real X input. It starts
+// minimised: under a manager it is restored as a task list restores it, without one by a double
+// click on its small caption at the bottom of the screen. The user adds a line to the plan
 // in its window and saves it (Ctrl+S); Debian's finger client then reads the whole plan, the
 // file holds it, and File > Exit ends the program.
 #include "network_walk.h"
@@ -119,6 +119,11 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
     // Its About box names the program.
     EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger Daemon", with_window_manager()), "");
     x.move_pointer(editor.x + editor.width / 2, editor.y + editor.height / 2);
+    // Under a manager the focus comes back to the window once the box has gone; keys typed
+    // before that go to no window of the program's.
+    if (with_window_manager()) {
+        ASSERT_TRUE(x.wait_for_focus(window, 10s)) << "the focus did not come back";
+    }
 
     // File > Exit: nothing unsaved, so no question; the program ends by itself.
     x.key("f", true);
