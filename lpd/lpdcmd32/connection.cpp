@@ -68,6 +68,26 @@ bool Connection::fill() {
     }
 }
 
+bool Connection::client_closes_within(int wait_ms) {
+    if (!continuing_ || next_ < buffered_ || !first_bytes_.empty()) return false;
+    WSock_fd_set readable{};
+    readable.fd_count = 1;
+    readable.fd_array[0] = socket_;
+    timeval limit{wait_ms / 1000, (wait_ms % 1000) * 1000};
+    if (select(0, &readable, nullptr, nullptr, &limit) != 1) return false;
+    int got = recv(socket_, buffer_.data(), int(buffer_.size()), 0);
+    if (got > 0) {
+        window_bytes_ += size_t(got);
+        buffered_ = size_t(got);
+        next_ = 0;
+        return false;
+    }
+    if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return false;
+    continuing_ = false;
+    shutdown(socket_, SD_SEND);
+    return true;
+}
+
 uint8_t Connection::read_byte() {
     if (next_ == buffered_ && !fill()) return 0;
     return uint8_t(buffer_[next_++]);

@@ -40,6 +40,11 @@ class Connection {
         return send_text(std::string_view(reinterpret_cast<char*>(&byte), 1));
     }
 
+    // Whether the client ends the connection within `wait_ms`, with nothing sent first; then
+    // our side is closed for sending at once. Bytes that come instead are kept for the next
+    // read.
+    bool client_closes_within(int wait_ms);
+
     // The client's host name, by a reverse look-up of its address on the first call: the
     // look-up asks the name service, and only a queue that restricts hosts needs the name.
     const std::string& client_host();

@@ -26,6 +26,8 @@ constexpr size_t file_name_limit = 140;
 constexpr size_t control_text_limit = 1 << 20;
 // Room left on the spool disk after a file, so that a job cannot fill it to the last byte.
 constexpr uint64_t disk_reserve = 1 << 20;
+// How long a complete job waits for its client to close before it is handed over all the same.
+constexpr int client_close_wait_ms = 5;
 
 enum Subcommand : uint8_t { abort_job = 1, control_file = 2, data_file = 3 };
 
@@ -277,7 +279,12 @@ void JobReceiver::data_stored(const std::string& path, uint64_t count) {
     job_.data_paths.push_back(path);
     job_.total_bytes += count;
     if (!connection_.send_byte(0)) return;
-    if (job_.control_pending && job_complete()) hand_off();
+    if (job_.control_pending && job_complete()) {
+        // A client that is done closes at once and then waits for our end of the connection
+        // (its close is acknowledged with ours): it is let go before the job is handed over.
+        connection_.client_closes_within(client_close_wait_ms);
+        hand_off();
+    }
 }
 
 bool JobReceiver::hand_off() {

@@ -45,6 +45,8 @@ class Client {
         }
         return true;
     }
+    // Ends the client's sending; the server may still answer.
+    void close_sending() const { ::shutdown(fd_, SHUT_WR); }
     // One reply byte; -1 on close or after the time limit.
     int reply(int timeout_ms = 10000) const {
         pollfd p{fd_, POLLIN, 0};

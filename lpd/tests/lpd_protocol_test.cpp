@@ -4,6 +4,7 @@
 // removal and the queue list answer with the texts LPD clients expect.
 #include "lpd_server_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,32 @@ TEST_F(LpdServer, PassThruQueuePrintsDataUnchanged) {
     for (int i = 0; i < 100 && !spool_files().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(spool_files().empty());
+}
+
+// A complete job waits a moment for its client to close before it is handed over: a client that
+// goes on instead, with the next job at once, loses none of it, and one that closes sees the
+// server's end close too.
+TEST_F(LpdServer, JobsOneAfterAnotherOnOneConnectionAllArrive) {
+    write_settings(default_printer_value(), "PassThru=1\n");
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    for (const char* number : {"021", "022"}) {
+        std::string data_name = std::string("dfA") + number + "client";
+        EXPECT_EQ(client.file('\x02', std::string("cfA") + number + "client",
+                              control_file({data_name}, 'l')),
+                  std::make_pair(0, 0));
+        EXPECT_EQ(client.file('\x03', data_name, std::string("job ") + number),
+                  std::make_pair(0, 0));
+    }
+    client.close_sending();
+    EXPECT_EQ(client.rest(5000), "");
+    auto jobs = printed_jobs(2);
+    ASSERT_EQ(jobs.size(), 2u);
+    std::vector<std::string> printed{slurp(jobs[0]), slurp(jobs[1])};
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"job 021", "job 022"}));
 }
 
 // Each case: what the client sends after the receive-job command, and the reply bytes expected.
