@@ -20,6 +20,7 @@ struct LastClick {
     HWND hwnd = nullptr;
     UINT message = 0;
     uint64_t time = 0;
+    bool display_time = false; // `time` is the display's, not the layer's clock
     POINT pos{};
 };
 LastClick last_click;
@@ -92,7 +93,8 @@ bool refused_by_disabled_window(HWND target, UINT client_message) {
 }
 
 // Posts a mouse message to the window under the point (or the capture window).
-void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under) {
+void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under,
+                uint32_t made_at = 0) {
     HWND focus, active, capture;
     auto queue = input_queue(&focus, &active, &capture);
     // A left press on a window's frame holds the mouse for that window until the button goes
@@ -132,16 +134,20 @@ void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under) {
     if (!w) return;
     if (is_press) {
         bool dblclks = w->window_class && (w->window_class->style & CS_DBLCLKS);
-        uint64_t now = now_ms();
+        const bool display_time = made_at != 0;
+        const uint64_t now = display_time ? made_at : now_ms();
+        // The display's clock is 32 bits of milliseconds and wraps.
+        const uint64_t since =
+            display_time ? uint32_t(made_at - uint32_t(last_click.time)) : now - last_click.time;
         bool near = std::abs(screen.x - last_click.pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                     std::abs(screen.y - last_click.pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if (last_click.hwnd == target && last_click.message == client_message &&
-            now - last_click.time <= double_click_time && near) {
+            last_click.display_time == display_time && since <= double_click_time && near) {
             if (dblclks || hit != HTCLIENT)
                 message = client_message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
             last_click = {}; // a third click starts over
         } else {
-            last_click = {target, client_message, now, screen};
+            last_click = {target, client_message, now, display_time, screen};
         }
     }
     WPARAM wparam;
@@ -193,10 +199,10 @@ void mouse_move_event(POINT screen, HWND under) {
     post_mouse(WM_MOUSEMOVE, cursor_position(), false, under);
 }
 
-void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under) {
+void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under, uint32_t made_at) {
     move_cursor_to(screen);
     note_async_key(button_vk(button), down);
-    post_mouse(button_message(button, down), cursor_position(), down, under);
+    post_mouse(button_message(button, down), cursor_position(), down, under, made_at);
 }
 
 } // namespace kvt::user

@@ -4,6 +4,8 @@
 
 #include "win/user.h"
 
+#include <cstdint>
+
 namespace kvt::user {
 
 enum class MouseButton { left, right, middle };
@@ -13,6 +15,10 @@ bool key_event(unsigned x_keycode, bool down);
 // `under` is the top-level window the display found under the pointer when the event was
 // made; null lets the layer find it from its own stacking (input made up by tests).
 void mouse_move_event(POINT screen, HWND under = nullptr);
-void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under = nullptr);
+// `made_at` is the display's time of the event in milliseconds (0: not known, the time it is
+// taken counts): two presses are a double click by when the user made them, not by when a busy
+// program came to read them.
+void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under = nullptr,
+                        uint32_t made_at = 0);
 
 } // namespace kvt::user

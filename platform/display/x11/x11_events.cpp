@@ -182,13 +182,16 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     HWND under = window_under_pointer(t, event.state);
     switch (event.button) {
     case Button1:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen, under);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::left, down, screen, under,
+                                      uint32_t(event.time));
         break;
     case Button2:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::middle, down, screen, under);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::middle, down, screen, under,
+                                      uint32_t(event.time));
         break;
     case Button3:
-        kvt::user::mouse_button_event(kvt::user::MouseButton::right, down, screen, under);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::right, down, screen, under,
+                                      uint32_t(event.time));
         break;
     case Button4:
     case Button5:

@@ -2,6 +2,7 @@
 // the key state with lock toggling, and double clicks.
 #include "recorder.h"
 #include "testing/testing.h"
+#include "user/input.h"
 #include "user/keycode_table.h"
 #include "testing/user_input.h"
 
@@ -180,6 +181,32 @@ TEST_F(Typing, DoubleClicksOnlyForDblClkClassesWithinTheTime) {
     for (const Seen& s : typed())
         if (s.message != WM_LBUTTONUP && s.message != WM_MOUSEMOVE) presses.push_back(s.message);
     EXPECT_EQ(presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
+}
+
+// A busy program reads the second press of a quick double click late; the display's times of
+// the presses decide, not when they were read. Two slow presses read together stay two.
+TEST_F(Typing, DoubleClicksGoByWhenThePressesWereMade) {
+    kvt::testing::use_fake_clock();
+    POINT at{20, 20};
+    ClientToScreen(hwnd, &at);
+    auto press_and_release = [&](uint32_t made_at) {
+        kvt::user::mouse_button_event(kvt::user::MouseButton::left, true, at, nullptr, made_at);
+        kvt::user::mouse_button_event(kvt::user::MouseButton::left, false, at, nullptr, made_at);
+    };
+    const uint32_t late = GetDoubleClickTime() + 100;
+    press_and_release(5000);
+    kvt::testing::advance_clock(std::chrono::milliseconds(late));
+    press_and_release(5000 + 80);
+    press_and_release(5000 + 80 + late);
+    press_and_release(5000 + 80 + 2 * late);
+    // Across the display clock's wrap.
+    press_and_release(0xFFFFFFF0u);
+    press_and_release(0x20u);
+    std::vector<UINT> presses;
+    for (const Seen& s : typed())
+        if (s.message != WM_LBUTTONUP && s.message != WM_MOUSEMOVE) presses.push_back(s.message);
+    EXPECT_EQ(presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN,
+                                          WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
 }
 
 } // namespace
