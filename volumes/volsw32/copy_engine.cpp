@@ -274,7 +274,6 @@ class CopyEngine final : public WalkHandler {
     DirEntryBuffer entries_{};
     OD bound_source_{};      // the source driver's file entries, nothing open
     OD bound_destination_{}; // the destination driver's
-
 };
 
 struct CopyCall {
