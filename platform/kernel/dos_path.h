@@ -117,4 +117,8 @@ bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 // The code points a name is compared by: equal for exactly the names that compare equal.
 std::u32string case_folded(std::string_view name);
 
+// The same as bytes, for keys: equal for exactly the names that compare equal. An ASCII name
+// is its own lower-case form, so that a short name's key needs no memory of its own.
+std::string case_folded_key(std::string_view name);
+
 } // namespace kvt

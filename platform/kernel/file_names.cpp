@@ -151,6 +151,27 @@ std::u32string case_folded(std::string_view name) {
     return folded(name);
 }
 
+// A code point below 0x80 is its byte; any other is a marker byte that no such code point has
+// and its three bytes, so that no two sequences of code points share a key.
+std::string case_folded_key(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            key += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
+        const char32_t code = next_folded(name, i);
+        key += char(0xFF);
+        key += char((code >> 16) & 0xFF);
+        key += char((code >> 8) & 0xFF);
+        key += char(code & 0xFF);
+    }
+    return key;
+}
+
 // Compared code point by code point: this runs for every entry of a directory searched for
 // a name, so it allocates nothing.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b) {

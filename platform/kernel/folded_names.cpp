@@ -27,10 +27,10 @@ struct FoldedEntry {
 
 struct FoldedDirectory {
     struct stat seen {}; // the directory as it was when its names were last known
-    std::unordered_map<std::u32string, FoldedEntry> names;
+    std::unordered_map<std::string, FoldedEntry> names; // by case_folded_key
 
     void add(const std::string& name) {
-        auto [it, inserted] = names.try_emplace(case_folded(name), FoldedEntry{name, false});
+        auto [it, inserted] = names.try_emplace(case_folded_key(name), FoldedEntry{name, false});
         if (inserted || it->second.least == name) return;
         it->second.several = true;
         if (name < it->second.least) it->second.least = name;
@@ -38,7 +38,7 @@ struct FoldedDirectory {
     // False when the names are no longer known for sure (another entry of the same folded
     // form may now be the least).
     bool remove(const std::string& name) {
-        auto it = names.find(case_folded(name));
+        auto it = names.find(case_folded_key(name));
         if (it == names.end() || it->second.least != name) return true;
         if (it->second.several) return false;
         names.erase(it);
@@ -83,7 +83,7 @@ std::optional<std::string> entry_ignoring_case(const std::string& linux_dir, std
         now = *dir_status;
     else if (::stat(linux_dir.c_str(), &now) != 0)
         return std::nullopt;
-    const std::u32string wanted = case_folded(name);
+    const std::string wanted = case_folded_key(name);
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     auto it = c.directories.find(linux_dir);
@@ -104,7 +104,7 @@ bool known_absent(const std::string& linux_dir, std::string_view name,
     std::lock_guard lock(c.mutex);
     auto it = c.directories.find(linux_dir);
     if (it == c.directories.end() || !unchanged(it->second.seen, dir_status)) return false;
-    return !it->second.names.contains(case_folded(name));
+    return !it->second.names.contains(case_folded_key(name));
 }
 
 DirectoryChange::DirectoryChange(std::string_view linux_path)

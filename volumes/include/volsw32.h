@@ -104,6 +104,10 @@ extern "C" {
 // engines set it so that a copy, delete or search sees the whole tree; a display that leaves
 // it clear keeps hiding them. Drivers that hide nothing ignore it.
 #define FSL_HIDDEN 32
+// Leave the detail line out (hDetail null, wDetailLength 0): a reader that keeps only names
+// and kinds spares the driver a formatted line and a block an entry. Drivers that have the
+// line anyway may still give it.
+#define FSL_NO_DETAIL 64
 
 // FS_ATTRIBUTES flags.
 #define FSA_DIRECTORY 0x01

@@ -85,15 +85,16 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         handle = open_as(name);
     }
     if (handle == INVALID_HANDLE_VALUE) return open_failure(name, GetLastError(), !write);
-    auto* file = static_cast<LOCAL_FILE_RECORD*>(GetGlobalMemoryKVT(sizeof(LOCAL_FILE_RECORD)));
-    char* copy =
-        file ? static_cast<char*>(GetGlobalMemoryKVT(DWORD(std::strlen(lpName) + 1))) : nullptr;
-    if (!copy) {
-        FreeGlobalMemoryKVT(file);
+    // The record and its copy of the name share one block: an open costs one, not two.
+    const size_t name_size = std::strlen(lpName) + 1;
+    auto* file = static_cast<LOCAL_FILE_RECORD*>(
+        GetGlobalMemoryKVT(DWORD(sizeof(LOCAL_FILE_RECORD) + name_size)));
+    if (!file) {
         CloseHandle(handle);
         return FSERR_NOMEM;
     }
-    std::memcpy(copy, lpName, std::strlen(lpName) + 1);
+    char* copy = reinterpret_cast<char*>(file + 1);
+    std::memcpy(copy, lpName, name_size);
     file->hFile = handle;
     file->lpName = copy;
     file->wNameLength = WORD(std::strlen(lpName));
@@ -129,8 +130,7 @@ int WINAPI Dos_File_Close(OD* od) {
         if (!CloseHandle(file->hFile)) return FSERR_IO;
         file->hFile = INVALID_HANDLE_VALUE;
     }
-    FreeGlobalMemoryKVT(file->lpName);
-    FreeGlobalMemoryKVT(file);
+    FreeGlobalMemoryKVT(file); // with the name it holds
     od->lpDriverState = nullptr;
     return 0;
 }

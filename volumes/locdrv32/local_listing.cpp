@@ -64,17 +64,17 @@ HGLOBAL text_block(const std::string& text) {
     return block;
 }
 
-// Fills one entry; false when its time stamp cannot be converted (it is then not counted),
-// FSERR_NOMEM through result when a block cannot be had.
-bool fill_entry(const WIN32_FIND_DATAA& data, DIR_ENTRY& entry, int& result) {
+// Fills one entry, with its detail line when asked; false when its time stamp cannot be
+// converted (it is then not counted), FSERR_NOMEM through result when a block cannot be had.
+bool fill_entry(const WIN32_FIND_DATAA& data, bool with_detail, DIR_ENTRY& entry, int& result) {
     WORD date = 0, time = 0;
     if (!dos_date_time(data, date, time)) return false;
     std::string name = to_ansi(data.cFileName);
-    std::string detail = detail_line(data, date, time);
+    std::string detail = with_detail ? detail_line(data, date, time) : std::string();
     std::memset(&entry, 0, sizeof entry);
     entry.hName = text_block(name);
-    entry.hDetail = entry.hName ? text_block(detail) : nullptr;
-    if (!entry.hName || !entry.hDetail) {
+    if (with_detail) entry.hDetail = entry.hName ? text_block(detail) : nullptr;
+    if (!entry.hName || (with_detail && !entry.hDetail)) {
         if (entry.hName) GlobalFree(entry.hName);
         entry.hName = nullptr;
         result = FSERR_NOMEM;
@@ -120,13 +120,14 @@ int read_listing(OD* od, LPVOID buffer, int count) {
         }
         listing->have_pending = false;
         if (!taken(*listing, listing->data)) continue;
-        if (fill_entry(listing->data, entries[filled], result)) ++filled;
+        const bool with_detail = !(listing->filter & FSL_NO_DETAIL);
+        if (fill_entry(listing->data, with_detail, entries[filled], result)) ++filled;
         if (result < 0) break;
     }
     if (result < 0) {
         for (int i = 0; i < filled; ++i) {
             GlobalFree(entries[i].hName);
-            GlobalFree(entries[i].hDetail);
+            if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
         }
         return result;
     }

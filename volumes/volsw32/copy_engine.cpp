@@ -57,7 +57,11 @@ class CopyEngine final : public WalkHandler {
   public:
     CopyEngine(HGLOBAL hSrc, HGLOBAL hDst, COPY_CONTEXT& context)
         : hSrc_(hSrc), hDst_(hDst), src_(*context.lpSource), dst_(*context.lpDestination),
-          context_(context) {}
+          context_(context) {
+        // The drivers stay for the whole copy: their file entries are looked up once.
+        bind_descriptor(src_.hLibrary, 30, bound_source_);
+        bind_descriptor(dst_.hLibrary, 30, bound_destination_);
+    }
 
     int ask(int code, LPARAM a = 0, LPARAM b = 0) {
         return context_.lpCallback(context_.lUser, code, a, b);
@@ -65,9 +69,7 @@ class CopyEngine final : public WalkHandler {
 
     // One file under a destination name in the destination's current directory.
     int copy_file(const char* source_name, std::string destination_name, int flags) {
-        OD source{}, destination{};
-        bind_descriptor(src_.hLibrary, 30, source);
-        bind_descriptor(dst_.hLibrary, 30, destination);
+        OD source = bound_source_, destination = bound_destination_;
         if (!src_.lpFileOpen || !dst_.lpFileOpen || !dst_.lpDelete) return FSERR_OPNOTSUPP;
         char scratch[16] = {};
         int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
@@ -270,6 +272,8 @@ class CopyEngine final : public WalkHandler {
     COPY_CONTEXT& context_;
     int flags_ = 0;
     DirEntryBuffer entries_{};
+    OD bound_source_{};      // the source driver's file entries, nothing open
+    OD bound_destination_{}; // the destination driver's
 };
 
 struct CopyCall {

@@ -17,7 +17,7 @@ int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, 
         FreeOD(hOD);
         return result;
     }
-    WIOCtl(hOD, FS_IOCTL_FILTER, filter);
+    WIOCtl(hOD, FS_IOCTL_FILTER, filter | FSL_NO_DETAIL); // only names and kinds are kept
     int total = 0;
     for (;;) {
         int read = WRead(hOD, entries.data(), int(entries.size()));

@@ -190,4 +190,38 @@ TEST(FileNames, CaseIsIgnoredForAsciiAndUtf8) {
     EXPECT_FALSE(kvt::names_equal_ignoring_case("a\xC3", "a\xE3")); // stray bytes stay apart
 }
 
+// The folded key stands for the comparison: two names have one key exactly when they compare
+// equal, whatever mix of ASCII, other code points and stray bytes they hold.
+TEST(FileNames, FoldedKeysAreEqualExactlyForNamesThatCompareEqual) {
+    const std::vector<std::string> names = {"config.sys",
+                                            "CONFIG.SYS",
+                                            "Config.Sys",
+                                            "config.sy",
+                                            "config.sys ",
+                                            "\xC3\x89t\xC3\xA9",
+                                            "\xC3\xA9T\xC3\x89",
+                                            "ete",
+                                            "\xCE\xA9",
+                                            "\xCF\x89",
+                                            "\xD0\x96",
+                                            "\xD0\xB6",
+                                            "a\xC3",
+                                            "a\xE3",
+                                            "A\xC3",
+                                            "\xFF",
+                                            "\xFF\x11",
+                                            "\xC3\xBF",
+                                            "\xC5\xB8",
+                                            "x\xC3\x89y",
+                                            "X\xC3\xA9Y",
+                                            "a name longer than a short string holds",
+                                            "A NAME LONGER THAN A SHORT STRING HOLDS",
+                                            ""};
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+            EXPECT_EQ(kvt::case_folded_key(a) == kvt::case_folded_key(b),
+                      kvt::names_equal_ignoring_case(a, b))
+                << testing::PrintToString(a) << " " << testing::PrintToString(b);
+}
+
 } // namespace

@@ -118,6 +118,42 @@ TEST_F(LocalDriver, ListingsComeInBlocksUnderTheirFilters) {
     GlobalFree(pattern);
 }
 
+// A reader that keeps only names (the engines) gets no detail line; every other field is the
+// same as a display's.
+TEST_F(LocalDriver, DetailLineIsLeftOutOnlyWhenTheFilterSaysSo) {
+    write_file("d/file.txt", "12345");
+    HGLOBAL volume = open_local("\\d");
+    std::vector<DIR_ENTRY> read;
+    for (int filter : {FSL_FILES, FSL_FILES | FSL_NO_DETAIL}) {
+        HGLOBAL hPath = block("."), od = nullptr;
+        ASSERT_EQ(DirOpen(&od, hPath, volume), 0);
+        ASSERT_EQ(WIOCtl(od, FS_IOCTL_FILTER, filter), 0);
+        DIR_ENTRY entry{};
+        ASSERT_EQ(WRead(od, &entry, 1), 1) << filter;
+        EXPECT_EQ(WClose(od), 0);
+        GlobalFree(hPath);
+        read.push_back(entry);
+    }
+    const DIR_ENTRY& shown = read[0];
+    const DIR_ENTRY& bare = read[1];
+    ASSERT_NE(shown.hDetail, nullptr);
+    EXPECT_EQ(shown.wDetailLength, text_of(shown.hDetail).size());
+    EXPECT_NE(text_of(shown.hDetail).find("file.txt"), std::string::npos);
+    EXPECT_EQ(bare.hDetail, nullptr);
+    EXPECT_EQ(bare.wDetailLength, 0);
+    EXPECT_EQ(text_of(bare.hName), "file.txt");
+    EXPECT_EQ(bare.wNameLength, shown.wNameLength);
+    EXPECT_EQ(bare.dwSize, 5u);
+    EXPECT_EQ(bare.dwSize, shown.dwSize);
+    EXPECT_EQ(bare.wDate, shown.wDate);
+    EXPECT_EQ(bare.wTime, shown.wTime);
+    EXPECT_EQ(bare.bKind, shown.bKind);
+    for (const DIR_ENTRY& entry : read) {
+        GlobalFree(entry.hName);
+        if (entry.hDetail) GlobalFree(entry.hDetail);
+    }
+}
+
 TEST_F(LocalDriver, OpenModes) {
     write_file("m/existing.txt", "keep");
     HGLOBAL volume = open_local("\\m");
