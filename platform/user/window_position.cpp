@@ -358,9 +358,17 @@ namespace {
 // outside it), its parent's client area for a child.
 RECT maximized_rect(const WindowPtr& w) {
     std::lock_guard lock(window_lock());
-    if (WindowPtr parent = peek_window(w->parent))
-        return {0, 0, parent->client_rect.right - parent->client_rect.left,
-                parent->client_rect.bottom - parent->client_rect.top};
+    if (WindowPtr parent = peek_window(w->parent)) {
+        RECT area{0, 0, parent->client_rect.right - parent->client_rect.left,
+                  parent->client_rect.bottom - parent->client_rect.top};
+        // A maximized document's caption and frame lie outside its client's area, so the
+        // document's own client area fills it: the frame's caption and menu bar stand for them.
+        if (w->ex_style & WS_EX_MDICHILD) {
+            RECT in = nonclient_insets(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->ex_style);
+            area = {-in.left, -in.top, area.right + in.right, area.bottom + in.bottom};
+        }
+        return area;
+    }
     RECT area = work_area();
     RECT in = nonclient_insets(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->ex_style);
     LONG frame = in.left;

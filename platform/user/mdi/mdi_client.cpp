@@ -60,6 +60,16 @@ HWND successor_of(HWND client, HWND leaving) {
     return nullptr;
 }
 
+// The client's WM_SIZE keeps a maximized child's client area on the client's whole area.
+void fit_maximized_child(HWND client, HWND child) {
+    RECT r;
+    GetClientRect(client, &r);
+    AdjustWindowRectEx(&r, DWORD(GetWindowLongA(child, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+                       FALSE, DWORD(GetWindowLongA(child, GWL_EXSTYLE)));
+    SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND create_child(HWND client, const MDICREATESTRUCTA* mcs) {
     if (!mcs || !mcs->szClass) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -101,6 +111,7 @@ HWND create_child(HWND client, const MDICREATESTRUCTA* mcs) {
     if (minimize) arrange_icons(client);
     refresh_window_menu(client);
     update_frame_title(client);
+    update_scroll_bars(client);
     return child;
 }
 
@@ -117,6 +128,7 @@ void maximize_child(HWND client, HWND child) {
     ShowWindow(child, SW_SHOWMAXIMIZED);
     activate_child(client, child);
     update_frame_title(client);
+    update_scroll_bars(client);
 }
 
 void restore_child(HWND client, HWND child) {
@@ -125,6 +137,7 @@ void restore_child(HWND client, HWND child) {
     ShowWindow(child, SW_SHOWNOACTIVATE);
     if (was_iconic) arrange_icons(client);
     update_frame_title(client);
+    update_scroll_bars(client);
 }
 
 // Next puts the active child at the bottom and activates the one below it; previous brings
@@ -162,13 +175,23 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             state.window_menu = static_cast<HMENU>(ccs->hWindowMenu);
             state.first_child_id = ccs->idFirstChild;
         }
+        if (cs) allow_scroll_bars(hwnd, cs->style);
         std::lock_guard lock(state_lock());
         clients()[hwnd] = std::move(state);
         break;
     }
+    case WM_CREATE:
+        // Bars appear once a child needs them, not because the client may have them.
+        ShowScrollBar(hwnd, SB_BOTH, FALSE);
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        scroll_children(hwnd, msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam));
+        return 0;
     case WM_NCDESTROY: {
         forget_window_menu(hwnd);
         forget_frame_title(hwnd);
+        forget_scroll_bars(hwnd);
         std::lock_guard lock(state_lock());
         clients().erase(hwnd);
         break;
@@ -226,9 +249,8 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_SIZE: {
         HWND active = active_child(hwnd);
-        if (active && IsZoomed(active))
-            SetWindowPos(active, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+        if (active && IsZoomed(active)) fit_maximized_child(hwnd, active);
+        update_scroll_bars(hwnd);
         break;
     }
     default:
@@ -348,6 +370,7 @@ void child_gone(HWND client, HWND child) {
     sync_children(client);
     refresh_window_menu(client);
     update_frame_title(client);
+    update_scroll_bars(client);
 }
 
 void set_window_menu(HWND client, HMENU menu) {

@@ -53,6 +53,13 @@ void update_frame_title(HWND client);
 std::optional<std::string> decorated_frame_title(HWND client, LPCSTR text);
 void forget_frame_title(HWND client);
 
+// The client's scroll bars show only while a child reaches past its area: the bars it was
+// made with are the ones it may show.
+void allow_scroll_bars(HWND client, DWORD bars);
+void forget_scroll_bars(HWND client);
+void update_scroll_bars(HWND client);
+void scroll_children(HWND client, int bar, WORD code);
+
 // The "Select Window" dialog of "More Windows...".
 void choose_from_all_children(HWND client);
 

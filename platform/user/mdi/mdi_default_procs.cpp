@@ -111,6 +111,11 @@ KVT_API LRESULT WINAPI DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED) arrange_icons(client);
         break;
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT r = DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        update_scroll_bars(client);
+        return r;
+    }
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_MAXIMIZE:

@@ -65,12 +65,13 @@ class Mdi : public ::testing::Test {
         ShowWindow(frame_, SW_SHOW);
     }
 
-    void make_client(HMENU window_menu) {
+    void make_client(HMENU window_menu, DWORD scroll_bars = 0) {
         CLIENTCREATESTRUCT ccs{window_menu, first_child_id};
         RECT area;
         GetClientRect(frame_, &area);
-        client_ = CreateWindowExA(0, "MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
-                                  0, 0, area.right, area.bottom, frame_, nullptr, nullptr, &ccs);
+        client_ = CreateWindowExA(0, "MDIClient", nullptr,
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | scroll_bars, 0, 0,
+                                  area.right, area.bottom, frame_, nullptr, nullptr, &ccs);
         ASSERT_NE(client_, nullptr);
         client_window() = client_;
     }
@@ -91,6 +92,14 @@ class Mdi : public ::testing::Test {
         RECT r;
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, client_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    // Where a child's own client area lies in the MDI client.
+    RECT client_area_in_client(HWND child) {
+        RECT r;
+        GetClientRect(child, &r);
+        MapWindowPoints(child, client_, reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
 
@@ -194,9 +203,15 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     BOOL maximized = FALSE;
     EXPECT_EQ(active(&maximized), b);
     EXPECT_TRUE(maximized);
-    RECT area, r = rect_in_client(b);
+    // The maximized child's own client area fills the client; its caption and frame lie
+    // outside, where the client clips them away.
+    RECT area, r = client_area_in_client(b);
     GetClientRect(client_, &area);
     EXPECT_TRUE(EqualRect(&r, &area));
+    RECT outer = rect_in_client(b);
+    EXPECT_LT(outer.top, -GetSystemMetrics(SM_CYCAPTION) / 2);
+    EXPECT_LT(outer.left, 0);
+    EXPECT_GT(outer.right, area.right);
     SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
     EXPECT_TRUE(IsZoomed(a));
     EXPECT_FALSE(IsZoomed(b));
@@ -206,7 +221,7 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     // A frame resized keeps its maximized child filling the client.
     MoveWindow(frame_, 0, 0, 500, 400, TRUE);
     GetClientRect(client_, &area);
-    r = rect_in_client(a);
+    r = client_area_in_client(a);
     EXPECT_TRUE(EqualRect(&r, &area));
     SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
     EXPECT_FALSE(IsZoomed(a));
@@ -218,6 +233,37 @@ TEST_F(Mdi, MaximizedStatePassesToTheNextActiveChildAndRestores) {
     HWND c = create("C");
     EXPECT_TRUE(IsZoomed(c));
     EXPECT_FALSE(IsZoomed(a));
+}
+
+// A client made with scroll bars shows each only while a child reaches past its area along it.
+TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildReachesPastTheArea) {
+    DestroyWindow(client_);
+    make_client(nullptr, WS_HSCROLL | WS_VSCROLL);
+    auto bars = [&] {
+        return DWORD(GetWindowLongA(client_, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL);
+    };
+    EXPECT_EQ(bars(), 0u);
+    HWND a = create("A");
+    EXPECT_EQ(bars(), 0u) << "a child inside the area needs no bars";
+    RECT area;
+    GetClientRect(client_, &area);
+    MoveWindow(a, area.right - 100, 10, 300, 100, TRUE);
+    EXPECT_EQ(bars(), DWORD(WS_HSCROLL));
+    // Scrolling to the far end brings the child's right edge into the area; then it fits.
+    SendMessageA(client_, WM_HSCROLL, SB_BOTTOM, 0);
+    GetClientRect(client_, &area);
+    RECT r = rect_in_client(a);
+    EXPECT_EQ(r.right, area.right);
+    EXPECT_EQ(bars(), 0u);
+    MoveWindow(a, 10, area.bottom - 20, 100, 100, TRUE);
+    EXPECT_EQ(bars(), DWORD(WS_VSCROLL));
+    // A maximized child fills the area exactly: no bars, and none left behind on restore.
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+    EXPECT_EQ(bars(), 0u);
+    SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+    EXPECT_EQ(bars(), DWORD(WS_VSCROLL));
+    SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+    EXPECT_EQ(bars(), 0u);
 }
 
 TEST_F(Mdi, TilingCoversTheClientWithoutOverlap) {

@@ -109,11 +109,12 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
 
     // Jobs held in a paused queue are listed in its window, normal and maximised. Where the
     // list's lines are, relative to the frame: the queue window opens at (20, 20) in the MDI
-    // client; maximised, it fills the client. A line is counted by its user name's glyphs, a
+    // client; maximised, its own client area fills the client, its caption (19 - 1) and frame
+    // (4) outside it. A line is counted by its user name's glyphs, a
     // band of at least three rows with dark (anti-aliased) pixels; the one-pixel dotted rows of the
     // focus rectangle, drawn also in an empty list, are not lines.
     const ScreenRect user_names{area.x + 35, area.y + 135, 30, 230};
-    const ScreenRect user_names_maximised{area.x + 15, area.y + 115, 30, 370};
+    const ScreenRect user_names_maximised{area.x + 15 - 4, area.y + 115 - 22, 30, 370};
     auto lines_in = [&](const ScreenRect& names) {
         const kvt::testing::Screenshot shot = kvt::testing::capture(x, names);
         int lines = 0, band = 0;
