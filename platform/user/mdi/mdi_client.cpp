@@ -192,6 +192,7 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         forget_window_menu(hwnd);
         forget_frame_title(hwnd);
         forget_scroll_bars(hwnd);
+        forget_frame_buttons(hwnd);
         std::lock_guard lock(state_lock());
         clients().erase(hwnd);
         break;

@@ -52,6 +52,9 @@ UINT arrange_icons(HWND client);
 void update_frame_title(HWND client);
 std::optional<std::string> decorated_frame_title(HWND client, LPCSTR text);
 void forget_frame_title(HWND client);
+// A maximized child's system menu and buttons on the frame's menu bar, kept in step.
+void update_frame_buttons(HWND client);
+void forget_frame_buttons(HWND client);
 
 // The client's scroll bars show only while a child reaches past its area: the bars it was
 // made with are the ones it may show.

@@ -47,6 +47,7 @@ void set_frame_text(HWND client, HWND frame, const std::string& text) {
 void update_frame_title(HWND client) {
     HWND frame = GetParent(client);
     if (!frame) return;
+    update_frame_buttons(client);
     HWND active = active_child(client);
     bool zoomed = active && IsZoomed(active);
     bool decorated;

@@ -3,6 +3,7 @@
 // of popups, and the hooks through which DefWindowProc and the dialog manager reach menus.
 #include "menus/menu.h"
 #include "win/gdi.h"
+#include "win/user/menu_bar_bitmaps.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -121,6 +122,30 @@ void draw_separator(HDC dc, const RECT& item) {
     FillRect(dc, &light, reinterpret_cast<HBRUSH>(COLOR_BTNHIGHLIGHT + 1));
 }
 
+// One of the predefined bar bitmaps (a maximized MDI child's system menu and buttons), or 0.
+ULONG_PTR predefined_bitmap(const MenuItem& item) {
+    if (!(item.type & MFT_BITMAP)) return 0;
+    return item.data <= reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_CLOSE) ? item.data : 0;
+}
+
+void draw_predefined_bitmap(HDC dc, ULONG_PTR bitmap, RECT r) {
+    InflateRect(&r, -1, -2);
+    if (bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_SYSTEM)) {
+        // The child's system-menu box: a raised square with the bar of its accelerator glyph.
+        const int side = std::min(r.right - r.left, r.bottom - r.top);
+        RECT box{r.left, r.top, r.left + side, r.top + side};
+        DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        RECT dash{box.left + side / 4, box.top + side / 2 - 1, box.right - side / 4,
+                  box.top + side / 2 + 1};
+        FillRect(dc, &dash, reinterpret_cast<HBRUSH>(COLOR_BTNTEXT + 1));
+        return;
+    }
+    UINT glyph = bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_RESTORE) ? DFCS_CAPTIONRESTORE
+                 : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_MINIMIZE) ? DFCS_CAPTIONMIN
+                                                                                : DFCS_CAPTIONCLOSE;
+    DrawFrameControl(dc, &r, DFC_CAPTION, glyph);
+}
+
 } // namespace
 
 void mark_default_item(HMENU menu, UINT command) {
@@ -161,17 +186,19 @@ HMENU bar_of(HWND hwnd) {
 int menu_bar_height(HWND hwnd, int width) {
     HMENU handle = bar_of(hwnd);
     if (!handle) return 0;
-    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, bool>> texts; // text, predefined bitmap
     {
         std::lock_guard lock(menu_lock());
         MenuPtr m = find_menu(handle);
         if (!m) return 0;
-        for (const MenuItem& item : m->items) texts.push_back(item.text);
+        for (const MenuItem& item : m->items)
+            texts.emplace_back(item.text, predefined_bitmap(item) != 0);
     }
     // Measured outside the lock: measuring takes the GDI's own locks.
     std::vector<int> widths;
-    for (const std::string& t : texts)
-        widths.push_back(menu_text_extent(split_text(t).first).cx + 2 * bar_item_padding);
+    for (const auto& [t, bitmap] : texts)
+        widths.push_back(bitmap ? GetSystemMetrics(SM_CYMENU) + 2
+                                : menu_text_extent(split_text(t).first).cx + 2 * bar_item_padding);
     int row_height = GetSystemMetrics(SM_CYMENU);
     std::lock_guard lock(menu_lock());
     MenuPtr m = find_menu(handle);
@@ -251,6 +278,10 @@ void draw_menu_bar(HWND hwnd) {
         RECT r = item.rect;
         OffsetRect(&r, bar.left, bar.top);
         Colours c = item_colours(item);
+        if (ULONG_PTR bitmap = predefined_bitmap(item)) {
+            draw_predefined_bitmap(dc, bitmap, r);
+            continue;
+        }
         if (item.state & MFS_HILITE) FillRect(dc, &r, reinterpret_cast<HBRUSH>(c.background + 1));
         SetTextColor(dc, c.text);
         std::string label(split_text(item.text).first);

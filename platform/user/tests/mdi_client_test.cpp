@@ -266,6 +266,41 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildReachesPastTheArea) {
     EXPECT_EQ(bars(), 0u);
 }
 
+// A maximized child's caption moves onto the frame's bar: its system menu first, its buttons
+// last, each button's command reaching the child; restored, the bar is the program's again.
+TEST_F(Mdi, MaximizedChildPutsItsSystemMenuAndButtonsOnTheFrameBar) {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 1, "&Open");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ASSERT_TRUE(SetMenu(frame_, bar));
+    HWND a = create("A");
+    HWND b = create("B");
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(b, FALSE));
+    EXPECT_EQ(GetSubMenu(bar, 1), file);
+    EXPECT_EQ(GetMenuItemID(bar, 2), UINT(SC_MINIMIZE));
+    EXPECT_EQ(GetMenuItemID(bar, 3), UINT(SC_RESTORE));
+    EXPECT_EQ(GetMenuItemID(bar, 4), UINT(SC_CLOSE));
+    // Another child activated takes the maximized state and the bar's system menu with it.
+    SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+    // The restore button, as the menu bar sends it.
+    SendMessageA(frame_, WM_COMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsZoomed(a));
+    EXPECT_EQ(GetMenuItemCount(bar), 1);
+    EXPECT_EQ(GetSubMenu(bar, 0), file);
+    // The close button closes the maximized child.
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+    SendMessageA(frame_, WM_COMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(a));
+    // The bar follows whatever state the next child is in.
+    EXPECT_EQ(GetMenuItemCount(bar), IsZoomed(b) ? 5 : 1);
+    EXPECT_EQ(GetSubMenu(bar, 0), IsZoomed(b) ? GetSystemMenu(b, FALSE) : file);
+}
+
 TEST_F(Mdi, TilingCoversTheClientWithoutOverlap) {
     struct Case {
         int count;
