@@ -157,6 +157,9 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     ASSERT_TRUE(eventually([&] {
         return kvt::testing::capture(x, maximised_header).pixels != normal_header;
     })) << "the queue window did not maximise";
+    // Its caption joins the frame's.
+    EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - ["); }))
+        << "the frame's caption does not name the maximised queue";
     std::ofstream(root + "/third.txt") << "third-job\n";
     lpr("third.txt");
     ASSERT_TRUE(eventually([&] { return lpq_lists("third.txt"); })) << "the job is not held";
