@@ -11,6 +11,10 @@
 
 namespace kvt::user::nonclient {
 
+// A caption button as the frame draws it; the menu bar draws a maximized MDI child's with it.
+enum class CaptionButton { system, minimize, restore, close };
+void draw_caption_button(HDC dc, const RECT& button, CaptionButton which);
+
 // The parts of a window, in window coordinates (0,0 at the window's top left). A part the
 // window lacks is an empty rectangle.
 struct FrameLayout {

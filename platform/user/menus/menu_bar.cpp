@@ -2,6 +2,7 @@
 // the system menu copy of each window, item rectangles, HiliteMenuItem, the layout and drawing
 // of popups, and the hooks through which DefWindowProc and the dialog manager reach menus.
 #include "menus/menu.h"
+#include "nonclient.h"
 #include "win/gdi.h"
 #include "win/user/menu_bar_bitmaps.h"
 #include "window_internal.h"
@@ -129,21 +130,14 @@ ULONG_PTR predefined_bitmap(const MenuItem& item) {
 }
 
 void draw_predefined_bitmap(HDC dc, ULONG_PTR bitmap, RECT r) {
+    using kvt::user::nonclient::CaptionButton;
     InflateRect(&r, -1, -2);
-    if (bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_SYSTEM)) {
-        // The child's system-menu box: a raised square with the bar of its accelerator glyph.
-        const int side = std::min(r.right - r.left, r.bottom - r.top);
-        RECT box{r.left, r.top, r.left + side, r.top + side};
-        DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-        RECT dash{box.left + side / 4, box.top + side / 2 - 1, box.right - side / 4,
-                  box.top + side / 2 + 1};
-        FillRect(dc, &dash, reinterpret_cast<HBRUSH>(COLOR_BTNTEXT + 1));
-        return;
-    }
-    UINT glyph = bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_RESTORE) ? DFCS_CAPTIONRESTORE
-                 : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_MINIMIZE) ? DFCS_CAPTIONMIN
-                                                                                : DFCS_CAPTIONCLOSE;
-    DrawFrameControl(dc, &r, DFC_CAPTION, glyph);
+    const CaptionButton which =
+        bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_SYSTEM)          ? CaptionButton::system
+        : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_RESTORE)  ? CaptionButton::restore
+        : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_MINIMIZE) ? CaptionButton::minimize
+                                                                       : CaptionButton::close;
+    kvt::user::nonclient::draw_caption_button(dc, r, which);
 }
 
 } // namespace
