@@ -11,6 +11,7 @@
 #include "win/user.h"
 
 // Xlib's macros come last, after every header that could use the names.
+#include "x11_pump.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -58,14 +59,7 @@ class DialogScreenshot : public ::testing::Test {
 
     template <typename Condition>
     bool run_until(Condition condition, std::chrono::milliseconds limit = 5s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            kvt::testing::pump_messages();
-            if (condition()) return true;
-            XSync(peer, False);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return condition();
+        return kvt::user::tests::pump_x11_until(peer, condition, limit);
     }
 
     kvt::testing::Xvfb xvfb;

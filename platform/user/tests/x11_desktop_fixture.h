@@ -11,6 +11,7 @@
 #include "testing/user_input.h"
 #include "testing/window_manager.h"
 #include "testing/xvfb.h"
+#include "x11_pump.h"
 
 // Xlib's macros (None, Bool, Status) come last, after every header that could use the names;
 // with the X headers the desktop tests all use.
@@ -56,14 +57,7 @@ class X11DesktopFixture : public ::testing::TestWithParam<bool> {
     }
     template <typename Condition>
     bool run_until(Condition condition, std::chrono::milliseconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            kvt::testing::pump_messages();
-            if (condition()) return true;
-            XSync(peer, False);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return condition();
+        return pump_x11_until(peer, condition, limit);
     }
 
     ::Window xid(HWND hwnd) { return ::Window(kvt::display::x11::x11_window_of(hwnd)); }

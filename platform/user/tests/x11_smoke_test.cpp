@@ -14,6 +14,7 @@
 
 // Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
 #include <X11/Xatom.h>
+#include "x11_pump.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -57,14 +58,7 @@ class XServer : public ::testing::Test {
     // Runs the window system until the condition holds (bounded).
     template <typename Condition>
     bool run_until(Condition condition, std::chrono::milliseconds limit = 5s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            kvt::testing::pump_messages();
-            if (condition()) return true;
-            XSync(peer, False);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return condition();
+        return pump_x11_until(peer, condition, limit);
     }
 
     bool saw(UINT message) const {
