@@ -7,6 +7,7 @@
 #include "vsftpd_peer.h"
 
 #include "testing/dialog_answer.h"
+#include "testing/refused_port.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 
@@ -101,7 +102,8 @@ TEST(FtpRegistration, TheAnswerFileReachesTheServerByteForByte) {
 }
 
 TEST(FtpRegistration, FailuresComeBackAsCodes) {
-    const std::uint16_t closed_port = ftp_test::unused_port();
+    const kvt::testing::RefusedPort refusing;
+    const std::uint16_t closed_port = refusing.port();
     kvt::testing::write_root_file("c/D/MARLDLG.DAT", answers_text);
     struct Case {
         std::string server;
@@ -145,7 +147,8 @@ TEST(FtpRegistration, TheFtpScreenUploadsAndRecordsTheOutcome) {
 }
 
 TEST(FtpRegistration, AFailedUploadNamesItsReasonAndShowsEveryLineInDebugMode) {
-    const std::uint16_t closed_port = ftp_test::unused_port();
+    const kvt::testing::RefusedPort refusing;
+    const std::uint16_t closed_port = refusing.port();
     kvt::testing::write_root_file("c/D/FTPREG.FRM", ftp_screen);
     kvt::testing::write_root_file("c/D/MARLDLG.DAT", answers_text);
     kvt::testing::write_root_file(

@@ -1,6 +1,8 @@
 // POSIX peers for the tests.
 #include "posix_peer.h"
 
+#include "testing/refused_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -48,10 +50,8 @@ int connect_loopback(uint16_t port) {
 }
 
 uint16_t refused_port() {
-    uint16_t port = 0;
-    int fd = listen_loopback(port);
-    ::close(fd);
-    return port;
+    static const kvt::testing::RefusedPort held;
+    return held.port();
 }
 
 void send_text(int fd, std::string_view text, bool urgent) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "testing/refused_port.h"
 #include "testing/testing.h"
 
 namespace {
@@ -18,11 +19,8 @@ using namespace telnet_test;
 using TelnetSessionTest = SessionFixture;
 
 TEST_F(TelnetSessionTest, RefusedPortFailsWithNoMoreAddresses) {
-    int port = 0;
-    {
-        Listener gone;
-        port = gone.port;
-    }
+    const kvt::testing::RefusedPort refusing;
+    const int port = refusing.port();
     TelnetControls controls;
     TermHandle h = open(controls, port);
     ASSERT_GT(h, 0);
@@ -421,11 +419,8 @@ TEST_F(AddressFallOverTest, RefusedFirstAddressFallsOverToTheSecond) {
 }
 
 TEST_F(AddressFallOverTest, EveryAddressRefusingEndsWithNoMoreAddresses) {
-    int port = 0;
-    {
-        Listener gone;
-        port = gone.port;
-    }
+    const kvt::testing::RefusedPort refusing;
+    const int port = refusing.port();
     const int code = run(port, "refused");
     if (skipped) GTEST_SKIP() << "no mount namespace for a hosts file of the test's own";
     EXPECT_EQ(code, 0);

@@ -7,6 +7,7 @@
 #include "session/system_detection.h"
 
 #include "testing/dialog_answer.h"
+#include "testing/refused_port.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"
@@ -184,9 +185,10 @@ TEST_F(FtpVsftpdSession, RefusalsOfTheRealServer) {
 }
 
 TEST(FtpSession, RefusedConnect) {
-    // A port that was just listened on and is closed again: the refusal in the driver's socket
-    // convention (minus the Winsock error - 10000).
-    const std::uint16_t port = ftp_test::unused_port();
+    // A port nothing listens on: the refusal in the driver's socket convention (minus the
+    // Winsock error - 10000).
+    const kvt::testing::RefusedPort refusing;
+    const std::uint16_t port = refusing.port();
     Opened refused;
     open_ftp(refused, "127.0.0.1", port, "u", "p");
     EXPECT_EQ(refused.result, -(WSAECONNREFUSED - 10000));
