@@ -133,8 +133,8 @@ TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
     Names names{{"README.TXT", 0}};
     EXPECT_GE(run_view(ftp_, names.handle), 0);
     ASSERT_EQ(view_temporaries().size(), 1u);
-    for (int i = 0; i < 300 && !fs::exists(record); ++i) Sleep(10);
-    Sleep(50);
+    // The viewer writes its whole record at once.
+    for (int i = 0; i < 300 && kvt::testing::read_file(record).empty(); ++i) Sleep(10);
     EXPECT_NE(kvt::testing::read_file(record).find(view_temporaries()[0]), std::string::npos);
     HANDLE h = CreateFileA(view_temporaries()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, 0, nullptr);

@@ -73,8 +73,8 @@ TEST(ViewerArguments, CommandLineKeepsEachArgumentWhole) {
     const std::vector<std::string> arguments = {RECORDING_VIEWER, "C:\\My Files\\a \"b\".tmp",
                                                 "x\\\\", "", "; rm -rf /"};
     ASSERT_TRUE(start_viewer(arguments));
-    for (int i = 0; i < 200 && !fs::exists(record); ++i) Sleep(10);
-    Sleep(50);
+    // The viewer writes its whole record at once.
+    for (int i = 0; i < 200 && kvt::testing::read_file(record).empty(); ++i) Sleep(10);
     std::string expected;
     for (const auto& a : arguments) expected += a + "\n";
     EXPECT_EQ(
