@@ -2,6 +2,7 @@
 // loopback port to give the command processor, and a program started as the panel starts it.
 #pragma once
 
+#include "testing/test_ports.h"
 #include "win/kernel.h"
 
 #include <arpa/inet.h>
@@ -12,17 +13,9 @@
 
 namespace lpdtest {
 
-// A port nothing listens on at the moment of asking; the kernel picks it.
+// A port for the command processor that nothing else is given.
 inline int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
+    return kvt::testing::port_for_a_server(SOCK_STREAM);
 }
 
 // `handle` is null when the program did not start; otherwise the caller closes it.

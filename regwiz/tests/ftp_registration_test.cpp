@@ -7,7 +7,7 @@
 #include "vsftpd_peer.h"
 
 #include "testing/dialog_answer.h"
-#include "testing/refused_port.h"
+#include "testing/test_ports.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 

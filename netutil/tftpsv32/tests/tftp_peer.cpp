@@ -1,6 +1,8 @@
 // The TFTP tests' server runner, shell runner and scripted client.
 #include "tftp_peer.h"
 
+#include "testing/test_ports.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -90,14 +92,7 @@ bool tool_present(const char* path) {
 }
 
 uint16_t free_udp_port() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = loopback(0);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return kvt::testing::port_for_a_server(SOCK_DGRAM);
 }
 
 Server::Server(const std::string& directory, const std::string& options) : port_(free_udp_port()) {

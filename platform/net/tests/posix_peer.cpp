@@ -1,7 +1,7 @@
 // POSIX peers for the tests.
 #include "posix_peer.h"
 
-#include "testing/refused_port.h"
+#include "testing/test_ports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "testing/refused_port.h"
+#include "testing/test_ports.h"
 #include "testing/testing.h"
 
 namespace {

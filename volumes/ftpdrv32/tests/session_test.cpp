@@ -7,7 +7,7 @@
 #include "session/system_detection.h"
 
 #include "testing/dialog_answer.h"
-#include "testing/refused_port.h"
+#include "testing/test_ports.h"
 #include "testing/testing.h"
 #include "volsw32.h"
 #include "win/kernel.h"

@@ -1,6 +1,8 @@
 // Starting and stopping vsftpd for the tests.
 #include "vsftpd_peer.h"
 
+#include "testing/test_ports.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -30,13 +32,7 @@ sockaddr_in loopback(std::uint16_t port) {
 } // namespace
 
 std::uint16_t unused_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
+    return kvt::testing::port_for_a_server(SOCK_STREAM);
 }
 
 namespace {
