@@ -199,6 +199,12 @@ void X11Presenter::move(const RECT& window_rect) {
         if (shown_) XMapRaised(d, xid_);
     }
     if (!same_rect(window_rect, geometry_)) {
+        // Under a manager the request is only a wish until the manager acts on it; what it
+        // reports meanwhile may still describe the geometry from before.
+        if (connection_.has_manager()) {
+            geometry_before_request_ = geometry_;
+            manager_request_ = window_rect;
+        }
         geometry_ = window_rect;
         configure_serial_ = NextRequest(d);
         XMoveResizeWindow(d, xid_, window_rect.left, window_rect.top,
@@ -353,6 +359,14 @@ RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
 bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
     // An event from before our latest request describes a geometry already overtaken.
     if (serial < configure_serial_) return false;
+    // A manager's report sent before it took up our request carries the serial of a later
+    // event (the server stamps what it relays when it delivers it), so only its content tells:
+    // the geometry we asked to leave is stale; our own or any other the manager chose is news.
+    if (manager_request_) {
+        if (same_rect(rect, geometry_before_request_) && !same_rect(rect, *manager_request_))
+            return false;
+        manager_request_.reset();
+    }
     geometry_ = rect;
     return true;
 }

@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 namespace kvt::display::x11 {
 
 class X11Presenter final : public kvt::user::Presenter {
@@ -72,9 +74,11 @@ class X11Presenter final : public kvt::user::Presenter {
     GC gc_;
     SharedImage shared_image_;
     bool use_shared_image_ = false;
-    RECT geometry_{};                    // last asked for or reported
-    unsigned long configure_serial_ = 0; // serial of the last move or resize asked for
-    unsigned long scroll_serial_ = 0;    // serial of the latest scroll's copy
+    RECT geometry_{};                     // last asked for or reported
+    unsigned long configure_serial_ = 0;  // serial of the last move or resize asked for
+    std::optional<RECT> manager_request_; // asked of the manager and not yet reported back
+    RECT geometry_before_request_{};
+    unsigned long scroll_serial_ = 0; // serial of the latest scroll's copy
     bool shown_ = false;
     bool iconic_ = false;
     WindowRole role_;

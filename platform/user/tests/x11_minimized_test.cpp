@@ -85,8 +85,9 @@ class X11Minimized : public X11DesktopFixture {
             return !IsIconic(hwnd) && is_viewable(hwnd) &&
                    r.right - r.left == normal.right - normal.left;
         })) << "the window was not restored";
+        // The manager notes the state on the window once it has mapped it.
         if (managed()) {
-            EXPECT_EQ(wm_state(hwnd), NormalState);
+            EXPECT_TRUE(run_until([&] { return wm_state(hwnd) == NormalState; }));
         }
     }
 };
