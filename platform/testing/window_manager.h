@@ -22,6 +22,7 @@ class WindowManager {
     // it names itself on the root window; false with the reason in *why otherwise.
     bool start(const std::string& display_name, std::string* why);
     void stop();
+    pid_t pid() const { return manager_; }
 
   private:
     pid_t manager_ = -1;

@@ -9,6 +9,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <optional>
 #include <unistd.h>
@@ -246,6 +247,59 @@ TEST_P(X11Desktop, EachWindowHasOneFrameItsOwn) {
         return pixel == 0x000080;
     });
     EXPECT_TRUE(caption_on_top);
+}
+
+// A manager answers a move on its own time and may report the old geometry meanwhile (as
+// openbox does when it maps a window back from its icon); the server stamps such a report with
+// the serial of a later request. The window keeps the geometry it asked for.
+TEST_P(X11Desktop, AManagersReportFromBeforeAMoveDoesNotUndoIt) {
+    if (!managed()) return; // without a manager a move is done at once and reported by X
+    HWND main = show("Main", main_style, 100, 100, 400, 300);
+    RECT before{};
+    ASSERT_TRUE(run_until([&] {
+        before = on_screen(main);
+        RECT core;
+        GetWindowRect(main, &core);
+        return EqualRect(&before, &core);
+    }));
+    // The manager is held while the program moves the window, so the report it would have
+    // sent before taking up the request is sent in its place; the new title, set after the
+    // move, tells when the server has the program's request.
+    ASSERT_EQ(::kill(manager.pid(), SIGSTOP), 0);
+    const RECT moved{200, 150, 700, 500};
+    SetWindowPos(main, nullptr, moved.left, moved.top, moved.right - moved.left,
+                 moved.bottom - moved.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowTextA(main, "Moved");
+    const bool retitled = run_until([&] {
+        char* name = nullptr;
+        const bool seen =
+            XFetchName(peer, xid(main), &name) && name && std::string(name) == "Moved";
+        if (name) XFree(name);
+        return seen;
+    });
+    XEvent report{};
+    report.xconfigure.type = ConfigureNotify;
+    report.xconfigure.event = report.xconfigure.window = xid(main);
+    report.xconfigure.x = int(before.left);
+    report.xconfigure.y = int(before.top);
+    report.xconfigure.width = int(before.right - before.left);
+    report.xconfigure.height = int(before.bottom - before.top);
+    XSendEvent(peer, xid(main), False, StructureNotifyMask, &report);
+    XFlush(peer);
+    auto core_at_moved = [&] {
+        RECT core;
+        GetWindowRect(main, &core);
+        return EqualRect(&core, &moved);
+    };
+    const bool kept = !run_until([&] { return !core_at_moved(); }, 1s);
+    ASSERT_EQ(::kill(manager.pid(), SIGCONT), 0);
+    ASSERT_TRUE(retitled);
+    EXPECT_TRUE(kept) << "the old geometry came back";
+    // The manager then does the move.
+    EXPECT_TRUE(run_until([&] {
+        RECT shown = on_screen(main);
+        return EqualRect(&shown, &moved) && core_at_moved();
+    })) << "the move was not done";
 }
 
 TEST_P(X11Desktop, KeysGoToTheWindowSetActiveWherePointerIs) {
