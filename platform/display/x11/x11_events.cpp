@@ -126,9 +126,17 @@ bool ignored_focus_change(const XFocusChangeEvent& event) {
            event.detail == NotifyPointer || event.detail == NotifyInferior;
 }
 
-// A focus event from before the layer's latest focus request is history.
-bool stale_focus_event(const Connection& connection, const XFocusChangeEvent& event) {
-    return event.serial < connection.focus_serial;
+// A focus event from before the layer's latest focus request is history, except a focus
+// that is still there: the server ignores a request whose time is older than its last focus
+// change, and then no later event will tell where the focus is.
+bool stale_focus_event(Connection& connection, const XFocusChangeEvent& event) {
+    if (event.serial >= connection.focus_serial) return false;
+    if (event.type != FocusIn) return true;
+    ::Window focus_now = 0;
+    int revert_to = 0;
+    XGetInputFocus(connection.display(), &focus_now, &revert_to);
+    connection.requests_done();
+    return focus_now != event.window;
 }
 
 void focus_in(Connection& connection, const Target& t) {

@@ -364,6 +364,47 @@ TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
     EXPECT_TRUE(saw(second, WM_ACTIVATE));
 }
 
+// The server's time now, from a property change on a window of the test's own.
+Time server_time(Display* d) {
+    static ::Window clock = 0;
+    if (!clock) {
+        clock = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d, clock, PropertyChangeMask);
+    }
+    const Atom tick = XInternAtom(d, "KVT_TEST_TICK", False);
+    XChangeProperty(d, clock, tick, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(d, clock, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+// The server ignores a focus request whose time is older than its last focus change. When the
+// focus moved from outside just before the program asked for it with such a time, the event
+// of the move is older than the request, yet it tells where the focus is: the program follows
+// it, so the window the keys reach is the one it has active.
+TEST_P(X11Desktop, AFocusRequestTheServerIgnoresLeavesTheFocusWhereItWent) {
+    if (managed()) return; // a manager answers focus changes in its own way
+    HWND first = show("First", main_style, 20, 20, 300, 200);
+    HWND second = show("Second", main_style, 400, 20, 300, 200);
+    SetActiveWindow(second);
+    ASSERT_TRUE(run_until([&] { return holds_focus(second); }));
+    // A key gives the program a time of user input, the one its requests then carry.
+    pointer_to(screen_width - 20, screen_height - 20);
+    type_a();
+    ASSERT_TRUE(run_until([&] { return got_char(second); }));
+    const Time typed = server_time(peer);
+    for (int tick = 0; tick < 1000 && server_time(peer) <= typed; ++tick) {
+    }
+    // Outside, the focus goes to the first window; before the program has read of it, it asks
+    // for the second again with the older time.
+    XSetInputFocus(peer, xid(first), RevertToParent, CurrentTime);
+    XSync(peer, False);
+    SetActiveWindow(first);
+    SetActiveWindow(second);
+    EXPECT_TRUE(run_until([&] { return holds_focus(first); }))
+        << "the program keeps a window active that the keys do not reach";
+}
+
 TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
     HWND main = show("Main", main_style, 20, 20, 400, 300);
     HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
