@@ -296,9 +296,55 @@ TEST_F(Mdi, MaximizedChildPutsItsSystemMenuAndButtonsOnTheFrameBar) {
     SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
     SendMessageA(frame_, WM_COMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(a));
-    // The bar follows whatever state the next child is in.
-    EXPECT_EQ(GetMenuItemCount(bar), IsZoomed(b) ? 5 : 1);
-    EXPECT_EQ(GetSubMenu(bar, 0), IsZoomed(b) ? GetSystemMenu(b, FALSE) : file);
+    // The next child takes the maximized state, and the bar its system menu and buttons.
+    EXPECT_TRUE(IsZoomed(b));
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(b, FALSE));
+}
+
+// However a maximized child goes, the one activated after it comes up maximized: in the
+// client's whole area, named in the frame's caption, its buttons on the frame's bar.
+TEST_F(Mdi, ClosingAMaximizedChildMaximizesTheNext) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&Go");
+    ASSERT_TRUE(SetMenu(frame_, bar));
+    struct Road {
+        const char* name;
+        void (*close)(HWND client, HWND child);
+    };
+    const Road roads[] = {
+        {"WM_MDIDESTROY",
+         [](HWND client, HWND child) {
+             SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+         }},
+        {"DestroyWindow", [](HWND, HWND child) { DestroyWindow(child); }},
+        {"SC_CLOSE", [](HWND, HWND child) { SendMessageA(child, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        HWND a = create("A");
+        HWND b = create("B");
+        SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+        ASSERT_TRUE(IsZoomed(b));
+        road.close(client_, b);
+        ASSERT_FALSE(IsWindow(b));
+        BOOL maximized = FALSE;
+        EXPECT_EQ(active(&maximized), a);
+        EXPECT_TRUE(maximized);
+        EXPECT_TRUE(IsZoomed(a));
+        RECT area, r = client_area_in_client(a);
+        GetClientRect(client_, &area);
+        EXPECT_TRUE(EqualRect(&r, &area));
+        EXPECT_EQ(text_of(frame_), "Frame - [A]");
+        ASSERT_EQ(GetMenuItemCount(bar), 5);
+        EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+        EXPECT_EQ(GetMenuItemID(bar, 4), UINT(SC_CLOSE));
+        // The last one gone, the frame and its bar are its own again.
+        road.close(client_, a);
+        EXPECT_EQ(active(), nullptr);
+        EXPECT_EQ(text_of(frame_), "Frame");
+        EXPECT_EQ(GetMenuItemCount(bar), 1);
+    }
 }
 
 TEST_F(Mdi, TilingCoversTheClientWithoutOverlap) {
