@@ -173,6 +173,85 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 0; }))
         << "printed jobs stay listed";
 
+    // A queue ends by Delete LPD Queue alone: its window's system menu has no Close, so the
+    // close button its maximised caption puts at the right end of the frame's menu bar is
+    // greyed, while the restore button beside it is not, and a click on it leaves the queue.
+    // The bar lies below the frame (4) and caption (19), 19 high; each button is 19 + 2 wide
+    // and its glyph lies inside its raised edge.
+    auto bar_glyph = [&](int from_right) { // 0 the close button, 1 the restore button
+        const int left = area.width - 4 - 21 * (from_right + 1);
+        return kvt::testing::capture(x, ScreenRect{area.x + left + 4, area.y + 23 + 5, 13, 9});
+    };
+    auto glyph_share = [](const kvt::testing::Screenshot& glyph, std::uint32_t colour) {
+        return kvt::testing::share_of(glyph, ScreenRect{0, 0, glyph.width, glyph.height}, colour);
+    };
+    auto buttons_show_no_close = [&] {
+        return glyph_share(bar_glyph(1), 0x000000) > 0 &&
+               glyph_share(bar_glyph(0), 0x000000) == 0 && glyph_share(bar_glyph(0), 0x808080) > 0;
+    };
+    EXPECT_TRUE(eventually(buttons_show_no_close)) << "the close button on the bar looks enabled";
+    x.click(area.x + area.width - 4 - 21 + 10, area.y + 23 + 9);
+
+    // A second queue, made while the first is maximised, comes up maximised in its place.
+    x.key("q", true);
+    x.key("n");
+    setup = x.wait_for_window("Printer Setup for New LPD Queue", 10s);
+    ASSERT_NE(setup, 0u) << "Queue > New LPD Queue did not open its dialog again";
+    ASSERT_TRUE(x.wait_for_focus(setup, 10s)) << "the dialog did not get the keyboard";
+    const ScreenRect second_dialog = x.area(setup);
+    x.move_pointer(second_dialog.x + second_dialog.width / 2,
+                   second_dialog.y + second_dialog.height / 2);
+    for (int i = 0; i < 3; ++i) x.key_seen("BackSpace", second_dialog);
+    x.type("lp2", &second_dialog);
+    x.key("Return");
+    ASSERT_TRUE(eventually([&] { return !x.has_window("Printer Setup for New LPD Queue"); }));
+    ASSERT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp2]"); }))
+        << "the new queue's window is not maximised in the first one's place";
+    EXPECT_TRUE(x.has_window("LPD Print Server - [lp2]"))
+        << "the click on the greyed close button closed the queue";
+    // Queue > Stop Printing Queued Jobs, seen in the maximised header's state: at its right
+    // end, in the row below the toolbar.
+    const ScreenRect state_maximised{area.x + area.width / 2, area.y + 72, area.width / 2 - 10, 15};
+    const auto second_ready = kvt::testing::capture(x, state_maximised).pixels;
+    x.key("q", true);
+    x.key("q");
+    ASSERT_TRUE(eventually([&] {
+        return kvt::testing::capture(x, state_maximised).pixels != second_ready;
+    })) << "the second queue did not pause";
+
+    // Queue > Delete LPD Queue asks first, in a message box that carries the panel's title. A
+    // job that comes meanwhile is the new queue's first: its worker must tell the frame of it,
+    // not the box.
+    const std::string second_queue = "lp2@127.0.0.1%" + std::to_string(port);
+    x.key("q", true);
+    x.key("d");
+    unsigned long box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
+    std::ofstream(root + "/fourth.txt") << "fourth-job\n";
+    lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + second_queue + " fourth.txt");
+    ASSERT_TRUE(eventually([&] {
+        return lprng.run("'" + lprng.bin("lpq") + "' -P " + second_queue).find("fourth.txt") !=
+               std::string::npos;
+    })) << "the job is not held";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 1; }))
+        << "the job that came while the message box was up is not listed";
+
+    // Deleted, the maximised queue hands its state to the one left: maximised, named in the
+    // frame's caption, its buttons on the frame's bar.
+    x.key("q", true);
+    x.key("d");
+    box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Return");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server - [lp2]", 10s)) << "the second queue stayed";
+    EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp]"); }))
+        << "the queue left did not come up maximised";
+    EXPECT_TRUE(eventually(buttons_show_no_close)) << "the queue left has no buttons on the bar";
+
     // The panel's window: painted everywhere, with a menu bar and its caption.
     const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
     const ScreenRect whole{0, 0, shot.width, shot.height};
