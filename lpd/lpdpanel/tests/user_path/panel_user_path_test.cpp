@@ -175,22 +175,21 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
 
     // A queue ends by Delete LPD Queue alone: its window's system menu has no Close, so the
     // close button its maximised caption puts at the right end of the frame's menu bar is
-    // greyed, while the restore button beside it is not, and a click on it leaves the queue.
-    // The bar lies below the frame (4) and caption (19), 19 high; each button is 19 + 2 wide
-    // and its glyph lies inside its raised edge.
-    auto bar_glyph = [&](int from_right) { // 0 the close button, 1 the restore button
+    // greyed, while the restore button beside it is not. The bar lies below the frame (4) and
+    // caption (19), 19 high; each button is 19 + 2 wide, its glyph inside its raised edge.
+    auto bar_button = [&](int from_right) { // 0 the close button, 1 the restore button
         const int left = area.width - 4 - 21 * (from_right + 1);
-        return kvt::testing::capture(x, ScreenRect{area.x + left + 4, area.y + 23 + 5, 13, 9});
+        return ScreenRect{area.x + left + 4, area.y + 23 + 5, 13, 9};
     };
-    auto glyph_share = [](const kvt::testing::Screenshot& glyph, std::uint32_t colour) {
+    auto glyph_share = [&](int from_right, std::uint32_t colour) {
+        const kvt::testing::Screenshot glyph = kvt::testing::capture(x, bar_button(from_right));
         return kvt::testing::share_of(glyph, ScreenRect{0, 0, glyph.width, glyph.height}, colour);
     };
     auto buttons_show_no_close = [&] {
-        return glyph_share(bar_glyph(1), 0x000000) > 0 &&
-               glyph_share(bar_glyph(0), 0x000000) == 0 && glyph_share(bar_glyph(0), 0x808080) > 0;
+        return glyph_share(1, 0x000000) > 0 && glyph_share(0, 0x000000) == 0 &&
+               glyph_share(0, 0x808080) > 0;
     };
     EXPECT_TRUE(eventually(buttons_show_no_close)) << "the close button on the bar looks enabled";
-    x.click(area.x + area.width - 4 - 21 + 10, area.y + 23 + 9);
 
     // A second queue, made while the first is maximised, comes up maximised in its place.
     x.key("q", true);
@@ -207,8 +206,7 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     ASSERT_TRUE(eventually([&] { return !x.has_window("Printer Setup for New LPD Queue"); }));
     ASSERT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp2]"); }))
         << "the new queue's window is not maximised in the first one's place";
-    EXPECT_TRUE(x.has_window("LPD Print Server - [lp2]"))
-        << "the click on the greyed close button closed the queue";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
     // Queue > Stop Printing Queued Jobs, seen in the maximised header's state: at its right
     // end, in the row below the toolbar.
     const ScreenRect state_maximised{area.x + area.width / 2, area.y + 72, area.width / 2 - 10, 15};
@@ -238,6 +236,7 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
     EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 1; }))
         << "the job that came while the message box was up is not listed";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
 
     // Deleted, the maximised queue hands its state to the one left: maximised, named in the
     // frame's caption, its buttons on the frame's bar.
@@ -251,6 +250,19 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp]"); }))
         << "the queue left did not come up maximised";
     EXPECT_TRUE(eventually(buttons_show_no_close)) << "the queue left has no buttons on the bar";
+
+    // A click on the greyed close button leaves the queue; one on the restore button after it
+    // (the pointer's events keep their order, where keys may overtake a click that a window
+    // manager holds) restores the queue window, which still prints what comes.
+    x.click(area.x + area.width - 4 - 21 + 10, area.y + 23 + 9);
+    x.click(area.x + area.width - 4 - 42 + 10, area.y + 23 + 9);
+    ASSERT_TRUE(eventually([&] {
+        return x.has_window("LPD Print Server", kvt::testing::TitleMatch::exact);
+    })) << "the restore button on the bar did not restore the queue window";
+    std::ofstream(root + "/fifth.txt") << "fifth-job\n";
+    lpr("fifth.txt");
+    EXPECT_TRUE(eventually([&] { return files_in(printed).size() == 4; }, 30s))
+        << "the queue is gone after a click on its greyed close button";
 
     // The panel's window: painted everywhere, with a menu bar and its caption.
     const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
