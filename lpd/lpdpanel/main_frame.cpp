@@ -15,10 +15,14 @@
 #include <array>
 #include <cstring>
 #include <strings.h>
+#include <string_view>
 #include <thread>
 
 namespace lpdpanel {
 namespace {
+
+// The servers find the frame by its class, which the framework gives it.
+static_assert(std::string_view(LPD_PANEL_CLASS) == afx::frame_window_class);
 
 constexpr std::array<UINT, 18> toolbar_buttons{
     IDM_ACCEPT_JOBS,   IDM_STOP_ACCEPTING, afx::ID_SEPARATOR, IDM_PRINT_QUEUED,

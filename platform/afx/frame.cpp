@@ -11,8 +11,6 @@
 namespace afx {
 namespace {
 
-constexpr const char* frame_class = "KvtAfxFrame";
-
 std::string load_string(UINT id) {
     char buffer[512] = {};
     int n = LoadStringA(resource_handle(), id, buffer, int(sizeof buffer));
@@ -73,7 +71,7 @@ bool FrameWindow::load_frame(UINT resource_id, DWORD style, HWND parent) {
 bool FrameWindow::create_frame(std::string_view title, HMENU menu, HACCEL accelerators, DWORD style,
                                const RECT* rect, HWND parent) {
     accelerators_ = accelerators;
-    register_class(frame_class, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    register_class(frame_window_class, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     std::string caption(title);
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT, w = CW_USEDEFAULT, h = CW_USEDEFAULT;
     if (rect) {
@@ -82,7 +80,7 @@ bool FrameWindow::create_frame(std::string_view title, HMENU menu, HACCEL accele
         w = rect->right - rect->left;
         h = rect->bottom - rect->top;
     }
-    return create(0, frame_class, caption.c_str(), style, x, y, w, h, parent, 0, menu);
+    return create(0, frame_window_class, caption.c_str(), style, x, y, w, h, parent, 0, menu);
 }
 
 bool FrameWindow::route_command(UINT id, Route route, CmdUI* ui) {

@@ -32,8 +32,15 @@ int ignore_vanished_windows(Display*, XErrorEvent*) {
 }
 
 bool titled(const std::string& shown, const std::string& title, TitleMatch match) {
-    return match == TitleMatch::begins ? shown.rfind(title, 0) == 0
-                                       : shown.find(title) != std::string::npos;
+    switch (match) {
+    case TitleMatch::begins:
+        return shown.rfind(title, 0) == 0;
+    case TitleMatch::contains:
+        return shown.find(title) != std::string::npos;
+    case TitleMatch::exact:
+        return shown == title;
+    }
+    return false;
 }
 
 } // namespace

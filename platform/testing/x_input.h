@@ -11,8 +11,9 @@ struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// How a window's title is matched: from its start, or anywhere in it.
-enum class TitleMatch { begins, contains };
+// How a window's title is matched: from its start, anywhere in it, or whole (a program's
+// message box that carries the title its main window begins with).
+enum class TitleMatch { begins, contains, exact };
 
 class XInput {
   public:

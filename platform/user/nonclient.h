@@ -12,8 +12,9 @@
 namespace kvt::user::nonclient {
 
 // A caption button as the frame draws it; the menu bar draws a maximized MDI child's with it.
+// A disabled one has a grey glyph.
 enum class CaptionButton { system, minimize, restore, close };
-void draw_caption_button(HDC dc, const RECT& button, CaptionButton which);
+void draw_caption_button(HDC dc, const RECT& button, CaptionButton which, bool enabled);
 
 // The parts of a window, in window coordinates (0,0 at the window's top left). A part the
 // window lacks is an empty rectangle.

@@ -412,10 +412,11 @@ bool default_nonclient_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
 
 } // namespace kvt::user::nonclient
 
-void kvt::user::nonclient::draw_caption_button(HDC dc, const RECT& button, CaptionButton which) {
+void kvt::user::nonclient::draw_caption_button(HDC dc, const RECT& button, CaptionButton which,
+                                               bool enabled) {
     const Glyph glyph = which == CaptionButton::system     ? Glyph::system
                         : which == CaptionButton::minimize ? Glyph::minimize
                         : which == CaptionButton::restore  ? Glyph::restore
                                                            : Glyph::close;
-    draw_button(dc, button, glyph, true);
+    draw_button(dc, button, glyph, enabled);
 }

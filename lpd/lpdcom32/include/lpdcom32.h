@@ -16,6 +16,8 @@
 #define LPD_SERVER_CLASS "LPDCMD32"
 #define LPD_SERVER_TITLE "LPD - Client Processer"
 #define LPD_PANEL_TITLE "LPD Print Server"
+// The panel's frame is the framework's; its message boxes carry its title but not its class.
+#define LPD_PANEL_CLASS "KvtAfxFrame"
 #define LPD_PANEL_SECTION "LPD Print Server"
 // The name that asks GetPrintControlBlock for a global memory block instead of a mapping.
 #define LPD_UNNAMED_BLOCK "None"

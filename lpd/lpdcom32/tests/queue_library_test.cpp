@@ -3,6 +3,7 @@
 #include "kvtacc32.h"
 #include "kvtut32.h"
 #include "lpdcom32.h"
+#include "panel_window.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -23,6 +24,47 @@ class QueueLibrary : public ::testing::Test {
         SetAccessContext("LPDAccessFile", "LPD.ACC");
     }
 };
+
+LRESULT CALLBACK plain_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The panel is the frame of the framework's class with the panel's title, bare or naming a
+// maximised queue; a message box or another program's window with that title is not it.
+TEST(PanelWindow, IsTheFrameOfThePanelsClassAndTitle) {
+    for (const char* name : {LPD_PANEL_CLASS, "PanelLookalike"}) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = plain_window_proc;
+        wc.lpszClassName = name;
+        ASSERT_TRUE(RegisterClassA(&wc));
+    }
+    auto make = [](const char* class_name, const char* title) {
+        return CreateWindowExA(0, class_name, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    };
+    struct Case {
+        const char* class_name;
+        const char* title;
+        bool is_panel;
+    };
+    constexpr Case cases[] = {
+        {"PanelLookalike", LPD_PANEL_TITLE, false},
+        {LPD_PANEL_CLASS, "Another program", false},
+        {LPD_PANEL_CLASS, LPD_PANEL_TITLE "s", false},
+        {LPD_PANEL_CLASS, LPD_PANEL_TITLE, true},
+        {LPD_PANEL_CLASS, LPD_PANEL_TITLE " - [lp]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.class_name) + " " + c.title);
+        HWND hwnd = make(c.class_name, c.title);
+        ASSERT_NE(hwnd, nullptr);
+        // A window titled as the panel, made after it: first in a lookup by title.
+        HWND box = make("PanelLookalike", LPD_PANEL_TITLE);
+        EXPECT_EQ(FindPanelWindow(), c.is_panel ? hwnd : nullptr);
+        DestroyWindow(box);
+        DestroyWindow(hwnd);
+    }
+}
 
 TEST_F(QueueLibrary, RanksFollowTheirSuffixRules) {
     struct Case {

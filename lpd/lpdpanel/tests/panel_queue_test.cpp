@@ -5,6 +5,7 @@
 
 #include "afx/command_ids.h"
 #include "kvtut32.h"
+#include "panel_texts.h"
 
 namespace paneltest {
 namespace {
@@ -81,6 +82,27 @@ TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
     ASSERT_TRUE(IsZoomed(lp->hwnd()));
     ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
     EXPECT_TRUE(wait_lines("lp", 1));
+}
+
+// The panel's message boxes carry its title; a job that enters while one is up must still be
+// told to the frame, not to the box, or the queue window never lists it. With a queue window
+// maximised the frame's title names the queue too, and only the box has the bare title.
+TEST_F(PanelQueue, AJobEnteredWhileAMessageBoxIsUpIsListed) {
+    start();
+    QueueWindow* lp = queue("lp");
+    ASSERT_NE(lp, nullptr);
+    command(IDM_STOP_PRINTING);
+    SendMessageA(GetParent(lp->hwnd()), WM_MDIMAXIMIZE, WPARAM(lp->hwnd()), 0);
+    ASSERT_TRUE(IsZoomed(lp->hwnd()));
+    bool sent = false, listed = false;
+    kvt::testing::answer_dialog("A notice", [&](kvt::testing::DialogAnswer& box) {
+        sent = submit("alice", "boxed.txt", "while the box is up\n", 1);
+        listed = sent && wait_lines("lp", 1); // the worker tells of it after the client's end
+        box.press(IDOK);
+    });
+    lpdpanel::show_message(frame()->hwnd(), "A notice", MB_OK);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(listed) << "the job's notice went to the message box";
 }
 
 // The header's printer label holds the whole printer name at the window's first size: the queue

@@ -16,6 +16,10 @@
 
 namespace afx {
 
+// The window class of every frame the framework makes: other processes tell a program's main
+// window by it from its dialogs and message boxes, which may carry the same title.
+inline constexpr char frame_window_class[] = "KvtAfxFrame";
+
 class FrameWindow : public Window {
   public:
     // Makes the frame from resources of the program: the title from string `resource_id` (up

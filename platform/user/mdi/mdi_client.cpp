@@ -354,9 +354,13 @@ void child_gone(HWND client, HWND child) {
         std::erase(it->second.children, child);
         was_active = it->second.active == child;
     }
+    // Read before the list forgets the child as active, which would end the hand-on.
+    const bool was_zoomed = was_active && IsWindow(child) && IsZoomed(child);
     if (was_active) {
         HWND next = successor_of(client, child);
         if (next) {
+            // A maximized document closed leaves the next one maximized in its place.
+            if (was_zoomed) ShowWindow(next, SW_SHOWMAXIMIZED);
             activate_child(client, next);
         } else {
             {

@@ -67,6 +67,10 @@ int menu_bar_height(HWND hwnd, int width);
 // The bar's rectangle in window coordinates (empty without a bar).
 RECT menu_bar_rect(HWND hwnd);
 void draw_menu_bar(HWND hwnd);
+// Whether an item of a bar can be chosen. A maximized MDI child's close button follows the
+// Close item of the child's system menu beside it on the bar: without it, greyed. With
+// menu_lock() held.
+bool bar_item_enabled(const Menu& bar, const MenuItem& item);
 // The window's system menu copy, made on first use.
 HMENU system_menu_of(HWND hwnd);
 // Whether the window may be closed from its caption: false once its system menu's Close item

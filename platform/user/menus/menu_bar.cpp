@@ -129,7 +129,7 @@ ULONG_PTR predefined_bitmap(const MenuItem& item) {
     return item.data <= reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_CLOSE) ? item.data : 0;
 }
 
-void draw_predefined_bitmap(HDC dc, ULONG_PTR bitmap, RECT r) {
+void draw_predefined_bitmap(HDC dc, ULONG_PTR bitmap, RECT r, bool enabled) {
     using kvt::user::nonclient::CaptionButton;
     InflateRect(&r, -1, -2);
     const CaptionButton which =
@@ -137,10 +137,23 @@ void draw_predefined_bitmap(HDC dc, ULONG_PTR bitmap, RECT r) {
         : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_RESTORE)  ? CaptionButton::restore
         : bitmap == reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_MINIMIZE) ? CaptionButton::minimize
                                                                        : CaptionButton::close;
-    kvt::user::nonclient::draw_caption_button(dc, r, which);
+    kvt::user::nonclient::draw_caption_button(dc, r, which, enabled);
 }
 
 } // namespace
+
+bool bar_item_enabled(const Menu& bar, const MenuItem& item) {
+    if (!item_enabled(item)) return false;
+    if (predefined_bitmap(item) != reinterpret_cast<ULONG_PTR>(HBMMENU_MBAR_CLOSE)) return true;
+    for (const MenuItem& other : bar.items) {
+        if (predefined_bitmap(other) != reinterpret_cast<ULONG_PTR>(HBMMENU_SYSTEM) ||
+            !other.submenu)
+            continue;
+        auto close = locate_item(other.submenu, SC_CLOSE, MF_BYCOMMAND);
+        return close && item_enabled(close->item());
+    }
+    return true;
+}
 
 void mark_default_item(HMENU menu, UINT command) {
     std::lock_guard lock(menu_lock());
@@ -259,21 +272,26 @@ void draw_menu_bar(HWND hwnd) {
     RECT bar = menu_bar_rect(hwnd);
     if (IsRectEmpty(&bar)) return;
     std::vector<MenuItem> items;
+    std::vector<bool> enabled;
     {
         std::lock_guard lock(menu_lock());
-        if (MenuPtr m = find_menu(handle)) items = m->items;
+        if (MenuPtr m = find_menu(handle)) {
+            items = m->items;
+            for (const MenuItem& item : items) enabled.push_back(bar_item_enabled(*m, item));
+        }
     }
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return;
     FillRect(dc, &bar, reinterpret_cast<HBRUSH>(COLOR_MENU + 1));
     HGDIOBJ old_font = SelectObject(dc, menu_font());
     SetBkMode(dc, TRANSPARENT);
-    for (const MenuItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const MenuItem& item = items[i];
         RECT r = item.rect;
         OffsetRect(&r, bar.left, bar.top);
         Colours c = item_colours(item);
         if (ULONG_PTR bitmap = predefined_bitmap(item)) {
-            draw_predefined_bitmap(dc, bitmap, r);
+            draw_predefined_bitmap(dc, bitmap, r, enabled[i]);
             continue;
         }
         if (item.state & MFS_HILITE) FillRect(dc, &r, reinterpret_cast<HBRUSH>(c.background + 1));

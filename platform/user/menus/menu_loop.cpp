@@ -164,6 +164,12 @@ class MenuLoop {
         }
     }
 
+    static bool has_submenu(HMENU menu, int item) {
+        std::lock_guard lock(menu_lock());
+        auto found = locate_item(menu, UINT(item), MF_BYPOSITION);
+        return found && found->item().submenu;
+    }
+
     // Chooses or opens the selected item of the deepest level.
     void activate_selected(bool by_mouse) {
         size_t level = levels_.size() - 1;
@@ -176,7 +182,8 @@ class MenuLoop {
             auto found = locate_item(l.menu, UINT(l.selected), MF_BYPOSITION);
             if (!found) return;
             has_sub = found->item().submenu != nullptr;
-            enabled = item_enabled(found->item());
+            enabled = l.window ? item_enabled(found->item())
+                               : bar_item_enabled(*found->menu, found->item());
             id = found->item().id;
         }
         if (has_sub) {
@@ -326,7 +333,14 @@ class MenuLoop {
                 close_to(1); // a second click on the open item folds it up
                 return;
             }
-            if (up) return;
+            if (up) {
+                // An item without a popup (a maximized child's buttons) acts when the button
+                // goes up over it, as a push button does.
+                if (l.selected == hit->item && levels_.size() == 1 &&
+                    !has_submenu(l.menu, hit->item))
+                    activate_selected(true);
+                return;
+            }
             close_to(1);
             select(0, hit->item, true);
             open_submenu(0, false);

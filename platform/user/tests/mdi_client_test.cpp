@@ -3,6 +3,8 @@
 // default procedures, the keyboard shortcuts and the window menu's list of children.
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
+#include "testing/user_input.h"
+#include "win/gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -296,9 +298,120 @@ TEST_F(Mdi, MaximizedChildPutsItsSystemMenuAndButtonsOnTheFrameBar) {
     SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
     SendMessageA(frame_, WM_COMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(a));
-    // The bar follows whatever state the next child is in.
-    EXPECT_EQ(GetMenuItemCount(bar), IsZoomed(b) ? 5 : 1);
-    EXPECT_EQ(GetSubMenu(bar, 0), IsZoomed(b) ? GetSystemMenu(b, FALSE) : file);
+    // The next child takes the maximized state, and the bar its system menu and buttons.
+    EXPECT_TRUE(IsZoomed(b));
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(b, FALSE));
+}
+
+// A maximized child's close button on the frame's bar is its Close: drawn greyed and doing
+// nothing when clicked while the child's system menu has Close greyed or removed, and closing
+// the child when clicked while it has.
+TEST_F(Mdi, TheBarsCloseButtonFollowsTheChildsSystemMenu) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&Go");
+    ASSERT_TRUE(SetMenu(frame_, bar));
+    HWND a = create("A");
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+    ASSERT_EQ(GetMenuItemID(bar, 4), UINT(SC_CLOSE));
+    RECT button, window;
+    ASSERT_TRUE(GetMenuItemRect(frame_, bar, 4, &button));
+    GetWindowRect(frame_, &window);
+    const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    // The glyph's pixels, inside the button's raised edge.
+    auto glyph_pixels = [&](COLORREF colour) {
+        DrawMenuBar(frame_);
+        HDC dc = GetWindowDC(frame_);
+        int count = 0;
+        for (LONG y = button.top + 4; y < button.bottom - 4; ++y)
+            for (LONG x = button.left + 4; x < button.right - 4; ++x)
+                count += GetPixel(dc, x - window.left, y - window.top) == colour;
+        ReleaseDC(frame_, dc);
+        return count;
+    };
+    // A press that the bar's menu loop does not take would leave the loop running: a timer
+    // ends it, so that the test fails instead of hanging.
+    auto click_close = [&] {
+        SetTimer(frame_, 1, 2000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+        kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, middle);
+        kvt::testing::inject_mouse_button(kvt::testing::Button::left, false, middle);
+        kvt::testing::pump_messages();
+        KillTimer(frame_, 1);
+    };
+    const COLORREF shown = GetSysColor(COLOR_BTNTEXT), greyed = GetSysColor(COLOR_GRAYTEXT);
+    EXPECT_GT(glyph_pixels(shown), 0);
+    EXPECT_EQ(glyph_pixels(greyed), 0);
+
+    struct Case {
+        const char* name;
+        void (*take_close)(HMENU system_menu);
+    };
+    const Case cases[] = {
+        {"greyed", [](HMENU m) { EnableMenuItem(m, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }},
+        {"removed", [](HMENU m) { DeleteMenu(m, SC_CLOSE, MF_BYCOMMAND); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND doc = create("Doc"); // maximized in A's place
+        ASSERT_TRUE(IsZoomed(doc));
+        c.take_close(GetSystemMenu(doc, FALSE));
+        EXPECT_EQ(glyph_pixels(shown), 0) << "the close button looks enabled";
+        EXPECT_GT(glyph_pixels(greyed), 0);
+        click_close();
+        EXPECT_TRUE(IsWindow(doc)) << "a greyed close button closed the child";
+        EXPECT_TRUE(IsZoomed(doc));
+        DestroyWindow(doc);
+    }
+    // A is active and maximized again, its Close untouched: the button closes it.
+    ASSERT_TRUE(IsZoomed(a));
+    EXPECT_GT(glyph_pixels(shown), 0);
+    click_close();
+    EXPECT_FALSE(IsWindow(a));
+}
+
+// However a maximized child goes, the one activated after it comes up maximized: in the
+// client's whole area, named in the frame's caption, its buttons on the frame's bar.
+TEST_F(Mdi, ClosingAMaximizedChildMaximizesTheNext) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&Go");
+    ASSERT_TRUE(SetMenu(frame_, bar));
+    struct Road {
+        const char* name;
+        void (*close)(HWND client, HWND child);
+    };
+    const Road roads[] = {
+        {"WM_MDIDESTROY",
+         [](HWND client, HWND child) {
+             SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+         }},
+        {"DestroyWindow", [](HWND, HWND child) { DestroyWindow(child); }},
+        {"SC_CLOSE", [](HWND, HWND child) { SendMessageA(child, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        HWND a = create("A");
+        HWND b = create("B");
+        SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+        ASSERT_TRUE(IsZoomed(b));
+        road.close(client_, b);
+        ASSERT_FALSE(IsWindow(b));
+        BOOL maximized = FALSE;
+        EXPECT_EQ(active(&maximized), a);
+        EXPECT_TRUE(maximized);
+        EXPECT_TRUE(IsZoomed(a));
+        RECT area, r = client_area_in_client(a);
+        GetClientRect(client_, &area);
+        EXPECT_TRUE(EqualRect(&r, &area));
+        EXPECT_EQ(text_of(frame_), "Frame - [A]");
+        ASSERT_EQ(GetMenuItemCount(bar), 5);
+        EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+        EXPECT_EQ(GetMenuItemID(bar, 4), UINT(SC_CLOSE));
+        // The last one gone, the frame and its bar are its own again.
+        road.close(client_, a);
+        EXPECT_EQ(active(), nullptr);
+        EXPECT_EQ(text_of(frame_), "Frame");
+        EXPECT_EQ(GetMenuItemCount(bar), 1);
+    }
 }
 
 TEST_F(Mdi, TilingCoversTheClientWithoutOverlap) {

@@ -173,6 +173,97 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 0; }))
         << "printed jobs stay listed";
 
+    // A queue ends by Delete LPD Queue alone: its window's system menu has no Close, so the
+    // close button its maximised caption puts at the right end of the frame's menu bar is
+    // greyed, while the restore button beside it is not. The bar lies below the frame (4) and
+    // caption (19), 19 high; each button is 19 + 2 wide, its glyph inside its raised edge.
+    auto bar_button = [&](int from_right) { // 0 the close button, 1 the restore button
+        const int left = area.width - 4 - 21 * (from_right + 1);
+        return ScreenRect{area.x + left + 4, area.y + 23 + 5, 13, 9};
+    };
+    auto glyph_share = [&](int from_right, std::uint32_t colour) {
+        const kvt::testing::Screenshot glyph = kvt::testing::capture(x, bar_button(from_right));
+        return kvt::testing::share_of(glyph, ScreenRect{0, 0, glyph.width, glyph.height}, colour);
+    };
+    auto buttons_show_no_close = [&] {
+        return glyph_share(1, 0x000000) > 0 && glyph_share(0, 0x000000) == 0 &&
+               glyph_share(0, 0x808080) > 0;
+    };
+    EXPECT_TRUE(eventually(buttons_show_no_close)) << "the close button on the bar looks enabled";
+
+    // A second queue, made while the first is maximised, comes up maximised in its place.
+    x.key("q", true);
+    x.key("n");
+    setup = x.wait_for_window("Printer Setup for New LPD Queue", 10s);
+    ASSERT_NE(setup, 0u) << "Queue > New LPD Queue did not open its dialog again";
+    ASSERT_TRUE(x.wait_for_focus(setup, 10s)) << "the dialog did not get the keyboard";
+    const ScreenRect second_dialog = x.area(setup);
+    x.move_pointer(second_dialog.x + second_dialog.width / 2,
+                   second_dialog.y + second_dialog.height / 2);
+    for (int i = 0; i < 3; ++i) x.key_seen("BackSpace", second_dialog);
+    x.type("lp2", &second_dialog);
+    x.key("Return");
+    ASSERT_TRUE(eventually([&] { return !x.has_window("Printer Setup for New LPD Queue"); }));
+    ASSERT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp2]"); }))
+        << "the new queue's window is not maximised in the first one's place";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
+    // Queue > Stop Printing Queued Jobs, seen in the maximised header's state: at its right
+    // end, in the row below the toolbar.
+    const ScreenRect state_maximised{area.x + area.width / 2, area.y + 72, area.width / 2 - 10, 15};
+    const auto second_ready = kvt::testing::capture(x, state_maximised).pixels;
+    x.key("q", true);
+    x.key("q");
+    ASSERT_TRUE(eventually([&] {
+        return kvt::testing::capture(x, state_maximised).pixels != second_ready;
+    })) << "the second queue did not pause";
+
+    // Queue > Delete LPD Queue asks first, in a message box that carries the panel's title. A
+    // job that comes meanwhile is the new queue's first: its worker must tell the frame of it,
+    // not the box.
+    const std::string second_queue = "lp2@127.0.0.1%" + std::to_string(port);
+    x.key("q", true);
+    x.key("d");
+    unsigned long box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
+    std::ofstream(root + "/fourth.txt") << "fourth-job\n";
+    lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + second_queue + " fourth.txt");
+    ASSERT_TRUE(eventually([&] {
+        return lprng.run("'" + lprng.bin("lpq") + "' -P " + second_queue).find("fourth.txt") !=
+               std::string::npos;
+    })) << "the job is not held";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 1; }))
+        << "the job that came while the message box was up is not listed";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
+
+    // Deleted, the maximised queue hands its state to the one left: maximised, named in the
+    // frame's caption, its buttons on the frame's bar.
+    x.key("q", true);
+    x.key("d");
+    box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Return");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server - [lp2]", 10s)) << "the second queue stayed";
+    EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp]"); }))
+        << "the queue left did not come up maximised";
+    EXPECT_TRUE(eventually(buttons_show_no_close)) << "the queue left has no buttons on the bar";
+
+    // A click on the greyed close button leaves the queue; one on the restore button after it
+    // (the pointer's events keep their order, where keys may overtake a click that a window
+    // manager holds) restores the queue window, which still prints what comes.
+    x.click(area.x + area.width - 4 - 21 + 10, area.y + 23 + 9);
+    x.click(area.x + area.width - 4 - 42 + 10, area.y + 23 + 9);
+    ASSERT_TRUE(eventually([&] {
+        return x.has_window("LPD Print Server", kvt::testing::TitleMatch::exact);
+    })) << "the restore button on the bar did not restore the queue window";
+    std::ofstream(root + "/fifth.txt") << "fifth-job\n";
+    lpr("fifth.txt");
+    EXPECT_TRUE(eventually([&] { return files_in(printed).size() == 4; }, 30s))
+        << "the queue is gone after a click on its greyed close button";
+
     // The panel's window: painted everywhere, with a menu bar and its caption.
     const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
     const ScreenRect whole{0, 0, shot.width, shot.height};
