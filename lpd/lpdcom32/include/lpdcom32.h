@@ -111,10 +111,10 @@ inline constexpr DWORD queue_status_size(int job_count) {
     return DWORD(4 + sizeof(PRINT_CONTROL_BLOCK) * size_t(job_count));
 }
 
-// What a worker publishes for the command processor, which answers its size checks and knows
-// whether a job number it took ahead may still be used from this block instead of a request
-// each before its acks. The worker alone writes it, one field at a time; a reader that meets a
-// change half made meets what a request a moment earlier or later would have answered.
+// What a worker publishes for the command processor, so that it answers its size checks, and
+// knows whether a job number it took ahead may still be used, without a request before each of
+// its acks. The worker alone writes it, one field at a time; a reader that meets a change half
+// made meets what a request a moment earlier or later would have answered.
 #pragma pack(push, 1)
 typedef struct tagQUEUE_FACTS {
     int32_t accepting;
