@@ -5,6 +5,7 @@
 // come in letter order.
 #include "commands.h"
 #include "job_handoff.h"
+#include "worker_facts.h"
 
 #include "lpdcom32.h"
 #include "win/kernel.h"
@@ -58,6 +59,8 @@ class JobReceiver {
     void control_stored(const std::string& path, const std::string& text);
     void data_stored(const std::string& path, uint64_t count);
     bool hand_off();
+    // After a hand-off, once the client has its answer: the next job's number is taken then.
+    void take_number_ahead_if_wanted();
     void discard_pending();
     void reset_job();
     bool job_complete() const {
@@ -70,6 +73,7 @@ class JobReceiver {
     int current_client_job_ = -1;
     int expected_data_files_ = 0;
     bool exchange_over_ = false;
+    bool number_ahead_wanted_ = false;
 };
 
 bool all_digits(const std::string& text) {
@@ -151,7 +155,7 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
         connection_.send_byte(1);
         return std::nullopt;
     }
-    if (!IsSizeAllowed(queue_.worker, int(file.count / 1024)) ||
+    if (!size_allowed(queue_.worker, long(file.count / 1024)) ||
         !disk_has_room(queue_.spool_directory, file.count)) {
         failure = FileResult::too_big;
         return std::nullopt;
@@ -175,7 +179,7 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
 
 bool JobReceiver::take_job_number(int client_job) {
     if (client_job == current_client_job_ && job_.server_job >= 0) return true;
-    LRESULT number = GetJobNumberFromQueue(queue_.worker);
+    long number = next_job_number(queue_.worker);
     if (number < 0 || number > 999) return false;
     current_client_job_ = client_job;
     job_.client_job = client_job;
@@ -289,6 +293,7 @@ void JobReceiver::data_stored(const std::string& path, uint64_t count) {
 
 bool JobReceiver::hand_off() {
     bool accepted = hand_off_job(queue_.worker, job_);
+    number_ahead_wanted_ = accepted;
     if (!accepted) {
         discard_pending();
         connection_.send_byte(1);
@@ -296,6 +301,12 @@ bool JobReceiver::hand_off() {
     }
     reset_job();
     return accepted;
+}
+
+void JobReceiver::take_number_ahead_if_wanted() {
+    if (!number_ahead_wanted_) return;
+    number_ahead_wanted_ = false;
+    take_job_number_ahead(queue_.worker);
 }
 
 void JobReceiver::discard_pending() {
@@ -324,6 +335,7 @@ void JobReceiver::run() {
         if (control && job_.control_pending && !job_.data_paths.empty() && !hand_off()) break;
         IncomingFile file;
         FileResult result = receive_file(control, file);
+        take_number_ahead_if_wanted();
         if (result == FileResult::stored) continue;
         if (result != FileResult::answered)
             connection_.send_byte(result == FileResult::too_big ? 2 : 1);
@@ -339,6 +351,7 @@ void JobReceiver::run() {
         hand_off();
     else if (!connection_.continuing())
         discard_pending();
+    take_number_ahead_if_wanted();
 }
 
 } // namespace

@@ -77,6 +77,7 @@ void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
     DeleteFileA(spool_file(removed, 'a', "cf").c_str());
     worker().spool_usage_kb -= long(removed.total_bytes / 1024);
     if (worker().spool_usage_kb < 0) worker().spool_usage_kb = 0;
+    publish_facts();
 }
 
 int next_job_number() {

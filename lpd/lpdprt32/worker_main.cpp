@@ -47,6 +47,7 @@ void pump_waiting_messages() {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             worker().closing = true;
+            publish_facts();
             return;
         }
         TranslateMessage(&message);
@@ -118,9 +119,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
                         100, nullptr, nullptr, instance, nullptr);
     if (!worker().window) return 1;
     startup_scan();
+    create_facts();
     ShowWindow(worker().window, SW_HIDE);
     worker().printer_state = 0;
     main_loop();
+    worker().closing = true;
+    publish_facts();
     if (IsWindow(worker().window)) DestroyWindow(worker().window);
     return 0;
 }

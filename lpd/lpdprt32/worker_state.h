@@ -36,6 +36,7 @@ struct WorkerState {
     std::atomic<bool> abort{false};
     bool snapshot_outstanding = false;
     HANDLE snapshot = nullptr;
+    HANDLE facts = nullptr; // the QUEUE_FACTS mapping
     int printer_state = 0;
     int last_job_number = -1;
     // Per server job number, the queued jobs whose client job number is the same: the spool
@@ -54,6 +55,11 @@ std::string own_mapping_name(const char* kind);
 
 void read_settings();
 bool refusing_requests();
+
+// The QUEUE_FACTS block, made once the window is there; every change to the settings, the flags,
+// the spool usage or the last job number is published before the next request is answered.
+void create_facts();
+void publish_facts();
 
 // Handles the messages that are waiting, without blocking; nothing on a helper thread, whose
 // work the window's own thread answers for meanwhile.

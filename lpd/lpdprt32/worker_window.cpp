@@ -49,11 +49,10 @@ LRESULT job_ready(ATOM name, LPARAM handle) {
 
 LRESULT size_allowed(long size_kb) {
     const QueueSettings& s = worker().settings;
-    if (s.limit_file && size_kb > s.file_size_limit_kb) return 0;
-    if (s.limit_directory &&
-        worker().spool_usage_kb + size_kb > long(s.directory_size_limit_mb) * 1024)
-        return 0;
-    return 1;
+    return QueueFactsAllowSize(s.limit_file, s.file_size_limit_kb, s.limit_directory,
+                               s.directory_size_limit_mb, worker().spool_usage_kb, size_kb)
+               ? 1
+               : 0;
 }
 
 LRESULT remove_by_number(int number, const std::string& user) {
@@ -199,9 +198,11 @@ LRESULT handle_message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 // Requests arrive as sent messages, which the main loop's wait handles without returning; a
-// posted wake-up after each makes the loop look again at the list and the flags.
+// posted wake-up after each makes the loop look again at the list and the flags. What a request
+// changed is published before its answer goes.
 LRESULT CALLBACK worker_window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = handle_message(hwnd, message, wParam, lParam);
+    publish_facts();
     if (message >= LPD_IS_ACCEPTING && message <= LPD_LEFTOVER_JOBS && IsWindow(hwnd))
         PostMessageA(hwnd, WM_NULL, 0, 0);
     return result;

@@ -169,6 +169,40 @@ TEST_F(LpdServer, FileOverTheQueueLimitIsRefusedWithTwo) {
     EXPECT_EQ(spool_files().size(), 1u);
 }
 
+// The command processor answers its checks from what the worker publishes, and takes each job's
+// number ahead: a queue that stops accepting, new limits and the spool's growth must still
+// reach the very next job's answers.
+TEST_F(LpdServer, TheWorkersChangesReachTheNextJobsAnswers) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // the spool keeps what it is given
+    auto first_file = [&](const std::string& number, size_t size) {
+        Client client(port);
+        client.send("\x02lp\n");
+        EXPECT_EQ(client.reply(), 0);
+        const std::string df = "dfA" + number + "host";
+        auto replies = client.file('\x03', df, std::string(size, 'x'));
+        if (replies != std::make_pair(0, 0)) return replies.first;
+        EXPECT_EQ(client.file('\x02', "cfA" + number + "host", "Hhost\nPbob\nl" + df + "\n"),
+                  std::make_pair(0, 0));
+        return 0;
+    };
+    auto reload = [&](const std::string& limits) {
+        write_settings(default_printer_value(), limits);
+        SendMessageA(worker, LPD_RELOAD_SETTINGS, 0, 0);
+    };
+    ASSERT_EQ(first_file("101", 10), 0);
+    SendMessageA(worker, LPD_STOP_ACCEPTING, 1, 0);
+    EXPECT_EQ(first_file("102", 10), 1) << "a stopped queue";
+    SendMessageA(worker, LPD_STOP_ACCEPTING, 0, 0);
+    EXPECT_EQ(first_file("103", 10), 0) << "accepting again";
+    reload("LimitFile=1\nFileSizeLimit=1\n");
+    EXPECT_EQ(first_file("104", 2048), 2) << "a file limit set since";
+    reload("LimitDirectory=1\nDirectorySizeLimit=1\n");
+    EXPECT_EQ(first_file("105", 600 * 1024), 0);
+    EXPECT_EQ(first_file("106", 600 * 1024), 2) << "the spool's limit, reached by the last job";
+    EXPECT_EQ(spool_files().size(), 6u) << "three jobs of two files";
+}
+
 TEST_F(LpdServer, AbortDeletesTheFilesReceived) {
     start();
     Client client(port);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #define LPDCOM32_API __attribute__((visibility("default")))
 
@@ -110,6 +111,37 @@ static_assert(offsetof(QUEUE_STATUS_INFO, jobs) == 4);
 
 inline constexpr DWORD queue_status_size(int job_count) {
     return DWORD(4 + sizeof(PRINT_CONTROL_BLOCK) * size_t(job_count));
+}
+
+// What a worker publishes for the command processor, so that it answers its size checks, and
+// knows whether a job number it took ahead may still be used, without a request before each of
+// its acks. The worker alone writes it, one field at a time; a reader that meets a change half
+// made meets what a request a moment earlier or later would have answered.
+#pragma pack(push, 1)
+typedef struct tagQUEUE_FACTS {
+    int32_t accepting;
+    int32_t limit_file;
+    int32_t file_size_limit_kb;
+    int32_t limit_directory;
+    int32_t directory_size_limit_mb;
+    int32_t spool_usage_kb;
+    int32_t last_job_number; // the number the worker handed out last
+} QUEUE_FACTS, *LPQUEUE_FACTS;
+#pragma pack(pop)
+
+// The block's mapping name, from the worker's window: "[facts <window>]".
+inline void QueueFactsName(HWND worker, char (&name)[32]) {
+    std::snprintf(name, sizeof name, "[facts %llx]",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(worker)));
+}
+
+// The worker's size check (LPD_SIZE_ALLOWED) on the block's fields.
+inline bool QueueFactsAllowSize(int limit_file, int file_size_limit_kb, int limit_directory,
+                                int directory_size_limit_mb, long spool_usage_kb, long size_kb) {
+    if (limit_file && size_kb > file_size_limit_kb) return false;
+    if (limit_directory && spool_usage_kb + size_kb > long(directory_size_limit_mb) * 1024)
+        return false;
+    return true;
 }
 
 extern "C" {

@@ -1,0 +1,93 @@
+// The workers' facts blocks, each opened once and kept mapped, and the job numbers taken ahead.
+#include "worker_facts.h"
+
+#include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <atomic>
+#include <map>
+
+namespace lpdcmd32 {
+namespace {
+
+struct KnownWorker {
+    HANDLE mapping = nullptr;
+    QUEUE_FACTS* facts = nullptr;
+    long number_ahead = -1;
+};
+
+std::map<HWND, KnownWorker>& known_workers() {
+    static std::map<HWND, KnownWorker> workers;
+    return workers;
+}
+
+// The writer is another process: every field is read whole.
+long read(int32_t& field) {
+    return std::atomic_ref<int32_t>(field).load(std::memory_order_acquire);
+}
+
+void forget(KnownWorker& known) {
+    if (known.facts) UnmapViewOfFile(known.facts);
+    if (known.mapping) CloseHandle(known.mapping);
+}
+
+// The worker's entry with its block mapped, or null while the worker has published none (it
+// makes the block once its start-up is done): then it is asked, and looked for again next time.
+KnownWorker* known(HWND worker) {
+    auto& workers = known_workers();
+    auto found = workers.find(worker);
+    if (found != workers.end()) return &found->second;
+    char name[32];
+    QueueFactsName(worker, name);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+    if (!mapping) return nullptr;
+    auto* facts = static_cast<QUEUE_FACTS*>(
+        MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(QUEUE_FACTS)));
+    if (!facts) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    // A worker that has gone (its queue restarted or removed) is forgotten here, when another
+    // takes its place.
+    for (auto it = workers.begin(); it != workers.end();) {
+        if (IsWindow(it->first)) {
+            ++it;
+            continue;
+        }
+        forget(it->second);
+        it = workers.erase(it);
+    }
+    return &workers.emplace(worker, KnownWorker{mapping, facts}).first->second;
+}
+
+} // namespace
+
+bool size_allowed(HWND worker, long size_kb) {
+    KnownWorker* entry = known(worker);
+    if (!entry) return IsSizeAllowed(worker, int(size_kb)) != 0;
+    QUEUE_FACTS& f = *entry->facts;
+    return QueueFactsAllowSize(int(read(f.limit_file)), int(read(f.file_size_limit_kb)),
+                               int(read(f.limit_directory)), int(read(f.directory_size_limit_mb)),
+                               read(f.spool_usage_kb), size_kb);
+}
+
+long next_job_number(HWND worker) {
+    KnownWorker* entry = known(worker);
+    if (entry && entry->number_ahead >= 0) {
+        long ahead = entry->number_ahead;
+        entry->number_ahead = -1;
+        QUEUE_FACTS& f = *entry->facts;
+        if (read(f.accepting) && read(f.last_job_number) == ahead) return ahead;
+    }
+    return long(GetJobNumberFromQueue(worker));
+}
+
+void take_job_number_ahead(HWND worker) {
+    KnownWorker* entry = known(worker);
+    if (!entry || entry->number_ahead >= 0 || !read(entry->facts->accepting)) return;
+    LRESULT number = GetJobNumberFromQueue(worker);
+    if (number >= 0 && number <= 999) entry->number_ahead = long(number);
+}
+
+} // namespace lpdcmd32
