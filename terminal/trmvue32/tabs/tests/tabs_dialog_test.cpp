@@ -1,9 +1,11 @@
 // The ruler patterns, and the Tabs Setup dialog driven headless: the interval rule, Clear, clicks
-// on the ruler before and after scrolling, Cancel, the marks it starts from, and Help.
+// on the ruler before and after scrolling, Cancel, the marks it starts from, Help, and the
+// ruler's three lines drawn where they are shown.
 #include "tabs_dialog.h"
 #include "tabs_dialog_ids.h"
 
 #include "testing/dialog_answer.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,37 @@ class TabsDialogTest : public ::testing::Test {
     TabRuler ruler = IntervalRuler(8);
     TabsDialogArgs args{};
 };
+
+// The share of a control's rectangle that the dialog shows in black: its text as drawn.
+double black_share(HWND dialog, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = GetDC(dialog);
+    int black = 0, all = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x, ++all)
+            if (GetPixel(dc, x, y) == RGB(0, 0, 0)) ++black;
+    ReleaseDC(dialog, dc);
+    return all ? double(black) / all : 0;
+}
+
+TEST_F(TabsDialogTest, TheRulerLinesAreDrawnOverTheClickableArea) {
+    // The clickable area lies under the three lines; painted after them it would hide them.
+    double tens = 0, digits = 0, marks = 0;
+    kvt::testing::answer_dialog("TABS", [&](DialogAnswer& d) {
+        RedrawWindow(d.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        UpdateWindow(d.hwnd());
+        tens = black_share(d.hwnd(), IDC_TABS_TENS);
+        digits = black_share(d.hwnd(), IDC_TABS_DIGITS);
+        marks = black_share(d.hwnd(), IDC_TABS_MARKS);
+        d.press(IDCANCEL);
+    });
+    EXPECT_EQ(show(), 0);
+    EXPECT_GT(tens, 0.003);
+    EXPECT_GT(digits, 0.02);
+    EXPECT_GT(marks, 0.003);
+}
 
 TEST_F(TabsDialogTest, IntervalSetsEveryNthStopAndZeroLeavesSetDisabled) {
     bool disabled_at_zero = false;
