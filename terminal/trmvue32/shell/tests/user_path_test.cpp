@@ -222,9 +222,8 @@ TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPas
         30s))
         << "the host's line never showed";
 
-    // A click in the client area first: with a window manager it gives the window the focus.
-    // Then from the middle of the first character to the middle of the one after the last.
-    x->click(centre(*main).x, main->y + row_top + 4 * cell_height);
+    // From the middle of the first character to the middle of the one after the last; with a
+    // window manager the press also gives the window the focus.
     const int y = main->y + row_top + cell_height / 2;
     const ScreenRect on_screen{main->x + row.x, main->y + row.y, row.width, row.height};
     x->drag(main->x + client_corner.x + cell_width / 2, y,
