@@ -62,24 +62,32 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 // Breaks a paragraph at spaces so that each line fits the width; a word wider than the
-// width stays whole on its own line.
+// width stays whole on its own line. The paragraph's leading spaces stay (text lined up by
+// them keeps its place); a line that a break starts begins at its first word.
 std::vector<std::string> wrap(DeviceContext& dc, std::string_view paragraph, int width) {
     std::vector<std::string> lines;
     std::string current;
+    bool line_started = true; // the first line starts where the paragraph does
+    bool holds_word = false;
     size_t i = 0;
     while (i < paragraph.size()) {
         size_t word_end = paragraph.find(' ', i);
         if (word_end == std::string_view::npos) word_end = paragraph.size();
         std::string_view word = paragraph.substr(i, word_end - i);
-        std::string candidate =
-            current.empty() ? std::string(word) : current + " " + std::string(word);
-        if (!current.empty() && text_extent(dc, candidate).cx > width) {
+        i = word_end + 1;
+        if (!line_started) {
+            if (word.empty()) continue; // a space at the break
+            line_started = true;
+        }
+        std::string candidate = holds_word ? current + " " + std::string(word) : std::string(word);
+        if (holds_word && text_extent(dc, candidate).cx > width) {
             lines.push_back(current);
             current = std::string(word);
+            line_started = holds_word = !word.empty();
         } else {
             current = std::move(candidate);
+            holds_word = true;
         }
-        i = word_end + 1;
         if (word_end == paragraph.size()) break;
     }
     lines.push_back(current);

@@ -160,6 +160,21 @@ void XInput::double_click(int x, int y) {
     click(x, y);
 }
 
+void XInput::drag(int from_x, int from_y, int to_x, int to_y, const ScreenRect* watch) {
+    move_pointer(from_x, from_y);
+    XTestFakeButtonEvent(dpy(display_), 1, True, CurrentTime);
+    sync();
+    constexpr int steps = 4;
+    for (int step = 1; step <= steps; ++step) {
+        const std::string before = watch ? pixels_of(*watch) : std::string();
+        move_pointer(from_x + (to_x - from_x) * step / steps,
+                     from_y + (to_y - from_y) * step / steps);
+        if (watch) wait_for_change(*watch, before);
+    }
+    XTestFakeButtonEvent(dpy(display_), 1, False, CurrentTime);
+    sync();
+}
+
 void XInput::key(const std::string& keysym, bool alt, bool control, bool shift) {
     Display* d = dpy(display_);
     auto code = [&](const char* name) { return XKeysymToKeycode(d, XStringToKeysym(name)); };

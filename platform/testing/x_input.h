@@ -46,6 +46,10 @@ class XInput {
     void move_pointer(int x, int y);
     void click(int x, int y, int button = 1);
     void double_click(int x, int y);
+    // The left button pressed at one point, the pointer moved to another in a few steps while
+    // it is held, and released there: a selection or a sizing by the mouse. With a watched
+    // area, each step waits (bounded) until the area shows its effect, as a hand would.
+    void drag(int from_x, int from_y, int to_x, int to_y, const ScreenRect* watch = nullptr);
     // A key by its X keysym name ("Return", "Tab", "F6", "a"), with Alt, Control or Shift held.
     void key(const std::string& keysym, bool alt = false, bool control = false, bool shift = false);
     // Text of printable ASCII characters, CR (Return) and tab, key by key (Shift where the

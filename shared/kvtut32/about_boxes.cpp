@@ -77,6 +77,7 @@ std::pair<const BITMAPINFOHEADER*, DWORD> find_bitmap(LPCSTR name) {
 // the resource is left undrawn rather than read past its end.
 void draw_bitmap(HWND control, const BITMAPINFOHEADER* header, DWORD size) {
     if (!control || !header || size < sizeof(BITMAPINFOHEADER) || header->biSize > size) return;
+    UpdateWindow(control); // painted later, the control's background would cover the bitmap
     size_t colours = 0;
     if (header->biBitCount <= 8 && header->biBitCount > 0)
         colours = header->biClrUsed ? header->biClrUsed : size_t(1) << header->biBitCount;
@@ -93,8 +94,10 @@ void draw_bitmap(HWND control, const BITMAPINFOHEADER* header, DWORD size) {
     ReleaseDC(control, dc);
 }
 
+// The control paints itself first: painted later, its background would cover the icon.
 void draw_icon(HWND control, HICON icon) {
     if (!control || !icon) return;
+    UpdateWindow(control);
     if (HDC dc = GetDC(control)) {
         DrawIcon(dc, 0, 0, icon);
         ReleaseDC(control, dc);

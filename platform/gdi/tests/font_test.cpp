@@ -243,6 +243,13 @@ TEST_F(Fonts, DrawTextFormats) {
         else
             EXPECT_EQ(r.right, c.right) << c.text;
     }
+    // Leading spaces stay on the first line (a label lines its text up by them); the spaces
+    // where a line breaks are dropped.
+    RECT wide{0, 0, 100, 100};
+    DrawTextA(dc, "  ab", -1, &wide, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(wide.right, 20);
+    RECT narrow{0, 0, 20, 100};
+    EXPECT_EQ(DrawTextA(dc, "ab   cd", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 20);
     // Centred in both directions.
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, RGB(255, 0, 0));

@@ -77,12 +77,28 @@ bool matches(const ACCEL& entry, const KeyPress& press) {
     return (entry.fVirt & FALT) == (press.modifiers & FALT);
 }
 
-// Whether a command is an item of the window's menu bar, and whether it may be chosen.
+// Whether a command is an item of the window's menu bar, whether it may be chosen, and the
+// popup that holds it with that popup's position in its own parent.
 struct CommandPlace {
     bool in_menu = false;
     bool enabled = true;
     HMENU menu = nullptr;
+    HMENU popup = nullptr; // null for an item of the bar itself
+    UINT popup_position = 0;
 };
+
+// Where `popup` sits in the menu that holds it, searched depth first from `root`. With
+// menu_lock() held.
+std::optional<UINT> position_in_parent(HMENU root, HMENU popup, int depth = 0) {
+    MenuPtr menu = find_menu(root);
+    if (!menu || depth > 16) return std::nullopt; // a menu made into its own submenu ends here
+    for (size_t i = 0; i < menu->items.size(); ++i)
+        if (menu->items[i].submenu == popup) return UINT(i);
+    for (const MenuItem& item : menu->items)
+        if (item.submenu)
+            if (auto found = position_in_parent(item.submenu, popup, depth + 1)) return found;
+    return std::nullopt;
+}
 
 CommandPlace place_of(HWND hwnd, WORD command) {
     CommandPlace place;
@@ -93,6 +109,11 @@ CommandPlace place_of(HWND hwnd, WORD command) {
         place.in_menu = true;
         place.enabled = item_enabled(found->item());
         place.menu = menu;
+        if (found->handle != menu)
+            if (auto position = position_in_parent(menu, found->handle)) {
+                place.popup = found->handle;
+                place.popup_position = *position;
+            }
     }
     return place;
 }
@@ -172,11 +193,17 @@ KVT_API int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMs
     if (!hit) return 0;
     WORD command = hit->cmd;
     CommandPlace place = place_of(hWnd, command);
-    // The menu hears of it as if it were about to open, unless the window cannot take input.
-    if (place.in_menu && IsWindowEnabled(hWnd) && !GetCapture())
+    // The menu, and the popup that holds the item, hear of it as if they were about to open,
+    // unless the window cannot take input: a program that sets an item's state as its popup
+    // opens gets the key to see the same state as a click would.
+    if (place.in_menu && IsWindowEnabled(hWnd) && !GetCapture()) {
         SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(place.menu), 0);
+        if (place.popup)
+            SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(place.popup),
+                         MAKELPARAM(place.popup_position, 0));
+    }
     if (place.in_menu) {
-        // WM_INITMENU may have changed the item.
+        // Either message may have changed the item.
         place = place_of(hWnd, command);
         if (!place.enabled) return 1;
     }

@@ -1,6 +1,7 @@
 // Accelerators: which key messages match which table entries (virtual keys with their exact
-// modifiers, characters with Alt), WM_COMMAND with 1 in the high word, WM_INITMENU first and
-// nothing sent for a grayed item, and the table functions with their errors.
+// modifiers, characters with Alt), WM_COMMAND with 1 in the high word, WM_INITMENU and
+// WM_INITMENUPOPUP first and nothing sent for a grayed item, and the table functions with their
+// errors.
 #include "recorder.h"
 #include "testing/testing.h"
 #include "testing/user_input.h"
@@ -109,6 +110,38 @@ TEST_F(Accelerators, AGrayedMenuItemTakesTheKeyButSendsNoCommand) {
     };
     EXPECT_TRUE(TranslateAcceleratorA(hwnd, table, &save));
     EXPECT_EQ(commands(), std::vector<WPARAM>{MAKEWPARAM(cmd_save, 1)});
+}
+
+TEST_F(Accelerators, ThePopupHoldingTheItemHearsOfItAsIfItWereOpening) {
+    // Programs keep an item's state in step where its popup opens (Paste enabled while the
+    // clipboard holds text): the key must see that state, as a click on the item would.
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU edit = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, cmd_refresh, "&Refresh\tF5");
+    AppendMenuA(edit, MF_STRING | MF_GRAYED, cmd_save, "&Save\tF2");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    ASSERT_TRUE(SetMenu(hwnd, bar));
+    recorder().seen.clear();
+    recorder().hook = [&](HWND, UINT message, WPARAM wparam,
+                          LPARAM lparam) -> std::optional<LRESULT> {
+        if (message == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wparam) == edit &&
+            lparam == MAKELPARAM(1, 0))
+            EnableMenuItem(edit, cmd_save, MF_BYCOMMAND | MF_ENABLED);
+        return std::nullopt;
+    };
+
+    MSG save{hwnd, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    EXPECT_TRUE(TranslateAcceleratorA(hwnd, table, &save));
+    EXPECT_EQ(commands(), std::vector<WPARAM>{MAKEWPARAM(cmd_save, 1)});
+    ASSERT_EQ(recorder().windows_for(WM_INITMENU).size(), 1u);
+    ASSERT_EQ(recorder().windows_for(WM_INITMENUPOPUP).size(), 1u);
+    // WM_INITMENU comes first, as when the menu opens.
+    std::vector<UINT> order;
+    for (const Seen& s : recorder().seen)
+        if (s.message == WM_INITMENU || s.message == WM_INITMENUPOPUP) order.push_back(s.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP}));
 }
 
 TEST_F(Accelerators, TableFunctionsAndTheirErrors) {

@@ -186,7 +186,9 @@ void transport_parameters(HWND window) {
         controls = reinterpret_cast<TermControls*>(a.current.transport_controls.data());
         const int result = TermUpdateControls(a.term_handle, &controls, window);
         a.working.transport_controls = a.current.transport_controls;
-        if (result >= 0) EmuSetRemoteEcho(result & 0x4);
+        // A cancelled dialog answers 0, not the session's read flags: the echo stays as the
+        // session has it (taken as flags, 0 turned local echo on under a host that echoes).
+        if (result > 0) EmuSetRemoteEcho(result & 0x4);
         return;
     }
     controls = reinterpret_cast<TermControls*>(a.working.transport_controls.data());

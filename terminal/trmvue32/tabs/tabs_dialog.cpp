@@ -15,8 +15,6 @@ namespace trmvue32 {
 
 namespace {
 
-constexpr int kCellPitch = 10; // the fixed font's 8-pixel character and 2 pixels between
-constexpr int kCellWidth = 8;
 constexpr int kPageCells = 18;
 constexpr int kMaxOffset = 79;
 
@@ -27,6 +25,7 @@ struct TabsDialogState {
     int offset = 0;
     RECT frame{};
     RECT area{};
+    int cell_pitch = 8; // the fixed font's character width: a cell is the character above it
     int visible_cells = 0;
     RECT highlight{};
     bool highlighted = false;
@@ -51,9 +50,18 @@ std::string from_offset(const std::string& line) {
     return line.substr(std::min<std::size_t>(std::size_t(state.offset), line.size()));
 }
 
+// The highlight is inverted only over a freshly painted cell, at the end of the dialog's paint
+// (TabSubProc): inverting what a later paint of the lines half redraws would leave stale
+// blocks. Changing it, or the lines under it, repaints the cells concerned.
+void repaint_cell(HWND dialog, const RECT& cell) {
+    RedrawWindow(dialog, &cell, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    UpdateWindow(dialog);
+}
+
 void show_marks(HWND dialog) {
     const std::string marks(state.marks.begin(), state.marks.end());
     SetDlgItemTextA(dialog, IDC_TABS_MARKS, from_offset(marks).c_str());
+    if (state.highlighted) repaint_cell(dialog, state.highlight);
 }
 
 void show_lines(HWND dialog) {
@@ -62,32 +70,50 @@ void show_lines(HWND dialog) {
     show_marks(dialog);
 }
 
-void invert_highlight(HWND dialog) {
-    HDC dc = GetDC(dialog);
-    InvertRect(dc, &state.highlight);
-    ReleaseDC(dialog, dc);
-}
-
 void remove_highlight(HWND dialog) {
     if (!state.highlighted) return;
-    invert_highlight(dialog);
     state.highlighted = false;
+    repaint_cell(dialog, state.highlight);
 }
 
 // The cell under x, or -1 when the cell would pass the area's right edge.
 int cell_at(int x) {
-    const int left = ((x - state.area.left) / kCellPitch) * kCellPitch + state.area.left;
-    if (left + kCellWidth > state.area.right) return -1;
-    return (left - state.area.left) / kCellPitch;
+    const int cell = (x - state.area.left) / state.cell_pitch;
+    if (state.area.left + (cell + 1) * state.cell_pitch > state.area.right) return -1;
+    return cell;
 }
 
 void highlight_cell(HWND dialog, int cell) {
     remove_highlight(dialog);
     if (cell < 0) return;
-    const int left = state.area.left + cell * kCellPitch;
-    state.highlight = {left, state.frame.top + 2, left + kCellWidth, state.frame.bottom};
-    invert_highlight(dialog);
+    const int left = state.area.left + cell * state.cell_pitch;
+    state.highlight = {left, state.frame.top + 2, left + state.cell_pitch, state.frame.bottom};
     state.highlighted = true;
+    repaint_cell(dialog, state.highlight);
+}
+
+// After the dialog and its lines are painted: the highlight over the cell, whole.
+void paint_with_highlight(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (state.highlighted)
+        RedrawWindow(dialog, &state.highlight, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    CallWindowProcA(state.previous, dialog, message, wparam, lparam);
+    UpdateWindow(dialog); // the lines' own paints
+    if (!state.highlighted) return;
+    HDC dc = GetDC(dialog);
+    InvertRect(dc, &state.highlight);
+    ReleaseDC(dialog, dc);
+}
+
+// The character width of the lines' font, which the cells follow.
+int fixed_font_width(HWND dialog) {
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRICA metrics{};
+    const bool measured = GetTextMetricsA(dc, &metrics) && metrics.tmAveCharWidth > 0;
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    return measured ? int(metrics.tmAveCharWidth) : 8;
 }
 
 bool in_area(POINT p) {
@@ -180,9 +206,12 @@ void init_dialog(HWND dialog, const TabsDialogArgs& args) {
     state = TabsDialogState{};
     state.args = args;
     state.frame = control_rect(dialog, IDC_TABS_FRAME);
+    // The cells start where the lines' text does, one character each.
     const RECT area = control_rect(dialog, IDC_TABS_AREA);
-    state.area = {area.left + 8, area.top + 1, area.right - 6, area.bottom - 1};
-    state.visible_cells = std::max(0, int(state.area.right - state.area.left) / kCellPitch);
+    const RECT digits = control_rect(dialog, IDC_TABS_DIGITS);
+    state.area = {digits.left, area.top + 1, area.right - 6, area.bottom - 1};
+    state.cell_pitch = fixed_font_width(dialog);
+    state.visible_cells = std::max(0, int(state.area.right - state.area.left) / state.cell_pitch);
     HWND bar = GetDlgItem(dialog, IDC_TABS_SCROLL);
     SetScrollRange(bar, SB_CTL, 0, std::max(0, kRulerColumns - 1 - state.visible_cells), FALSE);
     SetScrollPos(bar, SB_CTL, 0, TRUE);
@@ -267,6 +296,10 @@ extern "C" INT_PTR CALLBACK TabDialog(HWND dialog, UINT message, WPARAM wparam, 
 
 extern "C" LRESULT CALLBACK TabSubProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+    case WM_PAINT:
+        if (!state.previous) return DefWindowProcA(dialog, message, wparam, lparam);
+        paint_with_highlight(dialog, message, wparam, lparam);
+        return 0;
     case WM_HSCROLL:
         scroll(dialog, LOWORD(wparam), short(HIWORD(wparam)));
         return 0;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -320,6 +321,34 @@ TEST_P(TerminalTypeTest, TheHostsShellGetsTheTerminalTypeAskedFor) {
 } // namespace
 
 namespace {
+
+// The telnet options dialog, cancelled in the Setup window during a session, answers 0: taken
+// as the session's read flags, that turned local echo on, and the next key showed twice.
+TEST_F(TerminalSessionTest, CancelledTransportParametersLeaveTheEchoAsItWas) {
+    constexpr std::uint32_t local_echo = 0x200;
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("echo.pqv", "US101.KQV", "");
+    std::uint32_t before = 0, after = 0;
+    kvt::testing::answer_with_button("Telnet Options", IDCANCEL);
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([&] {
+        before = EmuCurrentView()->screen().echo_flags() & local_echo;
+        SendMessageA(app().main_window, WM_COMMAND, IDM_SETUP, 0);
+        SendMessageA(app().setup_window, WM_COMMAND, IDM_SETUP_TRANSPORT_PARAMS, 0);
+        after = EmuCurrentView()->screen().echo_flags() & local_echo;
+        SendMessageA(app().setup_window, WM_COMMAND, IDCANCEL, 0);
+        type("bye");
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    EXPECT_EQ(before, 0u) << "the host echoes: no local echo to start with";
+    EXPECT_EQ(after, before);
+    std::vector<std::string> answered;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.answered) answered.push_back(shown.caption);
+    EXPECT_NE(std::find(answered.begin(), answered.end(), "Telnet Options"), answered.end());
+}
 
 TEST_F(TerminalSessionTest, PasteLongerThanTheRingArrivesWhole) {
     TelnetHost host(SCRIPTED_LOGIN_PATH);

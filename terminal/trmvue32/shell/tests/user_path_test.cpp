@@ -3,10 +3,13 @@
 // window manager, driven by real X input (XTest): Enter in the Open Session dialog, a line
 // typed to the host, Utilities > Keyboard by clicks on the menu; File > Run Script by its keys,
 // the script named in the Open dialog, its text reaching the host, and the script processor
-// ending by itself once the terminal dies. Checked from outside: what the real telnet
-// server's login received, which windows are up, and the pixels on screen.
+// ending by itself once the terminal dies; a line of the host's selected by a drag, copied to
+// the X clipboard with Ctrl+Ins and pasted back with Shift+Ins. Checked from outside: what
+// the real telnet server's login received, which windows are up, the X clipboard and the
+// pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
+#include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_display.h"
@@ -47,6 +50,9 @@ struct Offset {
 };
 constexpr Offset utilities_menu{160, 30};
 constexpr Offset keyboard_item{188, 89};
+// The client area's corner and the cells of a fresh profile's font (8x12).
+constexpr Offset client_corner{4, 42};
+constexpr int cell_width = 8, cell_height = 12;
 
 Offset centre(const ScreenRect& w) {
     return {w.x + w.width / 2, w.y + w.height / 2};
@@ -166,6 +172,9 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     ASSERT_TRUE(main) << "the session did not open";
 
     // File > Run Script with the menu's keys, the script's path typed into the Open dialog.
+    // Where the window is now: a window manager may have placed it after it first showed.
+    main = wait_for("(01) - 127.0.0.1", 5s);
+    ASSERT_TRUE(main);
     // A click in the client area first: with a window manager it gives the window the focus.
     // Keys sent while the focus was still moving are tried again, a stray menu closed first.
     bool open = false;
@@ -192,6 +201,47 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     terminal = -1;
     EXPECT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
         << "the script processor hangs on";
+}
+
+TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPastesIt) {
+    // The host shows a line of its own on row 10.
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    const std::string first_output = shown.path() + "/first";
+    std::ofstream(first_output, std::ios::binary) << "\x1b[H\x1b[2J\x1b[10;1Hpick-this-text\r\n";
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-selection.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    const int row_top = client_corner.y + 9 * cell_height;
+    const ScreenRect row{client_corner.x, row_top, 14 * cell_width, cell_height};
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            return kvt::testing::share_of(kvt::testing::capture(*x, *main), row, window_white) <
+                   0.95;
+        },
+        30s))
+        << "the host's line never showed";
+
+    // From the middle of the first character to the middle of the one after the last; with a
+    // window manager the press also gives the window the focus.
+    const int y = main->y + row_top + cell_height / 2;
+    const ScreenRect on_screen{main->x + row.x, main->y + row.y, row.width, row.height};
+    x->drag(main->x + client_corner.x + cell_width / 2, y,
+            main->x + client_corner.x + 14 * cell_width + cell_width / 2, y, &on_screen);
+    x->key("Insert", false, true);
+    std::string copied;
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        copied = kvt::testing::clipboard_text(display.display_name(), 2s);
+        return copied.rfind("pick-this-text", 0) == 0;
+    })) << "the X clipboard holds \""
+        << copied << "\"";
+
+    // Typing ends the selection; the paste follows what was typed.
+    x->type("echo ");
+    x->key("Insert", false, false, true);
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find("echo pick-this-text") != std::string::npos; }, 30s))
+        << host.recorded();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),

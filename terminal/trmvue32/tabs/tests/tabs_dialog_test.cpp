@@ -1,9 +1,11 @@
 // The ruler patterns, and the Tabs Setup dialog driven headless: the interval rule, Clear, clicks
-// on the ruler before and after scrolling, Cancel, the marks it starts from, and Help.
+// on the ruler before and after scrolling, Cancel, the marks it starts from, Help, and the
+// ruler's three lines drawn where they are shown.
 #include "tabs_dialog.h"
 #include "tabs_dialog_ids.h"
 
 #include "testing/dialog_answer.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +52,97 @@ class TabsDialogTest : public ::testing::Test {
         args = {&ruler, "C:\\HELP\\TERMORA.HLP"};
         return ShowTabsDialog(GetModuleHandleA(nullptr), nullptr, args);
     }
-    // Client coordinates of the middle of ruler cell `cell`.
+    // Client coordinates of the middle of ruler cell `cell`: the digit line's character
+    // `cell`, in the fixed font the lines are shown in.
     static LPARAM cell_point(HWND dialog, int cell) {
-        RECT area{};
-        GetWindowRect(GetDlgItem(dialog, IDC_TABS_AREA), &area);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
-        return MAKELPARAM(area.left + 8 + cell * 10 + 4, (area.top + area.bottom) / 2);
+        const RECT digits = rect_of(dialog, IDC_TABS_DIGITS);
+        const int width = character_width(dialog);
+        return MAKELPARAM(digits.left + cell * width + width / 2, (digits.top + digits.bottom) / 2);
+    }
+    static RECT rect_of(HWND dialog, int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    static int character_width(HWND dialog) {
+        HDC dc = GetDC(dialog);
+        SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+        SIZE ten{};
+        GetTextExtentPoint32A(dc, "0123456789", 10, &ten);
+        ReleaseDC(dialog, dc);
+        return int(ten.cx / 10);
     }
     TabRuler ruler = IntervalRuler(8);
     TabsDialogArgs args{};
 };
+
+// The share of a rectangle of the dialog shown in one colour.
+double share_of(HWND dialog, RECT r, COLORREF colour) {
+    HDC dc = GetDC(dialog);
+    int hits = 0, all = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x, ++all)
+            if (GetPixel(dc, x, y) == colour) ++hits;
+    ReleaseDC(dialog, dc);
+    return all ? double(hits) / all : 0;
+}
+
+// The share of a control's rectangle that the dialog shows in black: its text as drawn.
+double black_share(HWND dialog, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return share_of(dialog, r, RGB(0, 0, 0));
+}
+
+TEST_F(TabsDialogTest, TheRulerLinesAreDrawnOverTheClickableArea) {
+    // The clickable area lies under the three lines; painted after them it would hide them.
+    double tens = 0, digits = 0, marks = 0;
+    kvt::testing::answer_dialog("TABS", [&](DialogAnswer& d) {
+        RedrawWindow(d.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        UpdateWindow(d.hwnd());
+        tens = black_share(d.hwnd(), IDC_TABS_TENS);
+        digits = black_share(d.hwnd(), IDC_TABS_DIGITS);
+        marks = black_share(d.hwnd(), IDC_TABS_MARKS);
+        d.press(IDCANCEL);
+    });
+    EXPECT_EQ(show(), 0);
+    EXPECT_GT(tens, 0.003);
+    EXPECT_GT(digits, 0.02);
+    EXPECT_GT(marks, 0.003);
+}
+
+TEST_F(TabsDialogTest, TheHighlightFollowsTheMouseOverTheCharactersAndLeavesNothingBehind) {
+    // The dialog's grey, inverted, is the highlight.
+    const COLORREF inverted = RGB(0x3F, 0x3F, 0x3F);
+    double first_before = 0, first_after = 0, fifth = 0, fifth_after_toggle = 0;
+    std::string marks;
+    kvt::testing::answer_dialog("TABS", [&](DialogAnswer& d) {
+        UpdateWindow(d.hwnd());
+        const RECT digits = rect_of(d.hwnd(), IDC_TABS_DIGITS);
+        const int width = character_width(d.hwnd());
+        auto column = [&](int cell) {
+            const int left = digits.left + cell * width;
+            return RECT{left, digits.top, left + width, digits.bottom};
+        };
+        first_before = share_of(d.hwnd(), column(0), inverted);
+        SendMessageA(d.hwnd(), WM_MOUSEMOVE, 0, cell_point(d.hwnd(), 4));
+        first_after = share_of(d.hwnd(), column(0), inverted);
+        fifth = share_of(d.hwnd(), column(4), inverted);
+        SendMessageA(d.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, cell_point(d.hwnd(), 4));
+        fifth_after_toggle = share_of(d.hwnd(), column(4), inverted);
+        marks = d.text(IDC_TABS_MARKS);
+        d.press(IDCANCEL);
+    });
+    EXPECT_EQ(show(), 0);
+    EXPECT_GT(first_before, 0.3) << "the first cell starts highlighted";
+    EXPECT_EQ(first_after, 0) << "a stale highlight is left on the first cell";
+    EXPECT_GT(fifth, 0.3);
+    EXPECT_GT(fifth_after_toggle, 0.3);
+    // The stop toggled is the one under the character "5" that the mouse is over.
+    EXPECT_EQ(marks.substr(0, 8), "    T  T");
+}
 
 TEST_F(TabsDialogTest, IntervalSetsEveryNthStopAndZeroLeavesSetDisabled) {
     bool disabled_at_zero = false;
