@@ -16,15 +16,6 @@ namespace {
 
 UINT double_click_time = 500;
 
-struct LastClick {
-    HWND hwnd = nullptr;
-    UINT message = 0;
-    uint64_t time = 0;
-    bool display_time = false; // `time` is the display's, not the layer's clock
-    POINT pos{};
-};
-LastClick last_click;
-
 // Input goes to the thread of the foreground window; without one, to the thread that asks.
 std::shared_ptr<ThreadQueue> input_queue(HWND* focus, HWND* active, HWND* capture) {
     std::shared_ptr<ThreadQueue> queue;
@@ -92,23 +83,35 @@ bool refused_by_disabled_window(HWND target, UINT client_message) {
     return true;
 }
 
-// Posts a mouse message to the window under the point (or the capture window).
-void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under,
-                uint32_t made_at = 0) {
+// Where a mouse event comes in: the thread of the foreground window, as for keys.
+void queue_mouse(UINT client_message, POINT screen, bool is_press, HWND under,
+                 uint32_t made_at = 0) {
     HWND focus, active, capture;
     auto queue = input_queue(&focus, &active, &capture);
+    post_mouse_event(*queue, MouseEvent{client_message, screen, is_press, under, made_at, now_ms(),
+                                        mouse_key_flags()});
+}
+
+} // namespace
+
+std::optional<MSG> make_mouse_message(ThreadQueue& queue, const MouseEvent& event) {
+    const UINT client_message = event.message;
+    const POINT screen = event.screen;
+    const bool is_press = event.is_press;
+    const HWND capture = queue.capture;
     // A left press on a window's frame holds the mouse for that window until the button goes
     // up: its procedure captures the mouse when it handles the press (the move/size loop, a
-    // caption button), but what the mouse does meanwhile is posted before that.
-    static HWND frame_press = nullptr;
+    // caption button), but what the mouse does meanwhile may come before that.
+    HWND& frame_press = queue.frame_press;
     bool held = !capture && !is_press && frame_press && peek_window(frame_press);
-    HWND target = capture ? capture : held ? frame_press : window_under(screen, under);
+    HWND target = capture ? capture : held ? frame_press : window_under(screen, event.under);
     if (client_message == WM_LBUTTONUP) frame_press = nullptr;
-    if (!target) return;
-    if (!capture && !held && refused_by_disabled_window(target, client_message)) return;
+    if (!target) return std::nullopt;
+    if (!capture && !held && refused_by_disabled_window(target, client_message))
+        return std::nullopt;
     LRESULT hit =
         capture ? HTCLIENT : send_message(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-    if (!peek_window(target)) return;
+    if (!peek_window(target)) return std::nullopt;
     if (client_message == WM_LBUTTONDOWN && !capture)
         frame_press = hit == HTCLIENT ? nullptr : target;
     if (!capture && !held) {
@@ -116,29 +119,28 @@ void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under,
                      MAKELPARAM(hit, client_message));
         if (is_press) {
             HWND top = top_level_of(target);
-            if (top && top != queue->active) {
+            if (top && top != queue.active) {
                 LRESULT how = send_message(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                            MAKELPARAM(hit, client_message));
                 if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) {
-                    if (queue->thread_id == current_thread_id()) {
-                        BringWindowToTop(top);
-                        activate_window(top, WA_CLICKACTIVE);
-                    }
+                    BringWindowToTop(top);
+                    activate_window(top, WA_CLICKACTIVE);
                 }
-                if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return;
+                if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return std::nullopt;
             }
         }
     }
     UINT message = client_message;
     WindowPtr w = peek_window(target);
-    if (!w) return;
+    if (!w) return std::nullopt;
     if (is_press) {
+        LastClick& last_click = queue.last_click;
         bool dblclks = w->window_class && (w->window_class->style & CS_DBLCLKS);
-        const bool display_time = made_at != 0;
-        const uint64_t now = display_time ? made_at : now_ms();
+        const bool display_time = event.made_at != 0;
+        const uint64_t now = display_time ? event.made_at : event.came_at;
         // The display's clock is 32 bits of milliseconds and wraps.
-        const uint64_t since =
-            display_time ? uint32_t(made_at - uint32_t(last_click.time)) : now - last_click.time;
+        const uint64_t since = display_time ? uint32_t(event.made_at - uint32_t(last_click.time))
+                                            : now - last_click.time;
         bool near = std::abs(screen.x - last_click.pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                     std::abs(screen.y - last_click.pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if (last_click.hwnd == target && last_click.message == client_message &&
@@ -150,22 +152,23 @@ void post_mouse(UINT client_message, POINT screen, bool is_press, HWND under,
             last_click = {target, client_message, now, display_time, screen};
         }
     }
-    WPARAM wparam;
-    LPARAM lparam;
+    MSG msg{};
+    msg.hwnd = target;
+    msg.time = DWORD(event.came_at);
+    msg.pt = screen;
     if (hit == HTCLIENT) {
         POINT local = screen;
         ScreenToClient(target, &local);
-        wparam = mouse_key_flags();
-        lparam = MAKELPARAM(local.x, local.y);
+        msg.message = message;
+        msg.wParam = event.key_flags;
+        msg.lParam = MAKELPARAM(local.x, local.y);
     } else {
-        message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        wparam = WPARAM(hit);
-        lparam = MAKELPARAM(screen.x, screen.y);
+        msg.message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        msg.wParam = WPARAM(hit);
+        msg.lParam = MAKELPARAM(screen.x, screen.y);
     }
-    post_to_queue(*queue, message_at(target, message, wparam, lparam, screen), true);
+    return msg;
 }
-
-} // namespace
 
 bool key_event(unsigned x_keycode, bool down) {
     auto key = key_from_x_keycode(x_keycode);
@@ -196,13 +199,13 @@ bool key_event(unsigned x_keycode, bool down) {
 
 void mouse_move_event(POINT screen, HWND under) {
     move_cursor_to(screen);
-    post_mouse(WM_MOUSEMOVE, cursor_position(), false, under);
+    queue_mouse(WM_MOUSEMOVE, cursor_position(), false, under);
 }
 
 void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under, uint32_t made_at) {
     move_cursor_to(screen);
     note_async_key(button_vk(button), down);
-    post_mouse(button_message(button, down), cursor_position(), down, under, made_at);
+    queue_mouse(button_message(button, down), cursor_position(), down, under, made_at);
 }
 
 } // namespace kvt::user

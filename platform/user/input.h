@@ -5,8 +5,12 @@
 #include "win/user.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kvt::user {
+
+class ThreadQueue;
+struct MouseEvent;
 
 enum class MouseButton { left, right, middle };
 
@@ -20,5 +24,10 @@ void mouse_move_event(POINT screen, HWND under = nullptr);
 // program came to read them.
 void mouse_button_event(MouseButton button, bool down, POINT screen, HWND under = nullptr,
                         uint32_t made_at = 0);
+
+// The message a queued mouse event makes, decided when the queue's own thread takes it: hit
+// testing, the cursor, activation by the click and double clicks happen then. None when the
+// event is refused or eaten.
+std::optional<MSG> make_mouse_message(ThreadQueue& queue, const MouseEvent& event);
 
 } // namespace kvt::user

@@ -97,7 +97,18 @@ void wake_unless_own(ThreadQueue& queue) {
 void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input) {
     {
         std::lock_guard lock(queue.mutex);
-        (is_input ? queue.input : queue.posted).push_back(msg);
+        if (is_input)
+            queue.input.push_back({msg, std::nullopt});
+        else
+            queue.posted.push_back(msg);
+    }
+    wake_unless_own(queue);
+}
+
+void post_mouse_event(ThreadQueue& queue, const MouseEvent& event) {
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.input.push_back({MSG{}, event});
     }
     wake_unless_own(queue);
 }

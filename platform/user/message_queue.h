@@ -7,10 +7,13 @@
 #include "win/user.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kvt::user {
@@ -42,6 +45,36 @@ struct Timer {
     uint64_t due = 0; // on the clock's monotonic scale
 };
 
+// A mouse event as it came in. It becomes its message only when the thread takes it from the
+// queue, as in Win32: the window it goes to and what it means depend on the capture, the active
+// window and where the windows are then, which the input ahead of it may still change (a
+// button going up ends a drag's capture; the next press belongs to the window under it).
+struct MouseEvent {
+    UINT message = 0; // as if in a client area: WM_MOUSEMOVE, WM_LBUTTONDOWN, ...
+    POINT screen{};
+    bool is_press = false;
+    HWND under = nullptr; // the top-level window the display found under the pointer
+    uint32_t made_at = 0; // the display's time of the event; 0: not known
+    uint64_t came_at = 0; // the layer's clock when it came in
+    WPARAM key_flags = 0; // MK_* as they were then
+};
+
+// One entry of the input queue: a message, or a mouse event still to be made into one.
+struct InputEntry {
+    MSG msg{};
+    std::optional<MouseEvent> mouse;
+    bool being_made = false; // a look nested in its making passes it by
+};
+
+// The last press, which a press soon after at the same place makes a double click.
+struct LastClick {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    uint64_t time = 0;
+    bool display_time = false; // `time` is the display's, not the layer's clock
+    POINT pos{};
+};
+
 class ThreadQueue {
   public:
     explicit ThreadQueue(DWORD thread) : thread_id(thread) {}
@@ -52,7 +85,7 @@ class ThreadQueue {
     // Shared with other threads: guarded by mutex.
     std::mutex mutex;
     std::deque<MSG> posted;
-    std::deque<MSG> input;
+    std::list<InputEntry> input; // a list: an entry stays put while another is made
     std::deque<std::shared_ptr<SentMessage>> incoming;
     bool quit_pending = false;
     int quit_code = 0;
@@ -68,6 +101,9 @@ class ThreadQueue {
     std::vector<SentMessage*> serving; // sent messages being handled, innermost last
     LONG message_time = 0;
     POINT message_pos{};
+    LastClick last_click;
+    // The window whose frame the left button was pressed on, until it goes up.
+    HWND frame_press = nullptr;
 };
 
 DWORD current_thread_id();
@@ -88,6 +124,9 @@ void wake_unless_own(ThreadQueue& queue);
 
 // Appends a message to a queue and wakes its thread if another thread posted it.
 void post_to_queue(ThreadQueue& queue, const MSG& msg, bool is_input = false);
+
+// Appends a mouse event to the queue's input and wakes its thread if another thread posted it.
+void post_mouse_event(ThreadQueue& queue, const MouseEvent& event);
 
 // Runs every message sent to the calling thread from other threads.
 void serve_incoming_sends(ThreadQueue& queue);

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "cursor.h"
+#include "input.h"
 #include "kernel_object.h"
 #include "keyboard_state.h"
 #include "paint.h"
@@ -57,14 +58,49 @@ bool is_key_stroke(UINT message) {
 void give_keys_to_the_focus(ThreadQueue& queue) {
     const HWND target = queue.focus ? queue.focus : queue.active;
     if (!target) return;
-    for (MSG& m : queue.input) {
-        if (!is_key_stroke(m.message) || m.wParam == VK_MENU) continue;
+    for (InputEntry& entry : queue.input) {
+        MSG& m = entry.msg;
+        if (entry.mouse || !is_key_stroke(m.message) || m.wParam == VK_MENU) continue;
         m.hwnd = target;
         const bool alt = m.lParam & (LPARAM(KF_ALTDOWN) << 16);
         const bool sys = alt || m.wParam == VK_F10 || !queue.focus;
         const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
         m.message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
     }
+}
+
+// The first input message that passes the filter. A mouse event on the way is made into its
+// message first, with the queue's lock let go: making it sends WM_NCHITTEST and may activate a
+// window, whose procedures may look at the queue themselves.
+bool take_input(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, HWND filter, UINT first,
+                UINT last, bool remove, MSG* out) {
+    for (auto it = queue.input.begin(); it != queue.input.end();) {
+        if (it->being_made) {
+            ++it;
+            continue;
+        }
+        if (it->mouse) {
+            const MouseEvent event = *it->mouse;
+            it->being_made = true;
+            lock.unlock();
+            std::optional<MSG> made = make_mouse_message(queue, event);
+            lock.lock();
+            if (!made) {
+                it = queue.input.erase(it);
+                continue;
+            }
+            it->msg = *made;
+            it->mouse.reset();
+            it->being_made = false;
+        }
+        if (passes_filter(it->msg.hwnd, it->msg.message, filter, first, last)) {
+            *out = it->msg;
+            if (remove) queue.input.erase(it);
+            return true;
+        }
+        ++it;
+    }
+    return false;
 }
 
 // One look at the queue in Win32's order: sent, posted, quit, input, paint, timers.
@@ -87,7 +123,7 @@ bool look(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT
             return true;
         }
         give_keys_to_the_focus(queue);
-        if (take_from(queue.input, filter, first, last, remove, out)) {
+        if (take_input(queue, lock, filter, first, last, remove, out)) {
             if (remove) note_retrieved_message(*out);
             return true;
         }
@@ -134,10 +170,11 @@ DWORD queue_status(ThreadQueue& queue) {
         std::lock_guard lock(queue.mutex);
         if (!queue.posted.empty() || queue.quit_pending) status |= QS_POSTMESSAGE;
         if (!queue.incoming.empty()) status |= QS_SENDMESSAGE;
-        for (const MSG& m : queue.input) {
-            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+        for (const InputEntry& entry : queue.input) {
+            const UINT message = entry.mouse ? entry.mouse->message : entry.msg.message;
+            if (message >= WM_KEYFIRST && message <= WM_KEYLAST)
                 status |= QS_KEY;
-            else if (m.message == WM_MOUSEMOVE)
+            else if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE)
                 status |= QS_MOUSEMOVE;
             else
                 status |= QS_MOUSEBUTTON;

@@ -68,11 +68,20 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
         return false;
     };
     ASSERT_TRUE(kvt::testing::eventually(ping_enabled)) << "Ping stays disabled";
-    const auto resolved = kvt::testing::capture(x, list).pixels;
+    // The run puts its lines above the resolve's: the click took effect once a second line
+    // shows. Not any change of the list: a manager that holds the press (focus on a click)
+    // may let the release through only after the pointer has moved on to the next click,
+    // and a release away from Ping is no click.
+    const ScreenRect second_line{list.x + 2, area.y + first_reply_y + 10, 300, 10};
     x.click(area.x + ping_x, area.y + ping_y);
     ASSERT_TRUE(kvt::testing::eventually(
-        [&] { return kvt::testing::capture(x, list).pixels != resolved; }, 30s))
-        << "the click on Ping changed nothing in the replies";
+        [&] {
+            return kvt::testing::distinct_colours(kvt::testing::capture(x, second_line),
+                                                  {0, 0, second_line.width, second_line.height}) >
+                   1;
+        },
+        30s))
+        << "the click on Ping added nothing to the replies";
 
     // The newest reply is on top: selected by a click (it shows highlighted) and copied by the
     // Copy button. A click that came while the run still had the list disabled, or while the

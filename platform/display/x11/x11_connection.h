@@ -90,8 +90,9 @@ class Connection {
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();
-    // To call after requests that wait for a reply: Xlib may have queued events meanwhile
-    // without the descriptor staying readable, so the reactor is told to look.
+    // To call after requests made outside the reactor's read (a reply waited for, a flush):
+    // Xlib may have queued events meanwhile without the descriptor staying readable, so the
+    // reactor is told to look. An event left there waits for the next one to arrive.
     void requests_done();
 
   private:

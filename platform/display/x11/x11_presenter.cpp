@@ -47,6 +47,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
                     reinterpret_cast<unsigned char*>(&version), 1);
     connection_.add_window(xid_, hwnd_);
     XFlush(d);
+    connection_.requests_done();
 }
 
 X11Presenter::~X11Presenter() {
@@ -58,6 +59,7 @@ X11Presenter::~X11Presenter() {
     XFreeGC(d, gc_);
     XDestroyWindow(d, xid_);
     XFlush(d);
+    connection_.requests_done();
 }
 
 void X11Presenter::set_size_hints() {
@@ -172,6 +174,7 @@ void X11Presenter::show() {
     }
     if (!iconic_ || connection_.has_manager()) XMapRaised(d, xid_);
     XFlush(d);
+    connection_.requests_done();
 }
 
 void X11Presenter::hide() {
@@ -180,6 +183,7 @@ void X11Presenter::hide() {
     Display* d = connection_.display();
     XWithdrawWindow(d, xid_, DefaultScreen(d));
     XFlush(d);
+    connection_.requests_done();
 }
 
 void X11Presenter::move(const RECT& window_rect) {
@@ -213,18 +217,21 @@ void X11Presenter::move(const RECT& window_rect) {
         if (shown_) set_size_hints();
     }
     XFlush(d);
+    connection_.requests_done();
 }
 
 void X11Presenter::raise() {
     if (connection_.broken()) return;
     XRaiseWindow(connection_.display(), xid_);
     XFlush(connection_.display());
+    connection_.requests_done();
 }
 
 void X11Presenter::lower() {
     if (connection_.broken()) return;
     XLowerWindow(connection_.display(), xid_);
     XFlush(connection_.display());
+    connection_.requests_done();
 }
 
 void X11Presenter::activate() {
@@ -281,6 +288,7 @@ void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
     cursor_ = wanted;
     XDefineCursor(connection_.display(), xid_, wanted);
     XFlush(connection_.display());
+    connection_.requests_done();
 }
 
 bool X11Presenter::can_draw() const {
@@ -348,6 +356,7 @@ void X11Presenter::set_title(std::string_view title) {
         XFree(property.value);
     }
     XFlush(d);
+    connection_.requests_done();
 }
 
 RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {

@@ -250,6 +250,34 @@ TEST(NonClientMouse, DraggingTheCaptionMovesTheWindow) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A busy program reads the mouse late: the first press of a double click on the caption has
+// started the move loop, and the release and the second press come in together while the loop
+// still holds the mouse. The second press belongs to the caption, where it was made, once the
+// release has ended the loop: it is the double click that maximises the window.
+TEST(NonClientMouse, ADoubleClickOnTheCaptionReadLateMaximises) {
+    HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
+    static POINT grip;
+    grip = on_screen(hwnd, {120, GetSystemMetrics(SM_CXFRAME) + 8});
+    ASSERT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCAPTION);
+    // Runs inside the move loop, which dispatches the timer while it waits for the release.
+    static UINT_PTR timer;
+    timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+        KillTimer(nullptr, timer);
+        kvt::testing::inject_mouse_button(kvt::testing::Button::left, false, grip);
+        kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, grip);
+        kvt::testing::inject_mouse_button(kvt::testing::Button::left, false, grip);
+    });
+    recorder().seen.clear();
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, grip);
+    kvt::testing::pump_messages();
+    EXPECT_EQ(count_of(WM_ENTERSIZEMOVE), 1) << "the first press started no move loop";
+    EXPECT_EQ(count_of(WM_NCLBUTTONDBLCLK), 1);
+    EXPECT_EQ(count_of(WM_LBUTTONDOWN), 0) << "the second press went to the client area";
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(hwnd);
+}
+
 // ---- Window scroll bars -------------------------------------------------------------------
 
 // A 200x200 popup with a vertical bar at x 184..200: arrows 16 high, the thumb 16 high at

@@ -333,6 +333,27 @@ TEST_P(X11Desktop, AClickActivatesAndTheKeyboardFollows) {
     EXPECT_FALSE(got_char(first));
 }
 
+// A program that changes the cursor while the user clicks (a wait cursor around a directory
+// read) has Xlib read the click off the connection as it flushes the change: the click is
+// handled then, not only once some later event makes the connection readable again.
+TEST_P(X11Desktop, AClickReadWhileTheProgramFlushesIsHandled) {
+    HWND hwnd = show("Flushing", main_style, 100, 100, 300, 200);
+    SetActiveWindow(hwnd);
+    ASSERT_TRUE(run_until([&] { return holds_focus(hwnd); }));
+    pointer_to(250, 200); // the client area
+    ASSERT_TRUE(run_until([&] {
+        POINT at{};
+        GetCursorPos(&at);
+        return at.x == 250 && at.y == 200;
+    }));
+    kvt::testing::pump_messages();
+    recorder().seen.clear();
+    click_at(250, 200);
+    XSync(peer, False); // the server has sent the click
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_TRUE(run_until([&] { return saw(hwnd, WM_LBUTTONDOWN) && saw(hwnd, WM_LBUTTONUP); }));
+}
+
 TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
     HWND first = show("First", main_style, 20, 20, 300, 200);
     HWND second = show("Second", main_style, 400, 20, 300, 200);

@@ -64,10 +64,7 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
 
 using FmUserPath = kvt::testing::WalkTest;
 
-// Disabled, with faults found and not yet mended: in a loaded run, now and then a double click
-// on the caption without a window manager is taken as two clicks, and with openbox the
-// download from the server pane sometimes never arrives. Both pass when run alone.
-TEST_P(FmUserPath, DISABLED_OpensBothPanesChangesDirectoryAndCopiesEachWay) {
+TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     // Each case a fresh root and desktop of its own, also when both run in one process.
     const std::string place = with_window_manager() ? "/wm" : "/bare";
     const std::string root = kvt::testing::root_dir() + place;
@@ -163,6 +160,9 @@ TEST_P(FmUserPath, DISABLED_OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     EXPECT_TRUE(eventually([&] {
         return kvt::testing::file_text(tree + "/remote.txt").rfind("from the server", 0) == 0;
     })) << "the download did not arrive";
+    // The file is there before the copy is over: the local pane is read again, and the panes
+    // take clicks only once the menu titles are drawn enabled again.
+    EXPECT_TRUE(eventually(idle)) << "the program stays busy after the download";
 
     // Up: into the server's incoming directory by a double click, then a double click in the
     // inactive local pane opens sub. The menus still answer after the changes of directory:
@@ -210,15 +210,8 @@ TEST_P(FmUserPath, DISABLED_OpensBothPanesChangesDirectoryAndCopiesEachWay) {
         return raised_buttons_in(kvt::testing::capture(x, seen), column) == 7;
     };
     EXPECT_TRUE(seven_buttons()) << "the button column at the first size";
-    // Without a window manager a double click on the caption is now and then taken as two
-    // single clicks (a fault not yet found): the user's second try is made too, and counted.
-    int tries = 0;
-    EXPECT_TRUE(eventually([&] {
-        ++tries;
-        x.double_click(window.x + window.width / 2, window.y + 10);
-        return eventually([&] { return x.area(main).width > 900; }, 3s);
-    })) << "not maximised";
-    if (tries > 1) std::cerr << "maximised at double click " << tries << "\n";
+    x.double_click(window.x + window.width / 2, window.y + 10);
+    EXPECT_TRUE(eventually([&] { return x.area(main).width > 900; })) << "not maximised";
     EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted maximised";
     const ScreenRect maximised = x.area(main);
     x.double_click(maximised.x + maximised.width / 2, maximised.y + 10);
