@@ -5,8 +5,8 @@
 #include "volsw32.h"
 
 #include <array>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace volsw32 {
 
