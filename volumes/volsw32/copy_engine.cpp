@@ -14,10 +14,6 @@
 namespace volsw32 {
 namespace {
 
-// Files only, hidden ones too; a link met on a walk is not followed out of the tree being
-// copied.
-constexpr int file_filter = FSL_FILES | FSL_NO_LINKS | FSL_HIDDEN;
-
 // The driver that pumps a pair: the FTP side when there is one, else the source.
 FS_PASSTHRU_PROC pump_of(const COPY_CONTEXT& context) {
     const FS_RECORD& source = *context.lpSource;
@@ -114,6 +110,11 @@ class CopyEngine final : public WalkHandler {
         }
         return result;
     }
+
+    // A level's files come with its subdirectories, hidden ones too; a link met on a walk is not
+    // followed out of the tree being copied.
+    bool wants_files() const override { return true; }
+    void take_files(HGLOBAL files) override { level_files_.reset(files); }
 
     int on_walk(WalkEvent event, const char* path, LONG_PTR* word) override {
         switch (event) {
@@ -249,12 +250,8 @@ class CopyEngine final : public WalkHandler {
         if (result < 0) return result;
         result = make_and_enter(directory_name(path, src_.bOSType));
         if (result < 0) return result;
-        HGLOBAL hPath = text_block(path);
-        if (!hPath) return FSERR_NOMEM;
         OwnedNameList files;
-        result = list_names(hSrc_, hPath, file_filter, entries_, files.out());
-        GlobalFree(hPath);
-        if (result < 0) return result;
+        files.reset(level_files_.release());
         Locked<NAME_LIST> list(files.get());
         result = 0;
         for (int i = 0; list && i < list->wCount && result >= 0; ++i) {
@@ -271,6 +268,7 @@ class CopyEngine final : public WalkHandler {
     FS_RECORD& dst_;
     COPY_CONTEXT& context_;
     int flags_ = 0;
+    OwnedNameList level_files_; // the files of the level being entered
     DirEntryBuffer entries_{};
     OD bound_source_{};      // the source driver's file entries, nothing open
     OD bound_destination_{}; // the destination driver's

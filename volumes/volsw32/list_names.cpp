@@ -9,8 +9,18 @@
 
 namespace volsw32 {
 
-int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, HGLOBAL* lphList) {
-    *lphList = nullptr;
+namespace {
+
+// Directories go to lphDirectories and files to lphFiles, which may be the same list.
+int read_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
+               HGLOBAL* lphDirectories, HGLOBAL* lphFiles) {
+    *lphDirectories = nullptr;
+    *lphFiles = nullptr;
+    auto drop_lists = [&] {
+        DeleteNameList(*lphDirectories);
+        if (lphFiles != lphDirectories) DeleteNameList(*lphFiles);
+        *lphDirectories = *lphFiles = nullptr;
+    };
     HGLOBAL hOD = nullptr;
     int result = DirOpen(&hOD, hPath, hFS);
     if (result < 0) {
@@ -30,8 +40,10 @@ int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, 
             DIR_ENTRY& entry = entries[size_t(i)];
             if (result >= 0) {
                 Locked<const char> name(entry.hName);
-                int kind = (entry.bKind & 1) ? FSNAME_DIRECTORY : FSNAME_FILE;
-                int added = AddNameToList(lphList, name ? name.get() : "", kind);
+                const bool directory = entry.bKind & 1;
+                int added =
+                    AddNameToList(directory ? lphDirectories : lphFiles, name ? name.get() : "",
+                                  directory ? FSNAME_DIRECTORY : FSNAME_FILE);
                 if (added < 0) result = added;
             }
             // Every entry read is the reader's to free, also after a failure.
@@ -43,11 +55,21 @@ int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, 
     }
     WClose(hOD);
     if (result < 0) {
-        DeleteNameList(*lphList);
-        *lphList = nullptr;
+        drop_lists();
         return result;
     }
     return total;
+}
+
+} // namespace
+
+int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, HGLOBAL* lphList) {
+    return read_names(hFS, hPath, filter, entries, lphList, lphList);
+}
+
+int list_names_by_kind(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
+                       HGLOBAL* lphDirectories, HGLOBAL* lphFiles) {
+    return read_names(hFS, hPath, filter, entries, lphDirectories, lphFiles);
 }
 
 std::string_view name_at(NAME_LIST& list, int index, std::array<char, 260>& out) {

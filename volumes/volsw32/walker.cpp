@@ -69,8 +69,16 @@ class Walk {
         Frame& child = frames_.back();
         result = fs_.lpPwd(&fs_, &child.path);
         if (result < 0) return result;
-        result = list_names(hFS_, child.path, subdirectory_filter, entries_, &child.children);
+        if (!handler_.wants_files()) {
+            result = list_names(hFS_, child.path, subdirectory_filter, entries_, &child.children);
+            if (result < 0) return result;
+            return event(walk_entered, child);
+        }
+        HGLOBAL files = nullptr;
+        result = list_names_by_kind(hFS_, child.path, subdirectory_filter | FSL_FILES, entries_,
+                                    &child.children, &files);
         if (result < 0) return result;
+        handler_.take_files(files);
         return event(walk_entered, child);
     }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace volsw32 {
 
@@ -22,6 +23,13 @@ enum WalkEvent {
 class WalkHandler {
   public:
     virtual int on_walk(WalkEvent event, const char* path, LONG_PTR* word) = 0;
+
+    // A handler that works on the files of each level it enters takes them from the walk's own
+    // read of the directory, which spares it a second read: files by the subdirectories' rules
+    // (hidden ones too, links passed over), handed over just before walk_entered. The list is
+    // the handler's to free, null when the level has none.
+    virtual bool wants_files() const { return false; }
+    virtual void take_files(HGLOBAL /*files*/) {}
 
   protected:
     ~WalkHandler() = default;
@@ -40,6 +48,10 @@ int walk(HGLOBAL hFS, FS_RECORD& fs, const char* start, WalkHandler& handler, bo
 // when there are none. Returns the number of entries read or a negative code.
 int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, HGLOBAL* lphList);
 
+// The same in one read into two lists: the directories that pass the filter, and its files.
+int list_names_by_kind(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
+                       HGLOBAL* lphDirectories, HGLOBAL* lphFiles);
+
 // FSNAME_DIRECTORY or FSNAME_FILE for entry index of a list, asking the driver when the list
 // does not know; a negative code when the driver cannot say.
 int name_kind(FS_RECORD& fs, NAME_LIST& list, int index);
@@ -53,6 +65,11 @@ class OwnedNameList {
     OwnedNameList& operator=(const OwnedNameList&) = delete;
     HGLOBAL* out() { return &handle_; }
     HGLOBAL get() const { return handle_; }
+    void reset(HGLOBAL list) {
+        if (list != handle_) DeleteNameList(handle_);
+        handle_ = list;
+    }
+    HGLOBAL release() { return std::exchange(handle_, nullptr); }
 
   private:
     HGLOBAL handle_ = nullptr;

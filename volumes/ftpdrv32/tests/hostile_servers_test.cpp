@@ -154,6 +154,12 @@ TEST_F(FtpHostileServer, NameListingsNeverLeadUp) {
         copied.push_back(fs::relative(entry.path(), on_c("work")).string());
     std::sort(copied.begin(), copied.end());
     EXPECT_EQ(copied, (std::vector<std::string>{"top", "top/file.txt"}));
+    // The directory was listed once: its file came with its subdirectories.
+    const auto commands = server_->commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& command) { return command.starts_with("NLST"); }),
+              1)
+        << ::testing::PrintToString(commands);
 }
 
 // A greeting or a reply that never ends, and Telnet negotiations sent without end to a client

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -80,14 +81,32 @@ std::string source_linux(const char* dos) {
     return out;
 }
 
-void run_cp(const std::string& from, const std::string& to) {
+// Processor time in user and system mode, in seconds.
+struct ProcessorTime {
+    double user = 0, system = 0;
+};
+
+double seconds_of(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+ProcessorTime thread_time() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
+}
+
+// The processor time cp took.
+ProcessorTime run_cp(const std::string& from, const std::string& to) {
     pid_t child = ::fork();
     if (child == 0) {
         ::execlp("cp", "cp", "-r", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return {seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
 }
 
 void reset_destination() {
@@ -113,19 +132,26 @@ void compare(benchmark::State& state, const char* source, const char* name, int 
     AddNameToList(&names, name, flags ? FSNAME_DIRECTORY : FSNAME_FILE);
     std::string cp_source = drive_c + source_linux(source) + "/" + name;
     double cp_time = 0, rcopy_time = 0;
+    ProcessorTime cp_processor, rcopy_processor;
     std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         reset_destination();
         auto start = std::chrono::steady_clock::now();
-        run_cp(cp_source, drive_c + "/out/");
+        const ProcessorTime cp_used = run_cp(cp_source, drive_c + "/out/");
         const double cp_seconds = seconds_since(start);
+        cp_processor.user += cp_used.user;
+        cp_processor.system += cp_used.system;
         cp_time += cp_seconds;
         reset_destination();
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
+        const ProcessorTime before = thread_time();
         int result = RCopy(names, from, to, flags, 0, go_on);
+        const ProcessorTime after = thread_time();
         const double rcopy_seconds = seconds_since(start);
+        rcopy_processor.user += after.user - before.user;
+        rcopy_processor.system += after.system - before.system;
         rcopy_time += rcopy_seconds;
         ratios.push_back(cp_seconds / rcopy_seconds);
         if (result != 0) {
@@ -137,6 +163,13 @@ void compare(benchmark::State& state, const char* source, const char* name, int 
     state.counters[std::string("rcopy_") + unit] = units * n / rcopy_time;
     state.counters[std::string("cp_") + unit] = units * n / cp_time;
     state.counters["rcopy_vs_cp"] = cp_time / rcopy_time;
+    // Processor time a unit (a file, a megabyte), in microseconds: the own code's share is the
+    // user time, the system's the rest.
+    const double per_unit = 1e6 / (units * n);
+    state.counters["rcopy_user_us"] = rcopy_processor.user * per_unit;
+    state.counters["rcopy_system_us"] = rcopy_processor.system * per_unit;
+    state.counters["cp_user_us"] = cp_processor.user * per_unit;
+    state.counters["cp_system_us"] = cp_processor.system * per_unit;
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         state.counters["median_rcopy_vs_cp"] = ratios[ratios.size() / 2];
