@@ -26,7 +26,19 @@ TEST(JobLine, FollowsTheListingLayout) {
     EXPECT_EQ(lpdpanel::job_line_text(job), expected);
 }
 
-class PanelQueue : public Panel {};
+class PanelQueue : public Panel {
+  protected:
+    // The panel started, "lp" not printing and its window maximised: the frame's title then
+    // names the queue.
+    void start_with_lp_maximised_and_paused() {
+        start();
+        QueueWindow* lp = queue("lp");
+        ASSERT_NE(lp, nullptr);
+        command(IDM_STOP_PRINTING);
+        SendMessageA(GetParent(lp->hwnd()), WM_MDIMAXIMIZE, WPARAM(lp->hwnd()), 0);
+        ASSERT_TRUE(IsZoomed(lp->hwnd()));
+    }
+};
 
 TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
     start();
@@ -74,12 +86,7 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
 // A maximised queue window puts its name into the frame's title; the worker must still find the
 // panel to tell it of each job, or the window stays empty while the job is in the queue.
 TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
-    start();
-    QueueWindow* lp = queue("lp");
-    ASSERT_NE(lp, nullptr);
-    command(IDM_STOP_PRINTING);
-    SendMessageA(GetParent(lp->hwnd()), WM_MDIMAXIMIZE, WPARAM(lp->hwnd()), 0);
-    ASSERT_TRUE(IsZoomed(lp->hwnd()));
+    ASSERT_NO_FATAL_FAILURE(start_with_lp_maximised_and_paused());
     ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
     EXPECT_TRUE(wait_lines("lp", 1));
 }
@@ -88,12 +95,7 @@ TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
 // told to the frame, not to the box, or the queue window never lists it. With a queue window
 // maximised the frame's title names the queue too, and only the box has the bare title.
 TEST_F(PanelQueue, AJobEnteredWhileAMessageBoxIsUpIsListed) {
-    start();
-    QueueWindow* lp = queue("lp");
-    ASSERT_NE(lp, nullptr);
-    command(IDM_STOP_PRINTING);
-    SendMessageA(GetParent(lp->hwnd()), WM_MDIMAXIMIZE, WPARAM(lp->hwnd()), 0);
-    ASSERT_TRUE(IsZoomed(lp->hwnd()));
+    ASSERT_NO_FATAL_FAILURE(start_with_lp_maximised_and_paused());
     bool sent = false, listed = false;
     kvt::testing::answer_dialog("A notice", [&](kvt::testing::DialogAnswer& box) {
         sent = submit("alice", "boxed.txt", "while the box is up\n", 1);
