@@ -1,10 +1,11 @@
 // Jobs a second that LPRng's lpr gets through: 1,000 jobs of 10 KB submitted one after another
 // on loopback to our command processor and print worker, and to LPRng's own lpd, in the same
-// run. Both servers print what they receive (ours raw to the platform's file printer, LPRng's to
-// /dev/null). Then the same submissions to our server with printing paused and 0, 5,000 and
-// 10,000 jobs already queued (filled by a scripted client), which shows whether receiving a job
-// grows with the queue; and lpr to a server that does nothing, lpr's own limit. lpr runs as
-// nobody; root is needed for the private /etc of LPRng's programs.
+// run. Both servers print what they receive (ours raw to the platform's file printer, whose
+// files land in memory unless LPD_BENCH_PRINTED_ON_DISK is set; LPRng's to /dev/null). Then the
+// same submissions to our server with printing paused and 0, 5,000 and 10,000 jobs already queued
+// (filled by a scripted client), which shows whether receiving a job grows with the queue; and lpr
+// to a server that does nothing, lpr's own limit. lpr runs as nobody; root is needed for the
+// private /etc of LPRng's programs.
 #include "lpr_submissions.h"
 #include "lprng_peer.h"
 #include "null_lpd_server.h"

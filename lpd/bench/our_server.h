@@ -1,7 +1,7 @@
 // Our LPD server as the benchmarks run it beside them: a fresh root and desktop in a temporary
 // directory, one queue "lp" passing its jobs raw to the platform's file printer (the root's
-// "printed" directory), the print worker and the command processor started as the panel starts
-// them, and their stop.
+// "printed" directory, in memory by default), the print worker and the command processor started as
+// the panel starts them, and their stop.
 #pragma once
 
 #include "server_processes.h"
@@ -32,6 +32,7 @@ inline HWND wait_for_window(const char* cls, const char* title) {
 struct OurServer {
     std::string dir;
     std::string desktop;
+    std::string printed; // the printer's directory when it is in memory
     std::vector<HANDLE> processes;
     HWND worker = nullptr, server = nullptr;
 
@@ -49,6 +50,13 @@ struct OurServer {
         ::setenv("KVT_DISPLAY", "headless", 1);
         std::filesystem::create_directories(dir + "/root/c/WINDOWS");
         std::filesystem::create_directories(dir + "/root/c/SPOOL/LP");
+        // The printer's files land in memory, as LPRng's lpd prints to /dev/null: neither
+        // server's output competes with its spool for the disk (unless the bench is told to).
+        std::string printed_in_memory = "/dev/shm/lpd-bench-printed-XXXXXX";
+        if (!std::getenv("LPD_BENCH_PRINTED_ON_DISK") && ::mkdtemp(printed_in_memory.data())) {
+            printed = printed_in_memory;
+            std::filesystem::create_directory_symlink(printed, dir + "/root/printed");
+        }
         std::filesystem::create_directories(desktop);
         ::chmod(desktop.c_str(), 0700);
         return true;
@@ -84,6 +92,7 @@ struct OurServer {
         }
         if (!dir.empty()) std::filesystem::remove_all(dir);
         if (!desktop.empty()) std::filesystem::remove_all(desktop);
+        if (!printed.empty()) std::filesystem::remove_all(printed);
     }
 };
 
