@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -62,6 +63,12 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
     pid_t pid = -1;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
+}
+
+void end_with_test_process(pid_t parent, bool forked_on_main_thread) {
+    if (!forked_on_main_thread) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127); // the test ended before the signal was asked for
 }
 
 void stop_process(pid_t pid) {

@@ -17,6 +17,11 @@ pid_t start_program(const std::string& path, const std::vector<std::string>& arg
                     const std::string& display_name, const std::string& root,
                     const std::string& desktop);
 
+// In a child just forked by `parent`'s main thread: the child ends when the test process
+// does, however it ends, so a test that dies leaves no server of its own running. From another
+// thread (whose end would end the child too) it does nothing.
+void end_with_test_process(pid_t parent, bool forked_on_main_thread);
+
 // Ends a process this test started (SIGTERM, then SIGKILL after a bounded wait) and reaps it.
 void stop_process(pid_t pid);
 

@@ -83,8 +83,11 @@ bool WindowManager::start(const std::string& display_name, std::string* why) {
         *why = "cannot open " + display_name;
         return false;
     }
+    const pid_t test_process = ::getpid();
+    const bool on_main_thread = ::gettid() == test_process;
     manager_ = ::fork();
     if (manager_ == 0) {
+        end_with_test_process(test_process, on_main_thread);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);

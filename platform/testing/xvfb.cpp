@@ -32,6 +32,8 @@ bool Xvfb::start(std::string* why) {
         *why = "no pipe for Xvfb";
         return false;
     }
+    const pid_t test_process = ::getpid();
+    const bool on_main_thread = ::gettid() == test_process;
     server_ = ::fork();
     if (server_ < 0) {
         ::close(fds[0]);
@@ -40,6 +42,7 @@ bool Xvfb::start(std::string* why) {
         return false;
     }
     if (server_ == 0) {
+        end_with_test_process(test_process, on_main_thread);
         ::fcntl(fds[1], F_SETFD, 0);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);

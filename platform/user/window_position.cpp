@@ -604,6 +604,10 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
                    target.bottom - target.top, flags);
     if (!peek_window(hWnd)) return was_visible;
     if (show && activate && top && current_queue().active != hWnd) activate_window(hWnd, WA_ACTIVE);
+    // An active window that was minimised held no focus; back from its icon, it takes it.
+    if (show && top && (style & WS_MINIMIZE) && !(new_style & WS_MINIMIZE) &&
+        current_queue().active == hWnd && !current_queue().focus)
+        SetFocus(hWnd);
     if (w->need_size && show) {
         w->need_size = false;
         RECT c;

@@ -313,6 +313,18 @@ TEST_F(Windows, ShowWindowSequencesAndStates) {
     EXPECT_FALSE(ShowWindow(w, 99));
 }
 
+// A minimised window made active gets no focus (keys go to it as system keys); restored, it
+// takes the focus, as when the user brings it back from its icon and types.
+TEST_F(Windows, AWindowRestoredWhileActiveTakesTheFocus) {
+    HWND w = make("restored", WS_OVERLAPPEDWINDOW);
+    ShowWindow(w, SW_SHOWMINIMIZED);
+    SetActiveWindow(w);
+    ASSERT_EQ(GetActiveWindow(), w);
+    ASSERT_EQ(GetFocus(), nullptr);
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_EQ(GetFocus(), w);
+}
+
 TEST_F(Windows, ActivationAndFocusMessages) {
     HWND a = make("a", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     HWND child = make("edit", WS_CHILD | WS_VISIBLE, a, 1);
