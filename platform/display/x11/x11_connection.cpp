@@ -258,6 +258,12 @@ void Connection::requests_done() {
     [[maybe_unused]] ssize_t n = ::write(kick_fd_, &one, sizeof one);
 }
 
+void Connection::flush() {
+    if (broken_) return;
+    XFlush(display_);
+    requests_done();
+}
+
 void Connection::drain() {
     if (broken_) return;
     std::vector<XEvent> batch;

@@ -94,6 +94,8 @@ class Connection {
     // Xlib may have queued events meanwhile without the descriptor staying readable, so the
     // reactor is told to look. An event left there waits for the next one to arrive.
     void requests_done();
+    // Sends what is buffered, then as requests_done: a flush reads what the server has sent.
+    void flush();
 
   private:
     Connection(Display* display);

@@ -46,8 +46,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
     XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
     connection_.add_window(xid_, hwnd_);
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 X11Presenter::~X11Presenter() {
@@ -58,8 +57,7 @@ X11Presenter::~X11Presenter() {
     Display* d = connection_.display();
     XFreeGC(d, gc_);
     XDestroyWindow(d, xid_);
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::set_size_hints() {
@@ -173,8 +171,7 @@ void X11Presenter::show() {
         XFree(wm);
     }
     if (!iconic_ || connection_.has_manager()) XMapRaised(d, xid_);
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::hide() {
@@ -182,8 +179,7 @@ void X11Presenter::hide() {
     shown_ = false;
     Display* d = connection_.display();
     XWithdrawWindow(d, xid_, DefaultScreen(d));
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::move(const RECT& window_rect) {
@@ -195,7 +191,7 @@ void X11Presenter::move(const RECT& window_rect) {
     if (minimized && connection_.has_manager()) {
         if (!iconic_ && shown_) XIconifyWindow(d, xid_, DefaultScreen(d));
         iconic_ = true;
-        XFlush(d);
+        connection_.flush();
         return;
     }
     if (iconic_) {
@@ -216,22 +212,19 @@ void X11Presenter::move(const RECT& window_rect) {
                           extent(window_rect.top, window_rect.bottom));
         if (shown_) set_size_hints();
     }
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::raise() {
     if (connection_.broken()) return;
     XRaiseWindow(connection_.display(), xid_);
-    XFlush(connection_.display());
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::lower() {
     if (connection_.broken()) return;
     XLowerWindow(connection_.display(), xid_);
-    XFlush(connection_.display());
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::activate() {
@@ -271,8 +264,7 @@ void X11Presenter::take_focus(Time time, Manager manager) {
     XSetInputFocus(d, xid_, RevertToParent, time);
     connection_.focused = xid_;
     if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::focus_if_wanted() {
@@ -287,8 +279,7 @@ void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
     if (wanted == cursor_) return;
     cursor_ = wanted;
     XDefineCursor(connection_.display(), xid_, wanted);
-    XFlush(connection_.display());
-    connection_.requests_done();
+    connection_.flush();
 }
 
 bool X11Presenter::can_draw() const {
@@ -313,8 +304,7 @@ void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
 void X11Presenter::present_parts(cairo_surface_t* surface, std::span<const RECT> parts) {
     if (!can_draw() || !surface || parts.empty()) return;
     put(surface, parts);
-    XFlush(connection_.display());
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) {
@@ -337,8 +327,7 @@ void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved,
               unsigned(box.right - box.left), unsigned(box.bottom - box.top), int(box.left),
               int(box.top));
     XSetClipMask(d, gc_, None);
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 void X11Presenter::set_title(std::string_view title) {
@@ -355,8 +344,7 @@ void X11Presenter::set_title(std::string_view title) {
         XSetWMName(d, xid_, &property);
         XFree(property.value);
     }
-    XFlush(d);
-    connection_.requests_done();
+    connection_.flush();
 }
 
 RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
