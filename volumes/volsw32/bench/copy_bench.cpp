@@ -1,5 +1,8 @@
 // RCopy local to local against cp in the same run: one 1 GiB file, and a tree of 20,000
-// small files. The data lives in a temporary root of the benchmark's own and goes with it.
+// small files; and for the tree, the system calls RCopy makes made by a bare loop, which is
+// the most any code making them could reach. The data lives in a temporary root of the
+// benchmark's own and goes with it.
+#include "bare_calls_copy.h"
 #include "volsw32.h"
 #include "win/kernel.h"
 
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -119,20 +123,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration copies with cp and with RCopy one after the other, so that both see the
+// Each iteration copies with cp and with ours one after the other, so that both see the
 // same load on a shared machine; the counters give both rates and their ratio, and the
 // median of the iterations' own ratios, which one iteration disturbed by a neighbour's burst
-// of work does not move.
-void compare(benchmark::State& state, const char* source, const char* name, int flags, double units,
-             const char* unit) {
+// of work does not move. ours returns false when its copy failed.
+void compare_with_cp(benchmark::State& state, const std::string& cp_source, double units,
+                     const char* unit, const std::function<bool()>& ours) {
     reset_destination();
-    HGLOBAL from = open_local(source);
-    HGLOBAL to = open_local("\\out");
-    HGLOBAL names = nullptr;
-    AddNameToList(&names, name, flags ? FSNAME_DIRECTORY : FSNAME_FILE);
-    std::string cp_source = drive_c + source_linux(source) + "/" + name;
-    double cp_time = 0, rcopy_time = 0;
-    ProcessorTime cp_processor, rcopy_processor;
+    double cp_time = 0, ours_time = 0;
+    ProcessorTime cp_processor, ours_processor;
     std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,33 +146,44 @@ void compare(benchmark::State& state, const char* source, const char* name, int 
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         const ProcessorTime before = thread_time();
-        int result = RCopy(names, from, to, flags, 0, go_on);
+        const bool copied = ours();
         const ProcessorTime after = thread_time();
-        const double rcopy_seconds = seconds_since(start);
-        rcopy_processor.user += after.user - before.user;
-        rcopy_processor.system += after.system - before.system;
-        rcopy_time += rcopy_seconds;
-        ratios.push_back(cp_seconds / rcopy_seconds);
-        if (result != 0) {
-            state.SkipWithError("RCopy failed");
+        const double ours_seconds = seconds_since(start);
+        ours_processor.user += after.user - before.user;
+        ours_processor.system += after.system - before.system;
+        ours_time += ours_seconds;
+        ratios.push_back(cp_seconds / ours_seconds);
+        if (!copied) {
+            state.SkipWithError("the copy failed");
             break;
         }
     }
     double n = double(state.iterations());
-    state.counters[std::string("rcopy_") + unit] = units * n / rcopy_time;
+    state.counters[std::string("rcopy_") + unit] = units * n / ours_time;
     state.counters[std::string("cp_") + unit] = units * n / cp_time;
-    state.counters["rcopy_vs_cp"] = cp_time / rcopy_time;
+    state.counters["rcopy_vs_cp"] = cp_time / ours_time;
     // Processor time a unit (a file, a megabyte), in microseconds: the own code's share is the
     // user time, the system's the rest.
     const double per_unit = 1e6 / (units * n);
-    state.counters["rcopy_user_us"] = rcopy_processor.user * per_unit;
-    state.counters["rcopy_system_us"] = rcopy_processor.system * per_unit;
+    state.counters["rcopy_user_us"] = ours_processor.user * per_unit;
+    state.counters["rcopy_system_us"] = ours_processor.system * per_unit;
     state.counters["cp_user_us"] = cp_processor.user * per_unit;
     state.counters["cp_system_us"] = cp_processor.system * per_unit;
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         state.counters["median_rcopy_vs_cp"] = ratios[ratios.size() / 2];
     }
+}
+
+void compare(benchmark::State& state, const char* source, const char* name, int flags, double units,
+             const char* unit) {
+    reset_destination(); // the destination volume opens in it
+    HGLOBAL from = open_local(source);
+    HGLOBAL to = open_local("\\out");
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, name, flags ? FSNAME_DIRECTORY : FSNAME_FILE);
+    compare_with_cp(state, drive_c + source_linux(source) + "/" + name, units, unit,
+                    [&] { return RCopy(names, from, to, flags, 0, go_on) == 0; });
     DeleteNameList(names);
     FSClose(from);
     FSClose(to);
@@ -188,8 +198,28 @@ void SmallTree(benchmark::State& state) {
             double(tree_directories * files_per_directory), "files_per_s");
 }
 
+// The tree by a bare loop of RCopy's system calls: with the share-mode locks and the
+// directory checks (arg 1), the most the layer's design allows; without them (arg 0), what
+// is left of cp's own calls.
+void SmallTreeBareCalls(benchmark::State& state) {
+    const std::string source = drive_c + "/tree/small";
+    const std::string table = drive_c + "/bare-calls-share-table";
+    const bool share_and_checks = state.range(0) != 0;
+    compare_with_cp(state, source, double(tree_directories * files_per_directory), "files_per_s",
+                    [&] {
+                        return volsw32_bench::bare_calls_copy(source, drive_c + "/out/small", table,
+                                                              share_and_checks);
+                    });
+}
+
 BENCHMARK(LargeFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(SmallTree)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(SmallTreeBareCalls)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
 
 } // namespace
 
