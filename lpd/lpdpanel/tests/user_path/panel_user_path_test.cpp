@@ -2,8 +2,8 @@
 // line on a private X server under a window manager, driven by real X input. The user sets up a
 // new queue through the Queue menu; LPRng's lpr sends a job to it at once, which is printed;
 // jobs sent while the queue is paused are listed in its window, normal and maximised, and
-// print once it goes on. The outcome is read from the printed files and lpq, and the panel's
-// window from the screen's pixels.
+// print once it goes on; Ctrl+F4 leaves a queue window, which has no Close. The outcome is read
+// from the printed files and lpq, and the panel's window from the screen's pixels.
 #include "lprng_peer.h"
 #include "server_processes.h"
 
@@ -250,6 +250,19 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp]"); }))
         << "the queue left did not come up maximised";
     EXPECT_TRUE(eventually(buttons_show_no_close)) << "the queue left has no buttons on the bar";
+
+    // Ctrl+F4, the queue window's close key, leaves it as its greyed button does: a Delete LPD
+    // Queue pressed after it still finds the queue and asks, and the frame's caption names it.
+    x.key("F4", false, true);
+    x.key("q", true);
+    x.key("d");
+    box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(box, 0u) << "Ctrl+F4 closed the queue window: Delete LPD Queue did not ask";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
+    EXPECT_TRUE(x.has_window("LPD Print Server - [lp]")) << "Ctrl+F4 closed the queue window";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
 
     // A click on the greyed close button leaves the queue; one on the restore button after it
     // (the pointer's events keep their order, where keys may overtake a click that a window
