@@ -218,8 +218,13 @@ KVT_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
         }
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN))
-            send_message(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Alt+F4 closes the top-level window, whichever of its windows has the focus, as its
+        // close button does: not while its system menu has no enabled Close.
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
+            HWND top = top_level_of(hWnd);
+            if (top && kvt::user::menus::system_menu_allows_close(top))
+                send_message(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
         return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:

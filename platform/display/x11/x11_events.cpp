@@ -9,6 +9,7 @@
 #include "user/dead_keys.h"
 #include "user/input.h"
 #include "user/keyboard_state.h"
+#include "user/menus/menu.h"
 #include "user/message_queue.h"
 #include "user/window_internal.h"
 
@@ -106,8 +107,10 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
     if (protocol == atoms.wm_delete_window) {
-        // The close box: a disabled window (the owner of a modal dialog) ignores it.
-        if (IsWindowEnabled(t.window->handle))
+        // The manager's close (its close box or key): a disabled window (the owner of a modal
+        // dialog) ignores it, as does one whose system menu has Close removed or greyed.
+        if (IsWindowEnabled(t.window->handle) &&
+            kvt::user::menus::system_menu_allows_close(t.window->handle))
             PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (protocol == atoms.wm_take_focus) {
         take_focus_for(connection, t, Time(event.data.l[1]));

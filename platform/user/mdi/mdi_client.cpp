@@ -2,11 +2,10 @@
 // WM_MDI* messages a frame sends it.
 #include "mdi_client.h"
 
+#include "mdi_side_table.h"
 #include "win/user/mdi.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <set>
 
 namespace kvt::user::mdi {
@@ -20,15 +19,8 @@ struct ClientState {
     std::set<HWND> leaving; // destroyed but still in the window tree
 };
 
-std::mutex& state_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// Client windows by handle; handles carry a generation, so a stale entry never matches a new
-// window.
-std::map<HWND, ClientState>& clients() {
-    static std::map<HWND, ClientState> table;
+SideTable<ClientState>& clients() {
+    static SideTable<ClientState> table;
     return table;
 }
 
@@ -176,8 +168,7 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             state.first_child_id = ccs->idFirstChild;
         }
         if (cs) allow_scroll_bars(hwnd, cs->style);
-        std::lock_guard lock(state_lock());
-        clients()[hwnd] = std::move(state);
+        clients().set(hwnd, std::move(state));
         break;
     }
     case WM_CREATE:
@@ -193,7 +184,6 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         forget_frame_title(hwnd);
         forget_scroll_bars(hwnd);
         forget_frame_buttons(hwnd);
-        std::lock_guard lock(state_lock());
         clients().erase(hwnd);
         break;
     }
@@ -276,7 +266,6 @@ struct RegisterAtLoad {
 } // namespace
 
 bool is_client(HWND hwnd) {
-    std::lock_guard lock(state_lock());
     return clients().contains(hwnd);
 }
 
@@ -284,11 +273,7 @@ ClientView sync_children(HWND client) {
     std::vector<HWND> in_tree = children_in_tree(client);
     std::vector<std::pair<HWND, UINT>> renumber;
     ClientView view;
-    {
-        std::lock_guard lock(state_lock());
-        auto it = clients().find(client);
-        if (it == clients().end()) return {};
-        ClientState& s = it->second;
+    bool known = clients().visit(client, [&](ClientState& s) {
         std::erase_if(s.leaving, [&](HWND h) { return !contains(in_tree, h); });
         std::erase_if(s.children,
                       [&](HWND h) { return !contains(in_tree, h) || s.leaving.contains(h); });
@@ -299,7 +284,8 @@ ClientView sync_children(HWND client) {
         for (size_t i = 0; i < s.children.size(); ++i)
             renumber.emplace_back(s.children[i], s.first_child_id + UINT(i));
         view = view_of(s);
-    }
+    });
+    if (!known) return {};
     for (auto [child, id] : renumber)
         if (UINT(GetWindowLongPtrA(child, GWLP_ID)) != id)
             SetWindowLongPtrA(child, GWLP_ID, LONG_PTR(id));
@@ -311,15 +297,13 @@ HWND active_child(HWND client) {
 }
 
 void activate_child(HWND client, HWND child) {
-    HWND previous;
-    {
-        std::lock_guard lock(state_lock());
-        auto it = clients().find(client);
-        if (it == clients().end()) return;
-        previous = it->second.active;
-        if (previous == child) return;
-        it->second.active = child;
-    }
+    HWND previous = nullptr;
+    if (!clients().visit(client, [&](ClientState& s) {
+            previous = s.active;
+            s.active = child;
+        }))
+        return;
+    if (previous == child) return;
     if (previous && IsWindow(previous)) {
         SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
         SendMessageA(previous, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(previous),
@@ -345,15 +329,16 @@ void activate_child(HWND client, HWND child) {
 }
 
 void child_gone(HWND client, HWND child) {
-    bool was_active;
-    {
-        std::lock_guard lock(state_lock());
-        auto it = clients().find(client);
-        if (it == clients().end() || it->second.leaving.contains(child)) return;
-        it->second.leaving.insert(child);
-        std::erase(it->second.children, child);
-        was_active = it->second.active == child;
-    }
+    bool was_active = false, already_leaving = false;
+    if (!clients().visit(client,
+                         [&](ClientState& s) {
+                             already_leaving = !s.leaving.insert(child).second;
+                             if (already_leaving) return;
+                             std::erase(s.children, child);
+                             was_active = s.active == child;
+                         }) ||
+        already_leaving)
+        return;
     // Read before the list forgets the child as active, which would end the hand-on.
     const bool was_zoomed = was_active && IsWindow(child) && IsZoomed(child);
     if (was_active) {
@@ -363,11 +348,7 @@ void child_gone(HWND client, HWND child) {
             if (was_zoomed) ShowWindow(next, SW_SHOWMAXIMIZED);
             activate_child(client, next);
         } else {
-            {
-                std::lock_guard lock(state_lock());
-                auto it = clients().find(client);
-                if (it != clients().end()) it->second.active = nullptr;
-            }
+            clients().visit(client, [](ClientState& s) { s.active = nullptr; });
             if (IsWindow(child))
                 SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
         }
@@ -379,9 +360,7 @@ void child_gone(HWND client, HWND child) {
 }
 
 void set_window_menu(HWND client, HMENU menu) {
-    std::lock_guard lock(state_lock());
-    auto it = clients().find(client);
-    if (it != clients().end()) it->second.window_menu = menu;
+    clients().visit(client, [&](ClientState& s) { s.window_menu = menu; });
 }
 
 } // namespace kvt::user::mdi

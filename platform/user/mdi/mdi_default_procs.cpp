@@ -2,9 +2,11 @@
 // children, and CreateMDIWindow.
 #include "mdi_client.h"
 
+#include "menus/menu.h"
 #include "win/user/mdi.h"
 
 using namespace kvt::user::mdi;
+namespace menus = kvt::user::menus;
 
 namespace {
 
@@ -148,6 +150,8 @@ KVT_API BOOL WINAPI TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg) {
     if (!command) return FALSE;
     HWND active = active_child(hWndClient);
     if (!active || !IsWindowEnabled(active)) return FALSE;
+    // Ctrl+F4 is the child's close button on the keyboard: gone or greyed with its Close item.
+    if (command == SC_CLOSE && !menus::system_menu_allows_close(active)) return FALSE;
     SendMessageA(active, WM_SYSCOMMAND, command, LPARAM(lpMsg->wParam));
     return TRUE;
 }

@@ -3,10 +3,8 @@
 // WM_COMMAND, which DefFrameProc hands to the active child as system commands.
 #include "mdi_client.h"
 
+#include "mdi_side_table.h"
 #include "win/user/menu_bar_bitmaps.h"
-
-#include <map>
-#include <mutex>
 
 namespace kvt::user::mdi {
 namespace {
@@ -17,13 +15,8 @@ struct Decoration {
     HMENU system_menu = nullptr;
 };
 
-std::mutex& decoration_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<HWND, Decoration>& decorations() {
-    static std::map<HWND, Decoration> table;
+SideTable<Decoration>& decorations() {
+    static SideTable<Decoration> table;
     return table;
 }
 
@@ -58,23 +51,15 @@ void update_frame_buttons(HWND client) {
     HWND active = active_child(client);
     HWND zoomed = active && IsZoomed(active) ? active : nullptr;
     HMENU bar = GetMenu(frame);
-    Decoration now;
-    {
-        std::lock_guard lock(decoration_lock());
-        now = decorations()[client];
-    }
+    Decoration now = decorations().value(client);
     if (now.bar == (zoomed ? bar : nullptr) && now.child == zoomed) return;
     if (now.bar) remove_decoration(now);
     Decoration next = zoomed && bar ? add_decoration(bar, zoomed) : Decoration{};
-    {
-        std::lock_guard lock(decoration_lock());
-        decorations()[client] = next;
-    }
+    decorations().set(client, next);
     DrawMenuBar(frame);
 }
 
 void forget_frame_buttons(HWND client) {
-    std::lock_guard lock(decoration_lock());
     decorations().erase(client);
 }
 

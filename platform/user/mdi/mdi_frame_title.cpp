@@ -2,8 +2,8 @@
 // own title when the child is restored or goes away.
 #include "mdi_client.h"
 
-#include <map>
-#include <mutex>
+#include "mdi_side_table.h"
+
 #include <optional>
 #include <string>
 
@@ -16,13 +16,8 @@ struct FrameTitle {
     bool setting = false; // our own WM_SETTEXT, not the program's
 };
 
-std::mutex& title_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<HWND, FrameTitle>& titles() {
-    static std::map<HWND, FrameTitle> table;
+SideTable<FrameTitle>& titles() {
+    static SideTable<FrameTitle> table;
     return table;
 }
 
@@ -33,13 +28,9 @@ std::string text_of(HWND hwnd) {
 }
 
 void set_frame_text(HWND client, HWND frame, const std::string& text) {
-    {
-        std::lock_guard lock(title_lock());
-        titles()[client].setting = true;
-    }
+    titles().update(client, [](FrameTitle& t) { t.setting = true; });
     SetWindowTextA(frame, text.c_str());
-    std::lock_guard lock(title_lock());
-    titles()[client].setting = false;
+    titles().update(client, [](FrameTitle& t) { t.setting = false; });
 }
 
 } // namespace
@@ -50,37 +41,30 @@ void update_frame_title(HWND client) {
     update_frame_buttons(client);
     HWND active = active_child(client);
     bool zoomed = active && IsZoomed(active);
-    bool decorated;
-    std::string own;
-    {
-        std::lock_guard lock(title_lock());
-        const FrameTitle& t = titles()[client];
-        decorated = t.decorated;
-        own = t.own;
-    }
-    if (!zoomed && !decorated) return;
-    if (zoomed && !decorated) own = text_of(frame);
-    {
-        std::lock_guard lock(title_lock());
-        FrameTitle& t = titles()[client];
+    const FrameTitle now = titles().value(client);
+    if (!zoomed && !now.decorated) return;
+    const std::string own = now.decorated ? now.own : text_of(frame);
+    titles().update(client, [&](FrameTitle& t) {
         t.own = own;
         t.decorated = zoomed;
-    }
+    });
     set_frame_text(client, frame, zoomed ? own + " - [" + text_of(active) + "]" : own);
 }
 
 std::optional<std::string> decorated_frame_title(HWND client, LPCSTR text) {
     HWND active = active_child(client);
-    std::lock_guard lock(title_lock());
-    auto it = titles().find(client);
-    if (it == titles().end() || !it->second.decorated || it->second.setting || !active)
-        return std::nullopt;
-    it->second.own = text ? text : "";
-    return it->second.own + " - [" + text_of(active) + "]";
+    if (!active) return std::nullopt;
+    std::optional<std::string> own;
+    titles().visit(client, [&](FrameTitle& t) {
+        if (!t.decorated || t.setting) return;
+        t.own = text ? text : "";
+        own = t.own;
+    });
+    if (!own) return std::nullopt;
+    return *own + " - [" + text_of(active) + "]";
 }
 
 void forget_frame_title(HWND client) {
-    std::lock_guard lock(title_lock());
     titles().erase(client);
 }
 

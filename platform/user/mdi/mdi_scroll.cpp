@@ -2,34 +2,19 @@
 // spanning the children and the area together, and scrolling moves the children.
 #include "mdi_client.h"
 
-#include <map>
-#include <mutex>
-#include <set>
+#include "mdi_side_table.h"
 
 namespace kvt::user::mdi {
 namespace {
 
-std::mutex& scroll_lock() {
-    static std::mutex lock;
-    return lock;
-}
+struct ScrollState {
+    DWORD allowed = 0;     // the bars the client was made with: the ones it may show
+    bool updating = false; // showing a bar resizes the client, which asks again meanwhile
+};
 
-// The scroll bars each client was made with: the ones it may show.
-std::map<HWND, DWORD>& allowed_bars() {
-    static std::map<HWND, DWORD> table;
+SideTable<ScrollState>& scroll_states() {
+    static SideTable<ScrollState> table;
     return table;
-}
-
-// Clients being brought in step; showing a bar resizes the client, which asks again.
-std::set<HWND>& updating() {
-    static std::set<HWND> table;
-    return table;
-}
-
-DWORD bars_allowed(HWND client) {
-    std::lock_guard lock(scroll_lock());
-    auto it = allowed_bars().find(client);
-    return it == allowed_bars().end() ? 0 : it->second;
 }
 
 // The children's extent in client coordinates, or an empty rectangle without visible ones.
@@ -67,23 +52,23 @@ void set_bar(HWND client, int bar, LONG low, LONG high, LONG area) {
 } // namespace
 
 void allow_scroll_bars(HWND client, DWORD bars) {
-    std::lock_guard lock(scroll_lock());
-    allowed_bars()[client] = bars & (WS_HSCROLL | WS_VSCROLL);
+    scroll_states().update(client,
+                           [&](ScrollState& s) { s.allowed = bars & (WS_HSCROLL | WS_VSCROLL); });
 }
 
 void forget_scroll_bars(HWND client) {
-    std::lock_guard lock(scroll_lock());
-    allowed_bars().erase(client);
-    updating().erase(client);
+    scroll_states().erase(client);
 }
 
 void update_scroll_bars(HWND client) {
-    DWORD allowed = bars_allowed(client);
-    if (!allowed) return;
-    {
-        std::lock_guard lock(scroll_lock());
-        if (!updating().insert(client).second) return;
-    }
+    DWORD allowed = 0;
+    bool started = false;
+    scroll_states().visit(client, [&](ScrollState& s) {
+        allowed = s.allowed;
+        started = allowed && !s.updating;
+        if (started) s.updating = true;
+    });
+    if (!started) return;
     HWND active = active_child(client);
     if (active && IsZoomed(active)) {
         // A maximized child fills the area exactly: nothing to scroll to.
@@ -101,8 +86,7 @@ void update_scroll_bars(HWND client) {
                 set_bar(client, SB_VERT, extent.top, extent.bottom, area.bottom);
         }
     }
-    std::lock_guard lock(scroll_lock());
-    updating().erase(client);
+    scroll_states().visit(client, [](ScrollState& s) { s.updating = false; });
 }
 
 void scroll_children(HWND client, int bar, WORD code) {

@@ -2,8 +2,8 @@
 // client gives its children, the active one checked, "&More Windows..." after the ninth.
 #include "mdi_client.h"
 
-#include <map>
-#include <mutex>
+#include "mdi_side_table.h"
+
 #include <string>
 
 namespace kvt::user::mdi {
@@ -16,13 +16,8 @@ struct ListedEntries {
     bool separator = false;
 };
 
-std::mutex& listed_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<HWND, ListedEntries>& listed() {
-    static std::map<HWND, ListedEntries> table;
+SideTable<ListedEntries>& listed() {
+    static SideTable<ListedEntries> table;
     return table;
 }
 
@@ -45,12 +40,7 @@ void redraw_frame_menu(HWND client) {
 }
 
 ListedEntries take_listed(HWND client) {
-    std::lock_guard lock(listed_lock());
-    auto it = listed().find(client);
-    if (it == listed().end()) return {};
-    ListedEntries e = it->second;
-    listed().erase(it);
-    return e;
+    return listed().take(client).value_or(ListedEntries{});
 }
 
 } // namespace
@@ -80,10 +70,7 @@ void refresh_window_menu(HWND client) {
         AppendMenuA(v.window_menu, MF_STRING | (child == v.active ? MF_CHECKED : MF_UNCHECKED),
                     v.first_child_id + UINT(i), label.c_str());
     }
-    {
-        std::lock_guard lock(listed_lock());
-        listed()[client] = added;
-    }
+    listed().set(client, added);
     redraw_frame_menu(client);
 }
 

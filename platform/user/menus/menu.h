@@ -73,8 +73,9 @@ void draw_menu_bar(HWND hwnd);
 bool bar_item_enabled(const Menu& bar, const MenuItem& item);
 // The window's system menu copy, made on first use.
 HMENU system_menu_of(HWND hwnd);
-// Whether the window may be closed from its caption: false once its system menu's Close item
-// was removed or greyed (a window whose system menu was never touched keeps it).
+// Whether the user may close the window (its close button, Alt+F4, Ctrl+F4 for an MDI child, the
+// window manager's close): false once its system menu's Close item was removed or greyed (a
+// window whose system menu was never touched keeps it).
 bool system_menu_allows_close(HWND hwnd);
 void forget_window_menus(HWND hwnd);
 // Marks the item of a command as the menu's default one (drawn and chosen as such).

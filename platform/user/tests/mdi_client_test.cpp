@@ -563,6 +563,51 @@ TEST_F(Mdi, KeyboardShortcutsCloseAndStep) {
     SetKeyboardState(keys);
 }
 
+// Ctrl+F4 is the user's close key of the active child, normal or maximised: while the child's
+// system menu has Close removed or greyed the key is not taken and the child stays. The
+// program's own SC_CLOSE still closes it.
+TEST_F(Mdi, CtrlF4LeavesAChildWhoseSystemMenuHasNoClose) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&Go");
+    ASSERT_TRUE(SetMenu(frame_, bar));
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    struct Case {
+        const char* name;
+        void (*take_close)(HMENU system_menu);
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"greyed", [](HMENU m) { EnableMenuItem(m, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }, false},
+        {"disabled", [](HMENU m) { EnableMenuItem(m, SC_CLOSE, MF_BYCOMMAND | MF_DISABLED); },
+         false},
+        {"removed", [](HMENU m) { DeleteMenu(m, SC_CLOSE, MF_BYCOMMAND); }, false},
+        {"removed, maximised", [](HMENU m) { DeleteMenu(m, SC_CLOSE, MF_BYCOMMAND); }, true},
+    };
+    HWND other = create("Other");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND doc = create("Doc");
+        if (c.maximised) SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
+        c.take_close(GetSystemMenu(doc, FALSE));
+        MSG msg{doc, WM_KEYDOWN, VK_F4, 0, 0, {}};
+        EXPECT_FALSE(TranslateMDISysAccel(client_, &msg));
+        EXPECT_TRUE(IsWindow(doc)) << "Ctrl+F4 closed the child";
+        EXPECT_EQ(active(), doc);
+        EXPECT_EQ(IsZoomed(doc) != FALSE, c.maximised);
+        SendMessageA(doc, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_FALSE(IsWindow(doc)) << "the program's own SC_CLOSE was refused";
+        if (c.maximised) SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(other), 0);
+    }
+    // A child whose Close is untouched still goes by the key.
+    MSG msg{other, WM_KEYDOWN, VK_F4, 0, 0, {}};
+    EXPECT_TRUE(TranslateMDISysAccel(client_, &msg));
+    EXPECT_FALSE(IsWindow(other));
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
 class MdiWindowMenu : public Mdi {
   protected:
     void SetUp() override {

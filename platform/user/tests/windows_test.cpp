@@ -352,4 +352,46 @@ TEST_F(Windows, ActivationAndFocusMessages) {
     EXPECT_EQ(SetFocus(a), nullptr); // a disabled window takes no focus
 }
 
+// Alt+F4 closes the top-level window the focus is in, whichever of its windows has the focus,
+// and does nothing while that window's system menu has Close removed or greyed. A program's own
+// SC_CLOSE still closes such a window.
+TEST_F(Windows, AltF4ClosesTheFocusedTopLevelWindowUnlessItsSystemMenuHasNoClose) {
+    constexpr unsigned x_key_f4 = 70;
+    auto alt_f4 = [] {
+        using kvt::testing::inject_key;
+        inject_key(kvt::testing::x_key_left_alt, true);
+        inject_key(x_key_f4, true);
+        inject_key(x_key_f4, false);
+        inject_key(kvt::testing::x_key_left_alt, false);
+        kvt::testing::pump_messages();
+    };
+    struct Case {
+        const char* name;
+        void (*take_close)(HMENU system_menu);
+        bool closes;
+    };
+    const Case cases[] = {
+        {"untouched", [](HMENU) {}, true},
+        {"greyed", [](HMENU m) { EnableMenuItem(m, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }, false},
+        {"disabled", [](HMENU m) { EnableMenuItem(m, SC_CLOSE, MF_BYCOMMAND | MF_DISABLED); },
+         false},
+        {"removed", [](HMENU m) { DeleteMenu(m, SC_CLOSE, MF_BYCOMMAND); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND top = make("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND field = make("field", WS_CHILD | WS_VISIBLE, top, 1);
+        c.take_close(GetSystemMenu(top, FALSE));
+        SetActiveWindow(top);
+        SetFocus(field);
+        ASSERT_EQ(GetFocus(), field);
+        alt_f4();
+        EXPECT_EQ(IsWindow(top) == FALSE, c.closes);
+        EXPECT_EQ(IsWindow(field) == FALSE, c.closes) << "the key closed the window with the focus";
+        if (!IsWindow(top)) continue;
+        SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_FALSE(IsWindow(top)) << "the program's own SC_CLOSE was refused";
+    }
+}
+
 } // namespace

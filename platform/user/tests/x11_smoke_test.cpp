@@ -200,7 +200,7 @@ TEST_F(XServer, PaintedWindowShowsTextLinesAndInvertedRectangle) {
     std::cout << "screenshot: " << (dir / "x11-smoke.png").string() << "\n";
 }
 
-TEST_F(XServer, CloseBoxBecomesSysCommandCloseUnlessDisabled) {
+TEST_F(XServer, CloseBoxBecomesSysCommandCloseUnlessDisabledOrCloseIsGreyed) {
     HWND hwnd = popup(10, 10, 100, 80);
     ::Window xid = kvt::display::x11::x11_window_of(hwnd);
     XEvent close{};
@@ -217,6 +217,23 @@ TEST_F(XServer, CloseBoxBecomesSysCommandCloseUnlessDisabled) {
     EXPECT_FALSE(saw(WM_CLOSE));
 
     EnableWindow(hwnd, TRUE);
+    // Close greyed in the system menu: the manager's close (its close key too) is refused. A
+    // move sent after it shows the close was handled; what it posted is pumped before looking.
+    HMENU system_menu = GetSystemMenu(hwnd, FALSE);
+    EnableMenuItem(system_menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    recorder().seen.clear();
+    send_to(xid, close);
+    XMoveWindow(peer, xid, 30, 40);
+    XFlush(peer);
+    ASSERT_TRUE(run_until([&] {
+        RECT r{};
+        return !GetWindowRect(hwnd, &r) || (r.left == 30 && r.top == 40);
+    }));
+    kvt::testing::pump_messages();
+    ASSERT_TRUE(IsWindow(hwnd)) << "a greyed Close let the manager close the window";
+    EXPECT_FALSE(saw(WM_SYSCOMMAND));
+
+    EnableMenuItem(system_menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
     send_to(xid, close);
     ASSERT_TRUE(run_until([&] { return !IsWindow(hwnd); }));
     const Seen* command = first(WM_SYSCOMMAND);

@@ -2,8 +2,8 @@
 // line on a private X server under a window manager, driven by real X input. The user sets up a
 // new queue through the Queue menu; LPRng's lpr sends a job to it at once, which is printed;
 // jobs sent while the queue is paused are listed in its window, normal and maximised, and
-// print once it goes on. The outcome is read from the printed files and lpq, and the panel's
-// window from the screen's pixels.
+// print once it goes on; Ctrl+F4 leaves a queue window, which has no Close. The outcome is read
+// from the printed files and lpq, and the panel's window from the screen's pixels.
 #include "lprng_peer.h"
 #include "server_processes.h"
 
@@ -217,13 +217,22 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
         return kvt::testing::capture(x, state_maximised).pixels != second_ready;
     })) << "the second queue did not pause";
 
-    // Queue > Delete LPD Queue asks first, in a message box that carries the panel's title. A
-    // job that comes meanwhile is the new queue's first: its worker must tell the frame of it,
-    // not the box.
+    // Queue > Delete LPD Queue asks first, in a message box that carries the panel's title,
+    // answered once it has the keyboard.
+    auto ask_to_delete_queue = [&] {
+        x.key("q", true);
+        x.key("d");
+        return x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    };
+    auto answer = [&](unsigned long box, const char* key) {
+        if (!x.wait_for_focus(box, 10s)) return false;
+        x.key(key);
+        return true;
+    };
+    // A job that comes while it asks is the new queue's first: its worker must tell the frame
+    // of it, not the box.
     const std::string second_queue = "lp2@127.0.0.1%" + std::to_string(port);
-    x.key("q", true);
-    x.key("d");
-    unsigned long box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    unsigned long box = ask_to_delete_queue();
     ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
     std::ofstream(root + "/fourth.txt") << "fourth-job\n";
     lprng.run("cd '" + root + "' && '" + lprng.bin("lpr") + "' -P " + second_queue + " fourth.txt");
@@ -231,8 +240,7 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
         return lprng.run("'" + lprng.bin("lpq") + "' -P " + second_queue).find("fourth.txt") !=
                std::string::npos;
     })) << "the job is not held";
-    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
-    x.key("Escape");
+    ASSERT_TRUE(answer(box, "Escape")) << "the message box did not get the keyboard";
     ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
     EXPECT_TRUE(eventually([&] { return lines_in(user_names_maximised) == 1; }))
         << "the job that came while the message box was up is not listed";
@@ -240,16 +248,23 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
 
     // Deleted, the maximised queue hands its state to the one left: maximised, named in the
     // frame's caption, its buttons on the frame's bar.
-    x.key("q", true);
-    x.key("d");
-    box = x.wait_for_window("LPD Print Server", 10s, kvt::testing::TitleMatch::exact);
+    box = ask_to_delete_queue();
     ASSERT_NE(box, 0u) << "Delete LPD Queue did not ask";
-    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the message box did not get the keyboard";
-    x.key("Return");
+    ASSERT_TRUE(answer(box, "Return")) << "the message box did not get the keyboard";
     ASSERT_TRUE(x.wait_gone("LPD Print Server - [lp2]", 10s)) << "the second queue stayed";
     EXPECT_TRUE(eventually([&] { return x.has_window("LPD Print Server - [lp]"); }))
         << "the queue left did not come up maximised";
     EXPECT_TRUE(eventually(buttons_show_no_close)) << "the queue left has no buttons on the bar";
+
+    // Ctrl+F4, the queue window's close key, leaves it as its greyed button does: a Delete LPD
+    // Queue pressed after it still finds the queue and asks, and the frame's caption names it.
+    x.key("F4", false, true);
+    box = ask_to_delete_queue();
+    ASSERT_NE(box, 0u) << "Ctrl+F4 closed the queue window: Delete LPD Queue did not ask";
+    ASSERT_TRUE(answer(box, "Escape")) << "the message box did not get the keyboard";
+    ASSERT_TRUE(x.wait_gone("LPD Print Server", 10s, kvt::testing::TitleMatch::exact));
+    EXPECT_TRUE(x.has_window("LPD Print Server - [lp]")) << "Ctrl+F4 closed the queue window";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s)) << "the panel did not get the keyboard back";
 
     // A click on the greyed close button leaves the queue; one on the restore button after it
     // (the pointer's events keep their order, where keys may overtake a click that a window
