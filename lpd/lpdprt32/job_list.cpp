@@ -94,4 +94,12 @@ int next_job_number() {
     return worker().last_job_number;
 }
 
+// The count above the number tells this number from the one before it even where both are the
+// same number, as after a thousand numbers handed to others.
+void take_number_ahead() {
+    constexpr int count_limit = 1 << (31 - queue_facts_number_bits);
+    int count = ((worker().number_ahead >> queue_facts_number_bits) + 1) % count_limit;
+    worker().number_ahead = (count << queue_facts_number_bits) | next_job_number();
+}
+
 } // namespace lpdprt32

@@ -44,7 +44,11 @@ LRESULT job_ready(ATOM name, LPARAM handle) {
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     if (job.data_file_count < 1 || job.data_file_count > LPD_MAX_DATA_FILES) return 0;
-    return queue_job(job) ? 1 : 0;
+    if (!queue_job(job)) return 0;
+    // The command processor's next job takes this number from the facts block, without a
+    // request of its own after every job.
+    take_number_ahead();
+    return 1;
 }
 
 LRESULT size_allowed(long size_kb) {

@@ -229,6 +229,27 @@ TEST_F(LpdServer, AThousandJobsNumberedAlikeDoNotCloseTheQueue) {
     EXPECT_EQ(data_files, 1001u);
 }
 
+// The worker takes the next job's number as it accepts a job, and the command processor uses
+// it only while nobody has been handed a number since.
+TEST_F(LpdServer, ServerJobNumbersKeepTheOrderTheWorkerGivesThem) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    auto server_number = [&](int client_job) {
+        const std::string prefix = "cfa" + std::to_string(client_job) + ".";
+        for (const std::string& name : spool_files())
+            if (name.rfind(prefix, 0) == 0) return std::stoi(name.substr(prefix.size()));
+        return -1;
+    };
+    submit(port, "001", "one\n");
+    const LRESULT taken = SendMessageA(worker, LPD_NEXT_JOB_NUMBER, 0, 0);
+    submit(port, "002", "two\n");
+    submit(port, "003", "three\n");
+    ASSERT_GE(server_number(1), 0);
+    EXPECT_LT(server_number(1), taken);
+    EXPECT_LT(taken, server_number(2)) << "a number handed to someone else between two jobs";
+    EXPECT_EQ(server_number(3), server_number(2) + 1);
+}
+
 TEST_F(LpdServer, RepeatedJobNumbersNeverReplaceAQueuedJobsFiles) {
     start();
     SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
