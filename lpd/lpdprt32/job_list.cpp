@@ -19,6 +19,17 @@ std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* 
 
 namespace {
 
+// The slot of a job whose spool names repeat one number ("dfa7.7"), or null.
+int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
+    int number = job.server_job_number;
+    if (number != job.client_job_number || number < 0 ||
+        number >= int(worker().jobs_numbered_alike.size()))
+        return nullptr;
+    return &worker().jobs_numbered_alike[size_t(number)];
+}
+
+} // namespace
+
 void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     if (worker().closing || !find_panel()) return;
     std::string mapping_name = own_mapping_name("job");
@@ -35,25 +46,14 @@ void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     CloseHandle(mapping);
 }
 
-// The slot of a job whose spool names repeat one number ("dfa7.7"), or null.
-int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
-    int number = job.server_job_number;
-    if (number != job.client_job_number || number < 0 ||
-        number >= int(worker().jobs_numbered_alike.size()))
-        return nullptr;
-    return &worker().jobs_numbered_alike[size_t(number)];
-}
-
-} // namespace
-
-bool queue_job(PRINT_CONTROL_BLOCK job) {
+bool queue_job(PRINT_CONTROL_BLOCK job, bool announce) {
     if (!parse_control_file(job)) return false;
     job.next_job = 0;
     job.previous_job = 0;
     worker().jobs.push_back(job);
     if (int* alike = numbered_alike_slot(job)) ++*alike;
     worker().spool_usage_kb += long(job.total_bytes / 1024);
-    announce_entered(job);
+    if (announce) announce_entered(job);
     return true;
 }
 

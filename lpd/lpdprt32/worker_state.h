@@ -73,8 +73,10 @@ void pump_waiting_messages();
 void answering_requests(const std::function<void()>& work);
 bool on_helper_thread();
 
-// Parses the job's control file into the block and queues it: true when queued.
-bool queue_job(PRINT_CONTROL_BLOCK job);
+// Parses the job's control file into the block and queues it: true when queued. The panel is
+// told of the job unless `announce` is false, when the caller tells it with announce_entered.
+bool queue_job(PRINT_CONTROL_BLOCK job, bool announce = true);
+void announce_entered(const PRINT_CONTROL_BLOCK& job);
 bool parse_control_file(PRINT_CONTROL_BLOCK& job);
 void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job);
 int next_job_number();
