@@ -59,8 +59,6 @@ class JobReceiver {
     void control_stored(const std::string& path, const std::string& text);
     void data_stored(const std::string& path, uint64_t count);
     bool hand_off();
-    // After a hand-off, once the client has its answer: the next job's number is taken then.
-    void take_number_ahead_if_wanted();
     void discard_pending();
     void reset_job();
     bool job_complete() const {
@@ -73,7 +71,6 @@ class JobReceiver {
     int current_client_job_ = -1;
     int expected_data_files_ = 0;
     bool exchange_over_ = false;
-    bool number_ahead_wanted_ = false;
 };
 
 bool all_digits(const std::string& text) {
@@ -293,7 +290,6 @@ void JobReceiver::data_stored(const std::string& path, uint64_t count) {
 
 bool JobReceiver::hand_off() {
     bool accepted = hand_off_job(queue_.worker, job_);
-    number_ahead_wanted_ = accepted;
     if (!accepted) {
         discard_pending();
         connection_.send_byte(1);
@@ -301,12 +297,6 @@ bool JobReceiver::hand_off() {
     }
     reset_job();
     return accepted;
-}
-
-void JobReceiver::take_number_ahead_if_wanted() {
-    if (!number_ahead_wanted_) return;
-    number_ahead_wanted_ = false;
-    take_job_number_ahead(queue_.worker);
 }
 
 void JobReceiver::discard_pending() {
@@ -335,7 +325,6 @@ void JobReceiver::run() {
         if (control && job_.control_pending && !job_.data_paths.empty() && !hand_off()) break;
         IncomingFile file;
         FileResult result = receive_file(control, file);
-        take_number_ahead_if_wanted();
         if (result == FileResult::stored) continue;
         if (result != FileResult::answered)
             connection_.send_byte(result == FileResult::too_big ? 2 : 1);
@@ -351,7 +340,6 @@ void JobReceiver::run() {
         hand_off();
     else if (!connection_.continuing())
         discard_pending();
-    take_number_ahead_if_wanted();
 }
 
 } // namespace

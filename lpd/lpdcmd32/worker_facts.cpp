@@ -1,4 +1,5 @@
-// The workers' facts blocks, each opened once and kept mapped, and the job numbers taken ahead.
+// The workers' facts blocks, each opened once and kept mapped, and the job numbers taken ahead
+// from them.
 #include "worker_facts.h"
 
 #include "lpdcom32.h"
@@ -14,7 +15,7 @@ namespace {
 struct KnownWorker {
     HANDLE mapping = nullptr;
     QUEUE_FACTS* facts = nullptr;
-    long number_ahead = -1;
+    long number_ahead_used = -1; // the block's number_ahead as it was when last used
 };
 
 std::map<HWND, KnownWorker>& known_workers() {
@@ -73,21 +74,17 @@ bool size_allowed(HWND worker, long size_kb) {
 }
 
 long next_job_number(HWND worker) {
-    KnownWorker* entry = known(worker);
-    if (entry && entry->number_ahead >= 0) {
-        long ahead = entry->number_ahead;
-        entry->number_ahead = -1;
+    if (KnownWorker* entry = known(worker)) {
         QUEUE_FACTS& f = *entry->facts;
-        if (read(f.accepting) && read(f.last_job_number) == ahead) return ahead;
+        long ahead = read(f.number_ahead);
+        long number = ahead & ((1 << queue_facts_number_bits) - 1);
+        if (ahead >= 0 && ahead != entry->number_ahead_used && read(f.accepting) &&
+            read(f.last_job_number) == number) {
+            entry->number_ahead_used = ahead;
+            return number;
+        }
     }
     return long(GetJobNumberFromQueue(worker));
-}
-
-void take_job_number_ahead(HWND worker) {
-    KnownWorker* entry = known(worker);
-    if (!entry || entry->number_ahead >= 0 || !read(entry->facts->accepting)) return;
-    LRESULT number = GetJobNumberFromQueue(worker);
-    if (number >= 0 && number <= 999) entry->number_ahead = long(number);
 }
 
 } // namespace lpdcmd32

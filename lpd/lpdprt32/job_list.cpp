@@ -19,6 +19,17 @@ std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* 
 
 namespace {
 
+// The slot of a job whose spool names repeat one number ("dfa7.7"), or null.
+int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
+    int number = job.server_job_number;
+    if (number != job.client_job_number || number < 0 ||
+        number >= int(worker().jobs_numbered_alike.size()))
+        return nullptr;
+    return &worker().jobs_numbered_alike[size_t(number)];
+}
+
+} // namespace
+
 void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     if (worker().closing || !find_panel()) return;
     std::string mapping_name = own_mapping_name("job");
@@ -35,25 +46,14 @@ void announce_entered(const PRINT_CONTROL_BLOCK& job) {
     CloseHandle(mapping);
 }
 
-// The slot of a job whose spool names repeat one number ("dfa7.7"), or null.
-int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
-    int number = job.server_job_number;
-    if (number != job.client_job_number || number < 0 ||
-        number >= int(worker().jobs_numbered_alike.size()))
-        return nullptr;
-    return &worker().jobs_numbered_alike[size_t(number)];
-}
-
-} // namespace
-
-bool queue_job(PRINT_CONTROL_BLOCK job) {
+bool queue_job(PRINT_CONTROL_BLOCK job, bool announce) {
     if (!parse_control_file(job)) return false;
     job.next_job = 0;
     job.previous_job = 0;
     worker().jobs.push_back(job);
     if (int* alike = numbered_alike_slot(job)) ++*alike;
     worker().spool_usage_kb += long(job.total_bytes / 1024);
-    announce_entered(job);
+    if (announce) announce_entered(job);
     return true;
 }
 
@@ -92,6 +92,14 @@ int next_job_number() {
     // never stores over another job's files, so a repeated number costs no job.
     worker().last_job_number = worker().last_job_number >= 999 ? 0 : worker().last_job_number + 1;
     return worker().last_job_number;
+}
+
+// The count above the number tells this number from the one before it even where both are the
+// same number, as after a thousand numbers handed to others.
+void take_number_ahead() {
+    constexpr int count_limit = 1 << (31 - queue_facts_number_bits);
+    int count = ((worker().number_ahead >> queue_facts_number_bits) + 1) % count_limit;
+    worker().number_ahead = (count << queue_facts_number_bits) | next_job_number();
 }
 
 } // namespace lpdprt32

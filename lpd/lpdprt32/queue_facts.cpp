@@ -38,6 +38,7 @@ void publish_facts() {
     store(facts_view->directory_size_limit_mb, s.directory_size_limit_mb);
     store(facts_view->spool_usage_kb, worker().spool_usage_kb);
     store(facts_view->last_job_number, worker().last_job_number);
+    store(facts_view->number_ahead, worker().number_ahead);
     store(facts_view->accepting, refusing_requests() ? 0 : 1);
 }
 

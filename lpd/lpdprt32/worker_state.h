@@ -39,6 +39,8 @@ struct WorkerState {
     HANDLE facts = nullptr; // the QUEUE_FACTS mapping
     int printer_state = 0;
     int last_job_number = -1;
+    // The QUEUE_FACTS number_ahead: the number taken for the command processor's next job.
+    int number_ahead = -1;
     // Per server job number, the queued jobs whose client job number is the same: the spool
     // files a new number would take are theirs. Kept with the list, so that choosing a number
     // never looks at the spool directory, whatever the length of the queue.
@@ -71,11 +73,15 @@ void pump_waiting_messages();
 void answering_requests(const std::function<void()>& work);
 bool on_helper_thread();
 
-// Parses the job's control file into the block and queues it: true when queued.
-bool queue_job(PRINT_CONTROL_BLOCK job);
+// Parses the job's control file into the block and queues it: true when queued. The panel is
+// told of the job unless `announce` is false, when the caller tells it with announce_entered.
+bool queue_job(PRINT_CONTROL_BLOCK job, bool announce = true);
+void announce_entered(const PRINT_CONTROL_BLOCK& job);
 bool parse_control_file(PRINT_CONTROL_BLOCK& job);
 void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job);
 int next_job_number();
+// Takes the next number for the command processor's next job, once it has handed one over.
+void take_number_ahead();
 
 std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* prefix);
 

@@ -44,7 +44,17 @@ LRESULT job_ready(ATOM name, LPARAM handle) {
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     if (job.data_file_count < 1 || job.data_file_count > LPD_MAX_DATA_FILES) return 0;
-    return queue_job(job) ? 1 : 0;
+    if (!queue_job(job, false)) return 0;
+    // The command processor's next job takes this number from the facts block, without a
+    // request of its own after every job.
+    take_number_ahead();
+    // The command processor has all it waits for once the facts are out: it goes back to its
+    // clients while the panel, which may take a while, is told of the job.
+    publish_facts();
+    const PRINT_CONTROL_BLOCK entered = worker().jobs.back();
+    ReplyMessage(1);
+    announce_entered(entered);
+    return 1;
 }
 
 LRESULT size_allowed(long size_kb) {

@@ -3,8 +3,11 @@
 // a queue of held jobs that costs no processor time.
 #include "lpd_server_fixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace lpdtest {
 namespace {
@@ -20,6 +23,73 @@ void submit(int port, const std::string& number, const std::string& data,
                           "Hhost\nPbob\n" + control_extra + "l" + df + "\nNdoc\n"),
               std::make_pair(0, 0));
 }
+
+// A stand-in for the panel's frame, on a thread of its own: it holds each new-job notice until
+// the test says the job's client has had its last answer (bounded), and counts the notices
+// that came after that answer.
+class HeldPanel {
+  public:
+    HeldPanel() : thread_([this] { run(); }) {
+        for (int i = 0; i < 500 && !window_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~HeldPanel() {
+        if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    HeldPanel(const HeldPanel&) = delete;
+    HeldPanel& operator=(const HeldPanel&) = delete;
+
+    bool ready() const { return window_ != nullptr; }
+    void client_answered() { answered_ = true; }
+    bool wait_for_notices(int count) const {
+        for (int i = 0; i < 1000 && notices_ < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return notices_ >= count;
+    }
+    int notices_after_answer() const { return after_answer_; }
+
+  private:
+    static inline std::atomic<HeldPanel*> current_{nullptr};
+
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        HeldPanel* self = current_;
+        if (message == LPD_JOB_ENTERED && self) {
+            for (int i = 0; i < 500 && !self->answered_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (self->answered_) ++self->after_answer_;
+            ++self->notices_;
+            GlobalDeleteAtom(ATOM(wParam));
+            return 1;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+
+    void run() {
+        current_ = this;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = LPD_PANEL_CLASS;
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, LPD_PANEL_CLASS, LPD_PANEL_TITLE, WS_OVERLAPPEDWINDOW, 0,
+                                      0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+        window_ = window;
+        MSG message;
+        while (window && GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        current_ = nullptr;
+    }
+
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<bool> answered_{false};
+    std::atomic<int> notices_{0};
+    std::atomic<int> after_answer_{0};
+    std::thread thread_;
+};
 
 // The printed bytes are checked against the rule for printer data: a Ctrl-D follows it unless
 // the data began with one.
@@ -227,6 +297,41 @@ TEST_F(LpdServer, AThousandJobsNumberedAlikeDoNotCloseTheQueue) {
     size_t data_files = 0;
     for (const std::string& name : spool_files()) data_files += name.rfind("df", 0) == 0;
     EXPECT_EQ(data_files, 1001u);
+}
+
+// A job handed over before the client's last answer (its data file came first) is answered
+// once the worker has queued it, without waiting for the panel to take the notice of it.
+TEST_F(LpdServer, AJobsClientIsAnsweredBeforeThePanelHearsOfTheJob) {
+    HeldPanel panel;
+    ASSERT_TRUE(panel.ready());
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    submit(port, "500", "text\n");
+    panel.client_answered();
+    ASSERT_TRUE(panel.wait_for_notices(1));
+    EXPECT_EQ(panel.notices_after_answer(), 1);
+    EXPECT_EQ(spool_files().size(), 2u);
+}
+
+// The worker takes the next job's number as it accepts a job, and the command processor uses
+// it only while nobody has been handed a number since.
+TEST_F(LpdServer, ServerJobNumbersKeepTheOrderTheWorkerGivesThem) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    auto server_number = [&](int client_job) {
+        const std::string prefix = "cfa" + std::to_string(client_job) + ".";
+        for (const std::string& name : spool_files())
+            if (name.rfind(prefix, 0) == 0) return std::stoi(name.substr(prefix.size()));
+        return -1;
+    };
+    submit(port, "001", "one\n");
+    const LRESULT taken = SendMessageA(worker, LPD_NEXT_JOB_NUMBER, 0, 0);
+    submit(port, "002", "two\n");
+    submit(port, "003", "three\n");
+    ASSERT_GE(server_number(1), 0);
+    EXPECT_LT(server_number(1), taken);
+    EXPECT_LT(taken, server_number(2)) << "a number handed to someone else between two jobs";
+    EXPECT_EQ(server_number(3), server_number(2) + 1);
 }
 
 TEST_F(LpdServer, RepeatedJobNumbersNeverReplaceAQueuedJobsFiles) {

@@ -114,9 +114,9 @@ inline constexpr DWORD queue_status_size(int job_count) {
 }
 
 // What a worker publishes for the command processor, so that it answers its size checks, and
-// knows whether a job number it took ahead may still be used, without a request before each of
-// its acks. The worker alone writes it, one field at a time; a reader that meets a change half
-// made meets what a request a moment earlier or later would have answered.
+// has the next job's number, without a request before each of its acks. The worker alone
+// writes it, one field at a time; a reader that meets a change half made meets what a request
+// a moment earlier or later would have answered.
 #pragma pack(push, 1)
 typedef struct tagQUEUE_FACTS {
     int32_t accepting;
@@ -126,8 +126,15 @@ typedef struct tagQUEUE_FACTS {
     int32_t directory_size_limit_mb;
     int32_t spool_usage_kb;
     int32_t last_job_number; // the number the worker handed out last
+    // The number the worker took for the next job when it accepted a job from the command
+    // processor, in the low 10 bits, above them a count of such numbers so that each is told
+    // from the one before; -1 before the first. It may be used while it is still the last number
+    // handed out.
+    int32_t number_ahead;
 } QUEUE_FACTS, *LPQUEUE_FACTS;
 #pragma pack(pop)
+
+inline constexpr int32_t queue_facts_number_bits = 10;
 
 // The block's mapping name, from the worker's window: "[facts <window>]".
 inline void QueueFactsName(HWND worker, char (&name)[32]) {
