@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <thread>
 
@@ -87,17 +88,42 @@ unsigned long XInput::wait_for_window(const std::string& title, std::chrono::mil
     if (!connected()) return 0;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     do {
-        if (unsigned long w = find(DefaultRootWindow(dpy(display_)), title, match)) return w;
+        if (unsigned long w = find(DefaultRootWindow(dpy(display_)), title, match)) {
+            const unsigned long frame = frame_of(w);
+            std::erase_if(frames_, [&](const Framed& f) { return f.frame == frame; });
+            frames_.push_back({title_of(dpy(display_), w), w, frame});
+            return w;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
+}
+
+bool XInput::frame_shown(const std::string& title, TitleMatch match) {
+    auto viewable = [&](unsigned long w) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(dpy(display_), Window(w), &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    bool shown = false;
+    std::erase_if(frames_, [&](const Framed& framed) {
+        if (!titled(framed.title, title, match)) return false;
+        // A window still shown is found by its title; one that has another title now is
+        // no longer the one asked about.
+        if (viewable(framed.window))
+            return !titled(title_of(dpy(display_), Window(framed.window)), title, match);
+        const bool left = framed.frame != framed.window && viewable(framed.frame);
+        shown = shown || left;
+        return !left;
+    });
+    return shown;
 }
 
 bool XInput::wait_gone(const std::string& title, std::chrono::milliseconds bound,
                        TitleMatch match) {
     if (!connected()) return false;
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (has_window(title, match)) {
+    while (has_window(title, match) || frame_shown(title, match)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -139,6 +165,18 @@ ScreenRect XInput::area(unsigned long window) {
     return {x, y, attributes.width, attributes.height};
 }
 
+unsigned long XInput::frame_of(unsigned long window) {
+    Window w = Window(window);
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy(display_), w, &root, &parent, &children, &count)) return w;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return w;
+        w = parent;
+    }
+}
+
 void XInput::sync() {
     XSync(dpy(display_), False);
 }
@@ -153,11 +191,36 @@ void XInput::click(int x, int y, int button) {
     XTestFakeButtonEvent(dpy(display_), unsigned(button), True, CurrentTime);
     XTestFakeButtonEvent(dpy(display_), unsigned(button), False, CurrentTime);
     sync();
+    wait_for_buttons_up();
+}
+
+bool XInput::buttons_up() {
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy(display_), DefaultRootWindow(dpy(display_)), &root, &child, &root_x, &root_y,
+                  &x, &y, &mask);
+    constexpr unsigned held = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    return (mask & held) == 0;
+}
+
+void XInput::wait_for_buttons_up() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!buttons_up() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void XInput::double_click(int x, int y) {
-    click(x, y);
-    click(x, y);
+    // The second press follows the first at once, as a hand's does: the server stamps each
+    // press with the time it takes it, and waiting for a manager that holds the first click
+    // would stretch the pair beyond a double click.
+    move_pointer(x, y);
+    for (int press = 0; press < 2; ++press) {
+        XTestFakeButtonEvent(dpy(display_), 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy(display_), 1, False, CurrentTime);
+    }
+    sync();
+    wait_for_buttons_up();
 }
 
 void XInput::drag(int from_x, int from_y, int to_x, int to_y, const ScreenRect* watch) {
@@ -173,6 +236,7 @@ void XInput::drag(int from_x, int from_y, int to_x, int to_y, const ScreenRect* 
     }
     XTestFakeButtonEvent(dpy(display_), 1, False, CurrentTime);
     sync();
+    wait_for_buttons_up();
 }
 
 void XInput::key(const std::string& keysym, bool alt, bool control, bool shift) {

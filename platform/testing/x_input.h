@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace kvt::testing {
 
@@ -34,7 +35,11 @@ class XInput {
                                   TitleMatch match = TitleMatch::begins);
     // Whether a shown window with such a title exists now.
     bool has_window(const std::string& title, TitleMatch match = TitleMatch::begins);
-    // Polls until no shown window has such a title; false when one is still there at `bound`.
+    // Polls until nothing of a window with such a title is on the screen: neither a shown
+    // window nor the frame a window manager put around one that wait_for_window found (a
+    // manager that is slow to take down the frame of a window just closed leaves it over the
+    // windows below, and clicks there reach the frame). False when one is still there at
+    // `bound`.
     bool wait_gone(const std::string& title, std::chrono::milliseconds bound,
                    TitleMatch match = TitleMatch::begins);
     // Whether the keyboard focus is in the window (on it or a window inside it), polled for at
@@ -42,13 +47,21 @@ class XInput {
     bool wait_for_focus(unsigned long window, std::chrono::milliseconds bound);
     // The window's area on the screen.
     ScreenRect area(unsigned long window);
+    // The window on the screen that holds it: the window manager's frame, or the window itself
+    // without a manager.
+    unsigned long frame_of(unsigned long window);
 
     void move_pointer(int x, int y);
+    // A click is over once the server has taken its release: a window manager that focuses
+    // on a click holds the pointer (and the release) until it has focused and raised the
+    // window, and input sent meanwhile would overtake the click.
     void click(int x, int y, int button = 1);
+    // Two clicks in a row, over once the server has taken the second release.
     void double_click(int x, int y);
     // The left button pressed at one point, the pointer moved to another in a few steps while
     // it is held, and released there: a selection or a sizing by the mouse. With a watched
-    // area, each step waits (bounded) until the area shows its effect, as a hand would.
+    // area, each step waits (bounded) until the area shows its effect, as a hand would. Over,
+    // as a click is, once the server has taken the release.
     void drag(int from_x, int from_y, int to_x, int to_y, const ScreenRect* watch = nullptr);
     // A key by its X keysym name ("Return", "Tab", "F6", "a"), with Alt, Control or Shift held.
     void key(const std::string& keysym, bool alt = false, bool control = false, bool shift = false);
@@ -67,8 +80,18 @@ class XInput {
     std::string pixels_of(const ScreenRect& area);
     void wait_for_change(const ScreenRect& area, const std::string& before);
     unsigned long find(unsigned long under, const std::string& title, TitleMatch match);
+    bool frame_shown(const std::string& title, TitleMatch match);
+    bool buttons_up();
+    void wait_for_buttons_up();
     void sync();
     void* display_ = nullptr;
+    // The windows wait_for_window found, by their title then, and the frames that held them.
+    struct Framed {
+        std::string title;
+        unsigned long window;
+        unsigned long frame;
+    };
+    std::vector<Framed> frames_;
 };
 
 } // namespace kvt::testing

@@ -10,7 +10,6 @@
 
 namespace netutil_test {
 
-using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
 using kvt::testing::Screenshot;
 using namespace std::chrono_literals;
@@ -101,8 +100,7 @@ std::string about_box_fault(kvt::testing::XInput& x, const std::string& title,
     x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
     if (window_manager && !x.wait_for_focus(box, 10s)) return "the about box has no keyboard";
     x.key("Return");
-    if (!eventually([&] { return !x.has_window("About "); }, 10s))
-        return "Enter did not close the about box";
+    if (!x.wait_gone("About ", 10s)) return "Enter did not close the about box";
     return fault;
 }
 

@@ -45,6 +45,8 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     const kvt::testing::StartedProgram ping{kvt::testing::start_program(
         ECHOPR32_PROGRAM, {"127.0.0.1"}, display.display_name(), root.path(), desktop.path())};
     ASSERT_GT(ping.pid, 0);
+    kvt::testing::ScreenOnFailure keep{x, std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path_" +
+                                              (with_window_manager() ? "wm" : "bare") + ".ppm"};
 
     const unsigned long window = x.wait_for_window("Ping", 20s);
     ASSERT_NE(window, 0u) << "the ping window did not open";

@@ -50,6 +50,7 @@ constexpr AtomName atom_names[] = {
     {"TEXT", &Atoms::text},
     {"KVT_CLIPBOARD", &Atoms::clipboard_property},
     {"WM_TAKE_FOCUS", &Atoms::wm_take_focus},
+    {"WM_STATE", &Atoms::wm_state},
     {"_MOTIF_WM_HINTS", &Atoms::motif_wm_hints},
     {"_NET_WM_PID", &Atoms::net_wm_pid},
     {"_NET_WM_ICON", &Atoms::net_wm_icon},

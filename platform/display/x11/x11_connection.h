@@ -35,6 +35,7 @@ struct Atoms {
     Atom text;
     Atom clipboard_property; // where the outside clipboard's text is converted to
     Atom wm_take_focus;
+    Atom wm_state;
     Atom motif_wm_hints;
     Atom net_wm_pid;
     Atom net_wm_icon;

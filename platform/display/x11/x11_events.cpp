@@ -13,6 +13,7 @@
 #include "user/message_queue.h"
 #include "user/window_internal.h"
 
+#include <X11/Xutil.h>
 #include <cairo.h>
 
 namespace kvt::display::x11 {
@@ -216,8 +217,29 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     }
 }
 
-void map_change(const Target& t, bool mapped) {
-    auto change = t.presenter->note_mapped(mapped);
+// Whether the window taken down was iconified: a manager says so in the window's WM_STATE
+// (a manager also takes a window down to frame it afresh); without one, whoever took it down
+// meant it hidden.
+bool iconified(Connection& connection, ::Window xid) {
+    if (!connection.has_manager()) return true;
+    const Atom wm_state = connection.atoms().wm_state;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    long state = 0;
+    if (XGetWindowProperty(connection.display(), xid, wm_state, 0, 2, False, wm_state, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    connection.requests_done();
+    return state == IconicState;
+}
+
+void map_change(Connection& connection, const Target& t, bool mapped) {
+    const bool hidden_as_icon = !mapped && iconified(connection, t.presenter->xid());
+    auto change = t.presenter->note_mapped(mapped, hidden_as_icon);
     if (change == X11Presenter::StateChange::none) return;
     PostMessageA(t.window->handle, WM_SYSCOMMAND,
                  change == X11Presenter::StateChange::minimized ? SC_MINIMIZE : SC_RESTORE, 0);
@@ -259,11 +281,11 @@ void handle_event(Connection& connection, XEvent& event) {
             configured(connection, t, event.xconfigure);
         break;
     case MapNotify:
-        map_change(t, true);
+        map_change(connection, t, true);
         t.presenter->focus_if_wanted();
         break;
     case UnmapNotify:
-        map_change(t, false);
+        map_change(connection, t, false);
         break;
     case ClientMessage:
         if (event.xclient.message_type == connection.atoms().wm_protocols)

@@ -186,6 +186,7 @@ void X11Presenter::move(const RECT& window_rect) {
     if (connection_.broken()) return;
     Display* d = connection_.display();
     bool minimized = DWORD(GetWindowLongA(hwnd_, GWL_STYLE)) & WS_MINIMIZE;
+    if (minimized) minimize_asked_ = false;
     // Under a manager a minimized window is iconified (the core parks it far off the screen);
     // without one the core keeps it on the screen as a small caption, moved like any window.
     if (minimized && connection_.has_manager()) {
@@ -368,11 +369,16 @@ bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
     return true;
 }
 
-X11Presenter::StateChange X11Presenter::note_mapped(bool mapped) {
+X11Presenter::StateChange X11Presenter::note_mapped(bool mapped, bool iconified) {
     if (!shown_) return StateChange::none;
-    if (!mapped && !iconic_) return StateChange::minimized;
-    if (mapped && iconic_) return StateChange::restored;
-    return StateChange::none;
+    if (!mapped) {
+        if (iconic_ || minimize_asked_ || !iconified) return StateChange::none;
+        minimize_asked_ = true;
+        return StateChange::minimized;
+    }
+    if (!iconic_ && !minimize_asked_) return StateChange::none;
+    minimize_asked_ = false;
+    return StateChange::restored;
 }
 
 unsigned long x11_window_of(HWND hwnd) {

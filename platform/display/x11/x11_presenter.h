@@ -57,9 +57,11 @@ class X11Presenter final : public kvt::user::Presenter {
     // whole window is put.
     RECT exposed(const RECT& area, unsigned long serial) const;
 
-    // What the window manager did behind the core's back, for the core to follow.
+    // What the window manager did behind the core's back, for the core to follow. `iconified`
+    // tells of an unmap whether it iconified the window; a window taken down and put up again
+    // otherwise (a manager framing it afresh) stays as it is.
     enum class StateChange { none, minimized, restored };
-    StateChange note_mapped(bool mapped);
+    StateChange note_mapped(bool mapped, bool iconified);
 
   private:
     void set_size_hints();
@@ -81,6 +83,9 @@ class X11Presenter final : public kvt::user::Presenter {
     unsigned long scroll_serial_ = 0; // serial of the latest scroll's copy
     bool shown_ = false;
     bool iconic_ = false;
+    // A minimise the core was asked for and has not carried out yet: a map that comes first
+    // undoes it.
+    bool minimize_asked_ = false;
     WindowRole role_;
     Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
 };

@@ -5,6 +5,8 @@
 // minimised later.
 #include "x11_desktop_fixture.h"
 
+#include "win/gdi.h"
+
 #include <vector>
 
 using namespace kvt::user::tests;
@@ -151,6 +153,43 @@ TEST_P(X11Minimized, MinimizedWindowsLineUpAlongTheBottom) {
     }
     DestroyWindow(first);
     DestroyWindow(second);
+}
+
+// A window taken down and put up again by another client, not iconified (a manager that
+// manages it afresh does the same), stays a normal window: what it draws still reaches the
+// screen. The unmap used to be taken for an iconify, and the map that followed came before the
+// minimise it asked for was carried out, which then left the window minimised in the program,
+// drawing nothing, while it stayed on the screen.
+TEST_P(X11Minimized, AWindowUnmappedAndMappedAgainWithoutAnIconifyStaysNormal) {
+    HWND hwnd = CreateWindowExA(0, "Recording", "Mapped again", WS_OVERLAPPEDWINDOW, 100, 100, 400,
+                                300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(run_until(
+        [&] { return is_viewable(hwnd) && (!managed() || wm_state(hwnd) == NormalState); }));
+    XUnmapWindow(peer, xid(hwnd));
+    XMapWindow(peer, xid(hwnd));
+    XSync(peer, False);
+    auto drawn_on_screen = [&] {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        HDC dc = GetDC(hwnd);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &client, red);
+        DeleteObject(red);
+        ReleaseDC(hwnd, dc);
+        if (IsIconic(hwnd) || !is_viewable(hwnd)) return false;
+        POINT middle{client.right / 2, client.bottom / 2};
+        ClientToScreen(hwnd, &middle);
+        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(middle.x), int(middle.y), 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (!image) return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel == 0xFF0000;
+    };
+    EXPECT_TRUE(run_until(drawn_on_screen)) << "the window no longer shows what it draws";
+    DestroyWindow(hwnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, X11Minimized, ::testing::Values(false, true),

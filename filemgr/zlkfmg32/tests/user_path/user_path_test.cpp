@@ -106,7 +106,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     const std::string title = "Zelkor FTP - (C:)(127.0.0.1:)";
     unsigned long main = x.wait_for_window(title, 20s);
     ASSERT_NE(main, 0u) << "the FTP pane did not open";
-    ASSERT_TRUE(eventually([&] { return !x.has_window("Open Remote File System"); }));
+    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
 
     // Where things are at the program's first size (500 x 300) in the suite's font: the entries
     // of the upper (local) and lower (FTP) pane, one list row apart, and the Copy button.
@@ -175,7 +175,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     x.key("c");
     EXPECT_NE(x.wait_for_window("Copy Files", 10s), 0u) << "File > Copy is dead";
     x.key("Escape");
-    EXPECT_TRUE(eventually([&] { return !x.has_window("Copy Files"); }));
+    EXPECT_TRUE(x.wait_gone("Copy Files", 10s)) << "the Copy Files dialog stays";
     press_copy();
     EXPECT_TRUE(eventually([&] {
         return kvt::testing::file_text(ftp.root() + "/incoming/inner.txt").rfind("inside", 0) == 0;

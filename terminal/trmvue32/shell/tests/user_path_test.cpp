@@ -105,7 +105,8 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         return ::testing::AssertionSuccess();
     }
     // The terminal from a fresh root: it has no default profile, so the Open Session dialog
-    // comes first with the host filled in, and Enter opens the session.
+    // comes first with the host filled in, and Enter opens the session. The walk goes on once
+    // the dialog has left the screen, as a user's eyes would.
     std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
                                            const kvt::testing::FreshDirectory& root,
                                            const kvt::testing::FreshDirectory& desktop) {
@@ -115,7 +116,9 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         EXPECT_GT(terminal, 0);
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
-        return wait_for("(01) - 127.0.0.1", 30s);
+        auto main = wait_for("(01) - 127.0.0.1", 30s);
+        EXPECT_TRUE(x->wait_gone("Open Session", 10s)) << "the Open Session dialog stays";
+        return main;
     }
 
     kvt::testing::WalkDisplay display;
@@ -172,20 +175,16 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     ASSERT_TRUE(main) << "the session did not open";
 
     // File > Run Script with the menu's keys, the script's path typed into the Open dialog.
-    // Where the window is now: a window manager may have placed it after it first showed.
-    main = wait_for("(01) - 127.0.0.1", 5s);
-    ASSERT_TRUE(main);
-    // A click in the client area first: with a window manager it gives the window the focus.
-    // Keys sent while the focus was still moving are tried again, a stray menu closed first.
-    bool open = false;
-    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
-        x->click(centre(*main).x, centre(*main).y);
-        x->key("Escape");
-        x->key("f", true);
-        x->key("r");
-        open = wait_for("Run Script", 5s).has_value();
-    }
-    ASSERT_TRUE(open) << "no Run Script dialog";
+    // The keys once the window holds them, as a user types once it shows active: a click to
+    // make sure would be held by a window manager that focuses on a click, and the keys sent
+    // after it would reach the window first, the click then closing the menu they opened.
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_NE(main_window, 0u);
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
+    x->key("f", true);
+    x->key("r");
+    ASSERT_TRUE(wait_for("Run Script", 10s)) << "no Run Script dialog";
     ASSERT_TRUE(reach_dialog("Run Script"));
     x->type("C:\\USERPATH.SQV\r");
     ASSERT_TRUE(wait_for("Script Cuevane", 30s)) << "the script processor did not start";
