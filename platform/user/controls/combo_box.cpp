@@ -195,9 +195,10 @@ void ComboBox::select_by_key(int value, bool absolute) {
 }
 
 bool ComboBox::edit_key(UINT message, WPARAM vk) {
-    bool alt_down = message == WM_SYSKEYDOWN && (vk == VK_DOWN || vk == VK_UP);
+    // F4 and Alt+Up or Alt+Down open and close the list; Alt+F4 is the window's close.
+    bool alt_arrow = message == WM_SYSKEYDOWN && (vk == VK_DOWN || vk == VK_UP);
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-        if (vk == VK_F4 || alt_down) {
+        if ((message == WM_KEYDOWN && vk == VK_F4) || alt_arrow) {
             if (dropped_)
                 close_up(true);
             else

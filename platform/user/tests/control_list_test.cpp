@@ -253,6 +253,26 @@ TEST_F(Combos, DropAndCloseNoticesInOrder) {
     EXPECT_FALSE(IsWindowVisible(popup));
 }
 
+// F4 and Alt+Down drop the list and close it again; Alt+F4 is the window's close, not the
+// list's, and goes on to close the window the combo box is in.
+TEST_F(Combos, F4DropsTheListAltF4ClosesTheWindow) {
+    HWND c = make("ComboBox", "", CBS_DROPDOWNLIST, 200, 150, 120);
+    add(c, CB_ADDSTRING, {"one", "two"});
+    const LPARAM alt = LPARAM(KF_ALTDOWN) << 16;
+    SendMessageA(c, WM_KEYDOWN, VK_F4, 0);
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageA(c, WM_KEYDOWN, VK_F4, 0);
+    EXPECT_FALSE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageA(c, WM_SYSKEYDOWN, VK_DOWN, alt);
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageA(c, WM_SYSKEYDOWN, VK_UP, alt);
+    EXPECT_FALSE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    forget();
+    SendMessageA(c, WM_SYSKEYDOWN, VK_F4, alt);
+    EXPECT_EQ(count_of(WM_SYSCOMMAND), 1u);
+    EXPECT_FALSE(IsWindow(parent));
+}
+
 TEST_F(Combos, DropDownEditFieldNoticesAndLimits) {
     HWND c = make("ComboBox", "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 200, 150, 120);
     add(c, CB_ADDSTRING, {"alpha", "beta"});
