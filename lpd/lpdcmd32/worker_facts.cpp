@@ -68,9 +68,13 @@ bool size_allowed(HWND worker, long size_kb) {
     KnownWorker* entry = known(worker);
     if (!entry) return IsSizeAllowed(worker, int(size_kb)) != 0;
     QUEUE_FACTS& f = *entry->facts;
-    return QueueFactsAllowSize(int(read(f.limit_file)), int(read(f.file_size_limit_kb)),
-                               int(read(f.limit_directory)), int(read(f.directory_size_limit_mb)),
-                               read(f.spool_usage_kb), size_kb);
+    QUEUE_FACTS limits{};
+    limits.limit_file = int32_t(read(f.limit_file));
+    limits.file_size_limit_kb = int32_t(read(f.file_size_limit_kb));
+    limits.limit_directory = int32_t(read(f.limit_directory));
+    limits.directory_size_limit_mb = int32_t(read(f.directory_size_limit_mb));
+    limits.spool_usage_kb = int32_t(read(f.spool_usage_kb));
+    return QueueFactsAllowSize(limits, size_kb);
 }
 
 long next_job_number(HWND worker) {

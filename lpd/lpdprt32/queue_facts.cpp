@@ -29,17 +29,31 @@ void create_facts() {
     publish_facts();
 }
 
+QUEUE_FACTS current_facts() {
+    const QueueSettings& s = worker().settings;
+    QUEUE_FACTS facts{};
+    facts.accepting = refusing_requests() ? 0 : 1;
+    facts.limit_file = s.limit_file;
+    facts.file_size_limit_kb = s.file_size_limit_kb;
+    facts.limit_directory = s.limit_directory;
+    facts.directory_size_limit_mb = s.directory_size_limit_mb;
+    facts.spool_usage_kb = int32_t(worker().spool_usage_kb);
+    facts.last_job_number = worker().last_job_number;
+    facts.number_ahead = worker().number_ahead;
+    return facts;
+}
+
 void publish_facts() {
     if (!facts_view) return;
-    const QueueSettings& s = worker().settings;
-    store(facts_view->limit_file, s.limit_file);
-    store(facts_view->file_size_limit_kb, s.file_size_limit_kb);
-    store(facts_view->limit_directory, s.limit_directory);
-    store(facts_view->directory_size_limit_mb, s.directory_size_limit_mb);
-    store(facts_view->spool_usage_kb, worker().spool_usage_kb);
-    store(facts_view->last_job_number, worker().last_job_number);
-    store(facts_view->number_ahead, worker().number_ahead);
-    store(facts_view->accepting, refusing_requests() ? 0 : 1);
+    const QUEUE_FACTS now = current_facts();
+    store(facts_view->limit_file, now.limit_file);
+    store(facts_view->file_size_limit_kb, now.file_size_limit_kb);
+    store(facts_view->limit_directory, now.limit_directory);
+    store(facts_view->directory_size_limit_mb, now.directory_size_limit_mb);
+    store(facts_view->spool_usage_kb, now.spool_usage_kb);
+    store(facts_view->last_job_number, now.last_job_number);
+    store(facts_view->number_ahead, now.number_ahead);
+    store(facts_view->accepting, now.accepting);
 }
 
 } // namespace lpdprt32

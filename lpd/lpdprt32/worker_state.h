@@ -62,6 +62,8 @@ bool refusing_requests();
 // the spool usage or the last job number is published before the next request is answered.
 void create_facts();
 void publish_facts();
+// The facts as this worker has them now, which its own size check answers from too.
+QUEUE_FACTS current_facts();
 
 // Handles the messages that are waiting, without blocking; nothing on a helper thread, whose
 // work the window's own thread answers for meanwhile.

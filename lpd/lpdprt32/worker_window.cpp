@@ -58,11 +58,7 @@ LRESULT job_ready(ATOM name, LPARAM handle) {
 }
 
 LRESULT size_allowed(long size_kb) {
-    const QueueSettings& s = worker().settings;
-    return QueueFactsAllowSize(s.limit_file, s.file_size_limit_kb, s.limit_directory,
-                               s.directory_size_limit_mb, worker().spool_usage_kb, size_kb)
-               ? 1
-               : 0;
+    return QueueFactsAllowSize(current_facts(), size_kb) ? 1 : 0;
 }
 
 LRESULT remove_by_number(int number, const std::string& user) {

@@ -9,11 +9,9 @@
 
 namespace volsw32 {
 
-namespace {
-
 // Directories go to lphDirectories and files to lphFiles, which may be the same list.
-int read_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
-               HGLOBAL* lphDirectories, HGLOBAL* lphFiles) {
+int list_names_by_kind(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
+                       HGLOBAL* lphDirectories, HGLOBAL* lphFiles) {
     *lphDirectories = nullptr;
     *lphFiles = nullptr;
     auto drop_lists = [&] {
@@ -61,15 +59,8 @@ int read_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
     return total;
 }
 
-} // namespace
-
 int list_names(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries, HGLOBAL* lphList) {
-    return read_names(hFS, hPath, filter, entries, lphList, lphList);
-}
-
-int list_names_by_kind(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& entries,
-                       HGLOBAL* lphDirectories, HGLOBAL* lphFiles) {
-    return read_names(hFS, hPath, filter, entries, lphDirectories, lphFiles);
+    return list_names_by_kind(hFS, hPath, filter, entries, lphList, lphList);
 }
 
 std::string_view name_at(NAME_LIST& list, int index, std::array<char, 260>& out) {

@@ -69,16 +69,13 @@ class Walk {
         Frame& child = frames_.back();
         result = fs_.lpPwd(&fs_, &child.path);
         if (result < 0) return result;
-        if (!handler_.wants_files()) {
-            result = list_names(hFS_, child.path, subdirectory_filter, entries_, &child.children);
-            if (result < 0) return result;
-            return event(walk_entered, child);
-        }
+        const bool with_files = handler_.wants_files();
         HGLOBAL files = nullptr;
-        result = list_names_by_kind(hFS_, child.path, subdirectory_filter | FSL_FILES, entries_,
-                                    &child.children, &files);
+        result =
+            list_names_by_kind(hFS_, child.path, subdirectory_filter | (with_files ? FSL_FILES : 0),
+                               entries_, &child.children, with_files ? &files : &child.children);
         if (result < 0) return result;
-        handler_.take_files(files);
+        if (with_files) handler_.take_files(files);
         return event(walk_entered, child);
     }
 

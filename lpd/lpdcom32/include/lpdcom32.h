@@ -143,10 +143,10 @@ inline void QueueFactsName(HWND worker, char (&name)[32]) {
 }
 
 // The worker's size check (LPD_SIZE_ALLOWED) on the block's fields.
-inline bool QueueFactsAllowSize(int limit_file, int file_size_limit_kb, int limit_directory,
-                                int directory_size_limit_mb, long spool_usage_kb, long size_kb) {
-    if (limit_file && size_kb > file_size_limit_kb) return false;
-    if (limit_directory && spool_usage_kb + size_kb > long(directory_size_limit_mb) * 1024)
+inline bool QueueFactsAllowSize(const QUEUE_FACTS& facts, long size_kb) {
+    if (facts.limit_file && size_kb > facts.file_size_limit_kb) return false;
+    if (facts.limit_directory &&
+        long(facts.spool_usage_kb) + size_kb > long(facts.directory_size_limit_mb) * 1024)
         return false;
     return true;
 }
