@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <sstream>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -68,10 +69,12 @@ void BM_LprngServer(benchmark::State& state) {
         lpdbench::report(state, submit_all(b.their_port, start_lpd, "kill $LPD\n"));
 }
 
-// The same jobs in turns of 100, ours then LPRng's, so that both servers meet the same load on
-// a machine whose load moves within seconds: the rate of each over all its turns.
+// The same jobs in turns of 100, ours, then LPRng's, then a server that only acknowledges, so
+// that all three meet the same load on a machine whose load moves within seconds: the rate of
+// each over all its turns, and what each server adds to a job over lpr's own time.
 void BM_ServersInTurns(benchmark::State& state) {
     Bench& b = bench();
+    const lpdbench::NullLpdServer null_server;
     const int turns = std::max(1, lpdbench::job_count() / 100);
     auto batch = [&](const char* label, int port) {
         return "s=$(date +%s%N); j=0; while [ $j -lt 100 ]; do setpriv --reuid=nobody "
@@ -82,31 +85,36 @@ void BM_ServersInTurns(benchmark::State& state) {
     std::string script = "#!/bin/sh\n'" + b.peer->sbin("lpd") +
                          "' -F </dev/null >/dev/null 2>&1 & LPD=$!\nsleep 1\nt=0; while [ $t -lt " +
                          std::to_string(turns) + " ]; do\n" + batch("OURS", b.our_port) +
-                         batch("THEIRS", b.their_port) + "t=$((t+1)); done\nkill $LPD\n";
+                         batch("THEIRS", b.their_port) + batch("NULL", null_server.port()) +
+                         "t=$((t+1)); done\nkill $LPD\n";
     const lpdbench::PrintedJobsSweeper sweeper(b.dir + "/root/printed");
     for (auto _ : state) {
         std::string path = b.dir + "/turns.sh";
         std::ofstream(path) << script;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         std::istringstream out(b.peer->run("'" + path + "'"));
-        double ours = 0, theirs = 0;
+        std::map<std::string, double> seconds;
         std::string label;
         double ns = 0;
         int batches = 0;
         while (out >> label) {
-            if ((label == "OURS" || label == "THEIRS") && out >> ns) {
-                (label == "OURS" ? ours : theirs) += ns / 1e9;
+            if ((label == "OURS" || label == "THEIRS" || label == "NULL") && out >> ns) {
+                seconds[label] += ns / 1e9;
                 ++batches;
             }
         }
-        if (batches != 2 * turns || ours <= 0 || theirs <= 0) {
+        const double ours = seconds["OURS"], theirs = seconds["THEIRS"], alone = seconds["NULL"];
+        if (batches != 3 * turns || ours <= 0 || theirs <= 0 || alone <= 0) {
             state.SkipWithError("the submissions failed");
             return;
         }
+        const double jobs = 100.0 * turns;
         state.SetIterationTime(ours + theirs);
-        state.counters["ours_jobs_per_second"] = 100.0 * turns / ours;
-        state.counters["lprng_jobs_per_second"] = 100.0 * turns / theirs;
+        state.counters["ours_jobs_per_second"] = jobs / ours;
+        state.counters["lprng_jobs_per_second"] = jobs / theirs;
         state.counters["ratio"] = theirs / ours;
+        state.counters["ours_adds_ms"] = (ours - alone) / jobs * 1e3;
+        state.counters["lprng_adds_ms"] = (theirs - alone) / jobs * 1e3;
     }
 }
 

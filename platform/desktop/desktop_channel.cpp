@@ -3,6 +3,7 @@
 // them by kind.
 #include "desktop_channel.h"
 
+#include "own_process.h"
 #include "last_error.h"
 #include "root.h"
 #include "shared_region.h"
@@ -142,7 +143,7 @@ void remove_own_socket() {
     Channel& c = channel();
     sockaddr_un address;
     socklen_t length;
-    if (socket_address(c, ::getpid(), address, length)) ::unlink(address.sun_path);
+    if (socket_address(c, kvt::own_pid(), address, length)) ::unlink(address.sun_path);
 }
 
 bool start_locked(Channel& c) {
@@ -166,7 +167,7 @@ bool start_locked(Channel& c) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
     sockaddr_un address;
     socklen_t length;
-    if (!socket_address(c, ::getpid(), address, length)) {
+    if (!socket_address(c, kvt::own_pid(), address, length)) {
         ::close(fd);
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
@@ -208,7 +209,7 @@ bool set_packet_handler(PacketKind kind, PacketHandler handler) {
 }
 
 uint64_t own_start_time() {
-    static const uint64_t start = process_start_time(::getpid());
+    static const uint64_t start = process_start_time(kvt::own_pid());
     return start;
 }
 
@@ -219,8 +220,9 @@ SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> pa
     sockaddr_un address;
     socklen_t length;
     if (!socket_address(c, pid, address, length)) return SendResult::Failed;
-    PacketHeader header{packet_magic,         uint16_t(kind),           0,
-                        uint32_t(::getpid()), uint32_t(payload.size()), own_start_time()};
+    PacketHeader header{
+        packet_magic,    uint16_t(kind), 0, uint32_t(kvt::own_pid()), uint32_t(payload.size()),
+        own_start_time()};
     std::vector<std::byte> datagram(sizeof header + payload.size());
     std::memcpy(datagram.data(), &header, sizeof header);
     if (!payload.empty())

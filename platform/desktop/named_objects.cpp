@@ -2,6 +2,7 @@
 // handle counting and release.
 #include "named_objects.h"
 
+#include "own_process.h"
 #include "root.h"
 #include "win/kernel/errors.h"
 
@@ -45,7 +46,7 @@ bool prune(NamedEntry& entry) {
 uint64_t own_start() {
     static pid_t known_pid = 0;
     static uint64_t start = 0;
-    pid_t self = ::getpid();
+    pid_t self = kvt::own_pid();
     if (self != known_pid) {
         start = process_start_time(self);
         known_pid = self;
@@ -54,7 +55,7 @@ uint64_t own_start() {
 }
 
 bool add_holder(NamedEntry& entry) {
-    pid_t self = ::getpid();
+    pid_t self = kvt::own_pid();
     NamedHolder* free_holder = nullptr;
     for (NamedHolder& holder : entry.holders) {
         if (holder.pid == self) {
@@ -155,7 +156,7 @@ NamedEntry* named_open(NamedTable& table, std::string_view name, NamedKind kind)
 }
 
 void named_release(NamedTable& table, NamedEntry& entry) {
-    pid_t self = ::getpid();
+    pid_t self = kvt::own_pid();
     for (NamedHolder& holder : entry.holders)
         if (holder.pid == self && --holder.handles == 0) holder = {};
     prune(entry);

@@ -4,6 +4,7 @@
 // seen alive once answers the same question with one poll: it becomes readable when the
 // process ends, and it keeps naming that process even when the pid is reused.
 #include "shared_region.h"
+#include "own_process.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,7 +71,7 @@ uint64_t start_watching(std::vector<WatchedProcess>& list, pid_t pid) {
 
 bool process_alive(pid_t pid, uint64_t start_time) {
     if (pid <= 0) return false;
-    if (pid == ::getpid()) return true;
+    if (pid == kvt::own_pid()) return true;
     Watches& w = watches();
     std::lock_guard lock(w.mutex);
     auto watched = std::find_if(w.processes.begin(), w.processes.end(),

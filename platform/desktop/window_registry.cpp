@@ -2,6 +2,7 @@
 // region's lock, with dead owners' records freed as they are met.
 #include "window_registry.h"
 
+#include "own_process.h"
 #include "shared_region.h"
 #include "desktop_channel.h"
 
@@ -48,7 +49,7 @@ uint32_t handle_value(HWND hwnd) {
 
 // Whether a slot's owner still runs.
 bool owner_alive(const WindowSlot& slot) {
-    if (slot.pid == ::getpid()) return slot.start_time == own_start_time();
+    if (slot.pid == kvt::own_pid()) return slot.start_time == own_start_time();
     return process_alive(slot.pid, slot.start_time);
 }
 
@@ -97,7 +98,7 @@ bool registry_publish_window(HWND hwnd, DWORD thread, bool top_level, std::strin
         slot->hwnd = value;
         slot->sequence = ++r->next_sequence;
     }
-    slot->pid = ::getpid();
+    slot->pid = kvt::own_pid();
     slot->start_time = own_start_time();
     slot->thread = thread;
     slot->top_level = top_level ? 1 : 0;
@@ -112,7 +113,7 @@ void registry_set_title(HWND hwnd, std::string_view title) {
     if (!r) return;
     RegionLock lock(&r->header);
     WindowSlot* slot = find_slot(*r, handle_value(hwnd));
-    if (!slot || slot->pid != ::getpid()) return;
+    if (!slot || slot->pid != kvt::own_pid()) return;
     copy_name(slot->title, slot->title_length, title);
     publish_change(r->header);
 }
@@ -122,7 +123,7 @@ void registry_withdraw_window(HWND hwnd) {
     if (!r) return;
     RegionLock lock(&r->header);
     WindowSlot* slot = find_slot(*r, handle_value(hwnd));
-    if (!slot || slot->pid != ::getpid()) return;
+    if (!slot || slot->pid != kvt::own_pid()) return;
     slot->hwnd = 0;
     publish_change(r->header);
 }

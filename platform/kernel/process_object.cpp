@@ -2,12 +2,14 @@
 // TerminateProcess, OpenProcess, ExitProcess and GetCurrentProcessId.
 #include "process_object.h"
 
+#include "own_process.h"
 #include "process_startup.h"
 
 #include "win/kernel/errors.h"
 #include "win/kernel/handles.h"
 #include "win/kernel/process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -83,12 +86,25 @@ std::shared_ptr<ProcessObject> watch_child(pid_t pid, int exit_pipe) {
     return process;
 }
 
+pid_t own_pid() {
+    static std::atomic<pid_t> kept{0};
+    static std::once_flag forget_at_fork;
+    pid_t pid = kept.load(std::memory_order_relaxed);
+    if (pid) return pid;
+    std::call_once(forget_at_fork, [] {
+        ::pthread_atfork(nullptr, nullptr, [] { kept.store(0, std::memory_order_relaxed); });
+    });
+    pid = ::getpid();
+    kept.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+
 } // namespace kvt
 
 extern "C" {
 
 KVT_API DWORD WINAPI GetCurrentProcessId(void) {
-    return DWORD(::getpid());
+    return DWORD(kvt::own_pid());
 }
 
 KVT_API BOOL WINAPI GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {

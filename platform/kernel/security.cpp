@@ -5,6 +5,7 @@
 // running as root or as a member of the administrators' group: the Unix group that
 // platform.ini [Security] Administrators names, "sudo" by default.
 #include "kernel_object.h"
+#include "own_process.h"
 #include "process_object.h"
 #include "root.h"
 #include "win/kernel.h"
@@ -88,7 +89,7 @@ bool is_this_process(HANDLE process) {
     if (process == GetCurrentProcess()) return true;
     auto object = kvt::object_from_handle(process);
     if (!object || object->kind() != kvt::ObjectKind::Process) return false;
-    return std::static_pointer_cast<kvt::ProcessObject>(object)->pid == ::getpid();
+    return std::static_pointer_cast<kvt::ProcessObject>(object)->pid == kvt::own_pid();
 }
 
 // Lays records and SIDs into the caller's buffer, the SIDs after the records.

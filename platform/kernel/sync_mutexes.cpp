@@ -2,6 +2,7 @@
 // thread or process ends without releasing them.
 #include "sync_objects.h"
 
+#include "own_process.h"
 #include "win/kernel/errors.h"
 #include "win/kernel/sync.h"
 
@@ -11,11 +12,11 @@ namespace kvt {
 namespace {
 
 bool owned_by(const MutexState& s, DWORD thread) {
-    return s.owner_pid == ::getpid() && DWORD(s.owner_tid) == thread;
+    return s.owner_pid == kvt::own_pid() && DWORD(s.owner_tid) == thread;
 }
 
 void take(MutexState& s, DWORD thread) {
-    s.owner_pid = ::getpid();
+    s.owner_pid = kvt::own_pid();
     s.owner_tid = int32_t(thread);
     s.recursion = 1;
 }

@@ -218,7 +218,7 @@ void async_start(SocketState& state, HWND hwnd, UINT message, long events) {
     DWORD process = 0;
     DWORD thread = GetWindowThreadProcessId(hwnd, &process);
     std::shared_ptr<user::ThreadQueue> queue;
-    if (process == DWORD(::getpid())) queue = user::find_queue(thread);
+    if (process == GetCurrentProcessId()) queue = user::find_queue(thread);
     if (!queue) queue = user::current_queue_ptr();
     AsyncSelection a;
     a.hwnd = hwnd;

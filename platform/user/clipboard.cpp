@@ -3,6 +3,7 @@
 // desktop reads what another one put there. Text formats are made from one another as Win32
 // makes them, and a format promised with a null handle is rendered by its owner on demand.
 #include "clipboard_bridge.h"
+#include "own_process.h"
 #include "desktop/desktop_channel.h"
 #include "desktop/shared_region.h"
 #include "last_error.h"
@@ -97,7 +98,7 @@ std::string data_path(const char* file) {
 }
 
 bool opened_by_caller(const ClipboardRegion& r) {
-    return r.open_pid == ::getpid() && r.open_thread == current_thread_id();
+    return r.open_pid == kvt::own_pid() && r.open_thread == current_thread_id();
 }
 
 bool opener_alive(const ClipboardRegion& r) {
@@ -427,7 +428,7 @@ KVT_API BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
             std::lock_guard state_lock(state().mutex);
             state().changed_while_open = false;
         }
-        r->open_pid = ::getpid();
+        r->open_pid = kvt::own_pid();
         r->open_thread = current_thread_id();
         r->open_start = kvt::own_start_time();
         r->open_hwnd = from_hwnd(hWndNewOwner);
@@ -481,7 +482,7 @@ KVT_API BOOL WINAPI EmptyClipboard(void) {
         if (owner_alive(*r)) previous_owner = to_hwnd(r->owner_hwnd);
         empty_locked(*r);
         r->owner_hwnd = r->open_hwnd;
-        r->owner_pid = r->open_hwnd ? ::getpid() : 0;
+        r->owner_pid = r->open_hwnd ? kvt::own_pid() : 0;
         r->owner_start = r->open_hwnd ? r->open_start : 0;
         content = r->content_id;
         kvt::publish_change(r->header);
@@ -524,7 +525,7 @@ KVT_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
             std::lock_guard lock(state().mutex);
             n = state().next_file++;
         }
-        std::snprintf(file, sizeof file, "clipboard-%d-%u", int(::getpid()), n);
+        std::snprintf(file, sizeof file, "clipboard-%d-%u", int(kvt::own_pid()), n);
         bool written = write_data_file(file, data, size_t(size));
         GlobalUnlock(block);
         if (!written) {
@@ -538,7 +539,7 @@ KVT_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
         FormatSlot* promised = find_slot(*r, uFormat);
         // The opener may set anything; the owner may also render a format it promised,
         // while another program has the clipboard open and is waiting for it.
-        bool rendering = promised && promised->delayed && hMem && r->owner_pid == ::getpid() &&
+        bool rendering = promised && promised->delayed && hMem && r->owner_pid == kvt::own_pid() &&
                          kvt::process_alive(r->owner_pid, r->owner_start);
         if (!opened_by_caller(*r) && !rendering) {
             if (file[0]) ::unlink(data_path(file).c_str());

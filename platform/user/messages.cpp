@@ -589,7 +589,7 @@ KVT_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) 
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (lpdwProcessId) *lpdwProcessId = DWORD(::getpid());
+    if (lpdwProcessId) *lpdwProcessId = GetCurrentProcessId();
     std::lock_guard lock(window_lock());
     return window->thread;
 }

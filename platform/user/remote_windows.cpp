@@ -2,6 +2,7 @@
 // windows, and the window operations forwarded to their owners.
 #include "remote_windows.h"
 
+#include "own_process.h"
 #include "remote_wire.h"
 #include "window.h"
 
@@ -51,13 +52,13 @@ void withdraw_window(HWND hwnd) {
 std::optional<kvt::RegisteredWindow> find_remote_window(HWND hwnd) {
     if (!hwnd || peek_window(hwnd)) return std::nullopt;
     auto found = kvt::registry_find_window(hwnd);
-    if (!found || found->pid == ::getpid()) return std::nullopt;
+    if (!found || found->pid == kvt::own_pid()) return std::nullopt;
     return found;
 }
 
 std::vector<kvt::RegisteredWindow> remote_top_levels() {
     auto all = kvt::registry_top_level_windows();
-    std::erase_if(all, [](const kvt::RegisteredWindow& w) { return w.pid == ::getpid(); });
+    std::erase_if(all, [](const kvt::RegisteredWindow& w) { return w.pid == kvt::own_pid(); });
     return all;
 }
 

@@ -54,16 +54,13 @@ std::string windows_directory_file(const char* name) {
     return path + name;
 }
 
-// Sharing stays allowed: an exclusive open would report the file missing whenever another
-// process happened to be reading or writing it. A sharing conflict still proves it exists.
+// Settings are read at every look-up, so existence is a look at the file's attributes: no open,
+// hence no share-mode claim, and another process's reading, writing or exclusive open of the
+// file never makes it look missing.
 bool settings_file_exists(const std::string& dos_path) {
     if (dos_path.empty()) return false;
-    HANDLE file = CreateFile(dos_path.c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(file);
-    return true;
+    DWORD attributes = GetFileAttributes(dos_path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int resolve_local_path(char* out, int size) {

@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +259,18 @@ TEST_F(ProgramTest, MissingOrUnrunnableProgramsFailAsWin32) {
     }
     EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// The id is kept after the first look; a forked child must not go on with its parent's.
+TEST(ProcessId, IsTheChildsOwnAfterAFork) {
+    ASSERT_EQ(GetCurrentProcessId(), DWORD(::getpid()));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(GetCurrentProcessId() == DWORD(::getpid()) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetCurrentProcessId(), DWORD(::getpid()));
 }
 
 TEST(Environment, FollowsWin32Rules) {
