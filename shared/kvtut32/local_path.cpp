@@ -84,6 +84,13 @@ std::optional<std::string> local_file_path() {
     return std::string(path.data());
 }
 
+std::optional<std::string> local_file_to_read() {
+    if (library_state().has_kvt_ini) return local_file_path();
+    std::string path = windows_directory_file(local_file_name);
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> global_file_path() {
     if (!library_state().global_file_present) return std::nullopt;
     std::string path = windows_directory_file(global_file_name);

@@ -55,7 +55,9 @@ extern "C" int WINAPI GetIniStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpD
     if (!lpOut || nSize <= 0) return 0;
     fill_with_absent_text(lpOut, nSize);
     bool found = false;
-    if (auto local = kvtut32::local_file_path())
+    // A name list read from a missing file would be an empty list rather than no value.
+    bool one_key = lpSection && lpKey;
+    if (auto local = one_key ? kvtut32::local_file_to_read() : kvtut32::local_file_path())
         found = read_local_string(*local, lpSection, lpKey, lpOut, nSize);
     if (!found) {
         std::memset(lpOut, 0, size_t(nSize));
@@ -78,7 +80,7 @@ extern "C" int WINAPI GetGlobalIniStringKVT(LPCSTR lpSection, LPCSTR lpKey, LPCS
 
 extern "C" int WINAPI GetIniIntKVT(LPCSTR lpSection, LPCSTR lpKey, int nDefault) {
     UINT value = absent_int;
-    if (auto local = kvtut32::local_file_path())
+    if (auto local = kvtut32::local_file_to_read())
         value = GetPrivateProfileInt(lpSection, lpKey, INT(absent_int), local->c_str()) & 0xFFFF;
     if (value != absent_int) return int(value);
     if (kvtut32::library_state().global_file_present)
