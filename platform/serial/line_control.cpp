@@ -86,10 +86,10 @@ class IoctlLineControl final : public LineControl {
     int fd_;
 };
 
-// The modem learns of writes only through the counts the requests carry: it counts the bytes
-// it takes from the line, which is exact where the pty's queues are not (the pty's side of
-// the port reports nothing queued, and its other side does not count bytes still on their
-// way through the pty).
+// A flush and the order of line changes rest on counts: the port counts the bytes it writes,
+// each request carries that count, and the modem counts the bytes it takes from the line. The
+// pty's own queues cannot tell the same: the port's side reports nothing queued (TIOCOUTQ is
+// 0 at once), and the modem's side does not count bytes still on their way through the pty.
 class VirtualLineControl final : public LineControl {
   public:
     VirtualLineControl(int socket, const std::atomic<uint64_t>& written)
