@@ -219,6 +219,9 @@ FileObject::FileObject(int fd, DWORD access, std::string linux_path)
     : fd_(fd), access_(access), linux_path_(std::move(linux_path)) {}
 
 FileObject::~FileObject() {
+    // A device says goodbye while this handle still holds it (a COM port tells its modem that
+    // it is closing before another handle can open the line).
+    device_state_.reset();
     if (delete_on_close_) ::unlink(linux_path_.c_str());
     ::close(fd_);
 }
@@ -437,6 +440,7 @@ KVT_API BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWOR
             return FALSE;
         }
         total += DWORD(n);
+        if (file->device_state()) file->device_state()->wrote(size_t(n));
     }
     if (bytes_written) *bytes_written = total;
     if (overlapped) {
@@ -548,6 +552,7 @@ KVT_API BOOL WINAPI SetEndOfFile(HANDLE handle) {
 KVT_API BOOL WINAPI FlushFileBuffers(HANDLE handle) {
     auto file = writable_file(handle);
     if (!file) return FALSE;
+    if (const auto& device = file->device_state()) return device->flush() ? TRUE : FALSE;
     if (::fsync(file->fd()) != 0 && errno != EINVAL && errno != EROFS) {
         set_last_error_from_errno();
         return FALSE;

@@ -15,6 +15,18 @@ namespace kvt {
 
 class ShareLock;
 
+// What a device area keeps for a handle (a COM port's line settings), and how it takes part in
+// the handle's file calls.
+class DeviceState {
+  public:
+    virtual ~DeviceState() = default;
+    // WriteFile has put count bytes on the device.
+    virtual void wrote(size_t count) = 0;
+    // FlushFileBuffers: waits until what was written has left the device; false with the last
+    // error set.
+    virtual bool flush() = 0;
+};
+
 class FileObject final : public KernelObject {
   public:
     // Takes ownership of the descriptor.
@@ -45,10 +57,12 @@ class FileObject final : public KernelObject {
     std::mutex& lock_mutex() { return lock_mutex_; }
     std::vector<Range>& locked_ranges() { return locked_ranges_; }
 
-    // What a device area keeps for this handle (a COM port's line settings); it lives and
-    // dies with the handle.
-    void attach_device_state(std::shared_ptr<void> state) { device_state_ = std::move(state); }
-    const std::shared_ptr<void>& device_state() const { return device_state_; }
+    // What a device area keeps for this handle; it lives and dies with the handle, ending
+    // while the handle still holds the device.
+    void attach_device_state(std::shared_ptr<DeviceState> state) {
+        device_state_ = std::move(state);
+    }
+    const std::shared_ptr<DeviceState>& device_state() const { return device_state_; }
 
   private:
     int fd_;
@@ -59,7 +73,7 @@ class FileObject final : public KernelObject {
     bool regular_ = false;
     std::mutex lock_mutex_;
     std::vector<Range> locked_ranges_;
-    std::shared_ptr<void> device_state_;
+    std::shared_ptr<DeviceState> device_state_;
 };
 
 // Set by the serial area: CreateFile calls it for a COM device it has just opened, before the

@@ -7,13 +7,19 @@
 #include "line_settings.h"
 
 #include <asm/termbits.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 
 namespace kvt::serial {
 namespace {
+
+// The longest a flush waits: a line that takes nothing for this long is reported, not waited
+// on for ever.
+constexpr std::chrono::milliseconds longest_flush{5000};
 
 // The kernel asks the serial area to set up COM ports from the moment the area is loaded.
 [[gnu::constructor]] void register_open_hook() {
@@ -46,12 +52,29 @@ bool open_comm_port(FileObject& file) {
         return false;
     }
     port->dcb = dcb_from_line(line, default_dcb());
-    port->lines = open_line_control(fd, file.linux_path());
+    port->lines = open_line_control(fd, file.linux_path(), port->written);
     if (!port->lines) return false;
     // An open port has DTR and RTS raised, as its DCB says.
     port->lines->set_dtr(true);
     port->lines->set_rts(true);
     file.attach_device_state(std::move(port));
+    return true;
+}
+
+bool CommPort::flush() {
+    std::lock_guard guard(mutex);
+    uint64_t written_now = written;
+    // As long as a write of the bytes written since the last flush may take, within the
+    // longest flush; a port without write time-outs waits the longest.
+    uint64_t unflushed = written_now - flushed;
+    uint64_t limit_ms = uint64_t(longest_flush.count());
+    if (DWORD per_byte = timeouts.WriteTotalTimeoutMultiplier;
+        per_byte == 0 || unflushed < limit_ms / per_byte) {
+        uint64_t total = timeouts.WriteTotalTimeoutConstant + per_byte * unflushed;
+        if (total != 0) limit_ms = std::min(limit_ms, total);
+    }
+    if (!lines->drain(std::chrono::milliseconds(limit_ms))) return false;
+    flushed = written_now;
     return true;
 }
 

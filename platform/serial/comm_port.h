@@ -2,19 +2,21 @@
 // time-outs, the event mask, the line control), attached to the kernel's FileObject.
 #pragma once
 
+#include "file_object.h"
 #include "line_control.h"
 #include "win/serial.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
-namespace kvt {
-class FileObject;
-}
-
 namespace kvt::serial {
 
-struct CommPort {
+struct CommPort final : DeviceState {
+    void wrote(size_t count) override { written += count; }
+    bool flush() override;
+
     int fd = -1;
     std::mutex mutex;
     DCB dcb{};
@@ -29,6 +31,11 @@ struct CommPort {
     unsigned mask_generation = 0;
     DWORD in_queue_size = 4096;
     DWORD out_queue_size = 4096;
+    // The bytes written to the line (WriteFile does not take the lock), and how many of them
+    // had left it at the last flush.
+    std::atomic<uint64_t> written{0};
+    uint64_t flushed = 0;
+    // Reads written, which is declared first so that it outlives the line control.
     std::unique_ptr<LineControl> lines;
     // The line error counters when ClearCommError last looked (where the driver keeps them).
     struct ErrorCounts {

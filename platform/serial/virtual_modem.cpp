@@ -3,6 +3,7 @@
 #include "virtual_modem.h"
 
 #include "modem_line_protocol.h"
+#include "port_links.h"
 
 #include <asm/termbits.h>
 #include <algorithm>
@@ -113,8 +114,27 @@ void VirtualModem::flush_output_locked() {
     }
 }
 
+void VirtualModem::read_line_locked(HayesModem::TimePoint now) {
+    // What has arrived, a bounded amount at a time so that the side channel is served too.
+    char buffer[4096];
+    for (int chunk = 0; chunk < 16; ++chunk) {
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        line_.push_back({now + line_delay_, std::string(buffer, size_t(n))});
+    }
+}
+
+void VirtualModem::take_due_bytes_locked(HayesModem::TimePoint now) {
+    while (!line_.empty() && line_.front().due <= now) {
+        taken_ += line_.front().bytes.size();
+        modem_.receive(line_.front().bytes, now);
+        line_.pop_front();
+    }
+}
+
 void VirtualModem::serve() {
-    std::vector<int> clients;
+    PortLinks links;
     while (!stopping_) {
         std::vector<pollfd> watched;
         int sleep_ms;
@@ -122,9 +142,16 @@ void VirtualModem::serve() {
             std::lock_guard guard(mutex_);
             short master_events = short(POLLIN | (pending_output_.empty() ? 0 : POLLOUT));
             watched = {{wake_, POLLIN, 0}, {master_, master_events, 0}, {listener_, POLLIN, 0}};
-            for (int client : clients) watched.push_back({client, POLLIN, 0});
+            links.watch(watched);
+            std::optional<HayesModem::TimePoint> deadline;
+            auto consider = [&](std::optional<HayesModem::TimePoint> next) {
+                if (next && (!deadline || *next < *deadline)) deadline = next;
+            };
+            consider(modem_.next_deadline());
+            consider(links.next_deadline());
+            if (!line_.empty()) consider(line_.front().due);
             auto sleep = longest_sleep;
-            if (auto deadline = modem_.next_deadline()) {
+            if (deadline) {
                 auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
                     *deadline - HayesModem::Clock::now());
                 sleep = std::clamp(until + std::chrono::milliseconds(1),
@@ -141,53 +168,16 @@ void VirtualModem::serve() {
             ssize_t ignored = ::read(wake_, &count, sizeof count);
             (void)ignored;
         }
-        if (watched[1].revents & POLLIN) {
-            char buffer[4096];
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0) modem_.receive(std::string_view(buffer, size_t(n)), now);
-        }
-        if (watched[2].revents & POLLIN) {
-            int client = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (client >= 0) clients.push_back(client);
-        }
-        for (size_t i = 3; i < watched.size(); ++i) {
-            if (!watched[i].revents) continue;
-            int client = watched[i].fd;
-            char request[2];
-            ssize_t n = ::recv(client, request, sizeof request, MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n != ssize_t(sizeof request)) {
-                // The port was closed: its lines fall, as a cable's do.
-                ::close(client);
-                std::erase(clients, client);
-                if (clients.empty()) {
-                    modem_.set_dtr(false);
-                    modem_.set_rts(false);
-                    modem_.set_break(false);
-                }
-                continue;
-            }
-            bool on = request[1] != 0;
-            switch (request[0]) {
-            case set_dtr_line:
-                modem_.set_dtr(on);
-                break;
-            case set_rts_line:
-                modem_.set_rts(on);
-                break;
-            case set_break_line:
-                modem_.set_break(on);
-                break;
-            default:
-                break;
-            }
-            unsigned char answer = static_cast<unsigned char>(modem_.line_status());
-            ::send(client, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
+        if (watched[2].revents & POLLIN) links.accept(listener_);
+        // The requests first, then the line: the bytes written before a request that arrived
+        // are most likely on the line already, even when the poll did not see them yet.
+        links.receive(now);
+        read_line_locked(now);
+        take_due_bytes_locked(now);
+        links.carry_out(modem_, taken_, now);
         modem_.advance(now);
         flush_output_locked();
     }
-    for (int client : clients) ::close(client);
 }
 
 void VirtualModem::ring() {
@@ -220,6 +210,12 @@ void VirtualModem::set_dsr(bool on) {
 void VirtualModem::set_cts(bool on) {
     std::lock_guard guard(mutex_);
     modem_.set_cts(on);
+}
+
+void VirtualModem::set_line_delay(std::chrono::milliseconds delay) {
+    std::lock_guard guard(mutex_);
+    line_delay_ = delay;
+    wake();
 }
 
 HayesModem VirtualModem::state() const {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,10 @@ class VirtualModem {
     void set_dsr(bool on);
     void set_cts(bool on);
 
+    // A slow receiver, for tests: from now on the port's bytes wait this long on the line
+    // before the modem takes them (0, the default, takes them as they come).
+    void set_line_delay(std::chrono::milliseconds delay);
+
     // A copy of the modem as it is now: its mode, lines, commands, what the remote end got.
     HayesModem state() const;
 
@@ -55,6 +61,8 @@ class VirtualModem {
     void serve();
     void wake();
     void flush_output_locked();
+    void read_line_locked(HayesModem::TimePoint now);
+    void take_due_bytes_locked(HayesModem::TimePoint now);
 
     std::string device_path_;
     std::string socket_path_;
@@ -65,6 +73,15 @@ class VirtualModem {
     mutable std::mutex mutex_;
     HayesModem modem_;
     std::string pending_output_;
+    // The port's bytes read from the line and not yet taken by the modem, with the time each
+    // chunk is due (the line delay after it was read), and how many bytes the modem has taken.
+    struct LineChunk {
+        HayesModem::TimePoint due;
+        std::string bytes;
+    };
+    std::deque<LineChunk> line_;
+    std::chrono::milliseconds line_delay_{0};
+    uint64_t taken_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -65,6 +65,11 @@ class ModemPort : public ::testing::Test {
         modem = VirtualModem::start(kvt::testing::root_dir() + "/com1", std::move(options));
         ASSERT_TRUE(modem) << "cannot start the virtual modem";
         configure_devices("COM1=" + modem->device_path());
+        reopen_port();
+    }
+
+    void reopen_port() {
+        port_.reset();
         port_ = std::shared_ptr<void>(open_port(), [](HANDLE h) {
             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
         });

@@ -1,5 +1,6 @@
 // A COM port on the virtual modem: dialling, busy lines, answering a ring, losing the carrier,
-// the modem lines the port reports, DTR and break reaching the modem, and the escape.
+// the modem lines the port reports, DTR and break reaching the modem after the data written
+// before them, flushing, and the escape.
 #include "serial_fixture.h"
 
 namespace kvt::serial::testing {
@@ -125,6 +126,57 @@ TEST_F(Modem, ClosingThePortHangsUp) {
     close_port();
     EXPECT_TRUE(VirtualModem::wait_until([&] { return !modem->state().carrier(); }));
     EXPECT_FALSE(modem->state().dtr());
+}
+
+// The port's bytes and its line changes travel apart (the line and the side channel): with a
+// slow receiver the hang-up must still come after the line written before it, whether DTR
+// falls or the port closes (and opens again at once).
+TEST_F(Modem, EveryLineReachesTheRemoteBeforeTheHangUpAfterIt) {
+    modem->set_line_delay(2ms);
+    std::string sent;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        dial_connect();
+        std::string line = "LINE " + std::to_string(round) + "\r\n";
+        write_text(port, line);
+        sent += line;
+        bool by_dtr = round % 2 == 0;
+        if (by_dtr) {
+            ASSERT_TRUE(EscapeCommFunction(port, CLRDTR));
+        } else {
+            reopen_port();
+        }
+        // The hang-up's result waits on the line, for the port opened again too.
+        ASSERT_EQ(read_until(port, "NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+        // A line that came after the hang-up reached the modem in command mode, never the
+        // remote end.
+        ASSERT_EQ(modem->state().remote_received(), sent);
+        if (by_dtr) {
+            ASSERT_TRUE(EscapeCommFunction(port, SETDTR));
+        }
+    }
+}
+
+// FlushFileBuffers returns once the bytes written have reached the modem, and reports a line
+// that takes nothing within the port's write time-out instead of waiting on it.
+TEST_F(Modem, FlushReturnsOnceTheModemTookTheBytes) {
+    dial_connect();
+    modem->set_line_delay(100ms);
+    write_text(port, "first");
+    ASSERT_TRUE(FlushFileBuffers(port)) << GetLastError();
+    EXPECT_EQ(modem->state().remote_received(), "first");
+
+    modem->set_line_delay(1h); // nobody reads
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 10, 200};
+    ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+    write_text(port, "second");
+    auto started = std::chrono::steady_clock::now();
+    SetLastError(0);
+    EXPECT_FALSE(FlushFileBuffers(port));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+    // It waited as long as writing the six bytes may take.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 260ms);
+    EXPECT_EQ(modem->state().remote_received(), "first");
 }
 
 TEST_F(Modem, EscapeToCommandModeAndHangUp) {

@@ -112,7 +112,12 @@ std::optional<std::string> ModemLine::command(const std::string& line,
 }
 
 void ModemLine::hang_up() {
-    if (port_ != INVALID_HANDLE_VALUE) EscapeCommFunction(port_, CLRDTR);
+    if (port_ == INVALID_HANDLE_VALUE) return;
+    // What was written last (the goodbye) must leave the port before DTR drops, or the modem
+    // may hang up with it still in the port's buffer. A line that takes nothing more is hung
+    // up all the same.
+    FlushFileBuffers(port_);
+    EscapeCommFunction(port_, CLRDTR);
 }
 
 } // namespace mrlwn32
