@@ -53,7 +53,6 @@ class PortLinks {
 
     // Carries out what of link's requests can be; whether the link has ended.
     bool carry_out_link(Link& link, HayesModem& modem, uint64_t taken, TimePoint now);
-    void end_link(Link& link, HayesModem& modem);
 
     std::vector<Link> links_;
     // Where the bytes of the ports that have closed end, in the line's count: a port opened
