@@ -287,6 +287,13 @@ void handle_event(Connection& connection, XEvent& event) {
     case UnmapNotify:
         map_change(connection, t, false);
         break;
+    case PropertyNotify:
+        // A manager that notes the iconic state only after it took the window down: the
+        // unmap was then read as a reframing, and the state tells now.
+        if (event.xproperty.atom == connection.atoms().wm_state &&
+            event.xproperty.window == t.presenter->xid() && t.presenter->unmapped())
+            map_change(connection, t, false);
+        break;
     case ClientMessage:
         if (event.xclient.message_type == connection.atoms().wm_protocols)
             protocol_message(connection, t, event.xclient);

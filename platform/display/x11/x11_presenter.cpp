@@ -20,7 +20,7 @@ namespace {
 
 constexpr long event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask |
                             KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask;
+                            PointerMotionMask | PropertyChangeMask;
 
 // The drag-and-drop protocol version the windows speak.
 constexpr long xdnd_version = 5;
@@ -370,6 +370,7 @@ bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
 }
 
 X11Presenter::StateChange X11Presenter::note_mapped(bool mapped, bool iconified) {
+    unmapped_ = !mapped;
     if (!shown_) return StateChange::none;
     if (!mapped) {
         if (iconic_ || minimize_asked_ || !iconified) return StateChange::none;

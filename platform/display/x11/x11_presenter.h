@@ -62,6 +62,9 @@ class X11Presenter final : public kvt::user::Presenter {
     // otherwise (a manager framing it afresh) stays as it is.
     enum class StateChange { none, minimized, restored };
     StateChange note_mapped(bool mapped, bool iconified);
+    // Whether the server last reported the window taken down: a manager may say only after
+    // that it iconified it.
+    bool unmapped() const { return unmapped_; }
 
   private:
     void set_size_hints();
@@ -86,6 +89,7 @@ class X11Presenter final : public kvt::user::Presenter {
     // A minimise the core was asked for and has not carried out yet: a map that comes first
     // undoes it.
     bool minimize_asked_ = false;
+    bool unmapped_ = false;
     WindowRole role_;
     Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
 };

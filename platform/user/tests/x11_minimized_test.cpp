@@ -7,6 +7,8 @@
 
 #include "win/gdi.h"
 
+#include <X11/Xatom.h>
+
 #include <vector>
 
 using namespace kvt::user::tests;
@@ -191,6 +193,77 @@ TEST_P(X11Minimized, AWindowUnmappedAndMappedAgainWithoutAnIconifyStaysNormal) {
     EXPECT_TRUE(run_until(drawn_on_screen)) << "the window no longer shows what it draws";
     DestroyWindow(hwnd);
 }
+
+// The test itself stands in for a manager that notes a window's iconic state only after it took
+// the window down (openbox notes it before): the unmap alone reads as a reframing, and the state
+// noted after it must still minimise the window in the program.
+class X11LateIconicState : public X11Minimized {
+  protected:
+    // Announces the stand-in manager and takes its pings' answers, sent to the root.
+    void stand_in_for_a_manager() {
+        check_ = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+        Atom supporting = XInternAtom(peer, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(peer, DefaultRootWindow(peer), supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check_), 1);
+        XSelectInput(peer, DefaultRootWindow(peer), SubstructureNotifyMask);
+        XSync(peer, False);
+    }
+
+    // Pings the window and waits for its answer: every event the server sent the program
+    // before the ping has then been handled.
+    bool handled_so_far(HWND hwnd) {
+        const long stamp = ++pings_;
+        XClientMessageEvent ping{};
+        ping.type = ClientMessage;
+        ping.window = xid(hwnd);
+        ping.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
+        ping.format = 32;
+        ping.data.l[0] = long(XInternAtom(peer, "_NET_WM_PING", False));
+        ping.data.l[1] = stamp;
+        ping.data.l[2] = long(xid(hwnd));
+        XSendEvent(peer, xid(hwnd), False, NoEventMask, reinterpret_cast<XEvent*>(&ping));
+        XSync(peer, False);
+        return run_until([&] {
+            while (XPending(peer)) {
+                XEvent event;
+                XNextEvent(peer, &event);
+                if (event.type == ClientMessage && event.xclient.data.l[1] == stamp) return true;
+            }
+            return false;
+        });
+    }
+
+    void set_wm_state(HWND hwnd, long state) {
+        Atom wm_state = XInternAtom(peer, "WM_STATE", False);
+        long value[2] = {state, 0};
+        XChangeProperty(peer, xid(hwnd), wm_state, wm_state, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        XSync(peer, False);
+    }
+
+    ::Window check_ = 0;
+    long pings_ = 0;
+};
+
+TEST_P(X11LateIconicState, AnIconicStateNotedAfterTheUnmapMinimizesTheWindow) {
+    stand_in_for_a_manager();
+    HWND hwnd = CreateWindowExA(0, "Recording", "Iconified late", WS_OVERLAPPEDWINDOW, 100, 100,
+                                400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(run_until([&] { return is_viewable(hwnd); }));
+    set_wm_state(hwnd, NormalState);
+    XUnmapWindow(peer, xid(hwnd));
+    XSync(peer, False);
+    ASSERT_TRUE(handled_so_far(hwnd)) << "the window did not answer a ping";
+    EXPECT_FALSE(IsIconic(hwnd)) << "an unmap without an iconic state is no minimise";
+    set_wm_state(hwnd, IconicState);
+    EXPECT_TRUE(run_until([&] { return IsIconic(hwnd); }))
+        << "the iconic state noted after the unmap went unseen";
+    DestroyWindow(hwnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandInManager, X11LateIconicState, ::testing::Values(false));
 
 INSTANTIATE_TEST_SUITE_P(Manager, X11Minimized, ::testing::Values(false, true),
                          [](const auto& info) {
