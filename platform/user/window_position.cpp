@@ -332,6 +332,14 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         if ((moved || sized) && !is_top && was_visible)
             if (WindowPtr parent = peek_window(w->parent))
                 invalidate_window(parent, &old_window, true, Descendants::all);
+        // A child's frame is drawn again where it moved or grew, after its parent's own
+        // repaint: a parent restored from its icon fits its child to itself while that repaint
+        // is still to come, and would cover the frame drawn at the resize.
+        if ((moved || sized) && !is_top) {
+            std::lock_guard lock(window_lock());
+            if ((w->style & WS_VISIBLE) && !EqualRect(&w->window_rect, &w->client_rect))
+                w->frame_pending = true;
+        }
     }
     if ((pos.flags & SWP_SHOWWINDOW) && is_top && !(pos.flags & SWP_NOACTIVATE))
         activate_window(hwnd, WA_ACTIVE);

@@ -116,6 +116,18 @@ class WindowControls : public ScreenControls {
 
 } // namespace
 
+// The screen's [Font Profile] fonts: made when the screen opens, deleted after it has closed.
+struct ScreenFonts {
+    std::vector<HFONT> made;
+    ScreenFonts() = default;
+    ScreenFonts(const ScreenFonts&) = delete;
+    ScreenFonts& operator=(const ScreenFonts&) = delete;
+    ~ScreenFonts() {
+        for (HFONT font : made)
+            if (font) DeleteObject(font);
+    }
+};
+
 struct DialogContext {
     SequenceState& state;
     const ScreenFile& screen;
@@ -132,6 +144,7 @@ struct DialogContext {
     std::optional<std::uint16_t> slide_show = std::nullopt; // the SlideShow control while it runs
     std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
     DWORD access_number_state = 0; // kept for the communications library's lists
+    ScreenFonts fonts{};
 };
 
 namespace {
@@ -148,6 +161,22 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
     RuleContext context{c.screen.text, c.answers, c.state.directories,
                         c.state.flow,  c.stack,   services};
     if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
+}
+
+// Each field with a [Font Info] entry whose font number the profile has gets that font.
+void apply_fonts(HWND dialog, DialogContext& c) {
+    for (const FontSpec& f : c.screen.fonts)
+        c.fonts.made.push_back(CreateFontA(f.height, f.width, 0, 0, f.weight, f.italic, f.underline,
+                                           FALSE, DWORD(f.charset), OUT_DEFAULT_PRECIS,
+                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                           f.face.c_str()));
+    for (const auto& field : c.screen.fields) {
+        const auto use = c.screen.font_use(field.id);
+        if (!use || use->font_number < 1 || size_t(use->font_number) > c.fonts.made.size())
+            continue;
+        if (HFONT font = c.fonts.made[size_t(use->font_number) - 1])
+            SendDlgItemMessageA(dialog, field.id, WM_SETFONT, WPARAM(font), FALSE);
+    }
 }
 
 // The COUNTRYX25 and CITYX25 lists, when the screen has both.
@@ -177,6 +206,7 @@ void init_dialog(HWND dialog, DialogContext& c) {
     WindowControls controls(dialog, c.screen);
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
+    apply_fonts(dialog, c);
     apply_all_inclusions(c.screen, controls);
     if (c.state.ftp_mode) {
         c.state.ftp_mode = false;

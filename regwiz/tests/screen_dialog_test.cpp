@@ -6,6 +6,7 @@
 #include "screens/screen_dialog.h"
 
 #include "testing/dialog_answer.h"
+#include "win/gdi.h"
 #include "testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +135,43 @@ TEST(ScreenDialog, TheMessageButtonShowsItsText) {
     for (const auto& shown : kvt::testing::shown_dialogs())
         if (shown.message_box) captions.push_back(shown.caption);
     EXPECT_EQ(captions, std::vector<std::string>{"Why register?"});
+}
+
+// [Font Profile] fonts go to the controls [Font Info] names them for; a font number the
+// profile lacks, or no entry, leaves the dialog's own font.
+TEST(ScreenDialog, FieldsGetTheFontsTheirScreenNames) {
+    kvt::testing::write_root_file("c/D/FONTS.FRM",
+                                  "[Misc]\r\nTitle=Fonts\r\nWidth=200\r\nHeight=80\r\n"
+                                  "[Field Profile]\r\n"
+                                  "Field1=Name,EDIT,20,5,5,100,12\r\n"
+                                  "Field2=Phone,EDIT,21,5,20,100,12\r\n"
+                                  "Field3=Town,EDIT,22,5,35,100,12\r\n"
+                                  "Field4=Street,EDIT,23,5,50,100,12\r\n"
+                                  "Field5=Next >,DEFPUSHBUTTON,1,140,60,50,14\r\n"
+                                  "[Font Profile]\r\nFont1=-12,0,700,0,0,0,Arial\r\n"
+                                  "Font2=-10,0,400,1,1,0,Courier New\r\n"
+                                  "[Font Info]\r\n20=2,255,0,0\r\n21=1\r\n23=5\r\n");
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n");
+    std::vector<LOGFONTA> fonts(4);
+    HFONT dialog_font = nullptr;
+    kvt::testing::answer_dialog("Fonts", [&](DialogAnswer& a) {
+        dialog_font = reinterpret_cast<HFONT>(SendMessageA(a.hwnd(), WM_GETFONT, 0, 0));
+        for (int i = 0; i < 4; ++i) {
+            auto font =
+                reinterpret_cast<HFONT>(SendDlgItemMessageA(a.hwnd(), 20 + i, WM_GETFONT, 0, 0));
+            if (font != dialog_font) GetObjectA(font, sizeof(LOGFONTA), &fonts[size_t(i)]);
+        }
+        a.press(1);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\FONTS.FRM", state, ids, {}), 1);
+    EXPECT_STREQ(fonts[0].lfFaceName, "Courier New");
+    EXPECT_EQ(fonts[0].lfHeight, -10);
+    EXPECT_TRUE(fonts[0].lfItalic);
+    EXPECT_TRUE(fonts[0].lfUnderline);
+    EXPECT_STREQ(fonts[1].lfFaceName, "Arial");
+    EXPECT_EQ(fonts[1].lfWeight, 700);
+    EXPECT_STREQ(fonts[2].lfFaceName, "") << "no [Font Info] entry: the dialog's font";
+    EXPECT_STREQ(fonts[3].lfFaceName, "") << "font 5 is not in the profile";
 }

@@ -217,6 +217,20 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     }
 }
 
+// A click in the active window gives the keyboard back to it when the server has it elsewhere,
+// as a click on a program's window on Windows makes that program the foreground one: the
+// server ignores a focus request older than another program's latest (a window activated by a
+// network event, say), and the window, active in its own program's eyes, would not ask again.
+void keyboard_follows_click(Connection& connection, const Target& t, Time time) {
+    if (!on_window_thread(t.window)) return;
+    if (kvt::user::current_queue().active != t.window->handle) return; // activation asks
+    ::Window focus_now = 0;
+    int revert_to = 0;
+    XGetInputFocus(connection.display(), &focus_now, &revert_to);
+    connection.requests_done();
+    if (focus_now != t.presenter->xid()) t.presenter->take_focus(time);
+}
+
 // Whether the window taken down was iconified: a manager says so in the window's WM_STATE
 // (a manager also takes a window down to frame it afresh); without one, whoever took it down
 // meant it hidden.
@@ -324,6 +338,8 @@ void handle_event(Connection& connection, XEvent& event) {
     case ButtonPress:
     case ButtonRelease:
         connection.last_input_time = event.xbutton.time;
+        if (event.type == ButtonPress && event.xbutton.button <= Button3)
+            keyboard_follows_click(connection, t, event.xbutton.time);
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:

@@ -57,6 +57,7 @@ class Edit {
   public:
     Edit(HWND hwnd, const CREATESTRUCTA& cs) : hwnd_(hwnd) {
         multiline_ = cs.style & ES_MULTILINE;
+        vertical_bar_ = multiline_ && (cs.style & WS_VSCROLL);
         if (!multiline_ && (cs.style & ES_PASSWORD)) password_char_ = '*';
     }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -124,6 +125,9 @@ class Edit {
 
     HWND hwnd_;
     bool multiline_ = false;
+    // Made with a vertical scroll bar: an empty range hides it (taking WS_VSCROLL from the
+    // style), so the style alone cannot tell whether to show it again once lines overflow.
+    bool vertical_bar_ = false;
     std::string text_;
     size_t anchor_ = 0;
     size_t caret_ = 0;
@@ -287,8 +291,7 @@ void Edit::scroll_to_caret() {
 }
 
 void Edit::update_scroll_bars() {
-    if (!multiline_) return;
-    if (style() & WS_VSCROLL) {
+    if (vertical_bar_) {
         int max = std::max(0, int(lines_.size()) - 1);
         SetScrollRange(hwnd_, SB_VERT, 0, max, FALSE);
         SetScrollPos(hwnd_, SB_VERT, int(top_line_), TRUE);

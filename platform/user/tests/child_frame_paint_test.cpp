@@ -125,6 +125,29 @@ TEST_F(ChildFrames, SurviveTheParentsRepaint) {
     }
 }
 
+// A parent owed a repaint while its child was sized to nothing (a window restored from its
+// icon, whose handler then fits the child to it) paints over the frame the grown child has
+// drawn meanwhile: the frame is drawn again after the parent.
+TEST_F(ChildFrames, AChildGrownWhileItsParentIsOwedAPaintKeepsItsFrame) {
+    MoveWindow(bordered, 10, 10, 0, 0, TRUE);
+    kvt::testing::pump_messages();
+    recorder().hook = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h != parent || m != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT all{0, 0, 120, 80};
+        HBRUSH brush = CreateSolidBrush(face);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        return 0;
+    };
+    InvalidateRect(parent, nullptr, TRUE);
+    MoveWindow(bordered, 10, 10, 40, 20, TRUE);
+    kvt::testing::pump_messages();
+    expect_frames_drawn("grown while the parent was owed a paint");
+}
+
 TEST_F(ChildFrames, ClippingParentLeavesItsChildrenAlone) {
     SetWindowLongA(parent, GWL_STYLE, GetWindowLongA(parent, GWL_STYLE) | WS_CLIPCHILDREN);
     recorder().seen.clear();

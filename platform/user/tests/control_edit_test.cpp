@@ -281,3 +281,23 @@ TEST_F(Edits, FocusNotices) {
 }
 
 } // namespace
+
+// A multi-line edit made empty with a vertical scroll bar hides the bar while there is nothing
+// to scroll, and shows it again once its lines are more than one (a plan file read into the
+// finger server's editor after the window was made never got its bar).
+TEST_F(Edits, TheVerticalScrollBarComesBackWhenLinesOverflow) {
+    HWND e = make("Edit", "", ES_MULTILINE | WS_VSCROLL, 102, 200, 80);
+    auto has_bar = [&] { return (GetWindowLongA(e, GWL_STYLE) & WS_VSCROLL) != 0; };
+    EXPECT_FALSE(has_bar()) << "nothing to scroll";
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    SetWindowTextA(e, lines.c_str());
+    EXPECT_TRUE(has_bar()) << "set text";
+    SetWindowTextA(e, "");
+    EXPECT_FALSE(has_bar());
+    type(e, "one\rtwo"); // Enter between the lines
+    EXPECT_TRUE(has_bar()) << "typed lines";
+    int low = 0, high = 0;
+    GetScrollRange(e, SB_VERT, &low, &high);
+    EXPECT_EQ(high, 1);
+}

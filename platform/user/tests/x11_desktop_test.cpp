@@ -426,6 +426,43 @@ TEST_P(X11Desktop, AFocusRequestTheServerIgnoresLeavesTheFocusWhereItWent) {
         << "the program keeps a window active that the keys do not reach";
 }
 
+// A program activates its window by itself (a call answered over the network) after another
+// program took the keyboard: its request carries its last input's time, older than that
+// change, and the server ignores it, so the window is active in the program's eyes only. A
+// click on it then gives it the keyboard, as a click on a program's window does on Windows.
+TEST_P(X11Desktop, AClickGivesTheKeyboardToAWindowActiveWithoutIt) {
+    if (managed()) return; // a manager focuses the window clicked itself
+    HWND hwnd = show("Answering", main_style, 20, 20, 300, 200);
+    pointer_to(screen_width - 20, screen_height - 20);
+    type_a();
+    ASSERT_TRUE(run_until([&] { return got_char(hwnd); }));
+    const Time typed = server_time(peer);
+    for (int tick = 0; tick < 1000 && server_time(peer) <= typed; ++tick) {
+    }
+    // Another program's window takes the keyboard; this program is no longer active.
+    ::Window other =
+        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
+    XMapWindow(peer, other);
+    ASSERT_TRUE(run_until([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+    }));
+    focus_from_outside(other);
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr; }));
+    SetActiveWindow(hwnd);
+    ASSERT_TRUE(run_until([&] { return input_focus() == other && GetActiveWindow() == hwnd; }));
+
+    recorder().seen.clear();
+    click_at(170, 120); // the client area
+    EXPECT_TRUE(run_until([&] { return input_focus() == xid(hwnd); }))
+        << "the click left the keyboard away";
+    pointer_to(screen_width - 20, screen_height - 20);
+    type_a();
+    EXPECT_TRUE(run_until([&] { return got_char(hwnd); }));
+    XDestroyWindow(peer, other);
+    XFlush(peer);
+}
+
 TEST_P(X11Desktop, FocusOfferedToADisabledOwnerGoesToItsDialog) {
     HWND main = show("Main", main_style, 20, 20, 400, 300);
     HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
