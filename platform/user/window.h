@@ -59,6 +59,8 @@ struct Window {
     bool destroyed = false;  // gone from the table
     bool need_size = false;  // WM_SIZE/WM_MOVE still owed by the first ShowWindow
     RECT restore_rect{};     // where SW_RESTORE puts a minimized or maximized window
+    // A top-level window minimised from maximised: SW_RESTORE maximises it again.
+    bool restore_to_maximized = false;
 
     // Top-level windows only.
     cairo_surface_t* surface = nullptr;

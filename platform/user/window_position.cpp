@@ -553,6 +553,7 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWMINIMIZED:
         if (!(style & WS_MINIMIZE)) {
             if (!(style & WS_MAXIMIZE)) w->restore_rect = current;
+            w->restore_to_maximized = top && (style & WS_MAXIMIZE);
             new_style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE;
             target = minimized_rect(hWnd, top);
         } else if (!was_visible) {
@@ -573,8 +574,15 @@ KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWNA:
         activate = false;
         break;
-    case SW_SHOWNORMAL:
     case SW_RESTORE:
+        if ((style & WS_MINIMIZE) && w->restore_to_maximized) {
+            // Back from its icon as it was before, maximised; its normal place is kept.
+            new_style = (style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+            target = maximized_rect(w);
+            break;
+        }
+        [[fallthrough]];
+    case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
         if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
             new_style = style & ~(WS_MINIMIZE | WS_MAXIMIZE);

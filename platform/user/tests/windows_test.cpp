@@ -296,8 +296,12 @@ TEST_F(Windows, ShowWindowSequencesAndStates) {
         int command;
         bool iconic, zoomed, visible;
     } cases[] = {
+        // Minimised from maximised, a restore maximises it again; the next one makes it normal.
         {SW_SHOWMAXIMIZED, false, true, true}, {SW_MINIMIZE, true, false, true},
-        {SW_RESTORE, false, false, true},      {SW_HIDE, false, false, false},
+        {SW_RESTORE, false, true, true},       {SW_RESTORE, false, false, true},
+        {SW_MINIMIZE, true, false, true},      {SW_RESTORE, false, false, true},
+        {SW_SHOWMAXIMIZED, false, true, true}, {SW_MINIMIZE, true, false, true},
+        {SW_SHOWNORMAL, false, false, true},   {SW_HIDE, false, false, false},
         {SW_SHOW, false, false, true},
     };
     for (const Case& c : cases) {
