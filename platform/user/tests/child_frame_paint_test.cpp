@@ -75,6 +75,22 @@ class ChildFrames : public ::testing::Test {
         EXPECT_EQ(pixel(parent, 5, 5), face);
     }
 
+    // From now on the parent paints over everything, as one that does not clip its children
+    // may.
+    void paint_parent_over_children() {
+        recorder().hook = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (h != parent || m != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT all{0, 0, 120, 80};
+            HBRUSH brush = CreateSolidBrush(face);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            EndPaint(h, &ps);
+            return 0;
+        };
+    }
+
     HWND parent = nullptr;
     HWND bordered = nullptr;
     HWND edged = nullptr;
@@ -95,18 +111,7 @@ TEST_F(ChildFrames, SurviveTheParentsRepaint) {
         {"the bordered child's left edge only", {8, 0, 11, 80}},
     };
     for (const Case& c : cases) {
-        // The parent paints over everything, as one that does not clip its children may.
-        recorder().hook = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (h != parent || m != WM_PAINT) return std::nullopt;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT all{0, 0, 120, 80};
-            HBRUSH brush = CreateSolidBrush(face);
-            FillRect(dc, &all, brush);
-            DeleteObject(brush);
-            EndPaint(h, &ps);
-            return 0;
-        };
+        paint_parent_over_children();
         recorder().seen.clear();
         InvalidateRect(parent, IsRectEmpty(&c.part) ? nullptr : &c.part, TRUE);
         kvt::testing::pump_messages();
@@ -131,17 +136,7 @@ TEST_F(ChildFrames, SurviveTheParentsRepaint) {
 TEST_F(ChildFrames, AChildGrownWhileItsParentIsOwedAPaintKeepsItsFrame) {
     MoveWindow(bordered, 10, 10, 0, 0, TRUE);
     kvt::testing::pump_messages();
-    recorder().hook = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (h != parent || m != WM_PAINT) return std::nullopt;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT all{0, 0, 120, 80};
-        HBRUSH brush = CreateSolidBrush(face);
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        EndPaint(h, &ps);
-        return 0;
-    };
+    paint_parent_over_children();
     InvalidateRect(parent, nullptr, TRUE);
     MoveWindow(bordered, 10, 10, 40, 20, TRUE);
     kvt::testing::pump_messages();

@@ -94,6 +94,21 @@ class X11Desktop : public X11DesktopFixture {
         ask_manager_to_activate(w);
     }
 
+    // A window of another program, mapped, then given the keyboard from outside; 0 when it
+    // never showed.
+    ::Window another_program_takes_the_keyboard() {
+        ::Window other =
+            XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
+        XMapWindow(peer, other);
+        if (!run_until([&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
+            }))
+            return 0;
+        focus_from_outside(other);
+        return other;
+    }
+
     // Real input through the server, as a user's.
     void pointer_to(int x, int y) {
         XTestFakeMotionEvent(peer, -1, x, y, CurrentTime);
@@ -371,15 +386,8 @@ TEST_P(X11Desktop, FocusMovedFromOutsideActivatesAndDeactivates) {
     EXPECT_TRUE(saw(second, WM_SETFOCUS));
 
     // And takes it away to a window of its own: the program is no longer active.
-    ::Window other =
-        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
     recorder().seen.clear(); // a manager may focus the new window as soon as it maps it
-    XMapWindow(peer, other);
-    ASSERT_TRUE(run_until([&] {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
-    }));
-    focus_from_outside(other);
+    ASSERT_TRUE(another_program_takes_the_keyboard());
     ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(saw(second, WM_KILLFOCUS));
     EXPECT_TRUE(saw(second, WM_ACTIVATE));
@@ -440,14 +448,8 @@ TEST_P(X11Desktop, AClickGivesTheKeyboardToAWindowActiveWithoutIt) {
     for (int tick = 0; tick < 1000 && server_time(peer) <= typed; ++tick) {
     }
     // Another program's window takes the keyboard; this program is no longer active.
-    ::Window other =
-        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 800, 500, 100, 100, 0, 0, 0);
-    XMapWindow(peer, other);
-    ASSERT_TRUE(run_until([&] {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(peer, other, &a) && a.map_state == IsViewable;
-    }));
-    focus_from_outside(other);
+    const ::Window other = another_program_takes_the_keyboard();
+    ASSERT_TRUE(other);
     ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr; }));
     SetActiveWindow(hwnd);
     ASSERT_TRUE(run_until([&] { return input_focus() == other && GetActiveWindow() == hwnd; }));
