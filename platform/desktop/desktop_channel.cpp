@@ -208,11 +208,6 @@ bool set_packet_handler(PacketKind kind, PacketHandler handler) {
     return start_locked(c);
 }
 
-uint64_t own_start_time() {
-    static const uint64_t start = process_start_time(kvt::own_pid());
-    return start;
-}
-
 SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload) {
     if (payload.size() > max_packet_payload) return SendResult::TooLarge;
     if (!ensure_desktop_channel()) return SendResult::Failed;

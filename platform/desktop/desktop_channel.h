@@ -47,7 +47,4 @@ enum class SendResult { Sent, PeerGone, TooLarge, Failed };
 // full for seconds counts as failed). PeerGone when no process listens under that pid.
 SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload);
 
-// The start time that names this process in packets.
-uint64_t own_start_time();
-
 } // namespace kvt

@@ -42,18 +42,6 @@ bool prune(NamedEntry& entry) {
     return false;
 }
 
-// This process's start time, read once per process (a forked child reads its own).
-uint64_t own_start() {
-    static pid_t known_pid = 0;
-    static uint64_t start = 0;
-    pid_t self = kvt::own_pid();
-    if (self != known_pid) {
-        start = process_start_time(self);
-        known_pid = self;
-    }
-    return start;
-}
-
 bool add_holder(NamedEntry& entry) {
     pid_t self = kvt::own_pid();
     NamedHolder* free_holder = nullptr;
@@ -67,7 +55,7 @@ bool add_holder(NamedEntry& entry) {
     if (!free_holder) return false;
     free_holder->pid = self;
     free_holder->handles = 1;
-    free_holder->start_time = own_start();
+    free_holder->start_time = own_start_time();
     return true;
 }
 

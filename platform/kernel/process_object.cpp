@@ -9,7 +9,6 @@
 #include "win/kernel/handles.h"
 #include "win/kernel/process.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -84,19 +82,6 @@ std::shared_ptr<ProcessObject> watch_child(pid_t pid, int exit_pipe) {
         mark_exited(*process, code);
     }).detach();
     return process;
-}
-
-pid_t own_pid() {
-    static std::atomic<pid_t> kept{0};
-    static std::once_flag forget_at_fork;
-    pid_t pid = kept.load(std::memory_order_relaxed);
-    if (pid) return pid;
-    std::call_once(forget_at_fork, [] {
-        ::pthread_atfork(nullptr, nullptr, [] { kept.store(0, std::memory_order_relaxed); });
-    });
-    pid = ::getpid();
-    kept.store(pid, std::memory_order_relaxed);
-    return pid;
 }
 
 } // namespace kvt

@@ -291,8 +291,10 @@ KVT_API BOOL WINAPI TransmitCommChar(HANDLE handle, char character) {
         do {
             n = ::write(port.fd, &character, 1);
         } while (n < 0 && errno == EINTR);
-        if (n == 1) port.wrote(1);
-        if (n == 1) return true;
+        if (n == 1) {
+            port.wrote(1);
+            return true;
+        }
         return n < 0 && errno != EAGAIN ? fail_from_errno() : fail(ERROR_TIMEOUT);
     });
 }
