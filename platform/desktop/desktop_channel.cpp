@@ -82,7 +82,8 @@ bool socket_address(Channel& c, pid_t pid, sockaddr_un& address, socklen_t& leng
 }
 
 // `sender` is what the kernel says sent the datagram, never what the datagram claims.
-void dispatch(std::span<const std::byte> datagram, pid_t sender) {
+void dispatch(std::span<const std::byte> datagram, pid_t sender, std::string reply_address,
+              std::optional<PacketKind> only = std::nullopt) {
     if (datagram.size() < sizeof(PacketHeader)) return;
     PacketHeader header;
     std::memcpy(&header, datagram.data(), sizeof header);
@@ -90,6 +91,7 @@ void dispatch(std::span<const std::byte> datagram, pid_t sender) {
     if (header.magic != packet_magic || header.payload_size != datagram.size() - sizeof header)
         return;
     if (header.kind >= channel().handlers.size()) return;
+    if (only && header.kind != uint16_t(*only)) return;
     PacketHandler handler;
     {
         std::lock_guard lock(channel().mutex);
@@ -101,6 +103,7 @@ void dispatch(std::span<const std::byte> datagram, pid_t sender) {
     packet.sender_pid = sender;
     packet.sender_start = header.sender_start;
     packet.payload = datagram.subspan(sizeof header);
+    packet.reply_address = std::move(reply_address);
     handler(packet);
 }
 
@@ -119,23 +122,52 @@ std::optional<pid_t> sender_of(msghdr& message) {
     return std::nullopt;
 }
 
-void receive_loop(int fd) {
-    std::vector<std::byte> buffer(sizeof(PacketHeader) + max_packet_payload + 1);
+// A thread's reply socket has a name the kernel gave it, in the abstract namespace (a NUL, then
+// the name); a process's socket has a file. Only the former is answered at its address.
+std::string reply_address_of(const sockaddr_un& from, socklen_t length) {
+    size_t name_offset = offsetof(sockaddr_un, sun_path);
+    if (length <= name_offset + 1 || length > sizeof from || from.sun_path[0] != '\0') return {};
+    return std::string(from.sun_path, length - name_offset);
+}
+
+// Reads one datagram into `buffer`; its size, or -1 with errno set.
+ssize_t read_datagram(int fd, std::vector<std::byte>& buffer, int flags, pid_t& sender,
+                      std::string& reply_address) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    sockaddr_un from{};
+    iovec part{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC | flags);
+    if (n < 0) return n;
+    auto credentials = sender_of(message);
+    sender = credentials.value_or(0);
+    reply_address = credentials ? reply_address_of(from, message.msg_namelen) : std::string();
+    return n;
+}
+
+size_t datagram_capacity() {
+    return sizeof(PacketHeader) + max_packet_payload + 1;
+}
+
+void receive_loop(int fd) {
+    std::vector<std::byte> buffer(datagram_capacity());
     for (;;) {
-        iovec part{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+        pid_t sender = 0;
+        std::string reply_address;
+        ssize_t n = read_datagram(fd, buffer, 0, sender, reply_address);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;
         }
-        if (auto sender = sender_of(message))
-            dispatch(std::span<const std::byte>(buffer.data(), size_t(n)), *sender);
+        if (sender > 0)
+            dispatch(std::span<const std::byte>(buffer.data(), size_t(n)), sender,
+                     std::move(reply_address));
     }
 }
 
@@ -208,13 +240,9 @@ bool set_packet_handler(PacketKind kind, PacketHandler handler) {
     return start_locked(c);
 }
 
-SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload) {
-    if (payload.size() > max_packet_payload) return SendResult::TooLarge;
-    if (!ensure_desktop_channel()) return SendResult::Failed;
-    Channel& c = channel();
-    sockaddr_un address;
-    socklen_t length;
-    if (!socket_address(c, pid, address, length)) return SendResult::Failed;
+namespace {
+
+std::vector<std::byte> frame(PacketKind kind, std::span<const std::byte> payload) {
     PacketHeader header{
         packet_magic,    uint16_t(kind), 0, uint32_t(kvt::own_pid()), uint32_t(payload.size()),
         own_start_time()};
@@ -222,10 +250,15 @@ SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> pa
     std::memcpy(datagram.data(), &header, sizeof header);
     if (!payload.empty())
         std::memcpy(datagram.data() + sizeof header, payload.data(), payload.size());
+    return datagram;
+}
+
+SendResult send_datagram(int fd, const std::vector<std::byte>& datagram, const sockaddr_un& address,
+                         socklen_t length) {
     auto deadline = std::chrono::steady_clock::now() + full_queue_patience;
     for (;;) {
-        ssize_t n = ::sendto(c.fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                             reinterpret_cast<sockaddr*>(&address), length);
+        ssize_t n = ::sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                             reinterpret_cast<const sockaddr*>(&address), length);
         if (n == ssize_t(datagram.size())) return SendResult::Sent;
         if (n < 0 && errno == EINTR) continue;
         // Nobody listens there (any more). The file is left alone: a new process under the
@@ -237,6 +270,89 @@ SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> pa
         }
         set_last_error_from_errno();
         return SendResult::Failed;
+    }
+}
+
+// A thread's reply socket, closed when the thread ends.
+struct ThreadReplySocket {
+    int fd = -1;
+    pid_t owner = 0; // a forked child has the parent's descriptor, never its own socket
+    ~ThreadReplySocket() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+int make_reply_socket() {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int pass_credentials = 1;
+    int buffer_size = int(4 * max_packet_payload);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Binding with no name asks the kernel for a fresh one in the abstract namespace: no file
+    // to leave behind, and no other socket can have it.
+    if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &pass_credentials, sizeof pass_credentials) !=
+            0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(sa_family_t)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
+    return fd;
+}
+
+} // namespace
+
+SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload, int from) {
+    if (payload.size() > max_packet_payload) return SendResult::TooLarge;
+    if (!ensure_desktop_channel()) return SendResult::Failed;
+    Channel& c = channel();
+    sockaddr_un address;
+    socklen_t length;
+    if (!socket_address(c, pid, address, length)) return SendResult::Failed;
+    return send_datagram(from >= 0 ? from : c.fd, frame(kind, payload), address, length);
+}
+
+SendResult send_packet_to(const std::string& reply_address, PacketKind kind,
+                          std::span<const std::byte> payload) {
+    if (payload.size() > max_packet_payload) return SendResult::TooLarge;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (reply_address.empty() || reply_address.size() > sizeof address.sun_path)
+        return SendResult::Failed;
+    if (!ensure_desktop_channel()) return SendResult::Failed;
+    std::memcpy(address.sun_path, reply_address.data(), reply_address.size());
+    auto length = socklen_t(offsetof(sockaddr_un, sun_path) + reply_address.size());
+    return send_datagram(channel().fd, frame(kind, payload), address, length);
+}
+
+int own_thread_reply_socket() {
+    thread_local ThreadReplySocket socket;
+    if (socket.fd >= 0 && socket.owner != kvt::own_pid()) {
+        ::close(socket.fd);
+        socket.fd = -1;
+    }
+    if (socket.fd < 0) {
+        socket.fd = make_reply_socket();
+        socket.owner = kvt::own_pid();
+    }
+    return socket.fd;
+}
+
+void receive_waiting_packets(int fd, PacketKind only) {
+    thread_local std::vector<std::byte> buffer;
+    if (buffer.empty()) buffer.resize(datagram_capacity());
+    for (;;) {
+        pid_t sender = 0;
+        std::string reply_address;
+        ssize_t n = read_datagram(fd, buffer, MSG_DONTWAIT, sender, reply_address);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return; // EAGAIN: nothing more waits
+        }
+        if (sender > 0)
+            dispatch(std::span<const std::byte>(buffer.data(), size_t(n)), sender,
+                     std::move(reply_address), only);
     }
 }
 

@@ -25,6 +25,9 @@ struct Packet {
     pid_t sender_pid = 0;      // as the kernel names the sender, whatever the packet says
     uint64_t sender_start = 0; // the sender's start time, naming it even after pid reuse
     std::span<const std::byte> payload;
+    // The sending thread's reply socket when the packet came from one (see
+    // `own_thread_reply_socket`): the answer then goes there. Empty otherwise.
+    std::string reply_address;
 };
 
 // Handlers run on the receiver thread: they must only hand work on (queue it, wake a
@@ -45,6 +48,23 @@ enum class SendResult { Sent, PeerGone, TooLarge, Failed };
 
 // Sends one packet to the process `pid`; never blocks for long (a peer whose queue stays
 // full for seconds counts as failed). PeerGone when no process listens under that pid.
-SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload);
+// `from` is a socket of `own_thread_reply_socket`, so that the answer comes straight back to
+// the sending thread, or -1 to send from the process's socket.
+SendResult send_packet(pid_t pid, PacketKind kind, std::span<const std::byte> payload,
+                       int from = -1);
+
+// Sends one packet to the reply socket a received packet named (`Packet::reply_address`).
+// PeerGone when that socket is closed.
+SendResult send_packet_to(const std::string& reply_address, PacketKind kind,
+                          std::span<const std::byte> payload);
+
+// The calling thread's own socket for answers, made on the first call (renewed in a forked
+// child); -1 when none can be made. A thread that waits for an answer watches it itself, so
+// the answer wakes that thread and no other.
+int own_thread_reply_socket();
+
+// Hands every packet of the kind `only` waiting on a reply socket to its handler, on the
+// calling thread; other packets are dropped. Never waits.
+void receive_waiting_packets(int fd, PacketKind only);
 
 } // namespace kvt

@@ -8,6 +8,7 @@
 #include "desktop/shared_region.h"
 #include "message_queue.h"
 #include "messages.h"
+#include "own_process.h"
 #include "remote_carriage.h"
 #include "remote_wire.h"
 #include "window.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,7 +55,14 @@ std::vector<std::byte> pack(const void* record, size_t size, std::string_view te
     return bytes;
 }
 
-void send_reply(pid_t to, uint64_t serial, wire::Status status, LRESULT result,
+// Where the answer to a request goes: the sending thread's own socket when it came from one,
+// else the sending process's.
+struct ReplyTarget {
+    pid_t pid = 0;
+    std::string address;
+};
+
+void send_reply(const ReplyTarget& to, uint64_t serial, wire::Status status, LRESULT result,
                 std::string_view text = {}, const int32_t* values = nullptr) {
     wire::Reply reply{};
     reply.serial = serial;
@@ -62,7 +71,11 @@ void send_reply(pid_t to, uint64_t serial, wire::Status status, LRESULT result,
     text = text.substr(0, kvt::max_packet_payload - sizeof reply);
     reply.text_size = uint32_t(text.size());
     if (values) std::memcpy(reply.values, values, sizeof reply.values);
-    kvt::send_packet(to, kvt::PacketKind::WindowReply, pack(&reply, sizeof reply, text));
+    auto bytes = pack(&reply, sizeof reply, text);
+    if (to.address.empty())
+        kvt::send_packet(to.pid, kvt::PacketKind::WindowReply, bytes);
+    else
+        kvt::send_packet_to(to.address, kvt::PacketKind::WindowReply, bytes);
 }
 
 // What a request from another process runs on the target thread, with what it carries in
@@ -158,8 +171,9 @@ void receive_request(const kvt::Packet& packet) {
     if (request.text_size != packet.payload.size() - sizeof request) return;
     auto mode = wire::Mode(request.mode);
     bool wants_reply = mode == wire::Mode::Send || mode == wire::Mode::Operation;
+    const ReplyTarget sender{packet.sender_pid, packet.reply_address};
     if (!arrives_whole(request)) {
-        if (wants_reply) send_reply(packet.sender_pid, request.serial, wire::Status::Refused, 0);
+        if (wants_reply) send_reply(sender, request.serial, wire::Status::Refused, 0);
         return;
     }
     HWND hwnd = reinterpret_cast<HWND>(uintptr_t(request.hwnd));
@@ -170,7 +184,7 @@ void receive_request(const kvt::Packet& packet) {
         if (!window->destroyed) queue = find_queue(window->thread);
     }
     if (!queue) {
-        if (wants_reply) send_reply(packet.sender_pid, request.serial, wire::Status::Gone, 0);
+        if (wants_reply) send_reply(sender, request.serial, wire::Status::Gone, 0);
         return;
     }
     if (mode == wire::Mode::Post) {
@@ -185,7 +199,7 @@ void receive_request(const kvt::Packet& packet) {
         return;
     }
     if ((request.flags & wire::flag_abort_if_hung) && queue_seems_hung(*queue)) {
-        send_reply(packet.sender_pid, request.serial, wire::Status::Hung, 0);
+        send_reply(sender, request.serial, wire::Status::Hung, 0);
         return;
     }
     auto call = std::make_shared<IncomingCall>();
@@ -202,8 +216,7 @@ void receive_request(const kvt::Packet& packet) {
     bool operation = mode == wire::Mode::Operation;
     sent->run = [call, operation] { return operation ? run_operation(*call) : run_message(*call); };
     if (wants_reply) {
-        pid_t to = packet.sender_pid;
-        sent->on_reply = [call, to](LRESULT result) {
+        sent->on_reply = [call, to = sender](LRESULT result) {
             send_reply(to, call->request.serial, wire::Status::Answered, result, call->text_out,
                        call->values);
         };
@@ -231,7 +244,48 @@ void receive_reply(const kvt::Packet& packet) {
                          reply.text_size);
     std::memcpy(waiting->values, reply.values, sizeof reply.values);
     waiting->done = true;
-    if (auto queue = waiting->waiter.lock()) queue->reactor.wake();
+    // A reply read by the waiting thread itself needs no wake.
+    if (auto queue = waiting->waiter.lock()) wake_unless_own(*queue);
+}
+
+// The socket the answers to this thread's requests come to, watched by this thread's own
+// reactor: the answer wakes the waiting thread itself, not the process's receiver thread,
+// which would have to wake it in turn. -1 when the thread has none; its answers then come
+// through the receiver thread.
+class ThreadReplies {
+  public:
+    int socket() {
+        int fd = kvt::own_thread_reply_socket();
+        if (fd == watched_fd_ && owner_ == kvt::own_pid()) return fd;
+        if (auto queue = queue_.lock(); queue && watch_token_ >= 0)
+            queue->reactor.unwatch(watch_token_);
+        watch_token_ = -1;
+        watched_fd_ = fd;
+        owner_ = kvt::own_pid();
+        if (fd < 0) return fd;
+        auto queue = current_queue_ptr();
+        queue_ = queue;
+        watch_token_ = queue->reactor.watch(fd, POLLIN, [](int socket, short) {
+            kvt::receive_waiting_packets(socket, kvt::PacketKind::WindowReply);
+        });
+        return fd;
+    }
+
+    ~ThreadReplies() {
+        if (auto queue = queue_.lock(); queue && watch_token_ >= 0)
+            queue->reactor.unwatch(watch_token_);
+    }
+
+  private:
+    int watched_fd_ = -1;
+    int watch_token_ = -1;
+    pid_t owner_ = 0;
+    std::weak_ptr<ThreadQueue> queue_;
+};
+
+int reply_socket() {
+    thread_local ThreadReplies replies;
+    return replies.socket();
 }
 
 std::shared_ptr<PendingReply> expect_reply(const kvt::RegisteredWindow& target, uint64_t& serial) {
@@ -376,7 +430,8 @@ SendStatus send_remote(const kvt::RegisteredWindow& target, UINT message, WPARAM
     auto reply = expect_reply(target, serial);
     request.serial = serial;
     SendStatus sent = status_of(kvt::send_packet(target.pid, kvt::PacketKind::WindowRequest,
-                                                 pack(&request, sizeof request, carried)));
+                                                 pack(&request, sizeof request, carried),
+                                                 reply_socket()));
     if (sent != SendStatus::Answered) {
         forget_reply(serial);
         set_send_error(sent);
@@ -439,7 +494,8 @@ bool run_remote_operation(const kvt::RegisteredWindow& target, wire::Operation o
     auto reply = expect_reply(target, serial);
     request.serial = serial;
     SendStatus status = status_of(kvt::send_packet(target.pid, kvt::PacketKind::WindowRequest,
-                                                   pack(&request, sizeof request, {})));
+                                                   pack(&request, sizeof request, {}),
+                                                   reply_socket()));
     if (status == SendStatus::Answered)
         status = await_reply(*reply, serial, target, {});
     else

@@ -104,7 +104,7 @@ KVT_API UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse,
     existing->elapse = elapse;
     existing->proc = lpTimerFunc;
     existing->due = now_ms() + elapse;
-    queue.reactor.wake();
+    // No wake: the timer is this thread's own, and its next wait reckons with it.
     if (hWnd) return id ? id : 1;
     return id;
 }

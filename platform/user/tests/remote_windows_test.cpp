@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +23,7 @@ constexpr UINT msg_call_back = WM_USER + 1; // child: send msg_add_one to the wi
 constexpr UINT msg_add_one = WM_USER + 2;   // parent: answers wParam * 10 + 1
 constexpr UINT msg_die = WM_USER + 3;       // child: the process ends without answering
 constexpr UINT msg_ping = WM_USER + 4;      // child: answers 77
+constexpr UINT msg_double = WM_USER + 5;    // child: answers wParam * 2
 constexpr char child_class[] = "RemoteChildClass";
 constexpr char child_title[] = "child window";
 constexpr char broadcast_name[] = "kvt remote test broadcast";
@@ -42,6 +46,8 @@ LRESULT CALLBACK child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         ::_exit(3);
     case msg_ping:
         return 77;
+    case msg_double:
+        return LRESULT(wparam) * 2;
     case LB_GETTEXT:
         // As a list box would: the text goes where lParam points.
         std::strcpy(reinterpret_cast<char*>(lparam), "item");
@@ -275,6 +281,26 @@ TEST_F(RemoteWindows, AStringCrossesWithASendOrANotify) {
     // A post has nobody to keep the string: only the null form goes.
     EXPECT_FALSE(PostMessageA(child, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl")));
     EXPECT_TRUE(PostMessageA(child, WM_WININICHANGE, 0, 0));
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+// Each thread's answers come back to that thread: threads sending at once each get their own.
+TEST_F(RemoteWindows, ThreadsSendingAtOnceEachGetTheirOwnAnswers) {
+    HWND child = start("serving_window");
+    ASSERT_NE(child, nullptr);
+    constexpr int thread_count = 4, sends = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < sends; ++i) {
+                WPARAM value = WPARAM(t * 1000 + i);
+                if (SendMessageA(child, msg_double, value, 0) != LRESULT(value * 2)) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
     PostMessageA(child, WM_CLOSE, 0, 0);
     EXPECT_EQ(finish(), 0);
 }
