@@ -248,14 +248,13 @@ FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
         if (!hand_off()) return FileResult::answered;
     }
     if (!take_job_number(file.client_job)) return FileResult::failed;
+    // The header is answered before the spool file is made, so that the disk's work overlaps
+    // the client's sending; a file that cannot be made is then the failure reply to the
+    // file's contents.
+    if (!connection_.send_byte(0)) return FileResult::failed;
     std::string path;
     HANDLE spool = open_spool_file(file, control, path);
     if (spool == INVALID_HANDLE_VALUE) return FileResult::failed;
-    if (!connection_.send_byte(0)) {
-        CloseHandle(spool);
-        DeleteFileA(path.c_str());
-        return FileResult::failed;
-    }
     std::string text;
     if (!store(spool, path, file.count, control ? &text : nullptr)) return FileResult::failed;
     if (control)

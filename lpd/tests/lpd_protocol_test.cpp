@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace lpdtest {
 namespace {
@@ -152,6 +153,26 @@ TEST_F(LpdServer, MalformedFilesAreRefusedBeforeAnythingIsStored) {
         client.rest(3000);
         EXPECT_TRUE(spool_files().empty()) << c.what;
     }
+}
+
+// A header is answered before its spool file is made, as the protocol has it: a file that then
+// cannot be made gets the failure reply to its contents, and the job leaves nothing behind.
+TEST_F(LpdServer, ASpoolFileThatCannotBeMadeFailsItsContents) {
+    start();
+    Client client(port);
+    client.send("\x02lp\n");
+    ASSERT_EQ(client.reply(), 0);
+    ASSERT_EQ(client.file('\x02', "cfA007host", control_file({"dfA007host"})),
+              std::make_pair(0, 0));
+    std::string blocked;
+    for (const std::string& name : spool_files())
+        if (name.rfind("cfa7.", 0) == 0) blocked = "dfa7." + name.substr(5);
+    ASSERT_FALSE(blocked.empty());
+    // A directory under the data file's name: no one, root included, can make the file.
+    ASSERT_EQ(::mkdir((spool + "/" + blocked).c_str(), 0700), 0);
+    EXPECT_EQ(client.file('\x03', "dfA007host", "data\n"), std::make_pair(0, 1));
+    client.rest(3000);
+    EXPECT_EQ(spool_files(), std::vector<std::string>{blocked});
 }
 
 TEST_F(LpdServer, FileOverTheQueueLimitIsRefusedWithTwo) {
