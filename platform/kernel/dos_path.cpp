@@ -344,10 +344,11 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name, bool w
     for (size_t i = first; i < path.components.size(); ++i) {
         const std::string& component = path.components[i];
         bool last = i + 1 == path.components.size();
-        FoundName found =
-            last && last_name == NameMatch::exact
-                ? exact_entry(out.linux_path, component)
-                : find_entry(out.linux_path, component, last && known ? &known->status : nullptr);
+        FoundName found;
+        if (last && last_name == NameMatch::exact)
+            found = exact_entry(out.linux_path, component);
+        else if (!(last && last_name == NameMatch::to_create_exactly))
+            found = find_entry(out.linux_path, component, last && known ? &known->status : nullptr);
         if (found.name && found.is_link) through_link = true;
         if (!last) {
             if (!found.name) {
@@ -603,6 +604,17 @@ std::optional<std::string> drive_root(char letter) {
     const std::string& root = state.roots[std::toupper(c) - 'A'];
     if (root.empty()) return std::nullopt;
     return root;
+}
+
+std::optional<std::string> drive_real_root(char letter) {
+    unsigned char c = static_cast<unsigned char>(letter);
+    if (c >= 0x80 || !std::isalpha(c)) return std::nullopt;
+    auto& state = drive_state();
+    std::lock_guard lock(state.mutex);
+    load_locked(state);
+    const std::string& real = state.real_roots[std::toupper(c) - 'A'];
+    if (real.empty()) return std::nullopt;
+    return real;
 }
 
 DWORD mapped_drives() {

@@ -14,8 +14,9 @@ namespace kvt {
 
 // How the last component of a path is matched: as everywhere, or only by its exact name (a
 // caller that names its files exactly, FILE_FLAG_POSIX_SEMANTICS, spares the search of a
-// large directory for a name that is not there).
-enum class NameMatch { ignoring_case, exact };
+// large directory for a name that is not there), or not at all (the caller creates it under its
+// exact name, exclusively: the create itself says whether it was there).
+enum class NameMatch { ignoring_case, exact, to_create_exactly };
 
 // Maps a DOS path ("C:\DIR\FILE.EXT", "C:FILE" drive-relative, "\DIR" on the current drive,
 // relative to the current directory, '/' accepted as separator) to a Linux path through the
@@ -49,6 +50,8 @@ std::optional<std::string> full_dos_path(std::string_view dos_path);
 // A drive of the table: its letter (upper case) and its Linux root, without a trailing '/'
 // except for "/" itself. nullopt for a letter the table does not map.
 std::optional<std::string> drive_root(char letter);
+// The drive's root with its symbolic links resolved, as found when the drive table was read.
+std::optional<std::string> drive_real_root(char letter);
 
 // Bit n set for each drive letter 'A'+n the table maps.
 DWORD mapped_drives();

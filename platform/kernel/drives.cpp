@@ -34,10 +34,11 @@ constexpr std::array<long, 5> network_magics{0x6969, 0x517B, long(0xFF534D42), l
                                              0x564c};
 
 // The type a drive's root directory has from the mount that holds it.
-UINT mounted_drive_type(const std::string& root) {
+// `real` is the root with its links resolved when the drive table has it.
+UINT mounted_drive_type(const std::string& root, std::optional<std::string> real) {
     char resolved[4096];
-    std::string real = ::realpath(root.c_str(), resolved) ? std::string(resolved) : root;
-    std::string type = mount_type_of(real);
+    if (!real) real = ::realpath(root.c_str(), resolved) ? std::string(resolved) : root;
+    std::string type = mount_type_of(*real);
     if (type.empty()) {
         struct statfs fs;
         if (::statfs(root.c_str(), &fs) != 0) return DRIVE_FIXED;
@@ -117,7 +118,7 @@ KVT_API UINT WINAPI GetDriveTypeA(LPCSTR root_path) {
     std::optional<std::string> root = drive_root(*letter);
     struct stat st;
     if (!root || ::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DRIVE_NO_ROOT_DIR;
-    return mounted_drive_type(*root);
+    return mounted_drive_type(*root, drive_real_root(*letter));
 }
 
 KVT_API BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root_path, LPDWORD sectors_per_cluster,

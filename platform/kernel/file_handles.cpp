@@ -284,10 +284,11 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         if (disposition == OPEN_EXISTING && !wants_write)
             named_fd = open_named_exactly(*parsed, flags, path);
         if (named_fd < 0) {
-            std::optional<ResolvedDosPath> mapped =
-                resolve_dos_path(*parsed, (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS)
-                                              ? NameMatch::exact
-                                              : NameMatch::ignoring_case);
+            // An exact name created exclusively needs no look: the create says what is there.
+            NameMatch match = NameMatch::ignoring_case;
+            if (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS)
+                match = disposition == CREATE_NEW ? NameMatch::to_create_exactly : NameMatch::exact;
+            std::optional<ResolvedDosPath> mapped = resolve_dos_path(*parsed, match);
             if (!mapped) return INVALID_HANDLE_VALUE;
             path = std::move(mapped->linux_path);
             directory_status = mapped->directory_status;
