@@ -240,6 +240,7 @@ struct Resolved {
     std::string linux_path;
     std::vector<std::string> names;              // the components as they are named on disk
     std::optional<struct stat> directory_status; // of the last component's directory, if taken
+    bool last_is_directory = false; // the last component was found, a directory, not a link
 };
 
 // The directories that paths were last resolved in, each by its drive root and components as
@@ -375,6 +376,7 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name, bool w
             }
         } else {
             out.linux_path = join_linux(out.linux_path, found.name ? *found.name : component);
+            out.last_is_directory = found.name && !found.is_link && found.is_directory;
         }
         out.names.push_back(found.name ? *found.name : component);
     }
@@ -389,9 +391,12 @@ std::optional<Resolved> resolve(const DosPath& path, NameMatch last_name, bool w
 // Creates a well-known directory below C: on first use; the caller's last error survives.
 std::string ensure_directory(std::string_view dos_path, std::string_view fallback) {
     DWORD saved = GetLastError();
-    std::optional<std::string> linux = linux_path_from_dos(dos_path);
-    std::string path = linux ? *linux : root_dir() + std::string(fallback);
-    ::mkdir(path.c_str(), 0700);
+    std::optional<DosPath> parsed = parse_dos_path(dos_path);
+    std::optional<Resolved> resolved =
+        parsed ? resolve(*parsed, NameMatch::ignoring_case, false) : std::nullopt;
+    std::string path = resolved ? resolved->linux_path : root_dir() + std::string(fallback);
+    // The look-up has seen it when it is there; one that was removed is made again.
+    if (!resolved || !resolved->last_is_directory) ::mkdir(path.c_str(), 0700);
     SetLastError(saved);
     return path;
 }

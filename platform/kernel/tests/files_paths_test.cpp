@@ -348,6 +348,14 @@ TEST_F(FilesTest, WellKnownDirectoriesExistFromFirstUse) {
         EXPECT_EQ(c.query(small, sizeof small), std::strlen(c.dos) + 1);
         EXPECT_STREQ(small, "ab");
     }
+    // One that is removed comes back at the next use.
+    for (const Case& c : {Case{GetSystemDirectoryA, "C:\\WINDOWS\\SYSTEM", "WINDOWS/SYSTEM"},
+                          Case{+temp_path, "C:\\TEMP\\", "TEMP"}}) {
+        std::filesystem::remove_all(on_c(c.below_c));
+        char buffer[MAX_PATH];
+        c.query(buffer, sizeof buffer);
+        EXPECT_TRUE(std::filesystem::is_directory(on_c(c.below_c))) << c.dos;
+    }
     EXPECT_EQ(kvt::windows_directory_linux(), on_c("WINDOWS"));
 }
 
