@@ -600,26 +600,29 @@ std::string temp_directory_linux() {
     return ensure_directory(temp_directory(), "/c/TEMP");
 }
 
-std::optional<std::string> drive_root(char letter) {
+namespace {
+
+// The drive's root as the table names it, or with its links resolved.
+std::optional<std::string> root_of_drive(char letter, bool resolved) {
     unsigned char c = static_cast<unsigned char>(letter);
     if (c >= 0x80 || !std::isalpha(c)) return std::nullopt;
     auto& state = drive_state();
     std::lock_guard lock(state.mutex);
     load_locked(state);
-    const std::string& root = state.roots[std::toupper(c) - 'A'];
+    size_t drive = size_t(std::toupper(c) - 'A');
+    const std::string& root = resolved ? state.real_roots[drive] : state.roots[drive];
     if (root.empty()) return std::nullopt;
     return root;
 }
 
+} // namespace
+
+std::optional<std::string> drive_root(char letter) {
+    return root_of_drive(letter, false);
+}
+
 std::optional<std::string> drive_real_root(char letter) {
-    unsigned char c = static_cast<unsigned char>(letter);
-    if (c >= 0x80 || !std::isalpha(c)) return std::nullopt;
-    auto& state = drive_state();
-    std::lock_guard lock(state.mutex);
-    load_locked(state);
-    const std::string& real = state.real_roots[std::toupper(c) - 'A'];
-    if (real.empty()) return std::nullopt;
-    return real;
+    return root_of_drive(letter, true);
 }
 
 DWORD mapped_drives() {
