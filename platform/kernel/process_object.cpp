@@ -148,7 +148,7 @@ KVT_API HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD pid) {
     }
     auto process = std::make_shared<kvt::ProcessObject>();
     process->pid = pid_t(pid);
-    if (pid == DWORD(::getpid())) return kvt::insert_handle(process); // never signaled
+    if (pid == DWORD(kvt::own_pid())) return kvt::insert_handle(process); // never signaled
     // Another process is watched through a pidfd; its exit code is not ours to learn.
     int pidfd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (pidfd < 0) {

@@ -12,13 +12,12 @@
 #include "share_modes.h"
 
 #include "last_error.h"
+#include "own_process.h"
 #include "root.h"
 #include "win/kernel/errors.h"
 #include "win/kernel/files.h"
 
 #include <array>
-#include <atomic>
-#include <pthread.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -112,30 +111,13 @@ TablePool& pool() {
 
 constexpr size_t most_pooled = 64;
 
-// The process's id, asked of the system once and again after a fork.
-std::atomic<pid_t> own_pid{0};
-
-pid_t current_pid() {
-    static const bool registered = [] {
-        ::pthread_atfork(nullptr, nullptr, [] { own_pid.store(0, std::memory_order_relaxed); });
-        return true;
-    }();
-    (void)registered;
-    pid_t pid = own_pid.load(std::memory_order_relaxed);
-    if (pid == 0) {
-        pid = ::getpid();
-        own_pid.store(pid, std::memory_order_relaxed);
-    }
-    return pid;
-}
-
 // A descriptor of the table with no locks of its own; -1 when it cannot be opened.
 int take_descriptor(bool create) {
     const std::string& desktop = desktop_dir();
     {
         TablePool& p = pool();
         std::lock_guard lock(p.mutex);
-        const pid_t pid = current_pid();
+        const pid_t pid = own_pid();
         if (p.desktop != desktop || p.owner != pid) {
             if (p.owner == pid)
                 for (int fd : p.free) ::close(fd);

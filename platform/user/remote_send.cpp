@@ -256,11 +256,11 @@ class ThreadReplies {
   public:
     int socket() {
         int fd = kvt::own_thread_reply_socket();
-        if (fd == watched_fd_ && owner_ == kvt::own_pid()) return fd;
+        // The socket stays the thread's own for its life; only a forked child makes another.
+        if (watch_token_ >= 0 && owner_ == kvt::own_pid()) return fd;
         if (auto queue = queue_.lock(); queue && watch_token_ >= 0)
             queue->reactor.unwatch(watch_token_);
         watch_token_ = -1;
-        watched_fd_ = fd;
         owner_ = kvt::own_pid();
         if (fd < 0) return fd;
         auto queue = current_queue_ptr();
@@ -277,7 +277,6 @@ class ThreadReplies {
     }
 
   private:
-    int watched_fd_ = -1;
     int watch_token_ = -1;
     pid_t owner_ = 0;
     std::weak_ptr<ThreadQueue> queue_;
