@@ -71,7 +71,8 @@ void BM_LprngServer(benchmark::State& state) {
 
 // The same jobs in turns of 100, ours, then LPRng's, then a server that only acknowledges, so
 // that all three meet the same load on a machine whose load moves within seconds: the rate of
-// each over all its turns, and what each server adds to a job over lpr's own time.
+// each over all its turns, what each server adds to a job over lpr's own time, and the ratio
+// that lpr's own time allows at most.
 void BM_ServersInTurns(benchmark::State& state) {
     Bench& b = bench();
     const lpdbench::NullLpdServer null_server;
@@ -115,6 +116,10 @@ void BM_ServersInTurns(benchmark::State& state) {
         state.counters["ratio"] = theirs / ours;
         state.counters["ours_adds_ms"] = (ours - alone) / jobs * 1e3;
         state.counters["lprng_adds_ms"] = (theirs - alone) / jobs * 1e3;
+        state.counters["lpr_alone_ms"] = alone / jobs * 1e3;
+        // The ratio a server that cost nothing would reach against LPRng's: lpr's own time
+        // bounds what any server can show through it.
+        state.counters["ceiling"] = theirs / alone;
     }
 }
 

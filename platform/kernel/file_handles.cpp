@@ -149,11 +149,6 @@ std::shared_ptr<FileObject> writable_file(HANDLE handle) {
     return file;
 }
 
-bool seekable(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-}
-
 ULONGLONG overlapped_offset(const OVERLAPPED& overlapped) {
     return (ULONGLONG(overlapped.OffsetHigh) << 32) | overlapped.Offset;
 }
@@ -351,7 +346,7 @@ KVT_API HANDLE WINAPI CreateFileA(LPCSTR file_name, DWORD access, DWORD share,
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    file->set_regular(S_ISREG(st.st_mode));
+    file->set_file_type(st.st_mode);
     if (S_ISREG(st.st_mode) && access_takes_part_in_sharing(access)) {
         std::unique_ptr<ShareLock> lock = ShareLock::acquire(st, access, share);
         if (!lock) return INVALID_HANDLE_VALUE;
@@ -391,7 +386,7 @@ KVT_API BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD 
     }
     auto* out = static_cast<char*>(buffer);
     int fd = file->fd();
-    bool whole = seekable(fd); // a pipe or terminal answers with what it has
+    const bool whole = file->reads_whole();
     ULONGLONG offset = overlapped ? overlapped_offset(*overlapped) : 0;
     DWORD total = 0;
     while (total < count) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kvt {
@@ -44,9 +45,12 @@ class FileObject final : public KernelObject {
 
     void hold_share_lock(std::unique_ptr<ShareLock> lock);
     void delete_on_close() { delete_on_close_ = true; }
-    // Whether the handle is of a regular file, as it was when opened (a file stays one).
-    void set_regular(bool regular) { regular_ = regular; }
-    bool regular() const { return regular_; }
+    // The type of what the handle was opened on (a descriptor's file never changes type).
+    void set_file_type(mode_t mode) { type_ = mode & S_IFMT; }
+    bool regular() const { return type_ == S_IFREG; }
+    // A read of a regular file or a disk is satisfied in full unless the end comes first; a
+    // pipe, terminal or device answers with what it has.
+    bool reads_whole() const { return type_ == S_IFREG || type_ == S_IFBLK; }
 
     // The byte ranges locked through this handle (LockFile): Win32 locks never overlap
     // within one handle and are unlocked exactly as they were locked.
@@ -70,7 +74,7 @@ class FileObject final : public KernelObject {
     std::string linux_path_;
     std::unique_ptr<ShareLock> share_lock_;
     bool delete_on_close_ = false;
-    bool regular_ = false;
+    mode_t type_ = 0;
     std::mutex lock_mutex_;
     std::vector<Range> locked_ranges_;
     std::shared_ptr<DeviceState> device_state_;

@@ -1,12 +1,17 @@
 // Parsed profiles kept between reads. A read looks at the file's identity and times (one stat)
-// and parses it again only when they changed. The kernel stamps files with a coarse clock, so a
+// and parses it again only when they changed; a name's path is kept too when it is spelled as
+// named, so that its read looks nothing up. The kernel stamps files with a coarse clock, so a
 // file changed twice within one tick could keep its times and size: a file changed only moments
 // before it was read is never kept, and is read afresh until it has been left alone a while.
 #include "profile_store.h"
 
+#include "dos_path.h"
+
+#include <cctype>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace kvt {
@@ -56,6 +61,8 @@ struct KeptProfile {
 struct KeptProfiles {
     std::mutex mutex;
     std::map<std::string, KeptProfile> by_path;
+    // Profile names and the paths they were found at, each spelled exactly as named.
+    std::map<std::string, std::string> path_by_name;
 };
 
 KeptProfiles& kept() {
@@ -63,18 +70,67 @@ KeptProfiles& kept() {
     return *profiles;
 }
 
+// The path a profile's name has when every part of it is spelled as named: a bare name lies in
+// the Windows directory, an absolute one ("C:\DIR\FILE") below its drive's root. Empty for a
+// name relative to a current directory, which can name another file at the next read.
+std::string path_spelled_as(const std::string& name) {
+    std::string dos;
+    if (!name.empty() && name.find_first_of("\\/:") == std::string::npos)
+        dos = windows_directory() + "\\" + name;
+    else if (name.size() > 3 && std::isalpha((unsigned char)name[0]) && name[1] == ':' &&
+             (name[2] == '\\' || name[2] == '/'))
+        dos = name;
+    else
+        return {};
+    const std::optional<std::string> root = drive_root(char(std::toupper((unsigned char)dos[0])));
+    if (!root) return {};
+    std::string path = *root == "/" ? std::string() : *root;
+    for (char c : std::string_view(dos).substr(2)) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+// The document kept for the file at path when the file still has the stamp it was kept with.
+std::optional<std::shared_ptr<const IniDocument>>
+kept_document(KeptProfiles& profiles, const std::string& path, const FileStamp& stamp) {
+    std::lock_guard lock(profiles.mutex);
+    auto found = profiles.by_path.find(path);
+    if (found == profiles.by_path.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    return found->second.document;
+}
+
 } // namespace
+
+std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name) {
+    const std::string name = file_name ? file_name : "WIN.INI";
+    KeptProfiles& profiles = kept();
+    std::string known;
+    {
+        std::lock_guard lock(profiles.mutex);
+        auto found = profiles.path_by_name.find(name);
+        if (found != profiles.path_by_name.end()) known = found->second;
+    }
+    if (!known.empty())
+        if (auto stamp = stamp_of(known))
+            if (auto document = kept_document(profiles, known, *stamp)) return document;
+    auto path = profile_path(file_name);
+    if (!path) return std::nullopt;
+    auto document = read_profile(*path);
+    // Spelled as named, the path is what a fresh look-up of the name finds for as long as it
+    // is there; a kept document is only ever given for the very file it was read from.
+    if (document && *path == path_spelled_as(name)) {
+        std::lock_guard lock(profiles.mutex);
+        if (profiles.path_by_name.size() >= kept_limit) profiles.path_by_name.clear();
+        profiles.path_by_name[name] = *path;
+    }
+    return document;
+}
 
 std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path) {
     // Taken before the read: a change after it shows as another stamp at the next read.
     auto stamp = stamp_of(path);
     KeptProfiles& profiles = kept();
-    if (stamp) {
-        std::lock_guard lock(profiles.mutex);
-        auto found = profiles.by_path.find(path);
-        if (found != profiles.by_path.end() && found->second.stamp == *stamp)
-            return found->second.document;
-    }
+    if (stamp)
+        if (auto document = kept_document(profiles, path, *stamp)) return document;
     auto text = read_profile_text(path);
     if (!text) return std::nullopt;
     auto document = std::make_shared<const IniDocument>(IniDocument::parse(*text));

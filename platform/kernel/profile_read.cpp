@@ -88,9 +88,7 @@ std::vector<std::string> distinct(std::vector<std::string> names) {
 std::shared_ptr<const IniDocument> load(LPCSTR file_name, bool& missing) {
     missing = true;
     static const auto empty = std::make_shared<const IniDocument>();
-    auto path = profile_path(file_name);
-    if (!path) return empty;
-    auto document = read_profile(*path);
+    auto document = read_named_profile(file_name);
     if (!document) return empty;
     missing = false;
     return *document;

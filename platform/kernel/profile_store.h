@@ -25,6 +25,11 @@ std::optional<std::string> read_profile_text(const std::string& path);
 // read_profile_text gives it. Programs read their settings far more often than they change.
 std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path);
 
+// The profile a file name names, read as read_profile reads it. A bare or absolute name found
+// under its own spelling keeps its path: while the file there is unchanged, a read of it costs
+// one stat and no look-up.
+std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name);
+
 // Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
 // the result atomically. False with the last error set; the file is then as it was.
 bool rewrite_profile(const std::string& path, const std::function<bool(IniDocument&)>& edit);

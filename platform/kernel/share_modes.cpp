@@ -31,13 +31,14 @@ enum Right : int { read_right = 0, write_right = 1, delete_right = 2 };
 constexpr int right_count = 3;
 
 // Offsets within a file's slot: the guard, then one byte per right held or denied, in an order
-// that makes the usual opens' claims one range each (a reader sharing read holds bytes 2..4,
-// a writer sharing read 3..5, both at once 2..5).
+// that makes the usual opens' claims one range each (a reader sharing read holds bytes 1..3,
+// a reader sharing read and write 1..2, a writer sharing read 2..4, one sharing nothing 2..5,
+// a reader and writer sharing read 1..4).
 constexpr off_t guard_byte = 0;
 constexpr off_t first_byte = 1;
 constexpr off_t last_byte = 6;
-constexpr std::array<off_t, 3> held_byte = {2, 5, 6};   // read, write, delete
-constexpr std::array<off_t, 3> denied_byte = {1, 3, 4}; // read, write, delete
+constexpr std::array<off_t, 3> held_byte = {1, 4, 6};   // read, write, delete
+constexpr std::array<off_t, 3> denied_byte = {5, 3, 2}; // read, write, delete
 constexpr off_t slot_size = 8;
 // 2^40 slots: two files share one (and so their share modes) about never.
 constexpr unsigned slot_bits = 40;

@@ -297,15 +297,21 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
             directory = exact->substr(0, exact->rfind('/'));
             job->output_path = *exact;
         }
-        if (!make_directories(directory)) {
-            kvt::set_last_error_from_errno();
-            return 0;
+        // An unpredictable name, made fresh: a name planted beside the output (a link to a
+        // file of ours) is never written through. The directory is made when it is missing.
+        const std::string temp_pattern = directory + "/.~kvtjob-XXXXXX.part";
+        job->temp_path = temp_pattern;
+        job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
+        if (job->fd < 0 && errno == ENOENT) {
+            if (!make_directories(directory)) {
+                job->temp_path.clear();
+                kvt::set_last_error_from_errno();
+                return 0;
+            }
+            job->temp_path = temp_pattern;
+            job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
         }
         job->id = state().next_job_number++;
-        // An unpredictable name, made fresh: a name planted beside the output (a link to a
-        // file of ours) is never written through.
-        job->temp_path = directory + "/.~kvtjob-XXXXXX.part";
-        job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
         if (job->fd < 0) {
             job->temp_path.clear();
             kvt::set_last_error_from_errno();

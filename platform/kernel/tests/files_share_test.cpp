@@ -51,16 +51,18 @@ TEST_P(ShareModes, SecondOpenMustFitTheFirst) {
     CloseHandle(second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ShareModes,
-                         ::testing::Values(ShareCase{R, SR, R, SR, true},
-                                           ShareCase{R, SR, W, SR | SW, false},
-                                           ShareCase{W, SR, R, SR | SW, true},
-                                           ShareCase{W, SR, R, SR, false},
-                                           ShareCase{R, 0, R, SR | SW, false},
-                                           ShareCase{R | W, SR | SW, R | W, SR | SW, true},
-                                           ShareCase{R, SR | SW, R | DELETE, SR | SW, false},
-                                           ShareCase{R, SR | SD, R | DELETE, SR | SD, true},
-                                           ShareCase{0, 0, R | W, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShareModes,
+    ::testing::Values(ShareCase{R, SR, R, SR, true}, ShareCase{R, SR, W, SR | SW, false},
+                      ShareCase{W, SR, R, SR | SW, true}, ShareCase{W, SR, R, SR, false},
+                      ShareCase{R, 0, R, SR | SW, false},
+                      ShareCase{R | W, SR | SW, R | W, SR | SW, true},
+                      ShareCase{R, SR | SW, R | DELETE, SR | SW, false},
+                      ShareCase{R, SR | SD, R | DELETE, SR | SD, true},
+                      ShareCase{0, 0, R | W, 0, true}, ShareCase{W, 0, R, SR | SW | SD, false},
+                      ShareCase{R, SR | SW | SD, W, SW | SD, false},
+                      ShareCase{R | DELETE, SR | SW | SD, R, SR | SW, false},
+                      ShareCase{R, SR | SW, R, SR | SW, true}));
 
 TEST_F(FilesTest, RefusedOpensLeaveTheFileAlone) {
     make_file("keep.txt", "contents");

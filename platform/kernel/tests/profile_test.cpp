@@ -217,38 +217,70 @@ TEST_F(Profile, WritesCreateUpdateAndDelete) {
 // Reads are spared a parse while the file is unchanged; every change must still show at the
 // next read: one made in place within the file clock's tick with the same size, one made long
 // after the last read, a file replaced by another and a file removed.
+// Read under another spelling the file is looked up at every read; read under its own, a kept
+// file is found again by its path: either way every change shows at the next read, the
+// Windows directory replaced or the file left only under another spelling included.
 TEST_F(Profile, EveryChangeOfTheFileShowsAtTheNextRead) {
     const std::string path = windows_file("CHANGED.INI");
+    const std::string windows = root_dir() + "/c/WINDOWS";
     auto rewrite_in_place = [&](const char* value) {
         std::FILE* file = std::fopen(path.c_str(), "r+");
         ASSERT_NE(file, nullptr);
         std::fprintf(file, "[s]\nk=%s\n", value);
         std::fclose(file);
     };
-    auto value = [] {
-        char text[16] = {};
-        GetPrivateProfileStringA("s", "k", "gone", text, sizeof text, "changed.ini");
-        return std::string(text);
+    // Once a file has been left alone past any clock tick, a read may keep it.
+    auto let_settle = [](const std::string& file) {
+        auto changed_at = std::filesystem::last_write_time(file);
+        for (int i = 0; i < 100 && std::filesystem::file_time_type::clock::now() - changed_at <
+                                       std::chrono::milliseconds(200);
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    write_root_file("c/WINDOWS/CHANGED.INI", "[s]\nk=aaaa\n");
-    EXPECT_EQ(value(), "aaaa");
-    rewrite_in_place("bbbb");
-    EXPECT_EQ(value(), "bbbb");
-    // Once the file has been left alone past any clock tick, a read may keep it.
-    auto changed_at = std::filesystem::last_write_time(path);
-    for (int i = 0; i < 100 && std::filesystem::file_time_type::clock::now() - changed_at <
-                                   std::chrono::milliseconds(200);
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(value(), "bbbb");
-    EXPECT_EQ(value(), "bbbb");
-    rewrite_in_place("cccc");
-    EXPECT_EQ(value(), "cccc");
-    write_root_file("c/WINDOWS/OTHER.INI", "[s]\nk=dddd\n");
-    std::filesystem::rename(windows_file("OTHER.INI"), path);
-    EXPECT_EQ(value(), "dddd");
-    std::filesystem::remove(path);
-    EXPECT_EQ(value(), "gone");
+    for (const char* spelling : {"changed.ini", "CHANGED.INI", "C:\\WINDOWS\\CHANGED.INI"}) {
+        SCOPED_TRACE(spelling);
+        auto value = [spelling] {
+            char text[16] = {};
+            GetPrivateProfileStringA("s", "k", "gone", text, sizeof text, spelling);
+            return std::string(text);
+        };
+        write_root_file("c/WINDOWS/CHANGED.INI", "[s]\nk=aaaa\n");
+        EXPECT_EQ(value(), "aaaa");
+        rewrite_in_place("bbbb");
+        EXPECT_EQ(value(), "bbbb");
+        let_settle(path);
+        EXPECT_EQ(value(), "bbbb");
+        EXPECT_EQ(value(), "bbbb");
+        rewrite_in_place("cccc");
+        EXPECT_EQ(value(), "cccc");
+        write_root_file("c/WINDOWS/OTHER.INI", "[s]\nk=dddd\n");
+        std::filesystem::rename(windows_file("OTHER.INI"), path);
+        EXPECT_EQ(value(), "dddd");
+
+        let_settle(path);
+        EXPECT_EQ(value(), "dddd");
+        std::filesystem::rename(windows, windows + ".KEPT");
+        write_root_file("c/WINDOWS/CHANGED.INI", "[s]\nk=eeee\n");
+        EXPECT_EQ(value(), "eeee");
+        std::filesystem::remove_all(windows);
+        std::filesystem::rename(windows + ".KEPT", windows);
+        EXPECT_EQ(value(), "dddd");
+
+        // A file under exactly the name read is the one a look-up finds.
+        let_settle(path);
+        EXPECT_EQ(value(), "dddd");
+        write_root_file("c/WINDOWS/changed.ini", "[s]\nk=gggg\n");
+        EXPECT_EQ(value(), spelling == std::string("changed.ini") ? "gggg" : "dddd");
+        std::filesystem::remove(windows_file("changed.ini"));
+
+        let_settle(path);
+        EXPECT_EQ(value(), "dddd");
+        std::filesystem::remove(path);
+        write_root_file("c/WINDOWS/Changed.ini", "[s]\nk=ffff\n");
+        EXPECT_EQ(value(), "ffff");
+        std::filesystem::remove(windows_file("Changed.ini"));
+        EXPECT_EQ(value(), "gone");
+    }
 }
 
 TEST_F(Profile, RefusedInputChangesNothing) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,10 +102,11 @@ TEST_F(Spooler, JobFilesAreFreshAndPrivate) {
     std::string dir = kvt::testing::root_dir() + "/printed";
     std::string victim = kvt::testing::root_dir() + "/victim.txt";
     kvt::testing::write_root_file("victim.txt", "keep me");
+    std::filesystem::remove_all(dir);
     mode_t old_umask = ::umask(0);
     ASSERT_GT(start("first"), 0u);
     ASSERT_TRUE(EndDocPrinter(printer));
-    EXPECT_EQ(mode_of(dir), 0700u) << "the spool directory is made private";
+    EXPECT_EQ(mode_of(dir), 0700u) << "a missing spool directory is made, private";
     for (int job = 1; job <= 64; ++job)
         ::symlink(victim.c_str(), (dir + "/.~kvtjob-" + std::to_string(::getpid()) + "-" +
                                    std::to_string(job) + ".part")
