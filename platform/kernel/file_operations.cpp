@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@ struct ExistingFile {
     DosPath dos;
     std::string linux_path;
     struct stat st; // of the entry itself (a symbolic link is not followed)
+    // Of the directory the entry lies in, when the look-up took it a moment ago.
+    std::optional<struct stat> directory_status;
 };
 
 // Maps a DOS name that must exist: ERROR_FILE_NOT_FOUND for a missing last component,
@@ -35,9 +38,9 @@ std::optional<ExistingFile> existing_file(LPCSTR name) {
     }
     std::optional<DosPath> dos = parse_dos_path(name);
     if (!dos) return std::nullopt;
-    std::optional<std::string> path = linux_path_from_dos(*dos);
+    std::optional<ResolvedDosPath> path = resolve_dos_path(*dos);
     if (!path) return std::nullopt;
-    ExistingFile out{std::move(*dos), std::move(*path), {}};
+    ExistingFile out{std::move(*dos), std::move(path->linux_path), {}, path->directory_status};
     if (::lstat(out.linux_path.c_str(), &out.st) != 0) {
         set_last_error_from_errno();
         return std::nullopt;
@@ -47,6 +50,7 @@ std::optional<ExistingFile> existing_file(LPCSTR name) {
 
 // The stat of what an entry leads to (a link's target), or of the link when it leads nowhere.
 struct stat followed_stat(const ExistingFile& file) {
+    if (!S_ISLNK(file.st.st_mode)) return file.st;
     struct stat st;
     if (::stat(file.linux_path.c_str(), &st) != 0) st = file.st;
     return st;
@@ -190,7 +194,9 @@ KVT_API BOOL WINAPI DeleteFileA(LPCSTR file_name) {
     if (S_ISREG(file->st.st_mode) && mode_is_read_only(file->st)) return fail(ERROR_ACCESS_DENIED);
     struct stat target = followed_stat(*file);
     if (S_ISREG(target.st_mode) && delete_is_denied(target)) return FALSE;
-    DirectoryChange change(file->linux_path);
+    DirectoryChange change = file->directory_status
+                                 ? DirectoryChange(file->linux_path, *file->directory_status)
+                                 : DirectoryChange(file->linux_path);
     if (::unlink(file->linux_path.c_str()) != 0) {
         set_last_error_from_errno();
         return FALSE;
