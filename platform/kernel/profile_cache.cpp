@@ -102,22 +102,24 @@ kept_document(KeptProfiles& profiles, const std::string& path, const FileStamp& 
 
 std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name) {
     const std::string name = file_name ? file_name : "WIN.INI";
+    const std::string spelled = path_spelled_as(name);
     KeptProfiles& profiles = kept();
-    std::string known;
-    {
+    bool known = false;
+    if (!spelled.empty()) {
         std::lock_guard lock(profiles.mutex);
         auto found = profiles.path_by_name.find(name);
-        if (found != profiles.path_by_name.end()) known = found->second;
+        // The drive table, read again, may have moved the drive since.
+        known = found != profiles.path_by_name.end() && found->second == spelled;
     }
-    if (!known.empty())
-        if (auto stamp = stamp_of(known))
-            if (auto document = kept_document(profiles, known, *stamp)) return document;
+    if (known)
+        if (auto stamp = stamp_of(spelled))
+            if (auto document = kept_document(profiles, spelled, *stamp)) return document;
     auto path = profile_path(file_name);
     if (!path) return std::nullopt;
     auto document = read_profile(*path);
     // Spelled as named, the path is what a fresh look-up of the name finds for as long as it
     // is there; a kept document is only ever given for the very file it was read from.
-    if (document && *path == path_spelled_as(name)) {
+    if (document && !spelled.empty() && *path == spelled) {
         std::lock_guard lock(profiles.mutex);
         if (profiles.path_by_name.size() >= kept_limit) profiles.path_by_name.clear();
         profiles.path_by_name[name] = *path;

@@ -1,6 +1,7 @@
 // Profile functions against Win32's rules: names in any case, enumerations with null
 // arguments, truncation and return values, defaults, deletion, missing and unreadable files,
 // refused input, and two processes writing one file at once.
+#include "dos_path.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 
@@ -281,6 +282,32 @@ TEST_F(Profile, EveryChangeOfTheFileShowsAtTheNextRead) {
         std::filesystem::remove(windows_file("Changed.ini"));
         EXPECT_EQ(value(), "gone");
     }
+}
+
+// A drive the table maps elsewhere once it is read again names the file there at once.
+TEST_F(Profile, AKeptNameFollowsItsDriveToWhereTheTableMapsItNow) {
+    const std::string before = read_file(root_dir() + "/platform.ini");
+    write_root_file("one/MOVED.INI", "[s]\nk=one\n");
+    write_root_file("two/MOVED.INI", "[s]\nk=two\n");
+    auto value = [] {
+        char text[16] = {};
+        GetPrivateProfileStringA("s", "k", "gone", text, sizeof text, "D:\\MOVED.INI");
+        return std::string(text);
+    };
+    write_root_file("platform.ini", "[Drives]\r\nC=c\r\nD=one\r\n");
+    kvt::reset_drive_state();
+    auto changed_at = std::filesystem::last_write_time(root_dir() + "/one/MOVED.INI");
+    for (int i = 0; i < 100 && std::filesystem::file_time_type::clock::now() - changed_at <
+                                   std::chrono::milliseconds(200);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(value(), "one");
+    EXPECT_EQ(value(), "one");
+    write_root_file("platform.ini", "[Drives]\r\nC=c\r\nD=two\r\n");
+    kvt::reset_drive_state();
+    EXPECT_EQ(value(), "two");
+    write_root_file("platform.ini", before);
+    kvt::reset_drive_state();
 }
 
 TEST_F(Profile, RefusedInputChangesNothing) {
