@@ -77,13 +77,9 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
 // the directory's status taken by the path's look-up a moment ago.
 int create_new(const std::string& path, int flags, mode_t mode,
                const struct stat* directory_before = nullptr) {
-    std::optional<DirectoryChange> change;
-    if (directory_before)
-        change.emplace(path, *directory_before);
-    else
-        change.emplace(path);
+    DirectoryChange change(path, directory_before);
     const int fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) change->added();
+    if (fd >= 0) change.added();
     return fd;
 }
 

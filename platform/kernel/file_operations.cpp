@@ -194,9 +194,8 @@ KVT_API BOOL WINAPI DeleteFileA(LPCSTR file_name) {
     if (S_ISREG(file->st.st_mode) && mode_is_read_only(file->st)) return fail(ERROR_ACCESS_DENIED);
     struct stat target = followed_stat(*file);
     if (S_ISREG(target.st_mode) && delete_is_denied(target)) return FALSE;
-    DirectoryChange change = file->directory_status
-                                 ? DirectoryChange(file->linux_path, *file->directory_status)
-                                 : DirectoryChange(file->linux_path);
+    DirectoryChange change(file->linux_path,
+                           file->directory_status ? &*file->directory_status : nullptr);
     if (::unlink(file->linux_path.c_str()) != 0) {
         set_last_error_from_errno();
         return FALSE;

@@ -107,12 +107,6 @@ bool known_absent(const std::string& linux_dir, std::string_view name,
     return !it->second.names.contains(case_folded_key(name));
 }
 
-DirectoryChange::DirectoryChange(std::string_view linux_path)
-    : DirectoryChange(linux_path, nullptr) {}
-
-DirectoryChange::DirectoryChange(std::string_view linux_path, const struct stat& directory_before)
-    : DirectoryChange(linux_path, &directory_before) {}
-
 DirectoryChange::DirectoryChange(std::string_view linux_path, const struct stat* directory_before) {
     const size_t slash = linux_path.rfind('/');
     if (slash == std::string_view::npos) return;

@@ -29,9 +29,10 @@ bool known_absent(const std::string& linux_dir, std::string_view name,
 // directory to be read again at its next look-up.
 class DirectoryChange {
   public:
-    explicit DirectoryChange(std::string_view linux_path);
-    // directory_before is the directory's status that the caller took a moment ago.
-    DirectoryChange(std::string_view linux_path, const struct stat& directory_before);
+    // directory_before, when given, is the directory's status that the caller took a moment
+    // ago; otherwise it is taken now.
+    explicit DirectoryChange(std::string_view linux_path,
+                             const struct stat* directory_before = nullptr);
     DirectoryChange(const DirectoryChange&) = delete;
     DirectoryChange& operator=(const DirectoryChange&) = delete;
 
@@ -39,7 +40,6 @@ class DirectoryChange {
     void removed();
 
   private:
-    DirectoryChange(std::string_view linux_path, const struct stat* directory_before);
     void finish(bool added);
 
     std::string directory_;

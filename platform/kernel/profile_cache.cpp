@@ -74,13 +74,9 @@ KeptProfiles& kept() {
 // the Windows directory, an absolute one ("C:\DIR\FILE") below its drive's root. Empty for a
 // name relative to a current directory, which can name another file at the next read.
 std::string path_spelled_as(const std::string& name) {
-    std::string dos;
-    if (!name.empty() && name.find_first_of("\\/:") == std::string::npos)
-        dos = windows_directory() + "\\" + name;
-    else if (name.size() > 3 && std::isalpha((unsigned char)name[0]) && name[1] == ':' &&
-             (name[2] == '\\' || name[2] == '/'))
-        dos = name;
-    else
+    const std::string dos = profile_dos_path(name);
+    if (dos.size() <= 3 || !std::isalpha((unsigned char)dos[0]) || dos[1] != ':' ||
+        (dos[2] != '\\' && dos[2] != '/'))
         return {};
     const std::optional<std::string> root = drive_root(char(std::toupper((unsigned char)dos[0])));
     if (!root) return {};

@@ -102,11 +102,15 @@ std::optional<std::string> profile_path(LPCSTR file_name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
-    if (name.find_first_of("\\/:") == std::string::npos) {
-        windows_directory_linux(); // made on first use
-        name = windows_directory() + "\\" + name;
-    }
-    return linux_path_from_dos(name);
+    const std::string dos = profile_dos_path(name);
+    if (dos != name) windows_directory_linux(); // made on first use
+    return linux_path_from_dos(dos);
+}
+
+std::string profile_dos_path(const std::string& name) {
+    if (!name.empty() && name.find_first_of("\\/:") == std::string::npos)
+        return windows_directory() + "\\" + name;
+    return name;
 }
 
 std::optional<std::string> read_profile_text(const std::string& path) {

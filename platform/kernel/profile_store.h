@@ -17,6 +17,10 @@ namespace kvt {
 // directory, a null name is WIN.INI. nullopt with the last error set.
 std::optional<std::string> profile_path(LPCSTR file_name);
 
+// The DOS path a profile's file name stands for: a name without a directory is in the Windows
+// directory; any other name as it is.
+std::string profile_dos_path(const std::string& name);
+
 // The file's text; nullopt with the last error set when it is missing, unreadable or too
 // large to be a profile.
 std::optional<std::string> read_profile_text(const std::string& path);

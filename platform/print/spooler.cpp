@@ -302,12 +302,7 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
         const std::string temp_pattern = directory + "/.~kvtjob-XXXXXX.part";
         job->temp_path = temp_pattern;
         job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
-        if (job->fd < 0 && errno == ENOENT) {
-            if (!make_directories(directory)) {
-                job->temp_path.clear();
-                kvt::set_last_error_from_errno();
-                return 0;
-            }
+        if (job->fd < 0 && errno == ENOENT && make_directories(directory)) {
             job->temp_path = temp_pattern;
             job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
         }
