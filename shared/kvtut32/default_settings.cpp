@@ -1,13 +1,42 @@
 // The settings a first start needs: every program may be the first one started on a fresh root,
-// and each expects a local settings file whose Paths section names the shipped configuration and
-// the profile directory.
+// and each expects a local settings file whose Paths section names the configuration directories
+// and the profile directory. The user's own configuration directory, under the root, comes first
+// in KVT_CFG so that what the programs write (plans, logs, maps) lands beside the user; the shipped
+// config directory beside the programs follows it and is only read.
 #include "kvtut32.h"
+#include "path_entry.h"
 #include "settings_files.h"
 
 #include "win/kernel.h"
 
 #include <array>
 #include <string>
+
+namespace {
+
+constexpr char user_config_parent[] = "C:\\KVT";
+constexpr char user_config_directory[] = "C:\\KVT\\CONFIG";
+
+std::string shipped_config_directory() {
+    std::array<char, MAX_PATH> program{};
+    GetModuleFileNameA(nullptr, program.data(), DWORD(program.size()));
+    std::string directory = program.data();
+    const size_t slash = directory.find_last_of("\\/");
+    directory.resize(slash == std::string::npos ? 0 : slash);
+    return directory + "\\config";
+}
+
+// The user's directory is made again whenever the list still names it first: a user who removed
+// it would otherwise have the programs write into the next directory, the shipped one.
+void make_user_config_directory(const char* list) {
+    const auto entries = kvtut32::split_path_list(list);
+    if (entries.empty() || lstrcmpiA(entries.front().c_str(), user_config_directory) != 0) return;
+    if (GetFileAttributesA(user_config_directory) != INVALID_FILE_ATTRIBUTES) return;
+    CreateDirectoryA(user_config_parent, nullptr);
+    CreateDirectoryA(user_config_directory, nullptr);
+}
+
+} // namespace
 
 extern "C" KVTUT32_API int WINAPI EnsureSettingsKVT(void) {
     std::array<char, MAX_PATH> local{};
@@ -19,15 +48,12 @@ extern "C" KVTUT32_API int WINAPI EnsureSettingsKVT(void) {
     if (path.empty()) return 0;
     std::array<char, 512> list{};
     if (GetAllPathsKVT("KVT_CFG", list.data(), int(list.size())) == 0) {
-        // The shipped tables and maps sit in the config directory beside the programs.
-        std::array<char, MAX_PATH> program{};
-        GetModuleFileNameA(nullptr, program.data(), DWORD(program.size()));
-        std::string directory = program.data();
-        const size_t slash = directory.find_last_of("\\/");
-        directory.resize(slash == std::string::npos ? 0 : slash);
-        WritePrivateProfileStringA(kvtut32::paths_section, "KVT_CFG",
-                                   (directory + "\\config").c_str(), path.c_str());
+        const std::string paths =
+            std::string(user_config_directory) + ";" + shipped_config_directory();
+        WritePrivateProfileStringA(kvtut32::paths_section, "KVT_CFG", paths.c_str(), path.c_str());
+        GetAllPathsKVT("KVT_CFG", list.data(), int(list.size()));
     }
+    make_user_config_directory(list.data());
     if (GetAllPathsKVT("PROFILE", list.data(), int(list.size())) == 0) {
         std::array<char, MAX_PATH> windows{};
         GetWindowsDirectoryA(windows.data(), UINT(windows.size()));

@@ -297,9 +297,21 @@ TEST_F(Settings, FirstStartMakesTheLocalFileAndKeepsListsAlreadySet) {
     EXPECT_EQ(kv.EnsureSettingsKVT(), 1);
     const std::string made = read_c("WINDOWS/KVTPRO.INI");
     EXPECT_NE(made.find("PROFILE=C:\\WINDOWS"), std::string::npos) << made;
+    // The user's configuration directory under the root comes first and is made; the shipped one
+    // follows, to be read only.
+    EXPECT_NE(made.find("KVT_CFG=C:\\KVT\\CONFIG;"), std::string::npos) << made;
     EXPECT_NE(made.find("\\config"), std::string::npos) << made;
+    EXPECT_TRUE(std::filesystem::is_directory(on_c("KVT/CONFIG")));
     std::array<char, 64> path{};
     EXPECT_GT(kv.GetLocalPathKVT(path.data(), int(path.size())), 0);
+    EXPECT_GT(kv.GetFirstWriteablePathKVT("KVT_CFG", path.data(), int(path.size())), 0);
+    EXPECT_STRCASEEQ(path.data(), "C:\\KVT\\CONFIG");
+
+    // Removed by the user, it comes back at the next start rather than sending writes on to the
+    // shipped directory.
+    std::filesystem::remove_all(on_c("KVT"));
+    EXPECT_EQ(kv.EnsureSettingsKVT(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(on_c("KVT/CONFIG")));
 
     write_local("[Paths]\r\nPROFILE=C:\\MINE\r\nKVT_CFG=C:\\CFG\r\n");
     EXPECT_EQ(kv.EnsureSettingsKVT(), 1);
