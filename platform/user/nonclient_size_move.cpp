@@ -106,7 +106,10 @@ void track_size_move(HWND hwnd, LRESULT hit, POINT start) {
     POINT up{};
     bool released = IsWindow(hwnd) && wait_for_release(hwnd, &up, step, &drag);
     if (!IsWindow(hwnd)) return;
-    if (!released) place(hwnd, drag.original, true); // Escape: as it was
+    if (!released)
+        place(hwnd, drag.original, true); // Escape: as it was
+    else
+        step(hwnd, up, &drag); // the release's point, where motions before it were run together
     send_message(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 

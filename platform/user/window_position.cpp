@@ -455,6 +455,11 @@ std::vector<HWND> windows_under(HWND parent, POINT screen) {
     if (!w) return under;
     const POINT o = client_origin_on_screen(*w);
     const POINT local{screen.x - o.x, screen.y - o.y};
+    // Children are clipped to their parent's client area: a point on the frame, a scroll bar or
+    // the menu bar belongs to the parent, however far a child reaches.
+    if (local.x < 0 || local.y < 0 || local.x >= width(w->client_rect) ||
+        local.y >= height(w->client_rect))
+        return under;
     for (HWND child : w->children) {
         WindowPtr c = peek_window(child);
         if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&

@@ -5,6 +5,8 @@
 
 #include "win/kernel.h"
 
+#include <algorithm>
+
 namespace kbdlay32 {
 namespace {
 
@@ -140,14 +142,34 @@ void RenewKeyboardCaption(KeyboardWindowState& state) {
                                      .c_str());
 }
 
+int KeyboardClientTop(const KeyboardWindowState& state) {
+    return state.mode == 1 ? 126 : 80;
+}
+
+// The controls above the keys reach to x 594 (Attach Script, Attach Macro, Close): a keyboard
+// narrower than that still shows them whole.
+constexpr int controls_right = 600;
+
+SIZE KeyboardContentSize(const KeyboardWindowState& state) {
+    return SIZE{std::max(state.full_size.width + 6, controls_right),
+                KeyboardClientTop(state) + state.full_size.height + 26};
+}
+
+SIZE KeyboardFullFrameSize(const KeyboardWindowState& state) {
+    const SIZE content = KeyboardContentSize(state);
+    return FrameSizeShowing(content.cx, content.cy, keyboard_window_style, state.mode == 1);
+}
+
 bool CreateKeyButtons(KeyboardWindowState& state) {
     const int size = state.record->keyboard_size;
     const KeyboardLayoutTable& table = KeyboardLayout(size);
     state.full_size = KeyboardLayoutExtent(size);
-    const int client_top = state.mode == 1 ? 126 : 80;
-    state.client =
-        CreateWindowExA(0, keyboard_client_class, "", WS_CHILD | WS_VISIBLE, 0, client_top, 640,
-                        220, state.window, nullptr, mapper_state().instance, nullptr);
+    // At least the drawing's size: a keyboard taller or wider than the usual client keeps its
+    // last keys inside it.
+    state.client = CreateWindowExA(
+        0, keyboard_client_class, "", WS_CHILD | WS_VISIBLE, 0, KeyboardClientTop(state),
+        std::max(640, state.full_size.width + 6), std::max(220, state.full_size.height + 26),
+        state.window, nullptr, mapper_state().instance, nullptr);
     if (!state.client) return false;
     for (int slot = 0; slot < key_slot_count; ++slot) {
         KeyRecord& key = state.keys[size_t(slot)];
@@ -180,11 +202,14 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
     state->shift.caps_lock = (GetKeyState(VK_CAPITAL) & 1) != 0;
     state->shift.num_lock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
 
+    state->full_size = KeyboardLayoutExtent(record->keyboard_size);
     RECT rect{};
     if (!LoadWindowRect(state->mode ? "QVKeyMapConfig" : "QVKeyMapActive", rect)) {
-        const int height = (state->mode ? 300 : 220) + 20;
-        rect = RECT{105, 236, 105 + 620, 236 + height};
+        // No place kept: large enough to show every key.
+        const SIZE full = KeyboardFullFrameSize(*state);
+        rect = RECT{105, 236, 105 + full.cx, 236 + full.cy};
     }
+    rect = KeptOnScreen(rect);
     HMENU menu = nullptr;
     if (state->mode == 1)
         menu = LoadMenuA(mapper_state().resources, slot->opened_from == opened_from_keypad
@@ -192,12 +217,10 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
                                                        : "KEYBOARDMENU");
     const std::string caption =
         MapperWindowCaption(state->mode, sessionIndex, record->key_file_name);
-    HWND window = CreateWindowExA(0, keyboard_class, caption.c_str(),
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                      WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL | WS_CLIPCHILDREN,
-                                  int(rect.left), int(rect.top), int(rect.right - rect.left),
-                                  int(rect.bottom - rect.top), nullptr, menu,
-                                  mapper_state().instance, nullptr);
+    HWND window =
+        CreateWindowExA(0, keyboard_class, caption.c_str(), keyboard_window_style, int(rect.left),
+                        int(rect.top), int(rect.right - rect.left), int(rect.bottom - rect.top),
+                        nullptr, menu, mapper_state().instance, nullptr);
     if (!AttachWindowState(state, block, window, menu, keyboard_property,
                            &WindowSlot::keyboard_window))
         return nullptr;

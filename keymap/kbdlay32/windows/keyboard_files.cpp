@@ -157,9 +157,11 @@ void RebuildKeyboard(KeyboardWindowState& state, int old_size, int new_size, int
             state.full_size.height > old_extent.height) {
             RECT rect{};
             GetWindowRect(state.window, &rect);
-            const int client_top = state.mode == 1 ? 126 : 80;
-            SetWindowPos(state.window, nullptr, 0, 0, state.full_size.width + 16,
-                         client_top + state.full_size.height + 80, SWP_NOMOVE | SWP_NOZORDER);
+            const SIZE full = KeyboardFullFrameSize(state);
+            const RECT grown =
+                KeptOnScreen(RECT{rect.left, rect.top, rect.left + full.cx, rect.top + full.cy});
+            SetWindowPos(state.window, nullptr, grown.left, grown.top, grown.right - grown.left,
+                         grown.bottom - grown.top, SWP_NOZORDER);
         }
         FocusKey(state, state.focused);
     } else {

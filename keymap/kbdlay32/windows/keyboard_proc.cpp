@@ -207,9 +207,10 @@ void Scroll(KeyboardWindowState& state, int bar, int request, int thumb) {
 }
 
 void Resized(KeyboardWindowState& state, int width, int height) {
-    const int client_top = state.mode == 1 ? 126 : 80;
-    state.scroll_x_range = std::max(0, state.full_size.width + 6 - width);
-    state.scroll_y_range = std::max(0, client_top + state.full_size.height + 26 - height);
+    const ScrollRanges ranges =
+        ScrollRangesFor(state.window, KeyboardContentSize(state), width, height);
+    state.scroll_x_range = ranges.x;
+    state.scroll_y_range = ranges.y;
     state.scroll_x = std::min(state.scroll_x, state.scroll_x_range);
     state.scroll_y = std::min(state.scroll_y, state.scroll_y_range);
     SetScrollRange(state.window, SB_HORZ, 0, state.scroll_x_range, FALSE);
@@ -217,8 +218,8 @@ void Resized(KeyboardWindowState& state, int width, int height) {
     SetScrollPos(state.window, SB_HORZ, state.scroll_x, TRUE);
     SetScrollPos(state.window, SB_VERT, state.scroll_y, TRUE);
     if (state.client)
-        SetWindowPos(state.client, nullptr, -state.scroll_x, client_top - state.scroll_y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(state.client, nullptr, -state.scroll_x,
+                     KeyboardClientTop(state) - state.scroll_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void Destroyed(HWND window) {
@@ -298,10 +299,8 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        const int client_top = state->mode == 1 ? 126 : 80;
-        info->ptMaxTrackSize.x = state->full_size.width + 16;
-        info->ptMaxTrackSize.y = client_top + state->full_size.height + 20 +
-                                 GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 16;
+        const SIZE full = KeyboardFullFrameSize(*state);
+        info->ptMaxTrackSize = POINT{full.cx, full.cy};
         info->ptMaxSize = info->ptMaxTrackSize;
         return 0;
     }

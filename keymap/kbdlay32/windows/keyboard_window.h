@@ -50,6 +50,14 @@ void ShowCurrentMapping(KeyboardWindowState& state);
 void FocusKey(KeyboardWindowState& state, int slot);
 // The menu's Undo follows the history.
 void UpdateUndoMenu(KeyboardWindowState& state);
+// The window's style, and the client size that shows the controls and the whole drawing.
+inline constexpr DWORD keyboard_window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                                               WS_THICKFRAME | WS_MAXIMIZEBOX | WS_HSCROLL |
+                                               WS_VSCROLL | WS_CLIPCHILDREN;
+int KeyboardClientTop(const KeyboardWindowState& state);
+SIZE KeyboardContentSize(const KeyboardWindowState& state);
+// The frame size that shows all of it (the largest the window is made).
+SIZE KeyboardFullFrameSize(const KeyboardWindowState& state);
 // Makes the key buttons (and the client window) for the record's keyboard size.
 bool CreateKeyButtons(KeyboardWindowState& state);
 void RenewKeyboardCaption(KeyboardWindowState& state);

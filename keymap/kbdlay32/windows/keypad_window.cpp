@@ -153,25 +153,31 @@ void Scroll(KeypadWindowState& state, int bar, int request, int thumb) {
                  0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-struct FullSize {
-    int width, height;
-};
+constexpr DWORD keypad_window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                      WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL;
 
-FullSize KeypadFullSize(const KeypadWindowState& state) {
+// The client size that shows the Buffer row (Config mode: its label reaches to x 275) and every
+// cell.
+SIZE KeypadContentSize(const KeypadWindowState& state) {
     const int n = state.keypad ? state.keypad->buttons_per_row : 0;
     const int m = state.keypad ? state.keypad->rows : 0;
-    const int width = 6 + n * (state.cell_width + 1) + 16;
-    const int height = (state.mode ? 30 : 0) + 6 + m * (state.cell_height + 1) +
-                       GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 16;
-    return {std::max(width, 245), std::max(height, 100)};
+    return SIZE{std::max(6 + n * (state.cell_width + 1), state.mode ? 280 : 0),
+                (state.mode ? 30 : 0) + 6 + m * (state.cell_height + 1)};
+}
+
+// The frame size that shows all of it (the largest the window is made).
+SIZE KeypadFullFrameSize(const KeypadWindowState& state) {
+    const SIZE content = KeypadContentSize(state);
+    const SIZE frame =
+        FrameSizeShowing(content.cx, content.cy, keypad_window_style, state.mode == 1);
+    return SIZE{std::max<LONG>(frame.cx, 245), std::max<LONG>(frame.cy, 100)};
 }
 
 void Resized(KeypadWindowState& state, int width, int height) {
-    const int n = state.keypad ? state.keypad->buttons_per_row : 0;
-    const int m = state.keypad ? state.keypad->rows : 0;
-    state.scroll_x_range = std::max(0, 6 + n * (state.cell_width + 1) - width);
-    state.scroll_y_range =
-        std::max(0, (state.mode ? 30 : 0) + 6 + m * (state.cell_height + 1) - height);
+    const ScrollRanges ranges =
+        ScrollRangesFor(state.window, KeypadContentSize(state), width, height);
+    state.scroll_x_range = ranges.x;
+    state.scroll_y_range = ranges.y;
     state.scroll_x = std::min(state.scroll_x, state.scroll_x_range);
     state.scroll_y = std::min(state.scroll_y, state.scroll_y_range);
     SetScrollRange(state.window, SB_HORZ, 0, state.scroll_x_range, TRUE);
@@ -239,8 +245,8 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        const FullSize full = KeypadFullSize(*state);
-        info->ptMaxTrackSize = POINT{full.width, full.height};
+        const SIZE full = KeypadFullFrameSize(*state);
+        info->ptMaxTrackSize = POINT{full.cx, full.cy};
         info->ptMaxSize = info->ptMaxTrackSize;
         return 0;
     }
@@ -381,8 +387,9 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
         state->cell_height = mapper_state().pc_char_height + 6;
     }
     RECT rect{};
-    if (!LoadWindowRect(state->mode ? "QVPadMapConfig" : "QVPadMapActive", rect))
-        rect = RECT{152, 227, 152 + 230, 227 + (state->mode ? 200 : 125)};
+    const bool placed = LoadWindowRect(state->mode ? "QVPadMapConfig" : "QVPadMapActive", rect);
+    if (!placed) rect = RECT{152, 227, 152 + 230, 227 + (state->mode ? 200 : 125)};
+    rect = KeptOnScreen(rect);
     HMENU menu = nullptr;
     if (state->mode == 1)
         menu =
@@ -391,10 +398,8 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
     const char* name = record->pad_file_name[0] ? record->pad_file_name : "(untitled)";
     HWND window = CreateWindowExA(
         0, keypad_class, MapperWindowCaption(state->mode, sessionIndex, name).c_str(),
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_HSCROLL |
-            WS_VSCROLL,
-        int(rect.left), int(rect.top), int(rect.right - rect.left), int(rect.bottom - rect.top),
-        nullptr, menu, mapper_state().instance, nullptr);
+        keypad_window_style, int(rect.left), int(rect.top), int(rect.right - rect.left),
+        int(rect.bottom - rect.top), nullptr, menu, mapper_state().instance, nullptr);
     if (!AttachWindowState(state, block, window, menu, keypad_property, &WindowSlot::keypad_window))
         return nullptr;
     auto fail = [&] {
@@ -430,6 +435,14 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
     char path[KM_NAME_SIZE]{};
     std::memcpy(path, record->pad_file_name, sizeof path - 1);
     if (!LoadKeypadMap(window, *state, path) || !CreateCells(*state)) return fail();
+    if (!placed) {
+        // No place kept: once the grid is known, large enough to show every cell.
+        const SIZE full = KeypadFullFrameSize(*state);
+        const RECT fitted =
+            KeptOnScreen(RECT{rect.left, rect.top, rect.left + full.cx, rect.top + full.cy});
+        SetWindowPos(window, nullptr, fitted.left, fitted.top, fitted.right - fitted.left,
+                     fitted.bottom - fitted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     RenewKeypadCaption(*state);
     UpdatePadUndoMenu(*state);
     ShowCountedWindow(window, state->counted);

@@ -11,6 +11,45 @@ HWND MapFrameOf(HWND window, const char* state_property) {
     return nullptr;
 }
 
+SIZE FrameSizeShowing(int client_width, int client_height, DWORD style, bool menu) {
+    RECT frame{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&frame, style & ~(WS_HSCROLL | WS_VSCROLL), menu ? TRUE : FALSE, 0);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+RECT KeptOnScreen(RECT frame) {
+    RECT area{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
+        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const LONG width = std::min(frame.right - frame.left, area.right - area.left);
+    const LONG height = std::min(frame.bottom - frame.top, area.bottom - area.top);
+    const LONG left = std::clamp(frame.left, area.left, area.right - width);
+    const LONG top = std::clamp(frame.top, area.top, area.bottom - height);
+    return RECT{left, top, left + width, top + height};
+}
+
+ScrollRanges ScrollRangesFor(HWND window, SIZE content, int width, int height) {
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    const int bar_width = GetSystemMetrics(SM_CXVSCROLL);
+    const int bar_height = GetSystemMetrics(SM_CYHSCROLL);
+    if (style & WS_VSCROLL) width += bar_width;
+    if (style & WS_HSCROLL) height += bar_height;
+    bool horizontal = false, vertical = false;
+    // Twice over: one bar can take the room that makes the other one needed.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!horizontal && content.cx > width) {
+            horizontal = true;
+            height -= bar_height;
+        }
+        if (!vertical && content.cy > height) {
+            vertical = true;
+            width -= bar_width;
+        }
+    }
+    return ScrollRanges{std::max(0, int(content.cx) - width),
+                        std::max(0, int(content.cy) - height)};
+}
+
 LRESULT ForwardToFrame(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYDOWN || message == WM_COMMAND)
         return SendMessageA(GetParent(client), message, wParam, lParam);

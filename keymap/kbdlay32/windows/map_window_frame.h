@@ -15,6 +15,20 @@ enum class MapWindowKind { keyboard, keypad };
 // ancestors that holds the state property.
 HWND MapFrameOf(HWND window, const char* state_property);
 
+// The frame size that shows a client of the given size whole, without scroll bars, for a window
+// of this style with or without a menu bar.
+SIZE FrameSizeShowing(int client_width, int client_height, DWORD style, bool menu);
+// A frame moved, and made smaller where it is larger, to lie on the screen's work area.
+RECT KeptOnScreen(RECT frame);
+// The scroll ranges of a window whose content needs `content` of client room, at a client size of
+// width x height: measured against the room the window would have without the bars it shows now,
+// less the room of the bars the content then needs, so that bars shown for want of room go again
+// once the window is large enough.
+struct ScrollRanges {
+    int x = 0, y = 0;
+};
+ScrollRanges ScrollRangesFor(HWND window, SIZE content, int width, int height);
+
 // The key, cell and Buffer buttons run a stroke procedure before the standard button one.
 void SubclassMapButton(HWND button, WNDPROC stroke);
 LRESULT CallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -250,6 +250,26 @@ TEST(NonClientMouse, DraggingTheCaptionMovesTheWindow) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Motions run together while the program is busy leave the release as the only news of where
+// the drag ended: the frame follows it there.
+TEST(NonClientMouse, ASizingDragEndsWhereTheButtonIsReleased) {
+    HWND hwnd = make_window(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    const POINT corner{frame.right - 2, frame.bottom - 2};
+    ASSERT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, true, corner);
+    kvt::testing::inject_mouse_move({corner.x - 10, corner.y - 10});
+    kvt::testing::inject_mouse_button(kvt::testing::Button::left, false,
+                                      {corner.x - 40, corner.y - 30});
+    kvt::testing::pump_messages();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.right - r.left, 260);
+    EXPECT_EQ(r.bottom - r.top, 170);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // A busy program reads the mouse late: the first press of a double click on the caption has
 // started the move loop, and the release and the second press come in together while the loop
 // still holds the mouse. The second press belongs to the caption, where it was made, once the

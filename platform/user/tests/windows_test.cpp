@@ -232,6 +232,23 @@ TEST_F(Windows, APointInsideAGroupBoxFindsTheControlBelowIt) {
     DestroyWindow(top);
 }
 
+// A child reaching past its parent's client area is clipped to it: the parent's sizing corner
+// and scroll bars under the child's overhang are still the parent's, or the frame cannot be
+// dragged.
+TEST_F(Windows, AChildIsFoundOnlyInsideItsParentsClientArea) {
+    HWND top = CreateWindowExA(0, "Recording", "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50,
+                               300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND wide = CreateWindowExA(0, "Recording", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, top,
+                                reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    EXPECT_EQ(WindowFromPoint(POINT{frame.left + 150, frame.top + 100}), wide);
+    const POINT corner{frame.right - 2, frame.bottom - 2};
+    EXPECT_EQ(WindowFromPoint(corner), top);
+    EXPECT_EQ(SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    DestroyWindow(top);
+}
+
 TEST_F(Windows, TreeAndCoordinates) {
     HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200,
                                nullptr, nullptr, nullptr, nullptr);

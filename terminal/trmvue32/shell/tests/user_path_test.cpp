@@ -1,12 +1,12 @@
 // The terminal as a user meets it: the built program started from a fresh root and desktop
 // with the README's command line (/host and /port), on a private X server with and without a
 // window manager, driven by real X input (XTest): Enter in the Open Session dialog, a line
-// typed to the host, Utilities > Keyboard by clicks on the menu; File > Run Script by its keys,
-// the script named in the Open dialog, its text reaching the host, and the script processor
-// ending by itself once the terminal dies; a line of the host's selected by a drag, copied to
-// the X clipboard with Ctrl+Ins and pasted back with Shift+Ins. Checked from outside: what
-// the real telnet server's login received, which windows are up, the X clipboard and the
-// pixels on screen.
+// typed to the host, Utilities > Keyboard by clicks on the menu and its window sized by its corner;
+// File > Run Script by its keys, the script named in the Open dialog, its text reaching the host,
+// and the script processor ending by itself once the terminal dies; a line of the host's selected
+// by a drag, copied to the X clipboard with Ctrl+Ins and pasted back with Shift+Ins. Checked from
+// outside: what the real telnet server's login received, which windows are up, the X clipboard and
+// the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
@@ -162,6 +162,32 @@ TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow)
         std::chrono::steady_clock::now() < painted_deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(black) << "the keyboard window left unpainted";
+
+    // It opened large enough to show every key, so its frame sizes it both ways: a drag of the
+    // bottom right-hand corner up and left makes it smaller, a drag back gives the size it opened
+    // at again, and no larger.
+    const unsigned long mapper = x->wait_for_window("Active", 2s, TitleMatch::contains);
+    ASSERT_NE(mapper, 0u);
+    const ScreenRect opened = x->area(mapper);
+    const int corner_x = opened.x + opened.width - 2, corner_y = opened.y + opened.height - 2;
+    x->drag(corner_x, corner_y, corner_x - 120, corner_y - 60);
+    // The program follows the drag after the server has taken it: polled, bounded.
+    auto settled_at = [&](int width, int height) {
+        ScreenRect now = x->area(mapper);
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             (now.width != width || now.height != height) &&
+             std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms))
+            now = x->area(mapper);
+        return now;
+    };
+    ScreenRect sized = settled_at(opened.width - 120, opened.height - 60);
+    EXPECT_EQ(sized.width, opened.width - 120);
+    EXPECT_EQ(sized.height, opened.height - 60);
+    x->drag(sized.x + sized.width - 2, sized.y + sized.height - 2, corner_x + 80, corner_y + 40);
+    sized = settled_at(opened.width, opened.height);
+    EXPECT_EQ(sized.width, opened.width);
+    EXPECT_EQ(sized.height, opened.height);
 }
 
 TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
