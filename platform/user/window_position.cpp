@@ -24,6 +24,23 @@ bool rect_in(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+bool owned_by(HWND window, HWND owner) {
+    for (WindowPtr w = peek_window(window); w && w->owner; w = peek_window(w->owner))
+        if (w->owner == owner) return true;
+    return false;
+}
+
+// Owned windows stay above their owner, as on Win32: the windows it owns, and theirs, move up to
+// just above it, in the order they had among themselves.
+void keep_owned_above(std::vector<HWND>& order, HWND owner) {
+    std::vector<HWND> owned;
+    for (HWND h : order)
+        if (h != owner && owned_by(h, owner)) owned.push_back(h);
+    if (owned.empty()) return;
+    std::erase_if(order, [&](HWND h) { return std::ranges::find(owned, h) != owned.end(); });
+    order.insert(std::ranges::find(order, owner), owned.begin(), owned.end());
+}
+
 void place_in_z_order(Window& w, HWND after) {
     std::lock_guard lock(window_lock());
     WindowPtr parent = peek_window(w.parent);
@@ -51,6 +68,7 @@ void place_in_z_order(Window& w, HWND after) {
         auto it = std::find(siblings.begin(), siblings.end(), after);
         siblings.insert(it == siblings.end() ? siblings.begin() : it + 1, w.handle);
     }
+    if (!parent) keep_owned_above(siblings, w.handle);
 }
 
 // The display stacks the top-level windows as their z-order says: one raised to the top or

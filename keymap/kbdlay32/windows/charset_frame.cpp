@@ -2,6 +2,7 @@
 // and row headings over its panes, help, mode changes, closing, and the drop of a cell dragged
 // out of a pane onto a key of the keyboard or keypad window.
 #include "windows/charset_window.h"
+#include "windows/map_window_frame.h"
 
 #include "key_map_model.h"
 
@@ -284,9 +285,12 @@ extern "C" KBDLAY32_API HWND WINAPI WsCSCreate(LPKEYMAPRECORD record, int sessio
     const int height =
         g.window_height + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU);
     HMENU menu = LoadMenuA(mapper_state().resources, "CHARSETMENU");
+    // A place kept from a larger screen, or the default one on a small screen, still shows the
+    // whole window: it has no scroll bars.
+    const RECT placed = KeptOnScreen(RECT{at.x, at.y, at.x + g.window_width, at.y + height});
     HWND frame =
-        CreateWindowExA(0, codepage_class, caption.c_str(), style, at.x, at.y, g.window_width,
-                        height, nullptr, menu, mapper_state().instance, handle);
+        CreateWindowExA(0, codepage_class, caption.c_str(), style, placed.left, placed.top,
+                        g.window_width, height, nullptr, menu, mapper_state().instance, handle);
     if (!frame) {
         if (menu) DestroyMenu(menu);
         LocalFree(handle);

@@ -399,7 +399,8 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
     HWND window = CreateWindowExA(
         0, keypad_class, MapperWindowCaption(state->mode, sessionIndex, name).c_str(),
         keypad_window_style, int(rect.left), int(rect.top), int(rect.right - rect.left),
-        int(rect.bottom - rect.top), nullptr, menu, mapper_state().instance, nullptr);
+        int(rect.bottom - rect.top), MapWindowOwner(state->mode, notify), menu,
+        mapper_state().instance, nullptr);
     if (!AttachWindowState(state, block, window, menu, keypad_property, &WindowSlot::keypad_window))
         return nullptr;
     auto fail = [&] {

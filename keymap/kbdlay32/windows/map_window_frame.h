@@ -29,6 +29,13 @@ struct ScrollRanges {
 };
 ScrollRanges ScrollRangesFor(HWND window, SIZE content, int width, int height);
 
+// The owner of a new keyboard or keypad window: an Active window floats over the terminal it
+// types into, so that it stays above it when the terminal takes the keyboard back; a Config
+// window stands on its own.
+inline HWND MapWindowOwner(int mode, HWND notify) {
+    return mode == 0 ? notify : nullptr;
+}
+
 // The key, cell and Buffer buttons run a stroke procedure before the standard button one.
 void SubclassMapButton(HWND button, WNDPROC stroke);
 LRESULT CallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

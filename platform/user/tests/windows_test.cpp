@@ -249,6 +249,26 @@ TEST_F(Windows, AChildIsFoundOnlyInsideItsParentsClientArea) {
     DestroyWindow(top);
 }
 
+// A window brought to the top keeps the windows it owns above it (a tool window over the main
+// window it works for), and theirs above them.
+TEST_F(Windows, OwnedWindowsStayAboveTheirOwnerWhenItIsRaised) {
+    auto top_level = [](HWND owner) {
+        return CreateWindowExA(0, "Recording", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                               owner, nullptr, nullptr, nullptr);
+    };
+    HWND main = top_level(nullptr);
+    HWND tool = top_level(main);
+    HWND tool_dialog = top_level(tool);
+    HWND other = top_level(nullptr);
+    SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(main, GW_HWNDPREV), tool);
+    EXPECT_EQ(GetWindow(tool, GW_HWNDPREV), tool_dialog);
+    EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), other);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(other, GW_HWNDNEXT), tool_dialog);
+    for (HWND w : {other, main}) DestroyWindow(w);
+}
+
 TEST_F(Windows, TreeAndCoordinates) {
     HWND top = CreateWindowExA(0, "Recording", "top", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200,
                                nullptr, nullptr, nullptr, nullptr);

@@ -50,6 +50,7 @@ struct Offset {
 };
 constexpr Offset utilities_menu{160, 30};
 constexpr Offset keyboard_item{188, 89};
+constexpr Offset keypad_item{188, 108};
 // The client area's corner and the cells of a fresh profile's font (8x12).
 constexpr Offset client_corner{4, 42};
 constexpr int cell_width = 8, cell_height = 12;
@@ -188,6 +189,50 @@ TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow)
     sized = settled_at(opened.width, opened.height);
     EXPECT_EQ(sized.width, opened.width);
     EXPECT_EQ(sized.height, opened.height);
+}
+
+// The Active keypad opened from the menu stays in view while the user goes on typing into the
+// terminal below it: the screen still shows its grey cells, not the terminal's white client
+// area, when the terminal takes the keyboard back.
+TEST_P(TerminalUserPath, TheActiveKeypadStaysOverTheTerminalThatTakesTheKeys) {
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    std::optional<ScreenRect> keypad;
+    for (int attempt = 0; attempt < 5 && !keypad && !x->has_window("Error!"); ++attempt) {
+        x->click(main->x + utilities_menu.x, main->y + utilities_menu.y);
+        x->click(main->x + keypad_item.x, main->y + keypad_item.y);
+        keypad = wait_for("Active", 2s);
+    }
+    ASSERT_TRUE(keypad) << "no keypad window";
+    // Its cells, below the caption (which turns inactive when the terminal is active again).
+    const ScreenRect cells{keypad->x + 8, keypad->y + 30, keypad->width - 16, keypad->height - 38};
+    const ScreenRect whole{0, 0, cells.width, cells.height};
+    kvt::testing::Screenshot shown = kvt::testing::capture(*x, cells);
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         kvt::testing::has_black_block(shown, whole, 16) &&
+         std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        shown = kvt::testing::capture(*x, cells);
+    // Back to the terminal, where the keypad overlaps it, and a line typed there.
+    x->click(main->x + client_corner.x + 8, main->y + main->height - 30);
+    // The manager gives the terminal the keyboard once it has taken the click.
+    if (GetParam()) {
+        EXPECT_TRUE(x->wait_for_focus(x->wait_for_window("(01) - 127.0.0.1", 2s), 10s));
+    }
+    x->type("after-keypad\r");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (host.recorded().find("after-keypad\r") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(host.recorded().find("after-keypad\r"), std::string::npos);
+    // The terminal's client area is white; most of the keypad's is grey buttons.
+    const double white_before = kvt::testing::share_of(shown, whole, window_white);
+    EXPECT_LT(white_before, 0.5);
+    EXPECT_LT(kvt::testing::share_of(kvt::testing::capture(*x, cells), whole, window_white),
+              white_before + 0.05)
+        << "the keypad went under the terminal";
 }
 
 TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalDies) {
