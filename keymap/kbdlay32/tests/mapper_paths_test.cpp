@@ -3,7 +3,9 @@
 #include "mapper_windows.h"
 #include "windows/mapper_ids.h"
 #include "windows/mapper_ids_b.h"
+#include "windows/session_map_loading.h"
 
+#include <filesystem>
 #include <initializer_list>
 
 using namespace mapper_test;
@@ -294,6 +296,60 @@ TEST_F(MapperPaths, KeypadNewAndOpenRebuildTheCells) {
     const auto sent = received_of(KM_DOKEY);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].wp, WPARAM(KME_MAKE(KMK_CHARACTER, 'A' + 4)));
+}
+
+} // namespace
+
+namespace {
+
+// The shipped maps sit in a directory listed after the user's own in KVT_CFG: what the user saves
+// of one goes into the user's directory, where it is found first from then on, and the shipped
+// file stays as it was.
+class ShippedMapSaves : public MapperWindowTest {
+  protected:
+    static constexpr int key_a = 0x1E, key_b = 0x30;
+    void SetUp() override {
+        MapperWindowTest::SetUp();
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      "[Paths]\nKVT_CFG=C:\\USER;C:\\MAPS\\\n");
+        std::filesystem::create_directories(user_dir());
+        load_map("US101.KQV");
+        shipped = kvt::testing::read_file(maps_dir() + "/US101.KQV");
+    }
+    void TearDown() override {
+        kvt::testing::clear_dialog_answers();
+        MapperWindowTest::TearDown();
+    }
+    static std::string user_dir() { return kvt::testing::root_dir() + "/c/USER"; }
+    std::string shipped;
+};
+
+TEST_F(ShippedMapSaves, SaveAsOffersTheUsersDirectory) {
+    ASSERT_NE(open_keyboard(1), nullptr);
+    answer_dialog("(01) - Save Keyboard File", [](DialogAnswer& a) {
+        a.set_text(edt1, "MINE.KQV");
+        a.press(IDOK);
+    });
+    command(keyboard, IDM_SAVE_AS);
+    EXPECT_STREQ(record.key_file_path, "C:\\USER\\MINE.KQV");
+    EXPECT_TRUE(std::filesystem::exists(user_dir() + "/MINE.KQV"));
+    EXPECT_FALSE(std::filesystem::exists(maps_dir() + "/MINE.KQV"));
+}
+
+TEST_F(ShippedMapSaves, SaveWritesTheUsersCopyOfAShippedMap) {
+    ASSERT_NE(open_keyboard(1), nullptr);
+    drag(key(key_a), key(key_b));
+    kvt::testing::answer_with_button("US101.KQV is a default keyboard file. Replace it?", IDYES);
+    command(keyboard, IDM_SAVE);
+    EXPECT_STREQ(record.key_file_path, "C:\\USER\\US101.KQV");
+    EXPECT_EQ(text_of(keyboard), "(01) - Config US101.KQV");
+    ASSERT_TRUE(std::filesystem::exists(user_dir() + "/US101.KQV"));
+    EXPECT_NE(kvt::testing::read_file(user_dir() + "/US101.KQV"), shipped);
+    EXPECT_EQ(kvt::testing::read_file(maps_dir() + "/US101.KQV"), shipped);
+    // The next session's map is the user's copy.
+    kbdlay32::MapFileLocation found;
+    ASSERT_TRUE(kbdlay32::LocateMapFile("US101.KQV", found));
+    EXPECT_EQ(found.path, "C:\\USER\\US101.KQV");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "edit_file_dialog.h"
 
 #include "key_map_model.h"
+#include "kvtut32.h"
 
 #include "win/commdlg.h"
 
@@ -39,7 +40,8 @@ std::string ChooseMapFile(HWND owner, int session_index, MapFileKind kind, bool 
     choice.title = SessionCaption(session_index, save ? texts.save_title : texts.open_title);
     choice.filter = texts.filter;
     choice.default_extension = texts.default_extension;
-    choice.initial_directory = initial_directory;
+    choice.initial_directory =
+        save ? SaveDirectoryFor(initial_directory) : std::string(initial_directory);
     if (save) choice.initial_file = initial_file;
     return ChooseFile(owner, save, choice);
 }
@@ -96,6 +98,34 @@ std::string DirectoryOf(std::string_view path) {
 std::string FileNameOf(std::string_view path) {
     const size_t cut = path.find_last_of("\\/:");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string SaveDirectoryFor(std::string_view directory) {
+    auto trimmed = [](std::string_view d) {
+        while (!d.empty() && d.back() == '\\') d.remove_suffix(1);
+        return std::string(d);
+    };
+    const std::string own = trimmed(directory);
+    char writeable[KM_NAME_SIZE]{};
+    if (own.empty() || GetFirstWriteablePathKVT("KVT_CFG", writeable, sizeof writeable) <= 0)
+        return own;
+    const std::string first = trimmed(writeable);
+    if (lstrcmpiA(own.c_str(), first.c_str()) == 0) return own;
+    char list[256]{};
+    if (GetAllPathsKVT("KVT_CFG", list, sizeof list) <= 0) return own;
+    for (std::string_view rest = list; !rest.empty();) {
+        const size_t cut = rest.find(';');
+        const std::string entry = trimmed(rest.substr(0, cut));
+        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+        if (!entry.empty() && lstrcmpiA(entry.c_str(), own.c_str()) == 0) return first;
+    }
+    return own;
+}
+
+bool MoveToSaveDirectory(char* name, char* directory, char* full_path) {
+    const std::string target = SaveDirectoryFor(directory);
+    if (lstrcmpiA(target.c_str(), directory) == 0) return true;
+    return SetFileFields(target + "\\" + name, name, directory, full_path);
 }
 
 bool SetFileFields(std::string_view given, char* name, char* directory, char* full_path) {

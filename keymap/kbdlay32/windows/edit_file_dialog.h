@@ -44,6 +44,15 @@ std::array<char, KM_NAME_SIZE> PathField(std::string_view path);
 // false (fields unchanged) when a part does not fit.
 bool SetFileFields(std::string_view path, char* name, char* directory, char* full_path);
 
+// The directory a map file is saved into. One read from a configuration directory listed after
+// the first writeable one in KVT_CFG (the shipped maps beside the programs, which an installed
+// copy cannot write) is saved into that first one, under the user's root, where it is found
+// before the shipped file; a map from anywhere else is saved where it is.
+std::string SaveDirectoryFor(std::string_view directory);
+// The record's file fields moved to the save directory of the file they name; false (fields
+// unchanged) when the new path does not fit.
+bool MoveToSaveDirectory(char* name, char* directory, char* full_path);
+
 // The directory part of a path (without the backslash), empty for a bare name.
 std::string DirectoryOf(std::string_view path);
 std::string FileNameOf(std::string_view path);

@@ -51,6 +51,9 @@ void Save(KeyboardWindowState& state) {
             return;
         }
     }
+    KEYMAPRECORD& map = *state.record;
+    if (!MoveToSaveDirectory(map.key_file_name, map.key_file_directory, map.key_file_path)) return;
+    RenewKeyboardCaption(state);
     WriteMap(state);
 }
 

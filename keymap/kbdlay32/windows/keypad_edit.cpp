@@ -51,6 +51,8 @@ std::string ChooseKeypadFile(KeypadWindowState& state, bool save) {
 
 bool WritePad(KeypadWindowState& state) {
     KEYPADRECORD& pad = *state.keypad;
+    if (!MoveToSaveDirectory(pad.pad_file_name, pad.pad_file_directory, pad.pad_file_path))
+        return false;
     if (!WriteKeypadFile(state.window, state.slot->session_index, *state.record, pad,
                          pad.pad_file_path))
         return false;
