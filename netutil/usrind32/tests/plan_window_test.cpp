@@ -50,11 +50,11 @@ TEST(PlanWindow, OnAFreshRootTheSettingsAreMadeWithAConfigurationDirectory) {
     const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
     ASSERT_FALSE(std::filesystem::exists(settings));
     kvt::testing::answer_with_button("Unable to find PLAN.TXT\nUsing default information", IDOK);
-    // Not saved: the default directory is the shipped one beside the programs.
+    // Not saved: the default directory is the user's own under the root.
     kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDNO);
     ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
     EXPECT_NE(kvt::testing::read_file(settings).find("KVT_CFG="), std::string::npos);
-    EXPECT_NE(fingerd::daemon().plan_path.find("\\config\\PLAN.TXT"), std::string::npos)
+    EXPECT_EQ(fingerd::daemon().plan_path, "C:\\KVT\\CONFIG\\PLAN.TXT")
         << fingerd::daemon().plan_path;
     close_window();
     std::vector<std::string> boxes;

@@ -209,12 +209,18 @@ TEST_P(TerminalUserPath, TheActiveKeypadStaysOverTheTerminalThatTakesTheKeys) {
     // Its cells, below the caption (which turns inactive when the terminal is active again).
     const ScreenRect cells{keypad->x + 8, keypad->y + 30, keypad->width - 16, keypad->height - 38};
     const ScreenRect whole{0, 0, cells.width, cells.height};
+    // Painted soon after it is mapped: grey buttons where the terminal's client area is white.
+    // Polled, bounded.
+    auto painted = [&](const kvt::testing::Screenshot& s) {
+        return !kvt::testing::has_black_block(s, whole, 16) &&
+               kvt::testing::share_of(s, whole, window_white) < 0.5;
+    };
     kvt::testing::Screenshot shown = kvt::testing::capture(*x, cells);
     for (auto until = std::chrono::steady_clock::now() + 10s;
-         kvt::testing::has_black_block(shown, whole, 16) &&
-         std::chrono::steady_clock::now() < until;
+         !painted(shown) && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(20ms))
         shown = kvt::testing::capture(*x, cells);
+    ASSERT_TRUE(painted(shown)) << "the keypad was not drawn";
     // Back to the terminal, where the keypad overlaps it, and a line typed there.
     x->click(main->x + client_corner.x + 8, main->y + main->height - 30);
     // The manager gives the terminal the keyboard once it has taken the click.
@@ -227,9 +233,7 @@ TEST_P(TerminalUserPath, TheActiveKeypadStaysOverTheTerminalThatTakesTheKeys) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_NE(host.recorded().find("after-keypad\r"), std::string::npos);
-    // The terminal's client area is white; most of the keypad's is grey buttons.
     const double white_before = kvt::testing::share_of(shown, whole, window_white);
-    EXPECT_LT(white_before, 0.5);
     EXPECT_LT(kvt::testing::share_of(kvt::testing::capture(*x, cells), whole, window_white),
               white_before + 0.05)
         << "the keypad went under the terminal";
