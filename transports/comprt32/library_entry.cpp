@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kvtut32_runtime.h"
+#include "service_message.h"
 #include "win/kernel.h"
 #include "win/resource.h"
 
@@ -20,13 +21,7 @@ std::string load_text(UINT id) {
 using namespace comprt32;
 
 extern "C" int WINAPI ServiceGetMessage(int id, int size, LPSTR buffer) {
-    char text[80] = {};
-    const int length = LoadString(service_state().resources, UINT(id), text, sizeof text);
-    if (length <= 0) return -1;
-    // The text and its terminator must fit; otherwise the caller learns the length it needs.
-    if (size <= length || !buffer) return length;
-    std::memcpy(buffer, text, size_t(length) + 1);
-    return 0;
+    return transports::copy_service_message(service_state().resources, id, size, buffer);
 }
 
 namespace {
