@@ -2,6 +2,7 @@
 // (WsKeyClientProc) and the stroke procedure of every key button (WsKeyStroke).
 #include "keyboard_window.h"
 #include "map_key_buttons.h"
+#include "map_frame_messages.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
 #include "mapper_ids.h"
@@ -222,6 +223,13 @@ void Resized(KeyboardWindowState& state, int width, int height) {
                      KeyboardClientTop(state) - state.scroll_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+constexpr MapFrame<KeyboardWindowState> keyboard_frame{
+    .buttons = keyboard_buttons,
+    .scroll = &Scroll,
+    .resized = &Resized,
+    .full_frame_size = &KeyboardFullFrameSize,
+};
+
 void Destroyed(HWND window) {
     FreeWindowState<KeyboardWindowState>(window, keyboard_property, &WindowSlot::keyboard_window,
                                          [window](KeyboardWindowState&) {
@@ -237,6 +245,8 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (message == WM_NCDESTROY) Destroyed(window);
         return DefWindowProcA(window, message, wp, lp);
     }
+    if (const auto answer = CommonFrameMessage(keyboard_frame, *state, window, message, wp, lp))
+        return *answer;
     switch (message) {
     case WM_COMMAND:
         Command(*state, LOWORD(wp), HIWORD(wp));
@@ -249,10 +259,6 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYUP:
         if (KeyUp(*state, wp)) return 0;
         break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-        if (FollowOwnDrag(keyboard_buttons, *state, message, ScreenPoint(window, lp))) return 0;
-        break;
     case WM_CAPTURECHANGED:
         if (state->drag.active && HWND(lp) != window) {
             state->drag.active = false;
@@ -261,9 +267,6 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         break;
     case KM_HITTEST:
         return state->mode == 1 && HitTest(*state, LParamPoint(lp)) ? 1 : 0;
-    case KM_DROPAT:
-        DropAtPoint(keyboard_buttons, *state, LParamPoint(lp));
-        return 0;
     case KM_KEYBOARDMODE:
         state->mode = wp ? 1 : 0;
         RenewKeyboardCaption(*state);
@@ -285,25 +288,6 @@ LRESULT KeyboardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
             LocksFromSystem(*state);
         }
         break;
-    case WM_ENTERIDLE:
-        NoteMenuHelpKey(state->help_pending, wp, lp);
-        break;
-    case WM_SIZE:
-        Resized(*state, LOWORD(lp), HIWORD(lp));
-        break;
-    case WM_HSCROLL:
-        Scroll(*state, SB_HORZ, LOWORD(wp), SHORT(HIWORD(wp)));
-        return 0;
-    case WM_VSCROLL:
-        Scroll(*state, SB_VERT, LOWORD(wp), SHORT(HIWORD(wp)));
-        return 0;
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        const SIZE full = KeyboardFullFrameSize(*state);
-        info->ptMaxTrackSize = POINT{full.cx, full.cy};
-        info->ptMaxSize = info->ptMaxTrackSize;
-        return 0;
-    }
     case WM_CLOSE:
         CloseKeyboard(*state, true);
         return 0;

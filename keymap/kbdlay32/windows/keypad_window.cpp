@@ -1,6 +1,7 @@
 // WsKeyPadCreate and the keypad window's procedures: the frame, the client holding the cells and
 // the stroke procedure of every cell button.
 #include "keypad_window.h"
+#include "map_frame_messages.h"
 #include "map_key_buttons.h"
 #include "map_window_frame.h"
 #include "map_window_menu.h"
@@ -184,6 +185,13 @@ void Resized(KeypadWindowState& state, int width, int height) {
     SetScrollRange(state.window, SB_VERT, 0, state.scroll_y_range, TRUE);
 }
 
+constexpr MapFrame<KeypadWindowState> keypad_frame{
+    .buttons = keypad_buttons,
+    .scroll = &Scroll,
+    .resized = &Resized,
+    .full_frame_size = &KeypadFullFrameSize,
+};
+
 void Destroyed(HWND window) {
     FreeWindowState<KeypadWindowState>(window, keypad_property, &WindowSlot::keypad_window,
                                        &FreeKeypadRecord);
@@ -192,6 +200,8 @@ void Destroyed(HWND window) {
 LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     KeypadWindowState* state = KeypadState(window);
     if (!state) return DefWindowProcA(window, message, wp, lp);
+    if (const auto answer = CommonFrameMessage(keypad_frame, *state, window, message, wp, lp))
+        return *answer;
     switch (message) {
     case WM_COMMAND:
         Command(*state, LOWORD(wp));
@@ -199,15 +209,8 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
         if (KeyDown(*state, wp)) return 0;
         break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-        if (FollowOwnDrag(keypad_buttons, *state, message, ScreenPoint(window, lp))) return 0;
-        break;
     case KM_HITTEST:
         return state->mode == 1 && CellAt(*state, LParamPoint(lp)) >= 0 ? 1 : 0;
-    case KM_DROPAT:
-        DropAtPoint(keypad_buttons, *state, LParamPoint(lp));
-        return 0;
     case KM_KEYPADMODE:
         state->mode = wp ? 1 : 0;
         RenewKeypadCaption(*state);
@@ -231,25 +234,6 @@ LRESULT KeypadProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATEAPP:
         if (wp && state->mode == 1) ListWindowsToConfig(*state->slot);
         break;
-    case WM_ENTERIDLE:
-        NoteMenuHelpKey(state->help_pending, wp, lp);
-        break;
-    case WM_SIZE:
-        Resized(*state, LOWORD(lp), HIWORD(lp));
-        break;
-    case WM_HSCROLL:
-        Scroll(*state, SB_HORZ, LOWORD(wp), SHORT(HIWORD(wp)));
-        return 0;
-    case WM_VSCROLL:
-        Scroll(*state, SB_VERT, LOWORD(wp), SHORT(HIWORD(wp)));
-        return 0;
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        const SIZE full = KeypadFullFrameSize(*state);
-        info->ptMaxTrackSize = POINT{full.cx, full.cy};
-        info->ptMaxSize = info->ptMaxTrackSize;
-        return 0;
-    }
     case WM_CLOSE:
         CloseKeypad(*state, true);
         return 0;
