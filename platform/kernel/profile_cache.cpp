@@ -129,9 +129,11 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
     KeptProfiles& profiles = kept();
     if (stamp)
         if (auto document = kept_document(profiles, path, *stamp)) return document;
+    // A kept copy of an older file is dropped first: two copies of a large file cost twice.
+    forget_profile(path);
     auto text = read_profile_text(path);
     if (!text) return std::nullopt;
-    auto document = std::make_shared<const IniDocument>(IniDocument::parse(*text));
+    auto document = std::make_shared<const IniDocument>(IniDocument::parse(std::move(*text)));
     std::lock_guard lock(profiles.mutex);
     if (stamp && settled(*stamp)) {
         if (profiles.by_path.size() >= kept_limit) profiles.by_path.clear();
@@ -140,6 +142,12 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
         profiles.by_path.erase(path);
     }
     return document;
+}
+
+void forget_profile(const std::string& path) {
+    KeptProfiles& profiles = kept();
+    std::lock_guard lock(profiles.mutex);
+    profiles.by_path.erase(path);
 }
 
 } // namespace kvt

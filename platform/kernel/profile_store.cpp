@@ -17,9 +17,6 @@
 namespace kvt {
 namespace {
 
-// Larger files are not profiles; reading one whole would only exhaust memory.
-constexpr off_t max_profile_size = 64 << 20;
-
 class Descriptor {
   public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -47,6 +44,8 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+constexpr size_t edit_room = 64 << 10;
+
 // Reads a whole file; errno set on failure (EFBIG when it is too large).
 std::optional<std::string> read_whole(const std::string& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -62,6 +61,8 @@ std::optional<std::string> read_whole(const std::string& path) {
         return std::nullopt;
     }
     std::string text;
+    // Room for the edit of a write: a text that must grow to take it is copied whole.
+    text.reserve(size_t(st.st_size) + edit_room);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -141,6 +142,8 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
             return false;
         }
 
+    // The file is about to change: what was kept of it is of no more use.
+    forget_profile(path);
     IniDocument document;
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
@@ -154,7 +157,7 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
             set_error_for(errno);
             return false;
         }
-        document = IniDocument::parse(*text);
+        document = IniDocument::parse(std::move(*text));
     }
     if (!edit(document)) return true;
 
@@ -165,7 +168,7 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
         set_last_error_from_errno();
         return false;
     }
-    std::string text = document.serialize();
+    const std::string& text = document.serialize();
     // A new profile holds the user's settings: only they read it.
     mode_t mode = exists ? (st.st_mode & 07777) : 0600;
     bool written =

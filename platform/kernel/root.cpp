@@ -2,6 +2,8 @@
 #include "root.h"
 
 #include "ini_document.h"
+#include "profile_store.h"
+#include "win/kernel/errors.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -153,13 +154,28 @@ struct PlatformSettings {
 
     const IniDocument& get() {
         if (!loaded) {
-            std::ifstream in(root_dir() + "/platform.ini", std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            doc = IniDocument::parse(text.str());
+            doc = read_platform_ini();
             loaded = true;
         }
         return doc;
+    }
+
+    // A file too large or unreadable is refused as a settings file is, and said so once per
+    // read: the layer then runs on its defaults (drive C: in the root, Z: at /).
+    static IniDocument read_platform_ini() {
+        const std::string path = root_dir() + "/platform.ini";
+        auto text = read_profile_text(path);
+        if (text) return IniDocument::parse(std::move(*text));
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_INVALID)
+            std::fprintf(stderr,
+                         "kvt: %s is not read: it is larger than %lld MB; the defaults are used\n",
+                         path.c_str(), max_profile_size >> 20);
+        else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            std::fprintf(stderr, "kvt: %s is not read (error %lu); the defaults are used\n",
+                         path.c_str(), static_cast<unsigned long>(error));
+        std::fflush(stderr);
+        return {};
     }
 };
 
