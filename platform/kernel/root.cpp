@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -64,6 +65,21 @@ void make_directories(const std::string& path, mode_t mode) {
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
+}
+
+// A relative root names one place only against the directory the process started in. It is
+// made absolute while the kernel loads, before any library or program can change directory,
+// and put back so that children started in other directories take the same root.
+__attribute__((constructor)) void make_root_absolute() {
+    const char* root = std::getenv("KVT_ROOT");
+    if (!root || !*root || root[0] == '/') return;
+    std::error_code error;
+    // Resolved as the system resolves it: "link/.." is where the link leads, not ".".
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(root, error);
+    if (error || !absolute.is_absolute()) return; // no current directory to name it against
+    std::string normal = absolute.string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    ::setenv("KVT_ROOT", normal.c_str(), 1);
 }
 
 std::string compute_root() {
