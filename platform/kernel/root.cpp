@@ -147,9 +147,10 @@ namespace {
 std::string compute_desktop() {
     std::string dir = env_or_empty("KVT_DESKTOP");
     if (dir.empty()) {
+        // Without a runtime directory of the user's own the desktop lives in the root, where
+        // no other user can make it first (a name in /tmp anyone could take to stop us).
         std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
-        dir = runtime.empty() ? "/tmp/kvt-desktop-" + std::to_string(::getuid())
-                              : runtime + "/kvt-desktop";
+        dir = runtime.empty() ? root_dir() + "/desktop" : runtime + "/kvt-desktop";
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     make_directories(dir, 0700);
