@@ -131,6 +131,8 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
         if (auto document = kept_document(profiles, path, *stamp)) return document;
     // A kept copy of an older file is dropped first: two copies of a large file cost twice.
     forget_profile(path);
+    // Read afresh (a process's first read, or a changed file): a writer may have died.
+    remove_left_over_copy(path);
     auto text = read_profile_text(path);
     if (!text) return std::nullopt;
     auto document = std::make_shared<const IniDocument>(IniDocument::parse(std::move(*text)));

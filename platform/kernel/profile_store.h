@@ -37,11 +37,16 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
 // one stat and no look-up.
 std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name);
 
+// Removes the new copy of the file (NAME.~new) that a writer killed before its rename left;
+// one being written is left alone.
+void remove_left_over_copy(const std::string& path);
+
 // Drops what is kept of the file at path; the next read reads it.
 void forget_profile(const std::string& path);
 
 // Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
-// the result atomically. False with the last error set; the file is then as it was.
+// the result atomically: a new copy beside it (NAME.~new), flushed, renamed over it. False with
+// the last error set; the file is then as it was.
 bool rewrite_profile(const std::string& path, const std::function<bool(IniDocument&)>& edit);
 
 } // namespace kvt
