@@ -32,9 +32,8 @@ std::optional<std::string> read_profile_text(const std::string& path);
 // read_profile_text gives it. Programs read their settings far more often than they change.
 std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path);
 
-// The profile a file name names, read as read_profile reads it. A bare or absolute name found
-// under its own spelling keeps its path: while the file there is unchanged, a read of it costs
-// one stat and no look-up.
+// The profile a file name names, read as read_profile reads it; the name is looked up as every
+// file name is, through the drives' kept directories.
 std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name);
 
 // Removes the new copy of the file (NAME.~new) that a writer killed before its rename left;

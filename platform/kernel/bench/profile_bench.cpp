@@ -78,7 +78,12 @@ void WriteValue(benchmark::State& state) {
 }
 
 BENCHMARK(ParseAndLookUp)->Arg(20000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadKeptValue)->Arg(20000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadKeptValue)
+    ->Arg(10)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteValue)->Arg(20000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
