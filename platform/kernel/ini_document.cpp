@@ -107,11 +107,27 @@ size_t IniDocument::section_end(size_t header) const {
     return i;
 }
 
+bool IniDocument::key_is(size_t start, std::string_view wanted) const {
+    // As name_of(i) == wanted, without finding the line's end first: a look-up in a section of
+    // many keys reads little more than each key's name.
+    const size_t size = text_.size();
+    size_t at = start;
+    while (at < size && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    if (size - at < wanted.size() ||
+        !ini_names_equal(std::string_view(text_).substr(at, wanted.size()), wanted))
+        return false;
+    at += wanted.size();
+    while (at < size && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    return at == size || text_[at] == '=' || text_[at] == '\n' ||
+           (crlf_ && text_[at] == '\r' && at + 1 < size && text_[at + 1] == '\n');
+}
+
 std::optional<size_t> IniDocument::find_key(size_t header, std::string_view key) const {
     const std::string_view wanted = trim(key);
+    if (wanted.find_first_of("=\n") != std::string_view::npos) return std::nullopt; // in no name
     const size_t end = section_end(header);
     for (size_t i = header + 1; i < end; ++i)
-        if (ini_names_equal(name_of(i), wanted)) return i;
+        if (key_is(entry(i).start, wanted)) return i;
     return std::nullopt;
 }
 

@@ -54,6 +54,7 @@ class IniDocument {
     std::string_view line_at(size_t start) const; // without its end of line
     size_t next_line(size_t start) const;         // past its end of line, or the text's end
     std::string_view name_of(size_t mark) const;
+    bool key_is(size_t start, std::string_view wanted) const; // the key line's name is wanted
     // Marks are indexes into marks_: a section's header, one past its last key, its key.
     std::optional<size_t> find_section(std::string_view section) const;
     size_t section_end(size_t header) const;
