@@ -31,15 +31,12 @@ long long peak_resident_bytes() {
 // Short lines in one section, the shape that costs a line-by-line reader the most per byte;
 // the settings a reader looks for come first, and a section after the filler ends it.
 void write_large_settings(const std::string& path, const std::string& head) {
-    std::ofstream out(path, std::ios::binary);
-    out << head << "[Filler]\r\n";
-    long long written = (long long)head.size();
-    for (long long i = 0; written < file_size; ++i) {
-        const std::string line = "F" + std::to_string(i) + "=C:\\D\\" + std::to_string(i) + "\r\n";
-        out << line;
-        written += (long long)line.size();
-    }
-    out << "[Last]\r\nKey=1\r\n";
+    std::string text = head + "[Filler]\r\n";
+    text.reserve(size_t(file_size) + 64);
+    for (long long i = 0; (long long)text.size() < file_size; ++i)
+        text += "F" + std::to_string(i) + "=C:\\D\\" + std::to_string(i) + "\r\n";
+    text += "[Last]\r\nKey=1\r\n";
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // The child's exit code: the growth of its peak resident size in MiB (at most 199), or 250
