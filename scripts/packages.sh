@@ -12,6 +12,7 @@ kvt_packages=(
   vsftpd curl
   libcurl4-openssl-dev libarchive-dev
   python3-pyftpdlib
+  strace
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

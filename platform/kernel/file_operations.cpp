@@ -127,6 +127,26 @@ bool copy_file(LPCSTR existing, LPCSTR target, bool fail_if_exists) {
     return true;
 }
 
+// The file's data on the disk; false with the last error set.
+bool flush_file(const std::string& linux_path) {
+    const int fd = ::open(linux_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (!flushed) set_last_error_from_errno();
+    if (fd >= 0) ::close(fd);
+    return flushed;
+}
+
+// The directory's entries on the disk, at the least cost: a file system that cannot flush a
+// directory has nothing more to do.
+void flush_directory_of(const std::string& linux_path) {
+    const size_t slash = linux_path.rfind('/');
+    const std::string directory = slash == 0 ? "/" : linux_path.substr(0, slash);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 DWORD attributes_from_stat(const struct stat& st, std::string_view name) {
@@ -243,6 +263,10 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
             return fail(ERROR_ACCESS_DENIED);
         if (S_ISREG(existing.st_mode) && delete_is_denied(existing)) return FALSE;
     }
+    // Written through: the file's data is on the disk before any name leads to it.
+    if ((flags & MOVEFILE_WRITE_THROUGH) && S_ISREG(source->st.st_mode) &&
+        !flush_file(source->linux_path))
+        return FALSE;
     DirectoryChange from(source->linux_path), to(*target);
     int result = target_exists ? ::rename(source->linux_path.c_str(), target->c_str())
                                : ::renameat2(AT_FDCWD, source->linux_path.c_str(), AT_FDCWD,
@@ -254,6 +278,7 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
     if (result == 0) {
         from.removed();
         to.added();
+        if (flags & MOVEFILE_WRITE_THROUGH) flush_directory_of(*target);
         return TRUE;
     }
     if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
@@ -263,6 +288,10 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
     }
     if (source_is_directory || !(flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_NOT_SAME_DEVICE);
     if (!copy_file(existing_name, new_name, !(flags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        if (!flush_file(*target)) return FALSE;
+        flush_directory_of(*target);
+    }
     if (::unlink(source->linux_path.c_str()) != 0) {
         set_last_error_from_errno();
         return FALSE;

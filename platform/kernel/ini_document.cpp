@@ -1,8 +1,8 @@
 // Parsing, lookup and editing of INI files line by line.
 #include "ini_document.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace kvt {
 namespace {
@@ -12,6 +12,36 @@ std::string_view trim(std::string_view s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
+}
+
+std::string_view section_name(std::string_view trimmed_line) {
+    size_t close = trimmed_line.find(']');
+    return trim(trimmed_line.substr(1, close == std::string_view::npos ? close : close - 1));
+}
+
+std::string_view key_name(std::string_view trimmed_line) {
+    return trim(trimmed_line.substr(0, trimmed_line.find('=')));
+}
+
+// Every line ends as the file's first CRLF says (LF without one); a CR closing the file's
+// last line, which has no line end, is dropped as a line end's CR would be.
+std::string with_one_line_end(std::string text, bool crlf) {
+    if (crlf) {
+        size_t lone = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++lone;
+        if (lone > 0) {
+            std::string out;
+            out.reserve(text.size() + lone);
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+                out += text[i];
+            }
+            text = std::move(out);
+        }
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -25,176 +55,207 @@ bool ini_names_equal(std::string_view a, std::string_view b) {
     return true;
 }
 
-IniDocument IniDocument::parse(std::string_view text) {
+IniDocument IniDocument::parse(std::string text) {
     IniDocument doc;
-    doc.crlf_ = text.find("\r\n") != std::string_view::npos || text.empty();
-    doc.final_newline_ = text.empty() || text.back() == '\n';
-    size_t pos = 0;
-    bool in_section = false;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        std::string_view raw = text.substr(pos, end == std::string_view::npos ? end : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-
-        Line line;
-        line.text = std::string(raw);
-        std::string_view t = trim(raw);
-        if (!t.empty() && t.front() == '[') {
-            size_t close = t.find(']');
-            line.kind = LineKind::Section;
-            line.name = std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
-            in_section = true;
-        } else if (in_section && !t.empty() && t.front() != ';') {
-            line.kind = LineKind::Key;
-            size_t eq = t.find('=');
-            line.name = std::string(trim(t.substr(0, eq)));
-        }
-        doc.lines_.push_back(std::move(line));
-    }
+    doc.crlf_ = text.empty() || text.find("\r\n") != std::string::npos;
+    doc.text_ = with_one_line_end(std::move(text), doc.crlf_);
+    doc.index();
     return doc;
 }
 
-std::string IniDocument::serialize() const {
-    std::string out;
-    const char* eol = crlf_ ? "\r\n" : "\n";
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i].text;
-        if (i + 1 < lines_.size() || final_newline_) out += eol;
+void IniDocument::index() {
+    marks_.clear();
+    bool in_section = false;
+    for (size_t start = 0; start < text_.size(); start = next_line(start)) {
+        std::string_view t = trim(line_at(start));
+        if (!t.empty() && t.front() == '[') {
+            marks_.push_back(start | section_bit);
+            in_section = true;
+        } else if (in_section && !t.empty() && t.front() != ';') {
+            marks_.push_back(start);
+        }
     }
-    return out;
 }
 
-int IniDocument::find_section(std::string_view section) const {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == LineKind::Section && ini_names_equal(lines_[i].name, trim(section)))
-            return int(i);
-    return -1;
+size_t IniDocument::next_line(size_t start) const {
+    const void* end = std::memchr(text_.data() + start, '\n', text_.size() - start);
+    return end ? size_t(static_cast<const char*>(end) - text_.data()) + 1 : text_.size();
 }
 
-int IniDocument::section_end(int section_line) const {
-    size_t i = size_t(section_line) + 1;
-    while (i < lines_.size() && lines_[i].kind != LineKind::Section) ++i;
-    return int(i);
+std::string_view IniDocument::line_at(size_t start) const {
+    size_t end = next_line(start);
+    if (end > start && text_[end - 1] == '\n') end -= eol().size();
+    return std::string_view(text_).substr(start, end - start);
 }
 
-int IniDocument::last_key_line(int section_line) const {
-    int last = section_line;
-    for (int i = section_line + 1; i < section_end(section_line); ++i)
-        if (lines_[size_t(i)].kind == LineKind::Key) last = i;
-    return last;
+std::string_view IniDocument::name_of(size_t mark) const {
+    auto [start, section] = entry(mark);
+    std::string_view t = trim(line_at(start));
+    return section ? section_name(t) : key_name(t);
 }
 
-std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-    int s = find_section(section);
-    if (s < 0) return std::nullopt;
-    for (int i = s + 1; i < section_end(s); ++i) {
-        const Line& l = lines_[size_t(i)];
-        if (l.kind != LineKind::Key || !ini_names_equal(l.name, trim(key))) continue;
-        size_t eq = l.text.find('=');
-        if (eq == std::string::npos) return std::string();
-        return std::string(trim(std::string_view(l.text).substr(eq + 1)));
-    }
+std::optional<size_t> IniDocument::find_section(std::string_view section) const {
+    const std::string_view wanted = trim(section);
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (entry(i).section && ini_names_equal(name_of(i), wanted)) return i;
     return std::nullopt;
 }
 
-bool IniDocument::has_section(std::string_view section) const { return find_section(section) >= 0; }
+size_t IniDocument::section_end(size_t header) const {
+    size_t i = header + 1;
+    while (i < marks_.size() && !entry(i).section) ++i;
+    return i;
+}
+
+bool IniDocument::key_is(size_t start, std::string_view wanted) const {
+    // As name_of(i) == wanted, without finding the line's end first: a look-up in a section of
+    // many keys reads little more than each key's name.
+    const size_t size = text_.size();
+    size_t at = start;
+    while (at < size && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    if (size - at < wanted.size() ||
+        !ini_names_equal(std::string_view(text_).substr(at, wanted.size()), wanted))
+        return false;
+    at += wanted.size();
+    while (at < size && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    return at == size || text_[at] == '=' || text_[at] == '\n' ||
+           (crlf_ && text_[at] == '\r' && at + 1 < size && text_[at + 1] == '\n');
+}
+
+std::optional<size_t> IniDocument::find_key(size_t header, std::string_view key) const {
+    const std::string_view wanted = trim(key);
+    if (wanted.find_first_of("=\n") != std::string_view::npos) return std::nullopt; // in no name
+    const size_t end = section_end(header);
+    for (size_t i = header + 1; i < end; ++i)
+        if (key_is(entry(i).start, wanted)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::value(std::string_view section,
+                                              std::string_view key) const {
+    auto header = find_section(section);
+    if (!header) return std::nullopt;
+    auto found = find_key(*header, key);
+    if (!found) return std::nullopt;
+    std::string_view line = line_at(entry(*found).start);
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::string();
+    return std::string(trim(line.substr(eq + 1)));
+}
+
+bool IniDocument::has_section(std::string_view section) const {
+    return find_section(section).has_value();
+}
 
 std::vector<std::string> IniDocument::section_names() const {
     std::vector<std::string> names;
-    for (const Line& l : lines_)
-        if (l.kind == LineKind::Section) names.push_back(l.name);
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (entry(i).section) names.emplace_back(name_of(i));
     return names;
 }
 
 std::vector<std::string> IniDocument::key_names(std::string_view section) const {
     std::vector<std::string> names;
-    int s = find_section(section);
-    if (s < 0) return names;
-    for (int i = s + 1; i < section_end(s); ++i)
-        if (lines_[size_t(i)].kind == LineKind::Key) names.push_back(lines_[size_t(i)].name);
+    auto header = find_section(section);
+    if (!header) return names;
+    for (size_t i = *header + 1, end = section_end(*header); i < end; ++i)
+        names.emplace_back(name_of(i));
     return names;
 }
 
 std::vector<std::string> IniDocument::section_lines(std::string_view section) const {
     std::vector<std::string> out;
-    int s = find_section(section);
-    if (s < 0) return out;
-    for (int i = s + 1; i < section_end(s); ++i)
-        if (lines_[size_t(i)].kind == LineKind::Key) out.emplace_back(trim(lines_[size_t(i)].text));
+    auto header = find_section(section);
+    if (!header) return out;
+    for (size_t i = *header + 1, end = section_end(*header); i < end; ++i)
+        out.emplace_back(trim(line_at(entry(i).start)));
     return out;
 }
 
-IniDocument::Line IniDocument::make_key_line(std::string_view key, std::string_view value) {
-    Line line;
-    line.kind = LineKind::Key;
-    line.name = std::string(trim(key));
-    line.text = line.name + "=" + std::string(value);
-    return line;
+void IniDocument::replace_lines(size_t from, size_t to, const std::vector<std::string>& lines) {
+    const bool ends_with_eol = to > from && text_[to - 1] == '\n';
+    std::string replacement;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) replacement += eol();
+        replacement += lines[i];
+    }
+    if (ends_with_eol && !lines.empty()) replacement += eol();
+    // The file's last line taken out: the line before it becomes the last, as unended as it.
+    if (lines.empty() && !ends_with_eol && from > 0) from -= eol().size();
+    text_.replace(from, to - from, replacement);
+    index();
 }
 
-void IniDocument::set_value(std::string_view section, std::string_view key, std::string_view value) {
-    int s = find_section(section);
-    if (s < 0) {
-        Line header;
-        header.kind = LineKind::Section;
-        header.name = std::string(trim(section));
-        header.text = "[" + header.name + "]";
-        lines_.push_back(std::move(header));
-        lines_.push_back(make_key_line(key, value));
-        final_newline_ = true;
+void IniDocument::append_lines(const std::vector<std::string>& lines) {
+    if (!text_.empty() && text_.back() != '\n') text_ += eol();
+    for (const std::string& line : lines) {
+        text_ += line;
+        text_ += eol();
+    }
+    index();
+}
+
+void IniDocument::set_value(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    const std::string line_end_value = "=" + std::string(value);
+    auto header = find_section(section);
+    if (!header) {
+        append_lines(
+            {"[" + std::string(trim(section)) + "]", std::string(trim(key)) + line_end_value});
         return;
     }
-    for (int i = s + 1; i < section_end(s); ++i) {
-        Line& l = lines_[size_t(i)];
-        if (l.kind == LineKind::Key && ini_names_equal(l.name, trim(key))) {
-            std::string name = l.name; // keep the spelling the file already has
-            l = make_key_line(name, value);
-            return;
-        }
+    if (auto found = find_key(*header, key)) {
+        // The key keeps the spelling the file already has.
+        const size_t start = entry(*found).start;
+        replace_lines(start, next_line(start), {std::string(name_of(*found)) + line_end_value});
+        return;
     }
-    int at = last_key_line(s) + 1;
-    lines_.insert(lines_.begin() + at, make_key_line(key, value));
+    const size_t last = entry(section_end(*header) - 1).start;
+    replace_lines(last, next_line(last),
+                  {std::string(line_at(last)), std::string(trim(key)) + line_end_value});
 }
 
 bool IniDocument::delete_key(std::string_view section, std::string_view key) {
-    int s = find_section(section);
-    if (s < 0) return false;
-    for (int i = s + 1; i < section_end(s); ++i) {
-        const Line& l = lines_[size_t(i)];
-        if (l.kind == LineKind::Key && ini_names_equal(l.name, trim(key))) {
-            lines_.erase(lines_.begin() + i);
-            return true;
-        }
-    }
-    return false;
+    auto header = find_section(section);
+    if (!header) return false;
+    auto found = find_key(*header, key);
+    if (!found) return false;
+    const size_t start = entry(*found).start;
+    replace_lines(start, next_line(start), {});
+    return true;
 }
 
 bool IniDocument::delete_section(std::string_view section) {
-    int s = find_section(section);
-    if (s < 0) return false;
-    lines_.erase(lines_.begin() + s, lines_.begin() + section_end(s));
+    auto header = find_section(section);
+    if (!header) return false;
+    const size_t end = section_end(*header);
+    replace_lines(entry(*header).start, end < marks_.size() ? entry(end).start : text_.size(), {});
     return true;
 }
 
 void IniDocument::replace_section(std::string_view section, const std::vector<std::string>& lines) {
-    int s = find_section(section);
-    if (s < 0) {
-        set_value(section, "", "");
-        s = find_section(section);
-        lines_.erase(lines_.begin() + s + 1); // the placeholder key
-    } else {
-        for (int i = section_end(s) - 1; i > s; --i)
-            if (lines_[size_t(i)].kind == LineKind::Key) lines_.erase(lines_.begin() + i);
+    auto header = find_section(section);
+    if (!header) {
+        std::vector<std::string> added{"[" + std::string(trim(section)) + "]"};
+        added.insert(added.end(), lines.begin(), lines.end());
+        append_lines(added);
+        return;
     }
-    int at = s + 1;
-    for (const std::string& text : lines) {
-        Line line;
-        line.kind = LineKind::Key;
-        line.text = text;
-        line.name = std::string(trim(std::string_view(text).substr(0, text.find('='))));
-        lines_.insert(lines_.begin() + at++, std::move(line));
+    // The new keys follow the header; the section's other lines (comments, blanks) stay.
+    const size_t end = section_end(*header);
+    const size_t from = entry(*header).start;
+    const size_t to = end < marks_.size() ? entry(end).start : text_.size();
+    std::vector<std::string> region{std::string(line_at(from))};
+    region.insert(region.end(), lines.begin(), lines.end());
+    size_t key = *header + 1;
+    for (size_t start = next_line(from); start < to; start = next_line(start)) {
+        if (key < end && entry(key).start == start) {
+            ++key;
+            continue;
+        }
+        region.emplace_back(line_at(start));
     }
+    replace_lines(from, to, region);
 }
 
 } // namespace kvt

@@ -1,17 +1,12 @@
 // Parsed profiles kept between reads. A read looks at the file's identity and times (one stat)
-// and parses it again only when they changed; a name's path is kept too when it is spelled as
-// named, so that its read looks nothing up. The kernel stamps files with a coarse clock, so a
+// and parses it again only when they changed. The kernel stamps files with a coarse clock, so a
 // file changed twice within one tick could keep its times and size: a file changed only moments
 // before it was read is never kept, and is read afresh until it has been left alone a while.
 #include "profile_store.h"
 
-#include "dos_path.h"
-
-#include <cctype>
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace kvt {
@@ -61,28 +56,11 @@ struct KeptProfile {
 struct KeptProfiles {
     std::mutex mutex;
     std::map<std::string, KeptProfile> by_path;
-    // Profile names and the paths they were found at, each spelled exactly as named.
-    std::map<std::string, std::string> path_by_name;
 };
 
 KeptProfiles& kept() {
     static auto* profiles = new KeptProfiles; // read from any thread until the process ends
     return *profiles;
-}
-
-// The path a profile's name has when every part of it is spelled as named: a bare name lies in
-// the Windows directory, an absolute one ("C:\DIR\FILE") below its drive's root. Empty for a
-// name relative to a current directory, which can name another file at the next read.
-std::string path_spelled_as(const std::string& name) {
-    const std::string dos = profile_dos_path(name);
-    if (dos.size() <= 3 || !std::isalpha((unsigned char)dos[0]) || dos[1] != ':' ||
-        (dos[2] != '\\' && dos[2] != '/'))
-        return {};
-    const std::optional<std::string> root = drive_root(char(std::toupper((unsigned char)dos[0])));
-    if (!root) return {};
-    std::string path = *root == "/" ? std::string() : *root;
-    for (char c : std::string_view(dos).substr(2)) path += c == '\\' ? '/' : c;
-    return path;
 }
 
 // The document kept for the file at path when the file still has the stamp it was kept with.
@@ -97,30 +75,11 @@ kept_document(KeptProfiles& profiles, const std::string& path, const FileStamp& 
 } // namespace
 
 std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name) {
-    const std::string name = file_name ? file_name : "WIN.INI";
-    const std::string spelled = path_spelled_as(name);
-    KeptProfiles& profiles = kept();
-    bool known = false;
-    if (!spelled.empty()) {
-        std::lock_guard lock(profiles.mutex);
-        auto found = profiles.path_by_name.find(name);
-        // The drive table, read again, may have moved the drive since.
-        known = found != profiles.path_by_name.end() && found->second == spelled;
-    }
-    if (known)
-        if (auto stamp = stamp_of(spelled))
-            if (auto document = kept_document(profiles, spelled, *stamp)) return document;
+    // The name's path comes from the drives' own look-up, which keeps what it found of the
+    // directories; the document is then kept by that path.
     auto path = profile_path(file_name);
     if (!path) return std::nullopt;
-    auto document = read_profile(*path);
-    // Spelled as named, the path is what a fresh look-up of the name finds for as long as it
-    // is there; a kept document is only ever given for the very file it was read from.
-    if (document && !spelled.empty() && *path == spelled) {
-        std::lock_guard lock(profiles.mutex);
-        if (profiles.path_by_name.size() >= kept_limit) profiles.path_by_name.clear();
-        profiles.path_by_name[name] = *path;
-    }
-    return document;
+    return read_profile(*path);
 }
 
 std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path) {
@@ -129,9 +88,13 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
     KeptProfiles& profiles = kept();
     if (stamp)
         if (auto document = kept_document(profiles, path, *stamp)) return document;
+    // A kept copy of an older file is dropped first: two copies of a large file cost twice.
+    forget_profile(path);
+    // Read afresh (a process's first read, or a changed file): a writer may have died.
+    remove_left_over_copy(path);
     auto text = read_profile_text(path);
     if (!text) return std::nullopt;
-    auto document = std::make_shared<const IniDocument>(IniDocument::parse(*text));
+    auto document = std::make_shared<const IniDocument>(IniDocument::parse(std::move(*text)));
     std::lock_guard lock(profiles.mutex);
     if (stamp && settled(*stamp)) {
         if (profiles.by_path.size() >= kept_limit) profiles.by_path.clear();
@@ -140,6 +103,12 @@ std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string
         profiles.by_path.erase(path);
     }
     return document;
+}
+
+void forget_profile(const std::string& path) {
+    KeptProfiles& profiles = kept();
+    std::lock_guard lock(profiles.mutex);
+    profiles.by_path.erase(path);
 }
 
 } // namespace kvt

@@ -6,9 +6,11 @@
 #include "win/kernel/profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kvt {
@@ -74,12 +76,14 @@ DWORD copy_list(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
 // Each name once, in file order, compared as the profile compares names; no empty ones.
 std::vector<std::string> distinct(std::vector<std::string> names) {
     std::vector<std::string> out;
-    for (std::string& name : names)
+    std::unordered_set<std::string> seen; // lower-cased, as ini_names_equal compares
+    for (std::string& name : names) {
         // An empty name would end the caller's list early.
-        if (!name.empty() && std::none_of(out.begin(), out.end(), [&](const std::string& seen) {
-                return ini_names_equal(seen, name);
-            }))
-            out.push_back(std::move(name));
+        if (name.empty()) continue;
+        std::string folded = name;
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (seen.insert(std::move(folded)).second) out.push_back(std::move(name));
+    }
     return out;
 }
 

@@ -17,9 +17,6 @@
 namespace kvt {
 namespace {
 
-// Larger files are not profiles; reading one whole would only exhaust memory.
-constexpr off_t max_profile_size = 64 << 20;
-
 class Descriptor {
   public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -47,6 +44,8 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+constexpr size_t edit_room = 64 << 10;
+
 // Reads a whole file; errno set on failure (EFBIG when it is too large).
 std::optional<std::string> read_whole(const std::string& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -62,6 +61,8 @@ std::optional<std::string> read_whole(const std::string& path) {
         return std::nullopt;
     }
     std::string text;
+    // Room for the edit of a write: a text that must grow to take it is copied whole.
+    text.reserve(size_t(st.st_size) + edit_room);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -92,6 +93,28 @@ std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A profile's new copy while it is written; only a writer holding its directory's lock has one.
+std::string temporary_of(const std::string& path) {
+    return path + ".~new";
+}
+
+// Every writer of a profile in the directory, in any process, queues on this lock. -1 with the
+// last error set when the directory cannot be opened or locked.
+int lock_directory(const std::string& directory) {
+    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : win32_error_from_errno(errno));
+        return -1;
+    }
+    while (::flock(dir.get(), LOCK_EX) != 0)
+        if (errno != EINTR) {
+            set_last_error_from_errno();
+            return -1;
+        }
+    return dir.release();
 }
 
 } // namespace
@@ -127,20 +150,11 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
         char real[PATH_MAX];
         if (::realpath(path.c_str(), real)) path = real;
     }
-    std::string directory = directory_of(path);
-    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                         : win32_error_from_errno(errno));
-        return false;
-    }
-    // Every writer of a profile in this directory, in any process, queues here.
-    while (::flock(dir.get(), LOCK_EX) != 0)
-        if (errno != EINTR) {
-            set_last_error_from_errno();
-            return false;
-        }
+    Descriptor dir(lock_directory(directory_of(path)));
+    if (dir.get() < 0) return false;
 
+    // The file is about to change: what was kept of it is of no more use.
+    forget_profile(path);
     IniDocument document;
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
@@ -154,18 +168,20 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
             set_error_for(errno);
             return false;
         }
-        document = IniDocument::parse(*text);
+        document = IniDocument::parse(std::move(*text));
     }
     if (!edit(document)) return true;
 
-    std::string name = path.substr(path.rfind('/') + 1);
-    std::string temp = directory + "/." + name + ".XXXXXX";
-    Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
+    // A copy left by a writer killed before its rename is replaced, not kept beside it.
+    const std::string temp = temporary_of(path);
+    ::unlink(temp.c_str());
+    Descriptor out(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) {
         set_last_error_from_errno();
         return false;
     }
-    std::string text = document.serialize();
+    const std::string& text = document.serialize();
     // A new profile holds the user's settings: only they read it.
     mode_t mode = exists ? (st.st_mode & 07777) : 0600;
     bool written =
@@ -181,8 +197,20 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
         set_last_error_from_errno(error);
         return false;
     }
+    // The rename itself is on the disk only once the directory is.
     ::fsync(dir.get());
     return true;
+}
+
+void remove_left_over_copy(const std::string& path) {
+    const std::string temp = temporary_of(path);
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) != 0) return;
+    const DWORD error = GetLastError();
+    // Under the lock no writer is between its create and its rename: the copy is a dead one's.
+    Descriptor dir(lock_directory(directory_of(path)));
+    if (dir.get() >= 0) ::unlink(temp.c_str());
+    SetLastError(error);
 }
 
 } // namespace kvt

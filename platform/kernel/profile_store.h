@@ -21,21 +21,31 @@ std::optional<std::string> profile_path(LPCSTR file_name);
 // directory; any other name as it is.
 std::string profile_dos_path(const std::string& name);
 
+// Larger files are not settings files; reading one whole would only exhaust memory.
+inline constexpr long long max_profile_size = 64LL << 20;
+
 // The file's text; nullopt with the last error set when it is missing, unreadable or too
-// large to be a profile.
+// large to be a profile (ERROR_FILE_INVALID).
 std::optional<std::string> read_profile_text(const std::string& path);
 
 // The file's parsed text, shared with earlier reads while the file is unchanged; nullopt as
 // read_profile_text gives it. Programs read their settings far more often than they change.
 std::optional<std::shared_ptr<const IniDocument>> read_profile(const std::string& path);
 
-// The profile a file name names, read as read_profile reads it. A bare or absolute name found
-// under its own spelling keeps its path: while the file there is unchanged, a read of it costs
-// one stat and no look-up.
+// The profile a file name names, read as read_profile reads it; the name is looked up as every
+// file name is, through the drives' kept directories.
 std::optional<std::shared_ptr<const IniDocument>> read_named_profile(LPCSTR file_name);
 
+// Removes the new copy of the file (NAME.~new) that a writer killed before its rename left;
+// one being written is left alone.
+void remove_left_over_copy(const std::string& path);
+
+// Drops what is kept of the file at path; the next read reads it.
+void forget_profile(const std::string& path);
+
 // Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
-// the result atomically. False with the last error set; the file is then as it was.
+// the result atomically: a new copy beside it (NAME.~new), flushed, renamed over it. False with
+// the last error set; the file is then as it was.
 bool rewrite_profile(const std::string& path, const std::function<bool(IniDocument&)>& edit);
 
 } // namespace kvt

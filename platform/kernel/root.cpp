@@ -2,6 +2,8 @@
 #include "root.h"
 
 #include "ini_document.h"
+#include "profile_store.h"
+#include "win/kernel/errors.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -63,6 +65,21 @@ void make_directories(const std::string& path, mode_t mode) {
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
+}
+
+// A relative root names one place only against the directory the process started in. It is
+// made absolute while the kernel loads, before any library or program can change directory,
+// and put back so that children started in other directories take the same root.
+__attribute__((constructor)) void make_root_absolute() {
+    const char* root = std::getenv("KVT_ROOT");
+    if (!root || !*root || root[0] == '/') return;
+    std::error_code error;
+    // Resolved as the system resolves it: "link/.." is where the link leads, not ".".
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(root, error);
+    if (error || !absolute.is_absolute()) return; // no current directory to name it against
+    std::string normal = absolute.string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    ::setenv("KVT_ROOT", normal.c_str(), 1);
 }
 
 std::string compute_root() {
@@ -130,9 +147,10 @@ namespace {
 std::string compute_desktop() {
     std::string dir = env_or_empty("KVT_DESKTOP");
     if (dir.empty()) {
+        // Without a runtime directory of the user's own the desktop lives in the root, where
+        // no other user can make it first (a name in /tmp anyone could take to stop us).
         std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
-        dir = runtime.empty() ? "/tmp/kvt-desktop-" + std::to_string(::getuid())
-                              : runtime + "/kvt-desktop";
+        dir = runtime.empty() ? root_dir() + "/desktop" : runtime + "/kvt-desktop";
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     make_directories(dir, 0700);
@@ -153,13 +171,28 @@ struct PlatformSettings {
 
     const IniDocument& get() {
         if (!loaded) {
-            std::ifstream in(root_dir() + "/platform.ini", std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            doc = IniDocument::parse(text.str());
+            doc = read_platform_ini();
             loaded = true;
         }
         return doc;
+    }
+
+    // A file too large or unreadable is refused as a settings file is, and said so once per
+    // read: the layer then runs on its defaults (drive C: in the root, Z: at /).
+    static IniDocument read_platform_ini() {
+        const std::string path = root_dir() + "/platform.ini";
+        auto text = read_profile_text(path);
+        if (text) return IniDocument::parse(std::move(*text));
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_INVALID)
+            std::fprintf(stderr,
+                         "kvt: %s is not read: it is larger than %lld MB; the defaults are used\n",
+                         path.c_str(), max_profile_size >> 20);
+        else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            std::fprintf(stderr, "kvt: %s is not read (error %lu); the defaults are used\n",
+                         path.c_str(), static_cast<unsigned long>(error));
+        std::fflush(stderr);
+        return {};
     }
 };
 

@@ -13,7 +13,8 @@ namespace kvt {
 // Linux path of the root, created with a default platform.ini on first use.
 const std::string& root_dir();
 
-// Linux path of the desktop directory, created with mode 0700 on first use. A process whose
+// Linux path of the desktop directory ($KVT_DESKTOP, else $XDG_RUNTIME_DIR/kvt-desktop, else
+// desktop in the root), created with mode 0700 on first use. A process whose
 // desktop directory is not private to its user ends with a message naming it.
 const std::string& desktop_dir();
 

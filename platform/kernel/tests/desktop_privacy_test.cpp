@@ -185,6 +185,34 @@ TEST(DesktopTables, ATableOfAnotherUserIsRefused) {
     EXPECT_EQ(run_on_desktop(dir, log).first, 2) << "the atom is not added to their table";
 }
 
+KVT_CHILD_MAIN(desktop_in) {
+    if (kvt::desktop_dir() != args.at(0)) return 20;
+    return GlobalAddAtomA("default desktop") != 0 ? 0 : 2;
+}
+
+// With no desktop named and no runtime directory, the desktop is one no other user can make
+// first: in the user's own root.
+TEST(DesktopDirectory, WithoutARuntimeDirectoryIsInTheRoot) {
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string root = (scratch.path / "root").string();
+    const std::string own_root = kvt::testing::root_dir(),
+                      own_desktop = kvt::testing::desktop_dir();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string own_runtime = runtime ? runtime : "";
+    ::setenv("KVT_ROOT", root.c_str(), 1);
+    ::unsetenv("KVT_DESKTOP");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const int code = kvt::testing::run_child("desktop_in", {root + "/desktop"});
+    ::setenv("KVT_ROOT", own_root.c_str(), 1);
+    ::setenv("KVT_DESKTOP", own_desktop.c_str(), 1);
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", own_runtime.c_str(), 1);
+    EXPECT_EQ(code, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat((root + "/desktop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 class DesktopSocket : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -347,6 +347,44 @@ TEST_F(Profile, OverlongValueIsCutAtTheBuffer) {
               DWORD(value.size()));
 }
 
+// A section of 100,000 keys (a settings file grown by a script) is read and edited as a small
+// one is: its last key found, a new key put after it and not after the next section's, its
+// keys listed once each.
+TEST_F(Profile, AHundredThousandKeysInOneSection) {
+    constexpr int keys = 100000;
+    std::string text = "[Paths]\r\n";
+    for (int i = 0; i < keys; ++i)
+        text += "DIR" + std::to_string(i) + "=C:\\D\\" + std::to_string(i) + "\r\n";
+    text += "[Next]\r\nk=1\r\n";
+    write_root_file("c/WINDOWS/LARGE.INI", text);
+    auto value = [](const char* key) {
+        char out[32] = {};
+        GetPrivateProfileStringA("Paths", key, "none", out, sizeof out, "LARGE.INI");
+        return std::string(out);
+    };
+    EXPECT_EQ(value("dir0"), "C:\\D\\0");
+    EXPECT_EQ(value("DIR99999"), "C:\\D\\99999");
+    EXPECT_EQ(value("DIR100000"), "none");
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Paths", "Added", "yes", "LARGE.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Paths", "DIR99999", "changed", "LARGE.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Paths", "DIR0", nullptr, "LARGE.INI"));
+    EXPECT_EQ(value("DIR99999"), "changed");
+    EXPECT_EQ(value("Added"), "yes");
+    EXPECT_EQ(value("DIR0"), "none");
+    const std::string after = read_file(windows_file("LARGE.INI"));
+    const std::string head = "[Paths]\r\nDIR1=C:\\D\\1\r\n";
+    const std::string tail = "DIR99999=changed\r\nAdded=yes\r\n[Next]\r\nk=1\r\n";
+    EXPECT_EQ(after.substr(0, head.size()), head);
+    EXPECT_EQ(after.substr(after.size() - tail.size()), tail);
+
+    std::vector<char> names(2 << 20);
+    GetPrivateProfileStringA("Paths", nullptr, "", names.data(), DWORD(names.size()), "LARGE.INI");
+    int listed = 0;
+    for (const char* p = names.data(); *p; p += std::strlen(p) + 1) ++listed;
+    EXPECT_EQ(listed, keys);
+}
+
 TEST(WinIni, ProfileFunctionsUseWinIniInTheWindowsDirectory) {
     ASSERT_TRUE(WriteProfileStringA("windows", "device", "Printer,winspool,FILE:"));
     EXPECT_EQ(read_file(windows_file("WIN.INI")), "[windows]\r\ndevice=Printer,winspool,FILE:\r\n");

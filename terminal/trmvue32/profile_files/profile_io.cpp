@@ -139,7 +139,9 @@ bool ProfileWriteFile(HWND owner, const std::string& path, std::span<const std::
     const UINT written = _lwrite(file, reinterpret_cast<LPCSTR>(bytes.data()), UINT(bytes.size()));
     const bool complete = written == bytes.size();
     _lclose(file);
-    if (!complete || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Written through: a power cut leaves the old profile or the new one, never an empty file.
+    if (!complete || !MoveFileExA(temporary.c_str(), path.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary.c_str());
         ProfileMessage(owner, MB_ICONEXCLAMATION, IDS_SAVE_PROFILE, IDS_WRITE_ERROR, {path});
         return false;

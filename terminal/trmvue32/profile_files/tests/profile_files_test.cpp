@@ -2,13 +2,15 @@
 // signature, an old layout of the wrong size) is refused with its message and leaves the
 // records untouched, names without terminators are read within their fields, addresses stored
 // by other processes are never kept, the two old layouts convert field by field (offsets from
-// the layout tables), and a failed write leaves the old file whole.
+// the layout tables), and a save flushes its new copy before it replaces the old file, which a
+// failed write leaves whole.
 #include "app_state.h"
 #include "old_layouts.h"
 #include "profile_io.h"
 
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
+#include "testing/traced_calls.h"
 
 #include "win/kernel.h"
 
@@ -272,6 +274,34 @@ TEST_F(ProfileFilesTest, PathsJoinAndSplit) {
         EXPECT_EQ(directory, c.directory) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
     }
+}
+
+// Saves the working profile to args[0], as the Save command does.
+KVT_CHILD_MAIN(save_profile) {
+    app().instance = GetModuleHandleA(nullptr);
+    app().resources = app().instance;
+    app().working = valid_profile();
+    return ProfileSaveWorking(nullptr, args.at(0)) == 1 ? 0 : 20;
+}
+
+// A power cut after the save leaves the old profile or the new one, never an empty file: the new
+// copy's data reaches the disk before its rename, the directory after.
+TEST_F(ProfileFilesTest, SavingFlushesTheNewCopyBeforeItReplacesTheOld) {
+    using kvt::testing::first_call_with;
+    const std::string path = put_file("flushed.pqv", "old contents");
+    const std::string copy = linux_path("flushed.pqv.~new"), file = linux_path("flushed.pqv");
+    const std::string directory = kvt::testing::root_dir() + "/c/PROFILES";
+    auto calls = kvt::testing::traced_child_calls("save_profile", {path},
+                                                  "fsync,fdatasync,rename,renameat,renameat2");
+    ASSERT_TRUE(calls);
+    const int renamed = first_call_with(*calls, {"rename", "\"" + copy + "\"", "\"" + file + "\""});
+    ASSERT_GE(renamed, 0) << testing::PrintToString(*calls);
+    const int flushed = first_call_with(*calls, {"sync(", "<" + copy + ">"});
+    EXPECT_GE(flushed, 0) << testing::PrintToString(*calls);
+    EXPECT_LT(flushed, renamed);
+    EXPECT_GE(first_call_with(*calls, {"sync(", "<" + directory + ">"}, renamed), 0)
+        << testing::PrintToString(*calls);
+    EXPECT_EQ(kvt::testing::read_file(file).size(), kProfileSize);
 }
 
 TEST_F(ProfileFilesTest, SavingWritesTheSignatureAndAFailedWriteKeepsTheOldFile) {
