@@ -290,16 +290,7 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
             invalidate_window(parent, &old_window, true, Descendants::all);
         }
         if (is_top && current_queue().active == hwnd && !(pos.flags & SWP_NOACTIVATE)) {
-            // Activation passes to the next visible top-level window of the thread.
-            HWND next = nullptr;
-            for (HWND top : top_level_windows()) {
-                WindowPtr t = peek_window(top);
-                if (top != hwnd && t && t->thread == current_thread_id() &&
-                    (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
-                    next = top;
-                    break;
-                }
-            }
+            HWND next = next_to_activate(hwnd);
             activate_window(next, WA_ACTIVE);
         }
     }

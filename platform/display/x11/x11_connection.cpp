@@ -4,6 +4,7 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_events.h"
+#include "display/x11/x11_focus_site.h"
 #include "display/x11/x11_screen.h"
 #include "user/message_queue.h"
 
@@ -97,6 +98,8 @@ Connection::Connection(Display* display) : display_(display) {
     attributes.event_mask = PropertyChangeMask;
     utility_window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0,
                                     InputOnly, CopyFromParent, CWEventMask, &attributes);
+    focus_site_ = make_focus_site(*this);
+    keyboard_ = std::make_unique<KeyboardFocus>(*focus_site_);
     install_clipboard_bridge(*this);
     watch_screen(*this);
 }

@@ -3,11 +3,13 @@
 // speaks, and the table from X windows to the HWNDs they show.
 #pragma once
 
+#include "display/x11/keyboard_focus.h"
 #include "user/icons.h"
 #include "win/types.h"
 
 #include <X11/Xlib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace kvt::display::x11 {
@@ -79,15 +81,8 @@ class Connection {
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
 
-    // The keyboard focus as the server last told it, and as the layer last asked for it:
-    // focus events from before that request describe a focus already overtaken.
-    ::Window focused = 0;
-    ::Window focus_wanted = 0;
-    unsigned long focus_serial = 0;
-    // Set while the core follows a focus change the server reported.
-    bool focus_from_server = false;
-    // The server time of the latest user input, for requests a manager judges by it.
-    Time last_input_time = CurrentTime;
+    // Which of the process's windows holds the keyboard.
+    KeyboardFocus& keyboard() { return *keyboard_; }
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();
@@ -115,6 +110,8 @@ class Connection {
     std::mutex cursors_mutex_;
     std::map<kvt::user::PointerShape, Cursor> cursors_;
     std::map<HCURSOR, Cursor> image_cursors_;
+    std::unique_ptr<KeyboardFocus::Site> focus_site_;
+    std::unique_ptr<KeyboardFocus> keyboard_;
 };
 
 } // namespace kvt::display::x11

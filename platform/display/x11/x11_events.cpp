@@ -23,9 +23,6 @@ using kvt::user::WindowPtr;
 
 constexpr short wheel_delta = 120;
 
-// The window whose focus left in this batch, unless it (or another of ours) got it back.
-HWND focus_left = nullptr;
-
 struct Target {
     WindowPtr window;
     X11Presenter* presenter = nullptr;
@@ -87,23 +84,6 @@ void configured(Connection& connection, const Target& t, const XConfigureEvent& 
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The presenter of the window the thread has active, if it is one of ours.
-X11Presenter* active_presenter_of(Connection& connection, const WindowPtr& w) {
-    std::shared_ptr<kvt::user::ThreadQueue> queue = kvt::user::find_queue(w->thread);
-    if (!queue || !queue->active) return nullptr;
-    Target active = target_of(connection, ::Window(x11_window_of(queue->active)));
-    return active.presenter;
-}
-
-// The manager offers the focus: a disabled window (the owner of a modal dialog) passes it on
-// to the window its thread has active, as clicking a disabled owner activates its dialog.
-void take_focus_for(Connection& connection, const Target& t, Time time) {
-    X11Presenter* presenter = t.presenter;
-    if (!IsWindowEnabled(t.window->handle))
-        if (X11Presenter* active = active_presenter_of(connection, t.window)) presenter = active;
-    presenter->take_focus(time, X11Presenter::Manager::offered);
-}
-
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
@@ -114,7 +94,7 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
             kvt::user::menus::system_menu_allows_close(t.window->handle))
             PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (protocol == atoms.wm_take_focus) {
-        take_focus_for(connection, t, Time(event.data.l[1]));
+        connection.keyboard().offered(t.presenter->xid(), Time(event.data.l[1]));
     } else if (protocol == atoms.net_wm_ping) {
         XClientMessageEvent reply = event;
         Display* d = connection.display();
@@ -122,41 +102,6 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
         XSendEvent(d, reply.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
                    reinterpret_cast<XEvent*>(&reply));
         XFlush(d);
-    }
-}
-
-bool ignored_focus_change(const XFocusChangeEvent& event) {
-    return event.mode == NotifyGrab || event.mode == NotifyUngrab ||
-           event.detail == NotifyPointer || event.detail == NotifyInferior;
-}
-
-// A focus event from before the layer's latest focus request is history, except a focus
-// that is still there: the server ignores a request whose time is older than its last focus
-// change, and then no later event will tell where the focus is.
-bool stale_focus_event(Connection& connection, const XFocusChangeEvent& event) {
-    if (event.serial >= connection.focus_serial) return false;
-    if (event.type != FocusIn) return true;
-    ::Window focus_now = 0;
-    int revert_to = 0;
-    XGetInputFocus(connection.display(), &focus_now, &revert_to);
-    connection.requests_done();
-    return focus_now != event.window;
-}
-
-void focus_in(Connection& connection, const Target& t) {
-    focus_left = nullptr;
-    connection.focused = t.presenter->xid();
-    if (!on_window_thread(t.window)) return;
-    if (!IsWindowEnabled(t.window->handle)) {
-        // Focus put on a disabled owner from outside goes on to the window it waits for.
-        X11Presenter* active = active_presenter_of(connection, t.window);
-        if (active && active != t.presenter) active->take_focus();
-        return;
-    }
-    if (kvt::user::current_queue().active != t.window->handle) {
-        connection.focus_from_server = true;
-        kvt::user::activate_window(t.window->handle, WA_ACTIVE);
-        connection.focus_from_server = false;
     }
 }
 
@@ -217,20 +162,6 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     }
 }
 
-// A click in the active window gives the keyboard back to it when the server has it elsewhere,
-// as a click on a program's window on Windows makes that program the foreground one: the
-// server ignores a focus request older than another program's latest (a window activated by a
-// network event, say), and the window, active in its own program's eyes, would not ask again.
-void keyboard_follows_click(Connection& connection, const Target& t, Time time) {
-    if (!on_window_thread(t.window)) return;
-    if (kvt::user::current_queue().active != t.window->handle) return; // activation asks
-    ::Window focus_now = 0;
-    int revert_to = 0;
-    XGetInputFocus(connection.display(), &focus_now, &revert_to);
-    connection.requests_done();
-    if (focus_now != t.presenter->xid()) t.presenter->take_focus(time);
-}
-
 // Whether the window taken down was iconified: a manager says so in the window's WM_STATE
 // (a manager also takes a window down to frame it afresh); without one, whoever took it down
 // meant it hidden.
@@ -287,7 +218,7 @@ void handle_event(Connection& connection, XEvent& event) {
         // A scroll's copy found part of its source covered: that part comes from the surface.
         const XGraphicsExposeEvent& e = event.xgraphicsexpose;
         repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
-        t.presenter->focus_if_wanted();
+        connection.keyboard().became_viewable(t.presenter->xid());
         break;
     }
     case ConfigureNotify:
@@ -296,7 +227,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case MapNotify:
         map_change(connection, t, true);
-        t.presenter->focus_if_wanted();
+        connection.keyboard().became_viewable(t.presenter->xid());
         break;
     case UnmapNotify:
         map_change(connection, t, false);
@@ -315,18 +246,16 @@ void handle_event(Connection& connection, XEvent& event) {
             handle_dnd_message(connection, event.xclient);
         break;
     case FocusIn:
-        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus))
-            focus_in(connection, t);
+        connection.keyboard().focus_in(t.presenter->xid(), event.xfocus.serial, event.xfocus.mode,
+                                       event.xfocus.detail);
         break;
     case FocusOut:
-        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus)) {
-            focus_left = t.window->handle;
-            if (connection.focused == t.presenter->xid()) connection.focused = 0;
-        }
+        connection.keyboard().focus_out(t.presenter->xid(), event.xfocus.serial, event.xfocus.mode,
+                                        event.xfocus.detail);
         break;
     case KeyPress:
     case KeyRelease:
-        connection.last_input_time = event.xkey.time;
+        connection.keyboard().input_at(event.xkey.time);
         // The layer's own layout makes the characters; X tells only which keys are dead.
         if (event.type == KeyPress) {
             bool shifted = event.xkey.state & ShiftMask;
@@ -337,9 +266,9 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case ButtonPress:
     case ButtonRelease:
-        connection.last_input_time = event.xbutton.time;
+        connection.keyboard().input_at(event.xbutton.time);
         if (event.type == ButtonPress && event.xbutton.button <= Button3)
-            keyboard_follows_click(connection, t, event.xbutton.time);
+            connection.keyboard().clicked(t.presenter->xid(), event.xbutton.time);
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
@@ -353,14 +282,8 @@ void handle_event(Connection& connection, XEvent& event) {
     }
 }
 
-void end_of_batch(Connection&) {
-    HWND left = focus_left;
-    focus_left = nullptr;
-    if (!left) return;
-    WindowPtr w = kvt::user::peek_window(left);
-    if (!w || !on_window_thread(w)) return;
-    // The keyboard went to another program: this one is no longer active.
-    if (kvt::user::current_queue().active == left) kvt::user::activate_window(nullptr, WA_INACTIVE);
+void end_of_batch(Connection& connection) {
+    connection.keyboard().end_of_batch();
 }
 
 } // namespace kvt::display::x11

@@ -51,7 +51,7 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
 
 X11Presenter::~X11Presenter() {
     connection_.remove_window(xid_);
-    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
+    if (!connection_.broken()) connection_.keyboard().window_gone(xid_);
     shared_image_.release(connection_.display(), !connection_.broken());
     if (connection_.broken()) return;
     Display* d = connection_.display();
@@ -230,46 +230,7 @@ void X11Presenter::lower() {
 
 void X11Presenter::activate() {
     if (connection_.broken() || placed_by_layer(role_)) return;
-    if (connection_.focus_from_server) return; // the server gave it: nothing to ask
-    connection_.focus_wanted = xid_;
-    take_focus();
-}
-
-void X11Presenter::take_focus(Time time, Manager manager) {
-    if (!shown_ || iconic_ || connection_.broken()) return;
-    Display* d = connection_.display();
-    XWindowAttributes attributes{};
-    // The server refuses the focus to a window not yet viewable; the map or the first
-    // exposure brings it back here.
-    if (!XGetWindowAttributes(d, xid_, &attributes) || attributes.map_state != IsViewable) {
-        connection_.requests_done();
-        return;
-    }
-    if (time == CurrentTime) time = connection_.last_input_time;
-    if (manager == Manager::tell && connection_.has_manager()) {
-        // The manager is told first, so that its idea of the active window (its stacking,
-        // its task list) follows; the focus is set here too, as a manager that prevents
-        // focus stealing would refuse a request without a user's timestamp.
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = xid_;
-        message.xclient.message_type = connection_.atoms().net_active_window;
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 1; // from an application
-        message.xclient.data.l[1] = long(time);
-        message.xclient.data.l[2] = long(connection_.focused);
-        XSendEvent(d, DefaultRootWindow(d), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
-    }
-    connection_.focus_serial = NextRequest(d);
-    XSetInputFocus(d, xid_, RevertToParent, time);
-    connection_.focused = xid_;
-    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
-    connection_.flush();
-}
-
-void X11Presenter::focus_if_wanted() {
-    if (connection_.focus_wanted == xid_) take_focus();
+    connection_.keyboard().activate_requested(xid_);
 }
 
 void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {

@@ -34,14 +34,8 @@ class X11Presenter final : public kvt::user::Presenter {
     void activate() override;
     void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) override;
 
-    // Gives the window the keyboard focus now if the server can (it is viewable), else as
-    // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
-    // is told unless it is the one offering the focus (its WM_TAKE_FOCUS): telling it then
-    // would make it offer again.
-    enum class Manager { tell, offered };
-    void take_focus(Time time = CurrentTime, Manager manager = Manager::tell);
-    // The window was mapped or exposed: a focus asked for before it could take one is given.
-    void focus_if_wanted();
+    // Shown and not iconified: the server would give it the keyboard once viewable.
+    bool shows_content() const { return shown_ && !iconic_; }
 
     ::Window xid() const { return xid_; }
     bool uses_shared_image() const { return use_shared_image_ && shared_image_.attached(); }
