@@ -5,6 +5,7 @@
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_events.h"
 #include "display/x11/x11_focus_site.h"
+#include "display/x11/x11_lock_indicators.h"
 #include "display/x11/x11_screen.h"
 #include "user/message_queue.h"
 
@@ -102,6 +103,7 @@ Connection::Connection(Display* display) : display_(display) {
     keyboard_ = std::make_unique<KeyboardFocus>(*focus_site_);
     install_clipboard_bridge(*this);
     watch_screen(*this);
+    watch_lock_indicators(*this);
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {

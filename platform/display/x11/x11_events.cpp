@@ -4,6 +4,7 @@
 #include "display/x11/x11_events.h"
 
 #include "display/x11/x11_clipboard.h"
+#include "display/x11/x11_lock_indicators.h"
 #include "display/x11/x11_presenter.h"
 #include "display/x11/x11_screen.h"
 #include "user/dead_keys.h"
@@ -193,6 +194,8 @@ void map_change(Connection& connection, const Target& t, bool mapped) {
 } // namespace
 
 void handle_event(Connection& connection, XEvent& event) {
+    // An XKB event names no window: it is told by its type before anything reads one.
+    if (handle_lock_indicator_event(connection, event)) return;
     if (event.xany.window == connection.utility_window()) {
         handle_clipboard_event(connection, event);
         return;

@@ -7,7 +7,9 @@
 #include "testing/dialog_answer.h"
 
 // Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
+#include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <atomic>
@@ -927,6 +929,41 @@ TEST_P(X11Desktop, TheNextProgramsWindowTakesTheKeyboardWhenAProgramEnds) {
     recorder().seen.clear();
     type_a();
     EXPECT_TRUE(run_until([&] { return got_char(main); }));
+}
+
+// The lock keys' state as a program starting now finds it: Num Lock in bit 0, Caps Lock in
+// bit 1 of the exit code.
+KVT_CHILD_MAIN(report_lock_keys) {
+    HWND hwnd = CreateWindowExA(0, "Static", "Locks", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+    int code = (GetKeyState(VK_NUMLOCK) & 1) | (GetKeyState(VK_CAPITAL) & 1) << 1;
+    DestroyWindow(hwnd);
+    return code;
+}
+
+// The toggle state of the lock keys is the server's, whose indicators light the keyboard's
+// lamps: as it is when the program starts, after a lock key is pressed, and after another
+// program sets or clears a lock.
+TEST_P(X11Desktop, LockKeysToggleAsTheServersIndicatorsShow) {
+    const unsigned num_lock = XkbKeysymToModifiers(peer, XK_Num_Lock);
+    ASSERT_NE(num_lock, 0u);
+    XkbLockModifiers(peer, XkbUseCoreKbd, num_lock, num_lock);
+    XSync(peer, False);
+    EXPECT_EQ(kvt::testing::run_child("report_lock_keys"), 1) << "Num Lock on, Caps Lock off";
+
+    show("Locks", main_style, 20, 20, 300, 200);
+    auto toggled = [](int vk) { return (GetKeyState(vk) & 1) != 0; };
+    EXPECT_TRUE(run_until([&] { return toggled(VK_NUMLOCK) && !toggled(VK_CAPITAL); }));
+    XTestFakeKeyEvent(peer, kvt::testing::x_key_num_lock, True, CurrentTime);
+    XTestFakeKeyEvent(peer, kvt::testing::x_key_num_lock, False, CurrentTime);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return !toggled(VK_NUMLOCK); })) << "the key turned Num Lock off";
+    XkbLockModifiers(peer, XkbUseCoreKbd, LockMask, LockMask);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return toggled(VK_CAPITAL); })) << "another program locked Caps";
+    XkbLockModifiers(peer, XkbUseCoreKbd, LockMask, 0);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return !toggled(VK_CAPITAL); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),
