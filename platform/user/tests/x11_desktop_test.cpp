@@ -855,6 +855,7 @@ TEST_P(X11Desktop, DraggingEachEdgeAndCornerSizesAndTheCaptionMoves) {
 // on Windows; without a manager nobody else would give it, and typed keys were lost until a
 // click.
 TEST_P(X11Desktop, TheOwnerTakesTheKeyboardWhenItsDialogGoes) {
+    if (managed()) return; // a manager chooses the window that comes next itself
     enum class Goes { destroyed, hidden_then_destroyed, closed_by_escape };
     for (Goes goes : {Goes::destroyed, Goes::hidden_then_destroyed, Goes::closed_by_escape}) {
         SCOPED_TRACE(int(goes));
