@@ -6,6 +6,7 @@
 #include "paint.h"
 #include "remote_windows.h"
 #include "timers.h"
+#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -202,7 +203,7 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
         else
             top_level_order().insert(top_level_order().begin(), hwnd);
     }
-    if (!w->parent) w->presenter = make_presenter(hwnd);
+    if (!w->parent) w->presenter = make_presenter(hwnd, presented_window(hwnd, false));
 
     if (wants_minmax(w->style)) {
         MINMAXINFO info{};

@@ -4,6 +4,7 @@
 #include "paint.h"
 #include "root.h"
 #include "remote_windows.h"
+#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -279,8 +280,16 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         class_style = w->window_class ? w->window_class->style : 0;
     }
     if (is_top && w->presenter) {
-        w->presenter->move(new_window);
-        if (pos.flags & SWP_SHOWWINDOW) w->presenter->show();
+        bool minimized;
+        {
+            std::lock_guard lock(window_lock());
+            minimized = w->style & WS_MINIMIZE;
+        }
+        const bool showing = pos.flags & SWP_SHOWWINDOW;
+        const PresentedWindow presented =
+            presented_window(hwnd, w->presenter->wants_track_sizes(new_window, showing, minimized));
+        w->presenter->move(new_window, presented);
+        if (showing) w->presenter->show(presented);
         if (pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
         if (!(pos.flags & SWP_NOZORDER)) show_stacking(hwnd);
     }

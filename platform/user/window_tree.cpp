@@ -1,6 +1,7 @@
 // The window tree: parents, owners, siblings in z-order, enumeration and window states.
 #include "messages.h"
 #include "remote_windows.h"
+#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>
@@ -121,7 +122,8 @@ KVT_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
             parent->children.insert(parent->children.begin(), hWndChild);
         else
             top_level_order().insert(top_level_order().begin(), hWndChild);
-        if (!parent && !w->presenter) w->presenter = make_presenter(hWndChild);
+        if (!parent && !w->presenter)
+            w->presenter = make_presenter(hWndChild, presented_window(hWndChild, false));
         fit_surface(*w);
     }
     publish_window(*w); // it may have become, or stopped being, a top-level window

@@ -7,57 +7,37 @@
 #include "display/x11/x11_lock_indicators.h"
 #include "display/x11/x11_presenter.h"
 #include "display/x11/x11_screen.h"
+#include "user/display_inbound.h"
 #include "user/dead_keys.h"
 #include "user/input.h"
-#include "user/keyboard_state.h"
-#include "user/menus/menu.h"
-#include "user/message_queue.h"
-#include "user/window_internal.h"
 
 #include <X11/Xutil.h>
-#include <cairo.h>
 
 namespace kvt::display::x11 {
 namespace {
 
-using kvt::user::WindowPtr;
-
 constexpr short wheel_delta = 120;
 
+// The window an event is for, and its presenter, kept alive while the event is handled.
 struct Target {
-    WindowPtr window;
-    X11Presenter* presenter = nullptr;
+    HWND hwnd = nullptr;
+    std::shared_ptr<X11Presenter> presenter;
 };
 
 Target target_of(Connection& connection, ::Window xid) {
     HWND hwnd = connection.hwnd_of(xid);
-    if (!hwnd) return {};
-    WindowPtr w = kvt::user::peek_window(hwnd);
-    if (!w) return {};
-    std::lock_guard lock(kvt::user::window_lock());
-    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
-    if (!presenter) return {};
-    return {w, presenter};
-}
-
-bool on_window_thread(const WindowPtr& w) {
-    return w->thread == kvt::user::current_thread_id();
+    std::shared_ptr<X11Presenter> presenter = connection.presenter_of(xid);
+    if (!hwnd || !presenter) return {};
+    return {hwnd, std::move(presenter)};
 }
 
 // A point of the X window in the layer's screen coordinates. The server's own root position
 // is the true one while a drag moves the window under the pointer; an event another client
 // made up carries only the window's.
-POINT screen_point(const WindowPtr& w, bool synthetic, int x, int y, int x_root, int y_root) {
+POINT screen_point(const Target& t, bool synthetic, int x, int y, int x_root, int y_root) {
     if (!synthetic) return {x_root, y_root};
-    std::lock_guard lock(kvt::user::window_lock());
-    return {w->window_rect.left + x, w->window_rect.top + y};
-}
-
-void repaint(const Target& t, const RECT& area) {
-    std::lock_guard lock(kvt::user::window_lock());
-    if (!t.window->surface) return;
-    cairo_surface_flush(t.window->surface);
-    t.presenter->present(t.window->surface, area);
+    POINT origin = t.presenter->origin();
+    return {origin.x + x, origin.y + y};
 }
 
 void configured(Connection& connection, const Target& t, const XConfigureEvent& event) {
@@ -70,30 +50,14 @@ void configured(Connection& connection, const Target& t, const XConfigureEvent& 
     }
     RECT rect{x, y, x + event.width, y + event.height};
     if (!t.presenter->note_configured(rect, event.serial)) return;
-    RECT current;
-    DWORD style;
-    {
-        std::lock_guard lock(kvt::user::window_lock());
-        current = t.window->window_rect;
-        style = t.window->style;
-    }
-    if (style & WS_MINIMIZE) return;
-    if (EqualRect(&rect, &current)) return;
-    // Geometry changes run on the window's thread, where its procedure hears of them.
-    if (!on_window_thread(t.window)) return;
-    SetWindowPos(t.window->handle, nullptr, rect.left, rect.top, event.width, event.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    kvt::user::window_configured(t.hwnd, rect);
 }
 
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
     if (protocol == atoms.wm_delete_window) {
-        // The manager's close (its close box or key): a disabled window (the owner of a modal
-        // dialog) ignores it, as does one whose system menu has Close removed or greyed.
-        if (IsWindowEnabled(t.window->handle) &&
-            kvt::user::menus::system_menu_allows_close(t.window->handle))
-            PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        kvt::user::window_close_asked(t.hwnd);
     } else if (protocol == atoms.wm_take_focus) {
         connection.keyboard().offered(t.presenter->xid(), Time(event.data.l[1]));
     } else if (protocol == atoms.net_wm_ping) {
@@ -106,37 +70,17 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
     }
 }
 
-// The wheel turns for the focus window (the active one without a focus), as on NT 4.
-void post_wheel(POINT screen, int delta) {
-    std::shared_ptr<kvt::user::ThreadQueue> queue;
-    if (WindowPtr fg = kvt::user::peek_window(GetForegroundWindow()))
-        queue = kvt::user::find_queue(fg->thread);
-    if (!queue) queue = kvt::user::current_queue_ptr();
-    HWND target = queue->focus ? queue->focus : queue->active;
-    if (!target) return;
-    MSG msg{};
-    msg.hwnd = target;
-    msg.message = WM_MOUSEWHEEL;
-    WORD keys = WORD(kvt::user::mouse_key_flags());
-    msg.wParam = WPARAM((DWORD(WORD(SHORT(delta))) << 16) | keys);
-    msg.lParam = LPARAM((DWORD(WORD(SHORT(screen.y))) << 16) | WORD(SHORT(screen.x)));
-    msg.time = DWORD(kvt::user::now_ms());
-    msg.pt = screen;
-    kvt::user::post_to_queue(*queue, msg, true);
-}
-
 // The top-level window the server found under the pointer. While a button is held the server
 // sends the pointer's events to the window pressed, wherever the pointer is: then the layer
 // finds the window under it itself.
 HWND window_under_pointer(const Target& t, unsigned state) {
     constexpr unsigned buttons_held =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    return (state & buttons_held) ? nullptr : t.window->handle;
+    return (state & buttons_held) ? nullptr : t.hwnd;
 }
 
 void button(const Target& t, const XButtonEvent& event, bool down) {
-    POINT screen =
-        screen_point(t.window, event.send_event, event.x, event.y, event.x_root, event.y_root);
+    POINT screen = screen_point(t, event.send_event, event.x, event.y, event.x_root, event.y_root);
     HWND under = window_under_pointer(t, event.state);
     switch (event.button) {
     case Button1:
@@ -155,7 +99,8 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     case Button5:
         if (down) {
             kvt::user::mouse_move_event(screen, under);
-            post_wheel(screen, event.button == Button4 ? wheel_delta : -wheel_delta);
+            kvt::user::mouse_wheel_event(screen,
+                                         event.button == Button4 ? wheel_delta : -wheel_delta);
         }
         break;
     default:
@@ -187,8 +132,7 @@ void map_change(Connection& connection, const Target& t, bool mapped) {
     const bool hidden_as_icon = !mapped && iconified(connection, t.presenter->xid());
     auto change = t.presenter->note_mapped(mapped, hidden_as_icon);
     if (change == X11Presenter::StateChange::none) return;
-    PostMessageA(t.window->handle, WM_SYSCOMMAND,
-                 change == X11Presenter::StateChange::minimized ? SC_MINIMIZE : SC_RESTORE, 0);
+    kvt::user::window_iconified_by_display(t.hwnd, change == X11Presenter::StateChange::minimized);
 }
 
 } // namespace
@@ -202,7 +146,7 @@ void handle_event(Connection& connection, XEvent& event) {
     }
     if (event.xany.window == DefaultRootWindow(connection.display())) {
         // The screen's size or work area: maximized windows fill the new one.
-        if (handle_root_event(connection, event)) kvt::user::fit_maximized_windows();
+        if (handle_root_event(connection, event)) kvt::user::screen_changed();
         return;
     }
     if (event.type == SelectionNotify) {
@@ -210,17 +154,18 @@ void handle_event(Connection& connection, XEvent& event) {
         return;
     }
     Target t = target_of(connection, event.xany.window);
-    if (!t.window) return;
+    if (!t.presenter) return;
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
-        repaint(t, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
+        kvt::user::window_exposed(
+            t.hwnd, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
         break;
     }
     case GraphicsExpose: {
         // A scroll's copy found part of its source covered: that part comes from the surface.
         const XGraphicsExposeEvent& e = event.xgraphicsexpose;
-        repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        kvt::user::window_exposed(t.hwnd, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
         connection.keyboard().became_viewable(t.presenter->xid());
         break;
     }
@@ -275,9 +220,9 @@ void handle_event(Connection& connection, XEvent& event) {
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
-        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.send_event,
-                                                 event.xmotion.x, event.xmotion.y,
-                                                 event.xmotion.x_root, event.xmotion.y_root),
+        kvt::user::mouse_move_event(screen_point(t, event.xmotion.send_event, event.xmotion.x,
+                                                 event.xmotion.y, event.xmotion.x_root,
+                                                 event.xmotion.y_root),
                                     window_under_pointer(t, event.xmotion.state));
         break;
     default:

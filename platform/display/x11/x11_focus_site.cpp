@@ -1,13 +1,12 @@
 // What the keyboard focus asks of the X server (the input focus, a window's map state, the
-// stacking of the desktop's windows) and of the window core (a window's thread, whether it is
-// enabled, the active window of its thread, activation).
+// stacking of the desktop's windows) and of the window core, through what it offers a display
+// (a window's thread, whether it is enabled, the active window of its thread, activation).
 #include "display/x11/x11_focus_site.h"
 
 #include "display/x11/x11_connection.h"
 #include "display/x11/x11_presenter.h"
 #include "display/x11/x11_window_properties.h"
-#include "user/message_queue.h"
-#include "user/window_internal.h"
+#include "user/display_inbound.h"
 
 #include <X11/Xutil.h>
 #include <cstring>
@@ -33,13 +32,8 @@ class X11FocusSite final : public KeyboardFocus::Site {
     }
 
     bool can_take_focus(::Window w) override {
-        kvt::user::WindowPtr window = window_of(w);
-        if (!window || connection_.broken()) return false;
-        {
-            std::lock_guard lock(kvt::user::window_lock());
-            auto* presenter = dynamic_cast<X11Presenter*>(window->presenter.get());
-            if (!presenter || !presenter->shows_content()) return false;
-        }
+        std::shared_ptr<X11Presenter> presenter = connection_.presenter_of(w);
+        if (!presenter || !presenter->shows_content() || connection_.broken()) return false;
         XWindowAttributes attributes{};
         bool viewable = XGetWindowAttributes(connection_.display(), w, &attributes) &&
                         attributes.map_state == IsViewable;
@@ -68,35 +62,25 @@ class X11FocusSite final : public KeyboardFocus::Site {
     }
 
     bool on_window_thread(::Window w) override {
-        kvt::user::WindowPtr window = window_of(w);
-        if (!window) return false;
-        std::lock_guard lock(kvt::user::window_lock());
-        return window->thread == kvt::user::current_thread_id();
+        HWND hwnd = connection_.hwnd_of(w);
+        return hwnd && kvt::user::window_on_calling_thread(hwnd);
     }
 
     bool enabled(::Window w) override {
-        kvt::user::WindowPtr window = window_of(w);
-        return window && IsWindowEnabled(window->handle);
+        HWND hwnd = connection_.hwnd_of(w);
+        return hwnd && kvt::user::window_enabled(hwnd);
     }
 
     ::Window active_of_thread(::Window w) override {
-        kvt::user::WindowPtr window = window_of(w);
-        if (!window) return 0;
-        DWORD thread;
-        {
-            std::lock_guard lock(kvt::user::window_lock());
-            thread = window->thread;
-        }
-        std::shared_ptr<kvt::user::ThreadQueue> queue = kvt::user::find_queue(thread);
-        if (!queue || !queue->active) return 0;
-        return ::Window(x11_window_of(queue->active));
+        HWND hwnd = connection_.hwnd_of(w);
+        return hwnd ? connection_.xid_of(kvt::user::active_window_of_thread(hwnd)) : 0;
     }
 
     void activate(::Window w) override {
-        if (HWND hwnd = connection_.hwnd_of(w)) kvt::user::activate_window(hwnd, WA_ACTIVE);
+        if (HWND hwnd = connection_.hwnd_of(w)) kvt::user::window_focus_gained(hwnd);
     }
 
-    void deactivate() override { kvt::user::activate_window(nullptr, WA_INACTIVE); }
+    void deactivate() override { kvt::user::program_focus_lost(); }
 
     // Without a manager the desktop's windows are the root's children, stacked bottom up.
     ::Window next_program_window(::Window gone) override {
@@ -115,11 +99,6 @@ class X11FocusSite final : public KeyboardFocus::Site {
     }
 
   private:
-    kvt::user::WindowPtr window_of(::Window w) {
-        HWND hwnd = connection_.hwnd_of(w);
-        return hwnd ? kvt::user::peek_window(hwnd) : nullptr;
-    }
-
     // A window of the suite's programs that a user could type into: shown, placed by no
     // one but a manager (a pop-up is not), and marked with the suite's class.
     bool is_program_window(::Window w) {
