@@ -1,8 +1,6 @@
 // What the window core tells a presenter of a top-level window: its class and styles, the
 // top-level window it stays with, the icon a desktop shows for it and the track sizes it
 // allows.
-#include "presented_window.h"
-
 #include "messages.h"
 #include "window_internal.h"
 #include "win/resource.h"

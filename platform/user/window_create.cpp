@@ -6,7 +6,6 @@
 #include "paint.h"
 #include "remote_windows.h"
 #include "timers.h"
-#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>

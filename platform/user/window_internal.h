@@ -39,6 +39,11 @@ HWND next_to_activate(HWND going);
 // The window is going: the thread's focus, activation and capture leave it.
 void forget_window_state(const Window& window);
 
+// What a presenter is told of a top-level window: its class, styles, owner and icon; the
+// track sizes too when `with_track_sizes` (asked of the window's procedure with
+// WM_GETMINMAXINFO when it runs on the calling thread).
+PresentedWindow presented_window(HWND hwnd, bool with_track_sizes);
+
 // The part of the window's client area (with client = true) or whole window that is not
 // covered, in its top-level window's coordinates.
 kvt::gdi::Region visible_region(const Window& window, bool client);

@@ -5,7 +5,6 @@
 #include "root.h"
 #include "remote_windows.h"
 #include "position_repaint.h"
-#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 // The window tree: parents, owners, siblings in z-order, enumeration and window states.
 #include "messages.h"
 #include "remote_windows.h"
-#include "presented_window.h"
 #include "window_internal.h"
 
 #include <algorithm>
