@@ -40,9 +40,9 @@ bool display_shows_minimized_windows() {
     return connection && !connection->broken() && !connection->has_manager();
 }
 
-std::unique_ptr<Presenter> make_presenter(HWND hwnd) {
+std::unique_ptr<Presenter> make_presenter(HWND hwnd, const PresentedWindow& window) {
     if (kvt::display::process_backend() == kvt::display::Backend::x11)
-        if (auto presenter = kvt::display::make_x11_presenter(hwnd)) return presenter;
+        if (auto presenter = kvt::display::make_x11_presenter(hwnd, window)) return presenter;
     return kvt::display::make_headless_presenter(hwnd);
 }
 

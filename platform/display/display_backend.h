@@ -22,6 +22,7 @@ std::unique_ptr<kvt::user::Presenter> make_headless_presenter(HWND hwnd);
 // nothing for a window of another backend.
 std::vector<kvt::user::HeadlessSend> take_headless_sends(HWND hwnd);
 // Null when the X display cannot be opened: the window then falls back to headless.
-std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd);
+std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd,
+                                                         const kvt::user::PresentedWindow& window);
 
 } // namespace kvt::display

@@ -1,12 +1,12 @@
-// Test helper: PNG snapshots through the display layer's writer.
+// Test helper: PNG snapshots through the window core's writer.
 #include "snapshot.h"
 
-#include "display/window_png.h"
+#include "user/window_png.h"
 
 namespace kvt::testing {
 
 bool snapshot(HWND hwnd, const std::string& linux_path) {
-    return kvt::display::write_window_png(hwnd, linux_path);
+    return kvt::user::write_window_png(hwnd, linux_path);
 }
 
 } // namespace kvt::testing

@@ -38,9 +38,10 @@ void show_on_display(HCURSOR cursor) {
     if (!over) return;
     HWND top = top_level_of(over);
     PointerShape shape = cursor_shape(cursor);
+    IconPtr image = shape == PointerShape::none ? find_icon(cursor) : nullptr;
     std::lock_guard lock(window_lock());
     WindowPtr w = peek_window(top);
-    if (w && w->presenter) w->presenter->show_cursor(shape, cursor);
+    if (w && w->presenter) w->presenter->show_cursor(shape, cursor, image);
 }
 
 } // namespace

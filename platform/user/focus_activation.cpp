@@ -115,20 +115,25 @@ void forget_window_state(const Window& window) {
     if (inside(queue.capture)) queue.capture = nullptr;
     if (queue.active == hwnd) {
         queue.active = nullptr;
-        HWND next = nullptr;
-        for (HWND top : top_level_windows()) {
-            WindowPtr t = peek_window(top);
-            if (top != hwnd && t && t->thread == queue.thread_id && !t->destroying &&
-                (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
-                next = top;
-                break;
-            }
-        }
-        if (next)
+        if (HWND next = next_to_activate(hwnd))
             activate_window(next, WA_ACTIVE);
         else if (foreground.load() == hwnd)
             foreground = nullptr;
     }
+}
+
+HWND next_to_activate(HWND going) {
+    auto can_take = [&](const WindowPtr& t) {
+        return t && t->handle != going && t->thread == current_thread_id() && !t->destroying &&
+               !t->parent && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED);
+    };
+    std::lock_guard lock(window_lock());
+    WindowPtr w = peek_window(going);
+    if (w)
+        if (WindowPtr owner = peek_window(w->owner); can_take(owner)) return owner->handle;
+    for (HWND top : top_level_order())
+        if (can_take(peek_window(top))) return top;
+    return nullptr;
 }
 
 } // namespace kvt::user

@@ -1,8 +1,10 @@
 // The key state tables and GetKeyState, GetAsyncKeyState, Get/SetKeyboardState. The toggle
-// bit of each key (Caps Lock, Num Lock, Scroll Lock among them) is the layer's own: it flips
-// on every press and starts off.
+// bit of each key is the layer's own: it flips on every press and starts off; for Caps Lock,
+// Num Lock and Scroll Lock the display's indicators decide once it has reported them, as the
+// keyboard's lights and the server's own handling of keys follow them.
 #include "keyboard_state.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace kvt::user {
@@ -20,6 +22,30 @@ AsyncState& async_state() {
 }
 
 thread_local KeyTable sync_keys{};
+
+// The display's lock indicators as bits (lock_bit); -1 until it reports them.
+std::atomic<int> display_locks{-1};
+
+int lock_bit(size_t vk) {
+    switch (vk) {
+    case VK_CAPITAL:
+        return 1;
+    case VK_NUMLOCK:
+        return 2;
+    case VK_SCROLL:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// A key's state byte with the toggle bit the display shows for a lock key.
+BYTE as_displayed(size_t vk, BYTE state) {
+    const int locks = display_locks.load();
+    const int bit = lock_bit(vk);
+    if (locks < 0 || !bit) return state;
+    return BYTE((state & ~0x01) | ((locks & bit) ? 0x01 : 0));
+}
 
 void set_down(KeyTable& table, UINT vk, bool down) {
     vk &= 0xFF;
@@ -127,7 +153,9 @@ WPARAM mouse_key_flags() {
 }
 
 KeyTable sync_key_table() {
-    return sync_keys;
+    KeyTable table = sync_keys;
+    for (size_t vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) table[vk] = as_displayed(vk, table[vk]);
+    return table;
 }
 
 bool async_key_down(UINT vk) {
@@ -137,7 +165,11 @@ bool async_key_down(UINT vk) {
 
 bool async_key_toggled(UINT vk) {
     std::lock_guard lock(async_state().mutex);
-    return async_state().keys[vk & 0xFF] & 0x01;
+    return as_displayed(vk & 0xFF, async_state().keys[vk & 0xFF]) & 0x01;
+}
+
+void note_lock_indicators(bool caps_lock, bool num_lock, bool scroll_lock) {
+    display_locks = (caps_lock ? 1 : 0) | (num_lock ? 2 : 0) | (scroll_lock ? 4 : 0);
 }
 
 void note_async_key_sided(UINT vk, UINT scan, bool extended, bool down) {
@@ -153,7 +185,8 @@ using namespace kvt::user;
 extern "C" {
 
 KVT_API SHORT WINAPI GetKeyState(int nVirtKey) {
-    BYTE b = sync_keys[size_t(nVirtKey) & 0xFF];
+    const size_t vk = size_t(nVirtKey) & 0xFF;
+    BYTE b = as_displayed(vk, sync_keys[vk]);
     return SHORT(((b & 0x80) ? 0xFF80 : 0) | (b & 0x01));
 }
 
@@ -171,7 +204,8 @@ KVT_API BOOL WINAPI GetKeyboardState(PBYTE lpKeyState) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    for (size_t i = 0; i < 256; ++i) lpKeyState[i] = sync_keys[i];
+    KeyTable table = sync_key_table();
+    for (size_t i = 0; i < 256; ++i) lpKeyState[i] = table[i];
     return TRUE;
 }
 

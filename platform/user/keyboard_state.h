@@ -1,6 +1,6 @@
 // The key state tables: the asynchronous state (what the keyboard is doing now) and the
 // thread's synchronous state (what the messages retrieved so far say), with the layer's own
-// toggle state of the lock keys.
+// toggle state of the lock keys unless the display reports its indicators.
 #pragma once
 
 #include "win/user.h"
@@ -22,5 +22,8 @@ KeyTable sync_key_table();
 void note_async_key_sided(UINT vk, UINT scan, bool extended, bool down);
 bool async_key_down(UINT vk);
 bool async_key_toggled(UINT vk);
+// The display's lock indicators, at its start and at each change: from then on the toggle
+// state of Caps Lock, Num Lock and Scroll Lock is theirs, in every thread's key state.
+void note_lock_indicators(bool caps_lock, bool num_lock, bool scroll_lock);
 
 } // namespace kvt::user

@@ -1,5 +1,7 @@
 // Presenter: where a top-level window appears — an X window, or nothing at all under the
-// headless backend. The window core tells it what changed; it never calls back.
+// headless backend. The window core tells it what changed, with the facts it needs to show the
+// window as values; it never calls back. What the display has to report goes inward through
+// display_inbound.h.
 #pragma once
 
 #include "icons.h"
@@ -7,6 +9,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +17,35 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace kvt::user {
 
+// What a display needs to know of a top-level window to show it, taken when the window is
+// made and each time it is shown or placed.
+struct PresentedWindow {
+    std::string class_name;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND owner = nullptr; // the top-level window it stays with
+    IconPtr icon;         // its class's icon, else its owner's, else the program's
+    // The track sizes a window with a sizing border allows (its WM_GETMINMAXINFO answer);
+    // known only while it is shown.
+    POINT min_track{};
+    POINT max_track{};
+};
+
 class Presenter {
   public:
     virtual ~Presenter() = default;
-    virtual void show() = 0;
+    virtual void show(const PresentedWindow& window) = 0;
     virtual void hide() = 0;
-    virtual void move(const RECT& window_rect) = 0;
+    virtual void move(const RECT& window_rect, const PresentedWindow& window) = 0;
+    // Whether showing the window or placing it at `window_rect` needs its track sizes in the
+    // PresentedWindow (asking for them sends the window WM_GETMINMAXINFO): a display whose
+    // window manager enforces them says so.
+    virtual bool wants_track_sizes(const RECT& window_rect, bool showing, bool minimized) const {
+        (void)window_rect;
+        (void)showing;
+        (void)minimized;
+        return false;
+    }
     // The surface's pixels inside `dirty` (window coordinates) are ready to be shown.
     virtual void present(cairo_surface_t* surface, const RECT& dirty) = 0;
     // The same for a few rectangles at once, sent as one batch.
@@ -41,12 +67,12 @@ class Presenter {
     // The window became the active one: the display's keyboard goes to it.
     virtual void activate() {}
     // The pointer over the window shows the cursor SetCursor chose: a system shape, or for
-    // PointerShape::none the cursor's own image.
-    virtual void show_cursor(PointerShape, HCURSOR) {}
+    // PointerShape::none the cursor's own image (`image`, kept by its handle).
+    virtual void show_cursor(PointerShape, HCURSOR, const IconPtr& image) { (void)image; }
 };
 
 // The backend's presenter for a new top-level window.
-std::unique_ptr<Presenter> make_presenter(HWND hwnd);
+std::unique_ptr<Presenter> make_presenter(HWND hwnd, const PresentedWindow& window);
 
 // The screen and its work area (the screen less what panels reserve) as the display has them;
 // false when it has none of its own (headless), where platform.ini sizes the screen.

@@ -202,7 +202,7 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
         else
             top_level_order().insert(top_level_order().begin(), hwnd);
     }
-    if (!w->parent) w->presenter = make_presenter(hwnd);
+    if (!w->parent) w->presenter = make_presenter(hwnd, presented_window(hwnd, false));
 
     if (wants_minmax(w->style)) {
         MINMAXINFO info{};

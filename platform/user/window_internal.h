@@ -33,8 +33,16 @@ bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
 void activate_window(HWND hwnd, WORD how);
 // Moves the focus (null clears it) with WM_KILLFOCUS and WM_SETFOCUS.
 HWND set_focus(HWND hwnd);
+// The window that becomes active when `going` is hidden or destroyed, as on Win32: its owner
+// first, else the topmost shown, enabled top-level window of the thread; null for none.
+HWND next_to_activate(HWND going);
 // The window is going: the thread's focus, activation and capture leave it.
 void forget_window_state(const Window& window);
+
+// What a presenter is told of a top-level window: its class, styles, owner and icon; the
+// track sizes too when `with_track_sizes` (asked of the window's procedure with
+// WM_GETMINMAXINFO when it runs on the calling thread).
+PresentedWindow presented_window(HWND hwnd, bool with_track_sizes);
 
 // The part of the window's client area (with client = true) or whole window that is not
 // covered, in its top-level window's coordinates.

@@ -4,10 +4,12 @@
 #include "paint.h"
 #include "root.h"
 #include "remote_windows.h"
+#include "position_repaint.h"
 #include "window_internal.h"
 
 #include <algorithm>
 #include <cairo.h>
+#include <optional>
 #include <string>
 
 namespace kvt::user {
@@ -238,139 +240,166 @@ void fit_surface(Window& w) {
     w.surface = fresh;
 }
 
-bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-    WindowPtr w = peek_window(hwnd);
-    if (!w) return remote_set_window_pos(hwnd, insert_after, x, y, cx, cy, flags);
-    WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
-    RECT old_window, old_client;
-    bool was_visible;
+namespace {
+
+// SetWindowPos's new state: the WINDOWPOS as the window's procedure left it, the rectangles
+// before and after (the client area as WM_NCCALCSIZE placed it).
+struct NewPosition {
+    WINDOWPOS pos{};
+    RECT old_window{}, old_client{};
+    RECT new_window{}, new_client{};
+    bool was_visible = false;
+};
+
+// Computes the new state, asking the window's procedure as Win32 does; nothing when the
+// window went meanwhile.
+std::optional<NewPosition> compute_position(const WindowPtr& w, HWND insert_after, int x, int y,
+                                            int cx, int cy, UINT flags) {
+    HWND hwnd = w->handle;
+    NewPosition p;
+    p.pos = {hwnd, insert_after, x, y, cx, cy, flags};
     {
         std::lock_guard lock(window_lock());
-        old_window = w->window_rect;
-        old_client = w->client_rect;
-        was_visible = w->style & WS_VISIBLE;
+        p.old_window = w->window_rect;
+        p.old_client = w->client_rect;
+        p.was_visible = w->style & WS_VISIBLE;
         if (flags & SWP_NOMOVE) {
-            pos.x = old_window.left;
-            pos.y = old_window.top;
+            p.pos.x = p.old_window.left;
+            p.pos.y = p.old_window.top;
         }
         if (flags & SWP_NOSIZE) {
-            pos.cx = width(old_window);
-            pos.cy = height(old_window);
+            p.pos.cx = width(p.old_window);
+            p.pos.cy = height(p.old_window);
         }
     }
-    if ((flags & SWP_SHOWWINDOW) && was_visible) pos.flags &= ~SWP_SHOWWINDOW;
-    if ((flags & SWP_HIDEWINDOW) && !was_visible) pos.flags &= ~SWP_HIDEWINDOW;
+    if ((flags & SWP_SHOWWINDOW) && p.was_visible) p.pos.flags &= ~SWP_SHOWWINDOW;
+    if ((flags & SWP_HIDEWINDOW) && !p.was_visible) p.pos.flags &= ~SWP_HIDEWINDOW;
     if (!(flags & SWP_NOSENDCHANGING))
-        send_message(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-    if (!peek_window(hwnd)) return false;
-    pos.cx = std::max(pos.cx, 0);
-    pos.cy = std::max(pos.cy, 0);
+        send_message(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&p.pos));
+    if (!peek_window(hwnd)) return std::nullopt;
+    p.pos.cx = std::max(p.pos.cx, 0);
+    p.pos.cy = std::max(p.pos.cy, 0);
 
-    RECT new_window{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
-    bool sized = width(new_window) != width(old_window) || height(new_window) != height(old_window);
-    bool moved = new_window.left != old_window.left || new_window.top != old_window.top;
-    RECT new_client = old_client;
-    if (sized || moved || (pos.flags & SWP_FRAMECHANGED)) {
+    p.new_window = {p.pos.x, p.pos.y, p.pos.x + p.pos.cx, p.pos.y + p.pos.cy};
+    bool sized =
+        width(p.new_window) != width(p.old_window) || height(p.new_window) != height(p.old_window);
+    bool moved = p.new_window.left != p.old_window.left || p.new_window.top != p.old_window.top;
+    p.new_client = p.old_client;
+    if (sized || moved || (p.pos.flags & SWP_FRAMECHANGED)) {
         NCCALCSIZE_PARAMS params{};
-        params.rgrc[0] = new_window;
-        params.rgrc[1] = old_window;
-        params.rgrc[2] = old_client;
-        params.lppos = &pos;
+        params.rgrc[0] = p.new_window;
+        params.rgrc[1] = p.old_window;
+        params.rgrc[2] = p.old_client;
+        params.lppos = &p.pos;
         send_message(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
-        new_client = params.rgrc[0];
+        p.new_client = params.rgrc[0];
     }
+    return p;
+}
+
+// Carries the new state out: the window's rectangles, visibility and surface, its place in
+// the z-order, and for a top-level window what the display shows.
+void apply_position(const WindowPtr& w, const NewPosition& p) {
+    HWND hwnd = w->handle;
     {
         std::lock_guard lock(window_lock());
-        w->window_rect = new_window;
-        w->client_rect = new_client;
-        if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-        if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+        w->window_rect = p.new_window;
+        w->client_rect = p.new_client;
+        if (p.pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+        if (p.pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
         fit_surface(*w);
     }
-    if (!(pos.flags & SWP_NOZORDER)) place_in_z_order(*w, pos.hwndInsertAfter);
-
-    bool is_top;
-    DWORD class_style;
+    if (!(p.pos.flags & SWP_NOZORDER)) place_in_z_order(*w, p.pos.hwndInsertAfter);
+    bool is_top, minimized;
     {
         std::lock_guard lock(window_lock());
         is_top = is_top_level(*w);
-        class_style = w->window_class ? w->window_class->style : 0;
+        minimized = w->style & WS_MINIMIZE;
     }
-    if (is_top && w->presenter) {
-        w->presenter->move(new_window);
-        if (pos.flags & SWP_SHOWWINDOW) w->presenter->show();
-        if (pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
-        if (!(pos.flags & SWP_NOZORDER)) show_stacking(hwnd);
-    }
-    if (pos.flags & SWP_HIDEWINDOW) {
-        if (WindowPtr parent = peek_window(w->parent)) {
-            // What it covered must be drawn again.
-            invalidate_window(parent, &old_window, true, Descendants::all);
-        }
-        if (is_top && current_queue().active == hwnd && !(pos.flags & SWP_NOACTIVATE)) {
-            // Activation passes to the next visible top-level window of the thread.
-            HWND next = nullptr;
-            for (HWND top : top_level_windows()) {
-                WindowPtr t = peek_window(top);
-                if (top != hwnd && t && t->thread == current_thread_id() &&
-                    (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED)) {
-                    next = top;
-                    break;
-                }
-            }
-            activate_window(next, WA_ACTIVE);
-        }
-    }
-    if (!(pos.flags & SWP_NOREDRAW)) {
-        bool client_sized =
-            width(new_client) != width(old_client) || height(new_client) != height(old_client);
-        // A top-level window keeps its pixels at the same place in its surface, so a client
-        // area that moved inside the frame is drawn again, as is a child that moved: only the
-        // top-level surface holds pixels, and they stayed where the child was.
-        bool client_shifted =
-            new_client.left - new_window.left != old_client.left - old_window.left ||
-            new_client.top - new_window.top != old_client.top - old_window.top;
-        if ((pos.flags & SWP_SHOWWINDOW) || (was_visible && (is_top ? client_shifted : moved))) {
-            invalidate_window(w, nullptr, true, Descendants::all);
-        } else if (client_sized) {
-            bool redraw_all =
-                ((class_style & CS_HREDRAW) && width(new_client) != width(old_client)) ||
-                ((class_style & CS_VREDRAW) && height(new_client) != height(old_client));
-            if (redraw_all) {
-                invalidate_window(w, nullptr, true, Descendants::unless_clipped);
-            } else {
-                // Only what the window gained, with what lies on it there.
-                RECT right{width(old_client), 0, width(new_client), height(new_client)};
-                RECT bottom{0, height(old_client), width(new_client), height(new_client)};
-                if (right.left < right.right) invalidate_window(w, &right, true, Descendants::all);
-                if (bottom.top < bottom.bottom)
-                    invalidate_window(w, &bottom, true, Descendants::all);
-            }
-        }
-        if ((moved || sized) && !is_top && was_visible)
-            if (WindowPtr parent = peek_window(w->parent))
-                invalidate_window(parent, &old_window, true, Descendants::all);
-        // A child's frame is drawn again where it moved or grew, after its parent's own
-        // repaint: a parent restored from its icon fits its child to itself while that repaint
-        // is still to come, and would cover the frame drawn at the resize.
-        if ((moved || sized) && !is_top) {
-            std::lock_guard lock(window_lock());
-            if ((w->style & WS_VISIBLE) && !EqualRect(&w->window_rect, &w->client_rect))
-                w->frame_pending = true;
-        }
-    }
-    if ((pos.flags & SWP_SHOWWINDOW) && is_top && !(pos.flags & SWP_NOACTIVATE))
-        activate_window(hwnd, WA_ACTIVE);
+    if (!is_top || !w->presenter) return;
+    const bool showing = p.pos.flags & SWP_SHOWWINDOW;
+    const PresentedWindow presented =
+        presented_window(hwnd, w->presenter->wants_track_sizes(p.new_window, showing, minimized));
+    w->presenter->move(p.new_window, presented);
+    if (showing) w->presenter->show(presented);
+    if (p.pos.flags & SWP_HIDEWINDOW) w->presenter->hide();
+    if (!(p.pos.flags & SWP_NOZORDER)) show_stacking(hwnd);
+}
 
-    pos.x = new_window.left;
-    pos.y = new_window.top;
-    pos.cx = width(new_window);
-    pos.cy = height(new_window);
-    if (width(new_client) == width(old_client) && height(new_client) == height(old_client))
+// Marks what the change left to draw, as repaint_after decides.
+void invalidate_after(const WindowPtr& w, const NewPosition& p) {
+    PositionChange change;
+    change.old_window = p.old_window;
+    change.old_client = p.old_client;
+    change.new_window = p.new_window;
+    change.new_client = p.new_client;
+    change.flags = p.pos.flags;
+    change.was_visible = p.was_visible;
+    HWND parent_handle;
+    {
+        std::lock_guard lock(window_lock());
+        change.visible_now = w->style & WS_VISIBLE;
+        change.top_level = is_top_level(*w);
+        change.class_style = w->window_class ? w->window_class->style : 0;
+        parent_handle = w->parent;
+    }
+    const RepaintPlan plan = repaint_after(change);
+    using Whole = RepaintPlan::Whole;
+    if (plan.whole == Whole::with_descendants)
+        invalidate_window(w, nullptr, true, Descendants::all);
+    else if (plan.whole == Whole::unless_clipped)
+        invalidate_window(w, nullptr, true, Descendants::unless_clipped);
+    for (const RECT& part : plan.gained) invalidate_window(w, &part, true, Descendants::all);
+    if (plan.parent_where_it_was)
+        if (WindowPtr parent = peek_window(parent_handle))
+            invalidate_window(parent, &p.old_window, true, Descendants::all);
+    if (plan.frame_after_parent) {
+        std::lock_guard lock(window_lock());
+        w->frame_pending = true;
+    }
+}
+
+// Activation follows the change: a hidden active window passes it to the next, a shown one
+// takes it.
+void activate_after(const WindowPtr& w, const NewPosition& p) {
+    HWND hwnd = w->handle;
+    bool is_top;
+    {
+        std::lock_guard lock(window_lock());
+        is_top = is_top_level(*w);
+    }
+    if (!is_top || (p.pos.flags & SWP_NOACTIVATE)) return;
+    if ((p.pos.flags & SWP_HIDEWINDOW) && current_queue().active == hwnd)
+        activate_window(next_to_activate(hwnd), WA_ACTIVE);
+    if (p.pos.flags & SWP_SHOWWINDOW) activate_window(hwnd, WA_ACTIVE);
+}
+
+// WM_WINDOWPOSCHANGED with where the window is now, and whether its client area moved or
+// changed size.
+void report_position(HWND hwnd, NewPosition& p) {
+    WINDOWPOS& pos = p.pos;
+    pos.x = p.new_window.left;
+    pos.y = p.new_window.top;
+    pos.cx = width(p.new_window);
+    pos.cy = height(p.new_window);
+    if (width(p.new_client) == width(p.old_client) && height(p.new_client) == height(p.old_client))
         pos.flags |= swp_no_client_size;
-    if (new_client.left == old_client.left && new_client.top == old_client.top)
+    if (p.new_client.left == p.old_client.left && p.new_client.top == p.old_client.top)
         pos.flags |= swp_no_client_move;
     send_message(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+} // namespace
+
+bool set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+    WindowPtr w = peek_window(hwnd);
+    if (!w) return remote_set_window_pos(hwnd, insert_after, x, y, cx, cy, flags);
+    std::optional<NewPosition> p = compute_position(w, insert_after, x, y, cx, cy, flags);
+    if (!p) return false;
+    apply_position(w, *p);
+    invalidate_after(w, *p);
+    activate_after(w, *p);
+    report_position(hwnd, *p);
     return true;
 }
 

@@ -121,7 +121,8 @@ KVT_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
             parent->children.insert(parent->children.begin(), hWndChild);
         else
             top_level_order().insert(top_level_order().begin(), hWndChild);
-        if (!parent && !w->presenter) w->presenter = make_presenter(hWndChild);
+        if (!parent && !w->presenter)
+            w->presenter = make_presenter(hWndChild, presented_window(hWndChild, false));
         fit_surface(*w);
     }
     publish_window(*w); // it may have become, or stopped being, a top-level window

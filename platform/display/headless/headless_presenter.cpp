@@ -3,10 +3,10 @@
 // that tests can see how much a change sent.
 #include "display/display_backend.h"
 
-#include "user/window.h"
-
 #include <deque>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace kvt::display {
@@ -15,11 +15,37 @@ namespace {
 // Enough for any test's look at the latest frames; older sends are dropped.
 constexpr size_t kept_sends = 4096;
 
+class HeadlessPresenter;
+
+// The headless windows of the process, for tests that ask what one was sent.
+struct HeadlessWindows {
+    std::mutex mutex;
+    std::map<HWND, HeadlessPresenter*> presenters;
+};
+
+HeadlessWindows& headless_windows() {
+    static auto* windows = new HeadlessWindows;
+    return *windows;
+}
+
 class HeadlessPresenter final : public kvt::user::Presenter {
   public:
-    void show() override { state_.shown = true; }
+    explicit HeadlessPresenter(HWND hwnd) : hwnd_(hwnd) {
+        std::lock_guard lock(headless_windows().mutex);
+        headless_windows().presenters[hwnd_] = this;
+    }
+    ~HeadlessPresenter() override {
+        std::lock_guard lock(headless_windows().mutex);
+        headless_windows().presenters.erase(hwnd_);
+    }
+    HeadlessPresenter(const HeadlessPresenter&) = delete;
+    HeadlessPresenter& operator=(const HeadlessPresenter&) = delete;
+
+    void show(const kvt::user::PresentedWindow&) override { state_.shown = true; }
     void hide() override { state_.shown = false; }
-    void move(const RECT& window_rect) override { state_.rect = window_rect; }
+    void move(const RECT& window_rect, const kvt::user::PresentedWindow&) override {
+        state_.rect = window_rect;
+    }
     void present(cairo_surface_t*, const RECT& dirty) override { log({&dirty, 1}, false, 0, 0); }
     void present_parts(cairo_surface_t*, std::span<const RECT> parts) override {
         log(parts, false, 0, 0);
@@ -29,6 +55,7 @@ class HeadlessPresenter final : public kvt::user::Presenter {
     }
     void set_title(std::string_view title) override { title_ = title; }
 
+    // Under the windows' lock, which log() takes too.
     std::vector<kvt::user::HeadlessSend> take_sends() {
         std::vector<kvt::user::HeadlessSend> taken(std::make_move_iterator(sends_.begin()),
                                                    std::make_move_iterator(sends_.end()));
@@ -39,11 +66,13 @@ class HeadlessPresenter final : public kvt::user::Presenter {
   private:
     void log(std::span<const RECT> parts, bool moved, int dx, int dy) {
         if (parts.empty()) return;
+        std::lock_guard lock(headless_windows().mutex);
         ++state_.presents;
         if (sends_.size() >= kept_sends) sends_.pop_front();
         sends_.push_back({{parts.begin(), parts.end()}, moved, dx, dy});
     }
 
+    HWND hwnd_;
     kvt::user::HeadlessState state_;
     std::string title_;
     std::deque<kvt::user::HeadlessSend> sends_;
@@ -51,16 +80,15 @@ class HeadlessPresenter final : public kvt::user::Presenter {
 
 } // namespace
 
-std::unique_ptr<kvt::user::Presenter> make_headless_presenter(HWND) {
-    return std::make_unique<HeadlessPresenter>();
+std::unique_ptr<kvt::user::Presenter> make_headless_presenter(HWND hwnd) {
+    return std::make_unique<HeadlessPresenter>(hwnd);
 }
 
 std::vector<kvt::user::HeadlessSend> take_headless_sends(HWND hwnd) {
-    std::lock_guard lock(kvt::user::window_lock());
-    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
-    if (!w || !w->presenter) return {};
-    auto* headless = dynamic_cast<HeadlessPresenter*>(w->presenter.get());
-    return headless ? headless->take_sends() : std::vector<kvt::user::HeadlessSend>{};
+    std::lock_guard lock(headless_windows().mutex);
+    auto found = headless_windows().presenters.find(hwnd);
+    if (found == headless_windows().presenters.end()) return {};
+    return found->second->take_sends();
 }
 
 } // namespace kvt::display

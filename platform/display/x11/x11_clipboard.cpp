@@ -1,9 +1,11 @@
 // CF_TEXT and the X CLIPBOARD selection: when a program of the desktop sets the clipboard,
 // this process claims the selection and serves its text as UTF8_STRING, TEXT and STRING;
 // when another X client claims it, the desktop's clipboard reads that client's text on
-// demand, waiting a bounded time for its answer.
+// demand, waiting a bounded time for its answer. Lines end in LF on the X side, in CR LF in
+// the clipboard.
 #include "display/x11/x11_clipboard.h"
 
+#include "display/x11/x_text_lines.h"
 #include "user/clipboard_bridge.h"
 
 #include <X11/Xatom.h>
@@ -33,7 +35,7 @@ std::optional<std::string> read_text_property(Connection& connection) {
                            &type, &format, &count, &after, &data) == Success &&
         data && format == 8 && after == 0 &&
         (type == connection.atoms().utf8_string || type == XA_STRING))
-        text.emplace(reinterpret_cast<const char*>(data), count);
+        text = text_from_x(std::string_view(reinterpret_cast<const char*>(data), count));
     if (data) XFree(data);
     return text;
 }
@@ -110,11 +112,12 @@ void answer_request(Connection& connection, const XSelectionRequestEvent& reques
             reply.xselection.property = property;
         } else if (request.target == atoms.utf8_string || request.target == atoms.text ||
                    request.target == XA_STRING) {
-            if (auto text = kvt::user::clipboard_text_for_outside()) {
+            if (auto clipboard_text = kvt::user::clipboard_text_for_outside()) {
+                const std::string text = text_for_x(*clipboard_text);
                 Atom type = request.target == XA_STRING ? XA_STRING : atoms.utf8_string;
                 XChangeProperty(d, request.requestor, property, type, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(text->data()),
-                                int(text->size()));
+                                reinterpret_cast<const unsigned char*>(text.data()),
+                                int(text.size()));
                 reply.xselection.property = property;
             }
         }

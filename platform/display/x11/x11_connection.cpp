@@ -4,14 +4,18 @@
 
 #include "display/x11/x11_clipboard.h"
 #include "display/x11/x11_events.h"
+#include "display/x11/x11_focus_site.h"
+#include "display/x11/x11_lock_indicators.h"
 #include "display/x11/x11_screen.h"
-#include "user/message_queue.h"
+#include "display/x11/x11_presenter.h"
+#include "user/display_inbound.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -70,6 +74,10 @@ constexpr AtomName atom_names[] = {
 
 } // namespace
 
+namespace {
+std::atomic<Connection*> opened_connection{nullptr};
+}
+
 Connection* Connection::get() {
     static Connection* connection = []() -> Connection* {
         XInitThreads();
@@ -78,7 +86,12 @@ Connection* Connection::get() {
         // Deliberately leaked: windows may be destroyed during exit, after statics are gone.
         return new Connection(display);
     }();
+    opened_connection = connection;
     return connection;
+}
+
+Connection* Connection::opened() {
+    return opened_connection.load();
 }
 
 Connection::Connection(Display* display) : display_(display) {
@@ -97,8 +110,11 @@ Connection::Connection(Display* display) : display_(display) {
     attributes.event_mask = PropertyChangeMask;
     utility_window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0,
                                     InputOnly, CopyFromParent, CWEventMask, &attributes);
+    focus_site_ = make_focus_site(*this);
+    keyboard_ = std::make_unique<KeyboardFocus>(*focus_site_);
     install_clipboard_bridge(*this);
     watch_screen(*this);
+    watch_lock_indicators(*this);
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {
@@ -115,20 +131,38 @@ void Connection::on_io_error_exit(Display*, void* self) {
     static_cast<Connection*>(self)->broken_ = true;
 }
 
-void Connection::add_window(::Window xid, HWND hwnd) {
+void Connection::add_window(::Window xid, HWND hwnd, std::shared_ptr<X11Presenter> presenter) {
     std::lock_guard lock(windows_mutex_);
-    windows_[xid] = hwnd;
+    windows_[xid] = {hwnd, std::move(presenter)};
 }
 
 void Connection::remove_window(::Window xid) {
+    std::shared_ptr<X11Presenter> leaving; // let go outside the lock
     std::lock_guard lock(windows_mutex_);
-    windows_.erase(xid);
+    auto found = windows_.find(xid);
+    if (found == windows_.end()) return;
+    leaving = std::move(found->second.presenter);
+    windows_.erase(found);
 }
 
 HWND Connection::hwnd_of(::Window xid) const {
     std::lock_guard lock(windows_mutex_);
     auto found = windows_.find(xid);
-    return found == windows_.end() ? nullptr : found->second;
+    return found == windows_.end() ? nullptr : found->second.hwnd;
+}
+
+::Window Connection::xid_of(HWND hwnd) const {
+    if (!hwnd) return 0;
+    std::lock_guard lock(windows_mutex_);
+    for (const auto& [xid, shown] : windows_)
+        if (shown.hwnd == hwnd) return xid;
+    return 0;
+}
+
+std::shared_ptr<X11Presenter> Connection::presenter_of(::Window xid) const {
+    std::lock_guard lock(windows_mutex_);
+    auto found = windows_.find(xid);
+    return found == windows_.end() ? nullptr : found->second.presenter;
 }
 
 namespace {
@@ -180,11 +214,10 @@ Cursor Connection::font_cursor(kvt::user::PointerShape shape) {
     return cursor;
 }
 
-Cursor Connection::image_cursor(HCURSOR handle) {
+Cursor Connection::image_cursor(HCURSOR handle, const kvt::user::IconPtr& icon) {
     std::lock_guard lock(cursors_mutex_);
     auto found = image_cursors_.find(handle);
     if (found != image_cursors_.end()) return found->second;
-    kvt::user::IconPtr icon = kvt::user::find_icon(handle);
     Cursor cursor = 0;
     if (icon && icon->width > 0 && icon->height > 0 &&
         icon->image.size() >= size_t(icon->width) * size_t(icon->height)) {
@@ -241,12 +274,11 @@ bool Connection::has_manager() {
 void Connection::watch_from_current_thread() {
     if (watched_) return;
     watched_ = true;
-    auto& reactor = kvt::user::current_queue().reactor;
-    reactor.watch(ConnectionNumber(display_), POLLIN, [this](int, short) { drain(); });
+    kvt::user::watch_display_descriptor(ConnectionNumber(display_), [this] { drain(); });
     if (kick_fd_ >= 0)
-        reactor.watch(kick_fd_, POLLIN, [this](int fd, short) {
+        kvt::user::watch_display_descriptor(kick_fd_, [this] {
             uint64_t count;
-            [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+            [[maybe_unused]] ssize_t n = ::read(kick_fd_, &count, sizeof count);
             drain();
         });
     requests_done();

@@ -3,11 +3,13 @@
 // speaks, and the table from X windows to the HWNDs they show.
 #pragma once
 
+#include "display/x11/keyboard_focus.h"
 #include "user/icons.h"
 #include "win/types.h"
 
 #include <X11/Xlib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace kvt::display::x11 {
@@ -53,11 +55,15 @@ struct Atoms {
     Atom net_wm_moveresize;
 };
 
+class X11Presenter;
+
 class Connection {
   public:
     // The connection, opened at the first call; null when no display can be opened (the
     // caller falls back to headless). Never destroyed: it lives as long as the process.
     static Connection* get();
+    // The connection if get() has opened it; null otherwise (nothing is opened).
+    static Connection* opened();
 
     Display* display() const { return display_; }
     const Atoms& atoms() const { return atoms_; }
@@ -65,29 +71,25 @@ class Connection {
     // An unmapped window of the connection's own: owner and requestor of selections.
     ::Window utility_window() const { return utility_window_; }
 
-    void add_window(::Window xid, HWND hwnd);
+    // The table of the process's X windows: the window each shows and its presenter.
+    void add_window(::Window xid, HWND hwnd, std::shared_ptr<X11Presenter> presenter);
     void remove_window(::Window xid);
     HWND hwnd_of(::Window xid) const;
+    ::Window xid_of(HWND hwnd) const;
+    std::shared_ptr<X11Presenter> presenter_of(::Window xid) const;
 
     // The server's own cursor of the shape (made once, kept); the arrow for an application's
     // cursor, which has an image of its own.
     Cursor font_cursor(kvt::user::PointerShape shape);
     // A cursor of the program's own, from its black-and-white image and mask (made once for
-    // each handle); 0 when the handle holds no image.
-    Cursor image_cursor(HCURSOR cursor);
+    // each handle); 0 when there is no image.
+    Cursor image_cursor(HCURSOR cursor, const kvt::user::IconPtr& icon);
 
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
 
-    // The keyboard focus as the server last told it, and as the layer last asked for it:
-    // focus events from before that request describe a focus already overtaken.
-    ::Window focused = 0;
-    ::Window focus_wanted = 0;
-    unsigned long focus_serial = 0;
-    // Set while the core follows a focus change the server reported.
-    bool focus_from_server = false;
-    // The server time of the latest user input, for requests a manager judges by it.
-    Time last_input_time = CurrentTime;
+    // Which of the process's windows holds the keyboard.
+    KeyboardFocus& keyboard() { return *keyboard_; }
 
     // Makes the calling thread's reactor read the connection, unless one already does.
     void watch_from_current_thread();
@@ -111,10 +113,16 @@ class Connection {
     bool watched_ = false;
     bool broken_ = false;
     mutable std::mutex windows_mutex_; // a leaf lock: nothing is called while it is held
-    std::map<::Window, HWND> windows_;
+    struct Shown {
+        HWND hwnd;
+        std::shared_ptr<X11Presenter> presenter;
+    };
+    std::map<::Window, Shown> windows_;
     std::mutex cursors_mutex_;
     std::map<kvt::user::PointerShape, Cursor> cursors_;
     std::map<HCURSOR, Cursor> image_cursors_;
+    std::unique_ptr<KeyboardFocus::Site> focus_site_;
+    std::unique_ptr<KeyboardFocus> keyboard_;
 };
 
 } // namespace kvt::display::x11

@@ -3,10 +3,10 @@
 // reach the window under the point that accepts files as WM_DROPFILES.
 #include "display/x11/uri_list.h"
 #include "display/x11/x11_events.h"
-#include "display/x11/x11_presenter.h"
 #include "dos_path.h"
+#include "display/x11/x11_presenter.h"
+#include "user/display_inbound.h"
 #include "user/drop_files.h"
-#include "user/window.h"
 
 #include <X11/Xatom.h>
 #include <string>
@@ -82,15 +82,12 @@ void position(Connection& connection, const XClientMessageEvent& message) {
     XTranslateCoordinates(connection.display(), DefaultRootWindow(connection.display()),
                           message.window, root_x, root_y, &x, &y, &child);
     HWND top = connection.hwnd_of(message.window);
-    kvt::user::WindowPtr w = kvt::user::peek_window(top);
+    std::shared_ptr<X11Presenter> presenter = connection.presenter_of(message.window);
     drag.accepted = false;
-    if (w && drag.offers_uri_list) {
-        {
-            std::lock_guard lock(kvt::user::window_lock());
-            drag.screen = {w->window_rect.left + x, w->window_rect.top + y};
-        }
-        HWND target = kvt::user::drop_target_at(drag.screen);
-        drag.accepted = target && kvt::user::top_level_of(target) == top;
+    if (top && presenter && drag.offers_uri_list) {
+        POINT origin = presenter->origin();
+        drag.screen = {origin.x + x, origin.y + y};
+        drag.accepted = kvt::user::window_takes_drop_at(top, drag.screen);
     }
     // Bit 1: keep sending positions, the answer depends on the window under the point.
     Atom action = drag.accepted ? connection.atoms().xdnd_action_copy : None;

@@ -4,62 +4,40 @@
 #include "display/x11/x11_events.h"
 
 #include "display/x11/x11_clipboard.h"
+#include "display/x11/x11_lock_indicators.h"
 #include "display/x11/x11_presenter.h"
 #include "display/x11/x11_screen.h"
+#include "user/display_inbound.h"
 #include "user/dead_keys.h"
 #include "user/input.h"
-#include "user/keyboard_state.h"
-#include "user/menus/menu.h"
-#include "user/message_queue.h"
-#include "user/window_internal.h"
 
 #include <X11/Xutil.h>
-#include <cairo.h>
 
 namespace kvt::display::x11 {
 namespace {
 
-using kvt::user::WindowPtr;
-
 constexpr short wheel_delta = 120;
 
-// The window whose focus left in this batch, unless it (or another of ours) got it back.
-HWND focus_left = nullptr;
-
+// The window an event is for, and its presenter, kept alive while the event is handled.
 struct Target {
-    WindowPtr window;
-    X11Presenter* presenter = nullptr;
+    HWND hwnd = nullptr;
+    std::shared_ptr<X11Presenter> presenter;
 };
 
 Target target_of(Connection& connection, ::Window xid) {
     HWND hwnd = connection.hwnd_of(xid);
-    if (!hwnd) return {};
-    WindowPtr w = kvt::user::peek_window(hwnd);
-    if (!w) return {};
-    std::lock_guard lock(kvt::user::window_lock());
-    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
-    if (!presenter) return {};
-    return {w, presenter};
-}
-
-bool on_window_thread(const WindowPtr& w) {
-    return w->thread == kvt::user::current_thread_id();
+    std::shared_ptr<X11Presenter> presenter = connection.presenter_of(xid);
+    if (!hwnd || !presenter) return {};
+    return {hwnd, std::move(presenter)};
 }
 
 // A point of the X window in the layer's screen coordinates. The server's own root position
 // is the true one while a drag moves the window under the pointer; an event another client
 // made up carries only the window's.
-POINT screen_point(const WindowPtr& w, bool synthetic, int x, int y, int x_root, int y_root) {
+POINT screen_point(const Target& t, bool synthetic, int x, int y, int x_root, int y_root) {
     if (!synthetic) return {x_root, y_root};
-    std::lock_guard lock(kvt::user::window_lock());
-    return {w->window_rect.left + x, w->window_rect.top + y};
-}
-
-void repaint(const Target& t, const RECT& area) {
-    std::lock_guard lock(kvt::user::window_lock());
-    if (!t.window->surface) return;
-    cairo_surface_flush(t.window->surface);
-    t.presenter->present(t.window->surface, area);
+    POINT origin = t.presenter->origin();
+    return {origin.x + x, origin.y + y};
 }
 
 void configured(Connection& connection, const Target& t, const XConfigureEvent& event) {
@@ -72,49 +50,16 @@ void configured(Connection& connection, const Target& t, const XConfigureEvent& 
     }
     RECT rect{x, y, x + event.width, y + event.height};
     if (!t.presenter->note_configured(rect, event.serial)) return;
-    RECT current;
-    DWORD style;
-    {
-        std::lock_guard lock(kvt::user::window_lock());
-        current = t.window->window_rect;
-        style = t.window->style;
-    }
-    if (style & WS_MINIMIZE) return;
-    if (EqualRect(&rect, &current)) return;
-    // Geometry changes run on the window's thread, where its procedure hears of them.
-    if (!on_window_thread(t.window)) return;
-    SetWindowPos(t.window->handle, nullptr, rect.left, rect.top, event.width, event.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The presenter of the window the thread has active, if it is one of ours.
-X11Presenter* active_presenter_of(Connection& connection, const WindowPtr& w) {
-    std::shared_ptr<kvt::user::ThreadQueue> queue = kvt::user::find_queue(w->thread);
-    if (!queue || !queue->active) return nullptr;
-    Target active = target_of(connection, ::Window(x11_window_of(queue->active)));
-    return active.presenter;
-}
-
-// The manager offers the focus: a disabled window (the owner of a modal dialog) passes it on
-// to the window its thread has active, as clicking a disabled owner activates its dialog.
-void take_focus_for(Connection& connection, const Target& t, Time time) {
-    X11Presenter* presenter = t.presenter;
-    if (!IsWindowEnabled(t.window->handle))
-        if (X11Presenter* active = active_presenter_of(connection, t.window)) presenter = active;
-    presenter->take_focus(time, X11Presenter::Manager::offered);
+    kvt::user::window_configured(t.hwnd, rect);
 }
 
 void protocol_message(Connection& connection, const Target& t, const XClientMessageEvent& event) {
     const Atoms& atoms = connection.atoms();
     Atom protocol = Atom(event.data.l[0]);
     if (protocol == atoms.wm_delete_window) {
-        // The manager's close (its close box or key): a disabled window (the owner of a modal
-        // dialog) ignores it, as does one whose system menu has Close removed or greyed.
-        if (IsWindowEnabled(t.window->handle) &&
-            kvt::user::menus::system_menu_allows_close(t.window->handle))
-            PostMessageA(t.window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        kvt::user::window_close_asked(t.hwnd);
     } else if (protocol == atoms.wm_take_focus) {
-        take_focus_for(connection, t, Time(event.data.l[1]));
+        connection.keyboard().offered(t.presenter->xid(), Time(event.data.l[1]));
     } else if (protocol == atoms.net_wm_ping) {
         XClientMessageEvent reply = event;
         Display* d = connection.display();
@@ -125,72 +70,17 @@ void protocol_message(Connection& connection, const Target& t, const XClientMess
     }
 }
 
-bool ignored_focus_change(const XFocusChangeEvent& event) {
-    return event.mode == NotifyGrab || event.mode == NotifyUngrab ||
-           event.detail == NotifyPointer || event.detail == NotifyInferior;
-}
-
-// A focus event from before the layer's latest focus request is history, except a focus
-// that is still there: the server ignores a request whose time is older than its last focus
-// change, and then no later event will tell where the focus is.
-bool stale_focus_event(Connection& connection, const XFocusChangeEvent& event) {
-    if (event.serial >= connection.focus_serial) return false;
-    if (event.type != FocusIn) return true;
-    ::Window focus_now = 0;
-    int revert_to = 0;
-    XGetInputFocus(connection.display(), &focus_now, &revert_to);
-    connection.requests_done();
-    return focus_now != event.window;
-}
-
-void focus_in(Connection& connection, const Target& t) {
-    focus_left = nullptr;
-    connection.focused = t.presenter->xid();
-    if (!on_window_thread(t.window)) return;
-    if (!IsWindowEnabled(t.window->handle)) {
-        // Focus put on a disabled owner from outside goes on to the window it waits for.
-        X11Presenter* active = active_presenter_of(connection, t.window);
-        if (active && active != t.presenter) active->take_focus();
-        return;
-    }
-    if (kvt::user::current_queue().active != t.window->handle) {
-        connection.focus_from_server = true;
-        kvt::user::activate_window(t.window->handle, WA_ACTIVE);
-        connection.focus_from_server = false;
-    }
-}
-
-// The wheel turns for the focus window (the active one without a focus), as on NT 4.
-void post_wheel(POINT screen, int delta) {
-    std::shared_ptr<kvt::user::ThreadQueue> queue;
-    if (WindowPtr fg = kvt::user::peek_window(GetForegroundWindow()))
-        queue = kvt::user::find_queue(fg->thread);
-    if (!queue) queue = kvt::user::current_queue_ptr();
-    HWND target = queue->focus ? queue->focus : queue->active;
-    if (!target) return;
-    MSG msg{};
-    msg.hwnd = target;
-    msg.message = WM_MOUSEWHEEL;
-    WORD keys = WORD(kvt::user::mouse_key_flags());
-    msg.wParam = WPARAM((DWORD(WORD(SHORT(delta))) << 16) | keys);
-    msg.lParam = LPARAM((DWORD(WORD(SHORT(screen.y))) << 16) | WORD(SHORT(screen.x)));
-    msg.time = DWORD(kvt::user::now_ms());
-    msg.pt = screen;
-    kvt::user::post_to_queue(*queue, msg, true);
-}
-
 // The top-level window the server found under the pointer. While a button is held the server
 // sends the pointer's events to the window pressed, wherever the pointer is: then the layer
 // finds the window under it itself.
 HWND window_under_pointer(const Target& t, unsigned state) {
     constexpr unsigned buttons_held =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    return (state & buttons_held) ? nullptr : t.window->handle;
+    return (state & buttons_held) ? nullptr : t.hwnd;
 }
 
 void button(const Target& t, const XButtonEvent& event, bool down) {
-    POINT screen =
-        screen_point(t.window, event.send_event, event.x, event.y, event.x_root, event.y_root);
+    POINT screen = screen_point(t, event.send_event, event.x, event.y, event.x_root, event.y_root);
     HWND under = window_under_pointer(t, event.state);
     switch (event.button) {
     case Button1:
@@ -209,26 +99,13 @@ void button(const Target& t, const XButtonEvent& event, bool down) {
     case Button5:
         if (down) {
             kvt::user::mouse_move_event(screen, under);
-            post_wheel(screen, event.button == Button4 ? wheel_delta : -wheel_delta);
+            kvt::user::mouse_wheel_event(screen,
+                                         event.button == Button4 ? wheel_delta : -wheel_delta);
         }
         break;
     default:
         break; // side buttons and the horizontal wheel have no Win32 message here
     }
-}
-
-// A click in the active window gives the keyboard back to it when the server has it elsewhere,
-// as a click on a program's window on Windows makes that program the foreground one: the
-// server ignores a focus request older than another program's latest (a window activated by a
-// network event, say), and the window, active in its own program's eyes, would not ask again.
-void keyboard_follows_click(Connection& connection, const Target& t, Time time) {
-    if (!on_window_thread(t.window)) return;
-    if (kvt::user::current_queue().active != t.window->handle) return; // activation asks
-    ::Window focus_now = 0;
-    int revert_to = 0;
-    XGetInputFocus(connection.display(), &focus_now, &revert_to);
-    connection.requests_done();
-    if (focus_now != t.presenter->xid()) t.presenter->take_focus(time);
 }
 
 // Whether the window taken down was iconified: a manager says so in the window's WM_STATE
@@ -255,20 +132,21 @@ void map_change(Connection& connection, const Target& t, bool mapped) {
     const bool hidden_as_icon = !mapped && iconified(connection, t.presenter->xid());
     auto change = t.presenter->note_mapped(mapped, hidden_as_icon);
     if (change == X11Presenter::StateChange::none) return;
-    PostMessageA(t.window->handle, WM_SYSCOMMAND,
-                 change == X11Presenter::StateChange::minimized ? SC_MINIMIZE : SC_RESTORE, 0);
+    kvt::user::window_iconified_by_display(t.hwnd, change == X11Presenter::StateChange::minimized);
 }
 
 } // namespace
 
 void handle_event(Connection& connection, XEvent& event) {
+    // An XKB event names no window: it is told by its type before anything reads one.
+    if (handle_lock_indicator_event(connection, event)) return;
     if (event.xany.window == connection.utility_window()) {
         handle_clipboard_event(connection, event);
         return;
     }
     if (event.xany.window == DefaultRootWindow(connection.display())) {
         // The screen's size or work area: maximized windows fill the new one.
-        if (handle_root_event(connection, event)) kvt::user::fit_maximized_windows();
+        if (handle_root_event(connection, event)) kvt::user::screen_changed();
         return;
     }
     if (event.type == SelectionNotify) {
@@ -276,18 +154,19 @@ void handle_event(Connection& connection, XEvent& event) {
         return;
     }
     Target t = target_of(connection, event.xany.window);
-    if (!t.window) return;
+    if (!t.presenter) return;
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
-        repaint(t, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
+        kvt::user::window_exposed(
+            t.hwnd, t.presenter->exposed(RECT{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial));
         break;
     }
     case GraphicsExpose: {
         // A scroll's copy found part of its source covered: that part comes from the surface.
         const XGraphicsExposeEvent& e = event.xgraphicsexpose;
-        repaint(t, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
-        t.presenter->focus_if_wanted();
+        kvt::user::window_exposed(t.hwnd, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        connection.keyboard().became_viewable(t.presenter->xid());
         break;
     }
     case ConfigureNotify:
@@ -296,7 +175,7 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case MapNotify:
         map_change(connection, t, true);
-        t.presenter->focus_if_wanted();
+        connection.keyboard().became_viewable(t.presenter->xid());
         break;
     case UnmapNotify:
         map_change(connection, t, false);
@@ -315,18 +194,16 @@ void handle_event(Connection& connection, XEvent& event) {
             handle_dnd_message(connection, event.xclient);
         break;
     case FocusIn:
-        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus))
-            focus_in(connection, t);
+        connection.keyboard().focus_in(t.presenter->xid(), event.xfocus.serial, event.xfocus.mode,
+                                       event.xfocus.detail);
         break;
     case FocusOut:
-        if (!ignored_focus_change(event.xfocus) && !stale_focus_event(connection, event.xfocus)) {
-            focus_left = t.window->handle;
-            if (connection.focused == t.presenter->xid()) connection.focused = 0;
-        }
+        connection.keyboard().focus_out(t.presenter->xid(), event.xfocus.serial, event.xfocus.mode,
+                                        event.xfocus.detail);
         break;
     case KeyPress:
     case KeyRelease:
-        connection.last_input_time = event.xkey.time;
+        connection.keyboard().input_at(event.xkey.time);
         // The layer's own layout makes the characters; X tells only which keys are dead.
         if (event.type == KeyPress) {
             bool shifted = event.xkey.state & ShiftMask;
@@ -337,15 +214,15 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case ButtonPress:
     case ButtonRelease:
-        connection.last_input_time = event.xbutton.time;
+        connection.keyboard().input_at(event.xbutton.time);
         if (event.type == ButtonPress && event.xbutton.button <= Button3)
-            keyboard_follows_click(connection, t, event.xbutton.time);
+            connection.keyboard().clicked(t.presenter->xid(), event.xbutton.time);
         button(t, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
-        kvt::user::mouse_move_event(screen_point(t.window, event.xmotion.send_event,
-                                                 event.xmotion.x, event.xmotion.y,
-                                                 event.xmotion.x_root, event.xmotion.y_root),
+        kvt::user::mouse_move_event(screen_point(t, event.xmotion.send_event, event.xmotion.x,
+                                                 event.xmotion.y, event.xmotion.x_root,
+                                                 event.xmotion.y_root),
                                     window_under_pointer(t, event.xmotion.state));
         break;
     default:
@@ -353,14 +230,8 @@ void handle_event(Connection& connection, XEvent& event) {
     }
 }
 
-void end_of_batch(Connection&) {
-    HWND left = focus_left;
-    focus_left = nullptr;
-    if (!left) return;
-    WindowPtr w = kvt::user::peek_window(left);
-    if (!w || !on_window_thread(w)) return;
-    // The keyboard went to another program: this one is no longer active.
-    if (kvt::user::current_queue().active == left) kvt::user::activate_window(nullptr, WA_INACTIVE);
+void end_of_batch(Connection& connection) {
+    connection.keyboard().end_of_batch();
 }
 
 } // namespace kvt::display::x11

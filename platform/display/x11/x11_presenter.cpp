@@ -5,9 +5,6 @@
 #include "display/display_backend.h"
 #include "display/x11/x11_image.h"
 #include "display/x11/x11_window_properties.h"
-#include "user/message_queue.h"
-#include "user/window.h"
-#include "win/resource.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -45,13 +42,18 @@ X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, Wind
     long version = xdnd_version;
     XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
-    connection_.add_window(xid_, hwnd_);
     connection_.flush();
 }
 
 X11Presenter::~X11Presenter() {
+    close();
+}
+
+void X11Presenter::close() {
+    if (closed_) return;
+    closed_ = true;
     connection_.remove_window(xid_);
-    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
+    if (!connection_.broken()) connection_.keyboard().window_gone(xid_);
     shared_image_.release(connection_.display(), !connection_.broken());
     if (connection_.broken()) return;
     Display* d = connection_.display();
@@ -60,29 +62,18 @@ X11Presenter::~X11Presenter() {
     connection_.flush();
 }
 
-void X11Presenter::set_size_hints() {
+void X11Presenter::set_size_hints(const kvt::user::PresentedWindow& window) {
     // What the window allows; a window without a sizing border keeps its size.
-    MINMAXINFO info{};
-    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    // Filled in as for any WM_GETMINMAXINFO: a window may bound its track size by it, and a
-    // zero there would become a manager-enforced width of one pixel.
-    info.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    DWORD style = DWORD(GetWindowLongA(hwnd_, GWL_STYLE));
-    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_);
-    // Asked only on the window's own thread, which is where the core shows its windows.
-    if (w && w->thread == kvt::user::current_thread_id())
-        SendMessageA(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
     hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
     hints->x = geometry_.left;
     hints->y = geometry_.top;
-    if (style & WS_THICKFRAME) {
-        hints->min_width = std::max<LONG>(1, info.ptMinTrackSize.x);
-        hints->min_height = std::max<LONG>(1, info.ptMinTrackSize.y);
-        hints->max_width = std::max<LONG>(hints->min_width, info.ptMaxTrackSize.x);
-        hints->max_height = std::max<LONG>(hints->min_height, info.ptMaxTrackSize.y);
+    if (window.style & WS_THICKFRAME) {
+        hints->min_width = std::max<LONG>(1, window.min_track.x);
+        hints->min_height = std::max<LONG>(1, window.min_track.y);
+        hints->max_width = std::max<LONG>(hints->min_width, window.max_track.x);
+        hints->max_height = std::max<LONG>(hints->min_height, window.max_track.y);
     } else {
         hints->min_width = hints->max_width = int(extent(geometry_.left, geometry_.right));
         hints->min_height = hints->max_height = int(extent(geometry_.top, geometry_.bottom));
@@ -91,76 +82,25 @@ void X11Presenter::set_size_hints() {
     XFree(hints);
 }
 
-void X11Presenter::set_owner_hint() {
-    HWND owner = nullptr;
-    {
-        std::lock_guard lock(kvt::user::window_lock());
-        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_)) owner = w->owner;
-    }
-    ::Window owner_xid = owner ? ::Window(x11_window_of(kvt::user::top_level_of(owner))) : 0;
+void X11Presenter::set_owner_hint(HWND owner) {
+    ::Window owner_xid = owner ? connection_.xid_of(owner) : 0;
     set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
 }
 
-namespace {
-
-// The program's own icon: the first icon group of its module, as a desktop shows for a
-// program file. Looked for once.
-HICON program_icon() {
-    static const HICON icon = [] {
-        HMODULE module = GetModuleHandleA(nullptr);
-        std::string name;
-        WORD ordinal = 0;
-        struct Found {
-            std::string* name;
-            WORD* ordinal;
-        } found{&name, &ordinal};
-        EnumResourceNamesA(
-            module, RT_GROUP_ICON,
-            [](HMODULE, LPCSTR, LPSTR resource, LONG_PTR context) -> BOOL {
-                auto* f = reinterpret_cast<Found*>(context);
-                if (IS_INTRESOURCE(resource))
-                    *f->ordinal = WORD(reinterpret_cast<uintptr_t>(resource));
-                else
-                    *f->name = resource;
-                return FALSE; // the first is the one
-            },
-            reinterpret_cast<LONG_PTR>(&found));
-        if (ordinal) return LoadIconA(module, MAKEINTRESOURCEA(ordinal));
-        return name.empty() ? HICON(nullptr) : LoadIconA(module, name.c_str());
-    }();
-    return icon;
-}
-
-} // namespace
-
-void X11Presenter::set_icon_hint() {
-    // The class's icon, else its owner's: a dialog of the program shows the program's icon.
-    kvt::user::IconPtr icon;
-    {
-        std::lock_guard lock(kvt::user::window_lock());
-        for (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd_); w && !icon;
-             w = kvt::user::peek_window(w->owner)) {
-            if (w->window_class && w->window_class->icon)
-                icon = kvt::user::find_icon(w->window_class->icon);
-            if (!icon && w->window_class && w->window_class->small_icon)
-                icon = kvt::user::find_icon(w->window_class->small_icon);
-            if (!w->owner) break;
-        }
-    }
-    if (!icon) icon = kvt::user::find_icon(program_icon());
+void X11Presenter::set_icon_hint(const kvt::user::IconPtr& icon) {
     if (!icon) return;
     set_icon(connection_, xid_,
              net_wm_icon_cardinals(icon->width, icon->height, icon->has_alpha, icon->image,
                                    icon->and_mask));
 }
 
-void X11Presenter::show() {
-    if (shown_ || connection_.broken()) return;
+void X11Presenter::show(const kvt::user::PresentedWindow& window) {
+    if (shown_ || !usable()) return;
     shown_ = true;
     Display* d = connection_.display();
-    set_size_hints();
-    set_owner_hint();
-    set_icon_hint();
+    set_size_hints(window);
+    set_owner_hint(window.owner);
+    set_icon_hint(window.icon);
     if (XWMHints* wm = XAllocWMHints()) {
         // Every window of the process in one group: the manager knows them as one program.
         wm->flags = StateHint | InputHint | WindowGroupHint;
@@ -175,17 +115,24 @@ void X11Presenter::show() {
 }
 
 void X11Presenter::hide() {
-    if (!shown_ || connection_.broken()) return;
+    if (!shown_ || !usable()) return;
     shown_ = false;
     Display* d = connection_.display();
     XWithdrawWindow(d, xid_, DefaultScreen(d));
     connection_.flush();
 }
 
-void X11Presenter::move(const RECT& window_rect) {
-    if (connection_.broken()) return;
+bool X11Presenter::wants_track_sizes(const RECT& window_rect, bool showing, bool minimized) const {
+    if (!usable()) return false;
+    if (showing && !shown_) return true;
+    if (minimized && connection_.has_manager()) return false;
+    return shown_ && !same_rect(window_rect, geometry_);
+}
+
+void X11Presenter::move(const RECT& window_rect, const kvt::user::PresentedWindow& window) {
+    if (!usable()) return;
     Display* d = connection_.display();
-    bool minimized = DWORD(GetWindowLongA(hwnd_, GWL_STYLE)) & WS_MINIMIZE;
+    bool minimized = window.style & WS_MINIMIZE;
     if (minimized) minimize_asked_ = false;
     // Under a manager a minimized window is iconified (the core parks it far off the screen);
     // without one the core keeps it on the screen as a small caption, moved like any window.
@@ -211,71 +158,33 @@ void X11Presenter::move(const RECT& window_rect) {
         XMoveResizeWindow(d, xid_, window_rect.left, window_rect.top,
                           extent(window_rect.left, window_rect.right),
                           extent(window_rect.top, window_rect.bottom));
-        if (shown_) set_size_hints();
+        if (shown_) set_size_hints(window);
     }
     connection_.flush();
 }
 
 void X11Presenter::raise() {
-    if (connection_.broken()) return;
+    if (!usable()) return;
     XRaiseWindow(connection_.display(), xid_);
     connection_.flush();
 }
 
 void X11Presenter::lower() {
-    if (connection_.broken()) return;
+    if (!usable()) return;
     XLowerWindow(connection_.display(), xid_);
     connection_.flush();
 }
 
 void X11Presenter::activate() {
-    if (connection_.broken() || placed_by_layer(role_)) return;
-    if (connection_.focus_from_server) return; // the server gave it: nothing to ask
-    connection_.focus_wanted = xid_;
-    take_focus();
+    if (!usable() || placed_by_layer(role_)) return;
+    connection_.keyboard().activate_requested(xid_);
 }
 
-void X11Presenter::take_focus(Time time, Manager manager) {
-    if (!shown_ || iconic_ || connection_.broken()) return;
-    Display* d = connection_.display();
-    XWindowAttributes attributes{};
-    // The server refuses the focus to a window not yet viewable; the map or the first
-    // exposure brings it back here.
-    if (!XGetWindowAttributes(d, xid_, &attributes) || attributes.map_state != IsViewable) {
-        connection_.requests_done();
-        return;
-    }
-    if (time == CurrentTime) time = connection_.last_input_time;
-    if (manager == Manager::tell && connection_.has_manager()) {
-        // The manager is told first, so that its idea of the active window (its stacking,
-        // its task list) follows; the focus is set here too, as a manager that prevents
-        // focus stealing would refuse a request without a user's timestamp.
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = xid_;
-        message.xclient.message_type = connection_.atoms().net_active_window;
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 1; // from an application
-        message.xclient.data.l[1] = long(time);
-        message.xclient.data.l[2] = long(connection_.focused);
-        XSendEvent(d, DefaultRootWindow(d), False,
-                   SubstructureNotifyMask | SubstructureRedirectMask, &message);
-    }
-    connection_.focus_serial = NextRequest(d);
-    XSetInputFocus(d, xid_, RevertToParent, time);
-    connection_.focused = xid_;
-    if (connection_.focus_wanted == xid_) connection_.focus_wanted = 0;
-    connection_.flush();
-}
-
-void X11Presenter::focus_if_wanted() {
-    if (connection_.focus_wanted == xid_) take_focus();
-}
-
-void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
-    if (connection_.broken()) return;
+void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor,
+                               const kvt::user::IconPtr& image) {
+    if (!usable()) return;
     Cursor wanted = 0;
-    if (shape == kvt::user::PointerShape::none) wanted = connection_.image_cursor(cursor);
+    if (shape == kvt::user::PointerShape::none) wanted = connection_.image_cursor(cursor, image);
     if (!wanted) wanted = connection_.font_cursor(shape);
     if (wanted == cursor_) return;
     cursor_ = wanted;
@@ -284,7 +193,7 @@ void X11Presenter::show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) {
 }
 
 bool X11Presenter::can_draw() const {
-    return shown_ && !iconic_ && !connection_.broken();
+    return shown_ && !iconic_ && usable();
 }
 
 void X11Presenter::put(cairo_surface_t* surface, std::span<const RECT> parts) {
@@ -296,10 +205,6 @@ void X11Presenter::put(cairo_surface_t* surface, std::span<const RECT> parts) {
         shared_image_.put(d, xid_, gc_, visual, depth, surface, parts))
         return;
     for (const RECT& part : parts) put_surface(d, xid_, gc_, visual, depth, surface, part);
-}
-
-void X11Presenter::present(cairo_surface_t* surface, const RECT& dirty) {
-    present_parts(surface, {&dirty, 1});
 }
 
 void X11Presenter::present_parts(cairo_surface_t* surface, std::span<const RECT> parts) {
@@ -332,7 +237,7 @@ void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved,
 }
 
 void X11Presenter::set_title(std::string_view title) {
-    if (connection_.broken()) return;
+    if (!usable()) return;
     Display* d = connection_.display();
     std::string text(title);
     XChangeProperty(d, xid_, connection_.atoms().net_wm_name, connection_.atoms().utf8_string, 8,
@@ -382,19 +287,57 @@ X11Presenter::StateChange X11Presenter::note_mapped(bool mapped, bool iconified)
     return StateChange::restored;
 }
 
+namespace {
+
+// The core's presenter: a handle on the X window's presenter, which the connection's table
+// shares while an event for it is handled.
+class X11PresenterHandle final : public kvt::user::Presenter {
+  public:
+    explicit X11PresenterHandle(std::shared_ptr<X11Presenter> presenter)
+        : presenter_(std::move(presenter)) {}
+    ~X11PresenterHandle() override { presenter_->close(); }
+
+    void show(const kvt::user::PresentedWindow& window) override { presenter_->show(window); }
+    void hide() override { presenter_->hide(); }
+    void move(const RECT& window_rect, const kvt::user::PresentedWindow& window) override {
+        presenter_->move(window_rect, window);
+    }
+    bool wants_track_sizes(const RECT& window_rect, bool showing, bool minimized) const override {
+        return presenter_->wants_track_sizes(window_rect, showing, minimized);
+    }
+    void present(cairo_surface_t* surface, const RECT& dirty) override {
+        presenter_->present_parts(surface, {&dirty, 1});
+    }
+    void present_parts(cairo_surface_t* surface, std::span<const RECT> parts) override {
+        presenter_->present_parts(surface, parts);
+    }
+    void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) override {
+        presenter_->scroll(surface, moved, dx, dy);
+    }
+    void set_title(std::string_view title) override { presenter_->set_title(title); }
+    void raise() override { presenter_->raise(); }
+    void lower() override { presenter_->lower(); }
+    void activate() override { presenter_->activate(); }
+    void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor,
+                     const kvt::user::IconPtr& image) override {
+        presenter_->show_cursor(shape, cursor, image);
+    }
+
+  private:
+    std::shared_ptr<X11Presenter> presenter_;
+};
+
+} // namespace
+
 unsigned long x11_window_of(HWND hwnd) {
-    std::lock_guard lock(kvt::user::window_lock());
-    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
-    if (!w || !w->presenter) return 0;
-    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
-    return presenter ? presenter->xid() : 0;
+    Connection* connection = Connection::opened();
+    return connection ? connection->xid_of(hwnd) : 0;
 }
 
 bool x11_window_uses_shared_image(HWND hwnd) {
-    std::lock_guard lock(kvt::user::window_lock());
-    kvt::user::WindowPtr w = kvt::user::peek_window(hwnd);
-    if (!w || !w->presenter) return false;
-    auto* presenter = dynamic_cast<X11Presenter*>(w->presenter.get());
+    Connection* connection = Connection::opened();
+    if (!connection) return false;
+    std::shared_ptr<X11Presenter> presenter = connection->presenter_of(connection->xid_of(hwnd));
     return presenter && presenter->uses_shared_image();
 }
 
@@ -402,18 +345,14 @@ bool x11_window_uses_shared_image(HWND hwnd) {
 
 namespace kvt::display {
 
-std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd) {
+std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd,
+                                                         const kvt::user::PresentedWindow& window) {
     x11::Connection* connection = x11::Connection::get();
     if (!connection || connection->broken()) return nullptr;
     Display* d = connection->display();
     int screen = DefaultScreen(d);
-    x11::WindowRole role = x11::WindowRole::normal;
-    {
-        std::lock_guard lock(kvt::user::window_lock());
-        if (kvt::user::WindowPtr w = kvt::user::peek_window(hwnd))
-            role = x11::role_of(w->window_class ? w->window_class->name : std::string(), w->style,
-                                w->ex_style, w->owner != nullptr);
-    }
+    const x11::WindowRole role =
+        x11::role_of(window.class_name, window.style, window.ex_style, window.owner != nullptr);
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
     attributes.event_mask = x11::event_mask;
@@ -424,9 +363,10 @@ std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd) {
                       DefaultVisual(d, screen),
                       CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
     if (!xid) return nullptr;
-    auto presenter = std::make_unique<x11::X11Presenter>(*connection, hwnd, xid, role);
+    auto presenter = std::make_shared<x11::X11Presenter>(*connection, hwnd, xid, role);
+    connection->add_window(xid, hwnd, presenter);
     connection->watch_from_current_thread();
-    return presenter;
+    return std::make_unique<x11::X11PresenterHandle>(std::move(presenter));
 }
 
 } // namespace kvt::display

@@ -1,6 +1,8 @@
 // X11Presenter: the X window that shows one top-level window — mapped, moved, titled and
 // painted as the window core says, and remembering what it asked of the server so that the
-// events coming back are told apart from the user's own moves.
+// events coming back are told apart from the user's own moves. The connection's table and the
+// event being handled share it; the core holds it through make_x11_presenter's handle, whose
+// end closes the X window.
 #pragma once
 
 #include "display/x11/x11_connection.h"
@@ -15,37 +17,37 @@
 
 namespace kvt::display::x11 {
 
-class X11Presenter final : public kvt::user::Presenter {
+class X11Presenter {
   public:
     X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role);
-    ~X11Presenter() override;
+    ~X11Presenter();
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    void show() override;
-    void hide() override;
-    void move(const RECT& window_rect) override;
-    void present(cairo_surface_t* surface, const RECT& dirty) override;
-    void present_parts(cairo_surface_t* surface, std::span<const RECT> parts) override;
-    void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy) override;
-    void set_title(std::string_view title) override;
-    void raise() override;
-    void lower() override;
-    void activate() override;
-    void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor) override;
+    // What the core's presenter asks, in Presenter's words.
+    void show(const kvt::user::PresentedWindow& window);
+    void hide();
+    void move(const RECT& window_rect, const kvt::user::PresentedWindow& window);
+    bool wants_track_sizes(const RECT& window_rect, bool showing, bool minimized) const;
+    void present_parts(cairo_surface_t* surface, std::span<const RECT> parts);
+    void scroll(cairo_surface_t* surface, std::span<const RECT> moved, int dx, int dy);
+    void set_title(std::string_view title);
+    void raise();
+    void lower();
+    void activate();
+    void show_cursor(kvt::user::PointerShape shape, HCURSOR cursor,
+                     const kvt::user::IconPtr& image);
+    // The window is gone from the core: the X window is destroyed and nothing more is asked.
+    void close();
 
-    // Gives the window the keyboard focus now if the server can (it is viewable), else as
-    // soon as it becomes so. `time` is the event time that asked for it, if any. A manager
-    // is told unless it is the one offering the focus (its WM_TAKE_FOCUS): telling it then
-    // would make it offer again.
-    enum class Manager { tell, offered };
-    void take_focus(Time time = CurrentTime, Manager manager = Manager::tell);
-    // The window was mapped or exposed: a focus asked for before it could take one is given.
-    void focus_if_wanted();
+    // Shown and not iconified: the server would give it the keyboard once viewable.
+    bool shows_content() const { return shown_ && !iconic_ && !closed_; }
 
     ::Window xid() const { return xid_; }
     bool uses_shared_image() const { return use_shared_image_ && shared_image_.attached(); }
     HWND hwnd() const { return hwnd_; }
+    // Where the window is on the screen as last asked for or reported.
+    POINT origin() const { return {geometry_.left, geometry_.top}; }
 
     // The server reports the window at `rect` (root coordinates) in an event with `serial`.
     // True when that is news from the user or the window manager, not the echo of a move
@@ -67,10 +69,11 @@ class X11Presenter final : public kvt::user::Presenter {
     bool unmapped() const { return unmapped_; }
 
   private:
-    void set_size_hints();
-    void set_owner_hint();
-    void set_icon_hint();
+    void set_size_hints(const kvt::user::PresentedWindow& window);
+    void set_owner_hint(HWND owner);
+    void set_icon_hint(const kvt::user::IconPtr& icon);
     bool can_draw() const;
+    bool usable() const { return !closed_ && !connection_.broken(); }
     void put(cairo_surface_t* surface, std::span<const RECT> parts);
 
     Connection& connection_;
@@ -90,6 +93,7 @@ class X11Presenter final : public kvt::user::Presenter {
     // undoes it.
     bool minimize_asked_ = false;
     bool unmapped_ = false;
+    bool closed_ = false;
     WindowRole role_;
     Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
 };

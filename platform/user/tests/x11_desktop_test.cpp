@@ -4,14 +4,19 @@
 #include "x11_desktop_fixture.h"
 
 #include "display/x11/x11_window_role.h"
+#include "testing/dialog_answer.h"
 
 // Xlib's macros (None, Bool, Status) come last, after every header that could use the names.
+#include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <array>
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +158,7 @@ class X11Desktop : public X11DesktopFixture {
 };
 
 constexpr DWORD main_style = WS_OVERLAPPEDWINDOW;
+constexpr unsigned escape_key = 9; // evdev 1 + 8
 constexpr DWORD dialog_style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
 
 TEST_P(X11Desktop, PropertiesTellTheManagerWhatEachWindowIs) {
@@ -843,6 +849,122 @@ TEST_P(X11Desktop, DraggingEachEdgeAndCornerSizesAndTheCaptionMoves) {
                    a.height == c.expected.bottom - c.expected.top;
         }));
     }
+}
+
+// When a window goes, the next window of the program takes the keyboard, its owner first, as
+// on Windows; without a manager nobody else would give it, and typed keys were lost until a
+// click.
+TEST_P(X11Desktop, TheOwnerTakesTheKeyboardWhenItsDialogGoes) {
+    if (managed()) return; // a manager chooses the window that comes next itself
+    enum class Goes { destroyed, hidden_then_destroyed, closed_by_escape };
+    for (Goes goes : {Goes::destroyed, Goes::hidden_then_destroyed, Goes::closed_by_escape}) {
+        SCOPED_TRACE(int(goes));
+        HWND main = show("Main", main_style, 20, 20, 400, 300);
+        HWND other = show("Other", main_style, 500, 20, 300, 200); // above the main window
+        pointer_to(screen_width - 20, screen_height - 20);         // over none of them
+        if (goes == Goes::closed_by_escape) {
+            SetActiveWindow(main);
+            ASSERT_TRUE(run_until([&] { return holds_focus(main); }));
+            std::atomic<bool> escaped = false;
+            kvt::testing::answer_dialog("Closing", [&](kvt::testing::DialogAnswer& box) {
+                HWND hwnd = box.hwnd();
+                ASSERT_TRUE(run_until([&] { return holds_focus(hwnd); }));
+                XTestFakeKeyEvent(peer, escape_key, True, CurrentTime);
+                XTestFakeKeyEvent(peer, escape_key, False, CurrentTime);
+                XFlush(peer);
+                escaped = true;
+            });
+            MessageBoxA(main, "Closing", "Closing", MB_OKCANCEL);
+            kvt::testing::clear_dialog_answers();
+            ASSERT_TRUE(escaped);
+        } else {
+            HWND dialog = show("Dialog", dialog_style, 100, 100, 200, 150, main);
+            if (goes == Goes::hidden_then_destroyed) ShowWindow(dialog, SW_HIDE);
+            DestroyWindow(dialog);
+        }
+        EXPECT_TRUE(run_until([&] { return holds_focus(main); }))
+            << "active " << GetActiveWindow() << " main " << main << " other " << other;
+        recorder().seen.clear();
+        type_a();
+        EXPECT_TRUE(run_until([&] { return got_char(main); }));
+        DestroyWindow(other);
+        DestroyWindow(main);
+    }
+}
+
+// Another program of the suite that shows a window, takes the keyboard and ends at Escape,
+// as the script processor does beside the terminal.
+LRESULT CALLBACK ends_at_escape(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN && wparam == VK_ESCAPE) DestroyWindow(hwnd);
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+KVT_CHILD_MAIN(window_until_escape) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ends_at_escape;
+    wc.lpszClassName = "EndsAtEscape";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "EndsAtEscape", "Ends at Escape", WS_OVERLAPPEDWINDOW, 200, 200,
+                                300, 200, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+// When the last window of another program goes holding the keyboard, the window that comes
+// next takes it: without a manager the server would leave it nowhere.
+TEST_P(X11Desktop, TheNextProgramsWindowTakesTheKeyboardWhenAProgramEnds) {
+    HWND main = show("Main", main_style, 20, 20, 400, 300);
+    pointer_to(screen_width - 20, screen_height - 20);
+    const pid_t child = kvt::testing::spawn_child("window_until_escape");
+    ASSERT_TRUE(run_until([&] { return GetActiveWindow() == nullptr && input_focus() != 0; }))
+        << "the other program's window never took the keyboard";
+    XTestFakeKeyEvent(peer, escape_key, True, CurrentTime);
+    XTestFakeKeyEvent(peer, escape_key, False, CurrentTime);
+    XFlush(peer);
+    int status = 0;
+    ASSERT_TRUE(run_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(run_until([&] { return holds_focus(main); }));
+    recorder().seen.clear();
+    type_a();
+    EXPECT_TRUE(run_until([&] { return got_char(main); }));
+}
+
+// The lock keys' state as a program starting now finds it: Num Lock in bit 0, Caps Lock in
+// bit 1 of the exit code.
+KVT_CHILD_MAIN(report_lock_keys) {
+    HWND hwnd = CreateWindowExA(0, "Static", "Locks", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+    int code = (GetKeyState(VK_NUMLOCK) & 1) | (GetKeyState(VK_CAPITAL) & 1) << 1;
+    DestroyWindow(hwnd);
+    return code;
+}
+
+// The toggle state of the lock keys is the server's, whose indicators light the keyboard's
+// lamps: as it is when the program starts, after a lock key is pressed, and after another
+// program sets or clears a lock.
+TEST_P(X11Desktop, LockKeysToggleAsTheServersIndicatorsShow) {
+    const unsigned num_lock = XkbKeysymToModifiers(peer, XK_Num_Lock);
+    ASSERT_NE(num_lock, 0u);
+    XkbLockModifiers(peer, XkbUseCoreKbd, num_lock, num_lock);
+    XSync(peer, False);
+    EXPECT_EQ(kvt::testing::run_child("report_lock_keys"), 1) << "Num Lock on, Caps Lock off";
+
+    show("Locks", main_style, 20, 20, 300, 200);
+    auto toggled = [](int vk) { return (GetKeyState(vk) & 1) != 0; };
+    EXPECT_TRUE(run_until([&] { return toggled(VK_NUMLOCK) && !toggled(VK_CAPITAL); }));
+    XTestFakeKeyEvent(peer, kvt::testing::x_key_num_lock, True, CurrentTime);
+    XTestFakeKeyEvent(peer, kvt::testing::x_key_num_lock, False, CurrentTime);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return !toggled(VK_NUMLOCK); })) << "the key turned Num Lock off";
+    XkbLockModifiers(peer, XkbUseCoreKbd, LockMask, LockMask);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return toggled(VK_CAPITAL); })) << "another program locked Caps";
+    XkbLockModifiers(peer, XkbUseCoreKbd, LockMask, 0);
+    XFlush(peer);
+    EXPECT_TRUE(run_until([&] { return !toggled(VK_CAPITAL); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),

@@ -523,32 +523,45 @@ std::string read_property(Display* d, ::Window w, Atom property) {
     return text;
 }
 
+// Text crosses with its line ends as each side writes them: CR LF in the clipboard, LF in X.
 TEST_F(XServer, ClipboardTextCrossesToAndFromOtherClients) {
     HWND hwnd = popup(10, 10, 100, 80);
     Atom clipboard = XInternAtom(peer, "CLIPBOARD", False);
-    Atom utf8 = XInternAtom(peer, "UTF8_STRING", False);
     Atom property = XInternAtom(peer, "PEER_PASTE", False);
 
-    // A program of the desktop copies: X clients can paste it.
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
-    std::memcpy(GlobalLock(block), "to X \xC3\xA9", 8);
-    GlobalUnlock(block);
-    ASSERT_TRUE(OpenClipboard(hwnd));
-    EmptyClipboard();
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-    ASSERT_TRUE(run_until([&] { return XGetSelectionOwner(peer, clipboard) != None; }));
+    // A program of the desktop copies: X clients can paste it, whichever text target they ask.
+    struct Paste {
+        const char* target;
+        std::string copied, pasted;
+    };
+    const Paste pastes[] = {
+        {"UTF8_STRING", "to X \xC3\xA9\r\nline two\r\n", "to X \xC3\xA9\nline two\n"},
+        {"TEXT", "to X\r\nline two\r\n", "to X\nline two\n"},
+        {"STRING", "to X\r\nline two\r\n", "to X\nline two\n"},
+    };
     ::Window requestor = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
-    XConvertSelection(peer, clipboard, utf8, property, requestor, CurrentTime);
-    XFlush(peer);
-    std::string pasted;
-    ASSERT_TRUE(run_until([&] {
-        XEvent e;
-        if (!XCheckTypedWindowEvent(peer, requestor, SelectionNotify, &e)) return false;
-        if (e.xselection.property != None) pasted = read_property(peer, requestor, property);
-        return true;
-    }));
-    EXPECT_EQ(pasted, "to X \xC3\xA9");
+    for (const Paste& paste : pastes) {
+        SCOPED_TRACE(paste.target);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, paste.copied.size() + 1);
+        std::memcpy(GlobalLock(block), paste.copied.c_str(), paste.copied.size() + 1);
+        GlobalUnlock(block);
+        ASSERT_TRUE(OpenClipboard(hwnd));
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+        ASSERT_TRUE(run_until([&] { return XGetSelectionOwner(peer, clipboard) != None; }));
+        XConvertSelection(peer, clipboard, XInternAtom(peer, paste.target, False), property,
+                          requestor, CurrentTime);
+        XFlush(peer);
+        std::string pasted;
+        ASSERT_TRUE(run_until([&] {
+            XEvent e;
+            if (!XCheckTypedWindowEvent(peer, requestor, SelectionNotify, &e)) return false;
+            if (e.xselection.property != None) pasted = read_property(peer, requestor, property);
+            return true;
+        }));
+        EXPECT_EQ(pasted, paste.pasted);
+    }
 
     // Another client copies (a separate program: its own connection and thread).
     std::atomic<bool> owning{false}, stop{false};
@@ -560,7 +573,7 @@ TEST_F(XServer, ClipboardTextCrossesToAndFromOtherClients) {
         XSetSelectionOwner(d, cb, w, CurrentTime);
         XSync(d, False);
         owning = true;
-        const std::string text = "from X";
+        const std::string text = "from X\nline two\n";
         while (!stop) {
             while (XPending(d)) {
                 XEvent e;
@@ -584,7 +597,8 @@ TEST_F(XServer, ClipboardTextCrossesToAndFromOtherClients) {
         }
         XCloseDisplay(d);
     });
-    bool pasted_here = run_until([&] { return owning && clipboard_text(hwnd) == "from X"; });
+    bool pasted_here =
+        run_until([&] { return owning && clipboard_text(hwnd) == "from X\r\nline two\r\n"; });
     stop = true;
     other.join();
     EXPECT_TRUE(pasted_here);

@@ -1,25 +1,25 @@
 // A window's pixels to PNG: its part of the top-level surface is copied under the window
 // lock, then written outside it so that a slow disk never holds up the window system.
-#include "display/window_png.h"
+#include "window_png.h"
 
-#include "user/window_internal.h"
+#include "window_internal.h"
 
 #include <cairo.h>
 
-namespace kvt::display {
+namespace kvt::user {
 
 bool write_window_png(HWND hwnd, const std::string& linux_path) {
     cairo_surface_t* copy = nullptr;
     {
-        std::lock_guard lock(kvt::user::window_lock());
-        kvt::user::WindowPtr w = kvt::user::find_window(hwnd);
+        std::lock_guard lock(window_lock());
+        WindowPtr w = find_window(hwnd);
         if (!w) return false;
-        kvt::user::WindowPtr top = kvt::user::peek_window(kvt::user::top_level_of(hwnd));
+        WindowPtr top = peek_window(top_level_of(hwnd));
         if (!top || !top->surface) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return false;
         }
-        POINT origin = kvt::user::origin_in_top_level(*w, false);
+        POINT origin = origin_in_top_level(*w, false);
         int cx = std::max<LONG>(1, w->window_rect.right - w->window_rect.left);
         int cy = std::max<LONG>(1, w->window_rect.bottom - w->window_rect.top);
         copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
@@ -42,4 +42,4 @@ bool write_window_png(HWND hwnd, const std::string& linux_path) {
     return true;
 }
 
-} // namespace kvt::display
+} // namespace kvt::user
