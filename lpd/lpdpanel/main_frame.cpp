@@ -182,9 +182,18 @@ LRESULT MainFrame::on_job_removed(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT MainFrame::on_leftover_jobs(WPARAM, LPARAM lparam) {
+    // Only a choice made in the dialog deletes or prints; a dialog closed otherwise (Escape, or
+    // none shown) answers 0, which keeps the worker's file and asks again.
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    if (queue.empty()) return 1;
-    return run_leftover(queue, hwnd()) == IDC_LEFTOVER_PRINT ? 2 : 1;
+    if (queue.empty()) return 0;
+    switch (run_leftover(queue, hwnd())) {
+    case IDC_LEFTOVER_PRINT:
+        return 2;
+    case IDC_LEFTOVER_DELETE:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 LRESULT MainFrame::on_server_error(WPARAM, LPARAM lparam) {

@@ -267,6 +267,9 @@ TEST_F(PanelSetup, LeftOverJobsAreDeletedOrPrintedAsAnswered) {
         d.press(IDOK);
     });
     EXPECT_EQ(SendMessageA(frame()->hwnd(), LPD_LEFTOVER_JOBS, 0, LPARAM(worker)), 2);
+    // Escape chooses nothing: the worker keeps the files and asks again.
+    kvt::testing::answer_dialog("#121", [](DialogAnswer& d) { d.press(IDCANCEL); });
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), LPD_LEFTOVER_JOBS, 0, LPARAM(worker)), 0);
 }
 
 TEST_F(PanelSetup, TurningScreenLoggingOffClosesTheLogWindowAndTheFileGoesOn) {
