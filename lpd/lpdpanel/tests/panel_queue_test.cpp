@@ -238,6 +238,25 @@ TEST_F(PanelTwoQueues, AJobBringsItsQueueWindowForward) {
     EXPECT_TRUE(list_lines(queue("second")->form()->list()).empty());
 }
 
+class PanelOneLetterQueue : public Panel {
+  protected:
+    std::string aliases() const override { return "q"; }
+    std::string extra_settings() const override {
+        CreateDirectoryA("C:\\SPOOL\\Q", nullptr);
+        return "[q]\nSpoolDirectory=C:\\SPOOL\\Q\n";
+    }
+};
+
+// A queue named with one letter is a queue: it has its window and worker, and a queue set up
+// after it joins it in the list instead of replacing it.
+TEST_F(PanelOneLetterQueue, HasItsWorkerAndKeepsItsPlaceInTheList) {
+    start();
+    ASSERT_NE(queue("q"), nullptr);
+    EXPECT_NE(FindWindowA(LPD_WORKER_CLASS, "q"), nullptr);
+    lpdpanel::add_queue("lp", lpd_printer());
+    EXPECT_EQ(lpdpanel::queue_names(), (std::vector<std::string>{"q", "lp"}));
+}
+
 TEST_F(PanelQueue, LogWindowCopiesSelectedLinesAndClears) {
     start();
     command(IDM_STOP_ACCEPTING);
