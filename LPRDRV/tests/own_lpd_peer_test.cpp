@@ -1,11 +1,12 @@
 // The print provider against our own LPD server on port 515 of the test's network namespace:
-// a raw document printed through the spooler reaches the worker's file printer byte for byte,
-// the spooler lists the jobs waiting behind a held one, and a cancelled job leaves the server's
-// spool.
+// a port connected to a queue the server lists, a raw document printed through the spooler reaches
+// the worker's file printer byte for byte, the spooler lists the jobs waiting behind a held one,
+// and a cancelled job leaves the server's spool.
 #include "lpr_fixture.h"
 
 #include "lpd_server_fixture.h"
 #include "testing/dialog_answer.h"
+#include "win/mpr.h"
 
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,35 @@ std::string binary_data(size_t size, int seed) {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i) data[i] = char((i * 31 + size_t(seed) * 7 + i / 251) % 256);
     return data;
+}
+
+// A host met for the first time is asked for its queues (the one-byte queue-names command):
+// the port connected to it then prints, lists and cancels as any other.
+TEST_F(OwnLpdHost, ConnectsToAQueueItAsksForThenPrintsListsAndCancels) {
+    start();
+    NETRESOURCEA resource{};
+    resource.dwType = RESOURCETYPE_PRINT;
+    resource.lpLocalName = const_cast<LPSTR>("LPT4");
+    resource.lpRemoteName = const_cast<LPSTR>("\\\\127.0.0.1\\lp");
+    ASSERT_EQ(WNetAddConnection2A(&resource, nullptr, nullptr, 0), DWORD(WN_SUCCESS));
+    char printers[64] = {};
+    GetIniStringKVT("Host-127.0.0.1", "Printers", "", printers, sizeof printers);
+    EXPECT_STREQ(printers, "lp");
+
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // paused, so that the job stays to be listed
+    const std::string data = binary_data(1500, 6);
+    ASSERT_EQ(print_document("LPT4", "asked", data).error, 0u);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("LPT4"), &printer, nullptr));
+    std::vector<BYTE> buffer;
+    auto jobs = enum_jobs(printer, buffer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_STREQ(jobs[0].pDocument, "asked");
+    EXPECT_EQ(jobs[0].Size, DWORD(data.size()));
+    ASSERT_TRUE(SetJobA(printer, jobs[0].JobId, 0, nullptr, JOB_CONTROL_CANCEL));
+    EXPECT_TRUE(enum_jobs(printer, buffer).empty());
+    EXPECT_TRUE(spool_files().empty());
+    ClosePrinter(printer);
 }
 
 TEST_F(OwnLpdHost, RawDocumentIsPrintedByteForByte) {

@@ -269,6 +269,25 @@ TEST_F(LpdServer, UnknownQueueRefusedHostAndOtherCommands) {
     }
 }
 
+// A client that sends only the command byte, as our own LPR client sends the queue list, is
+// answered at once: the server's time limit for silent clients is far longer than the client
+// waits here.
+TEST_F(LpdServer, CommandsWithoutALineAreServedAtTheirFirstByte) {
+    client_timeout = 120;
+    write_settings(default_printer_value());
+    start();
+    const std::pair<char, std::string> cases[] = {
+        {'\x06', std::string(1, '\0') + "lp:\n"}, {'\x07', ""}, {'\0', ""}, {'\xff', ""}};
+    for (const auto& [command, answer] : cases) {
+        Client client(port);
+        client.send(std::string(1, command));
+        const std::string got = client.rest(10000);
+        SCOPED_TRACE(int(static_cast<unsigned char>(command)));
+        EXPECT_EQ(got.find("<timeout>"), std::string::npos) << got;
+        EXPECT_EQ(got.substr(0, answer.empty() ? got.size() : answer.size()), answer);
+    }
+}
+
 TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
     start();
     SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // paused: jobs stay queued
