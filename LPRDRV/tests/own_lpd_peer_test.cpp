@@ -137,13 +137,12 @@ TEST_F(OwnLpdHost, ListsJobsBehindAHeldOneAndRemovesACancelledOne) {
     ASSERT_EQ(print_document("LPT1", "fourth", binary_data(500, 5)).error, 0u);
     jobs = enum_jobs(printer, buffer);
     ASSERT_EQ(jobs.size(), 2u);
-    // The server ranks the head of its list "active" even while it is held, which the client
-    // reads as the printing job; the next is "1st".
+    // Nothing prints in the paused queue: the held job is "1st" and queued, the next "2nd".
     const struct {
         const char* document;
         DWORD position;
         const char* status;
-    } expected[] = {{"first", 0, "Printing"}, {"fourth", 1, "Queued"}};
+    } expected[] = {{"first", 1, "Queued"}, {"fourth", 2, "Queued"}};
     for (size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(jobs[i].Position, expected[i].position);

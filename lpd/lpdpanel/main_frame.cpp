@@ -162,22 +162,27 @@ LRESULT MainFrame::on_job_entered(WPARAM wparam, LPARAM lparam) {
     job.queue_name[sizeof job.queue_name - 1] = '\0';
     job.owner[sizeof job.owner - 1] = '\0';
     job.file_names[sizeof job.file_names - 1] = '\0';
-    log_.write(formatted(IDS_JOB_ENTERED, job.queue_name, int(job.server_job_number)));
+    // Jobs are named by the client's number, as the queue window and lpq list them.
+    log_.write(formatted(IDS_JOB_ENTERED, job.queue_name, int(job.client_job_number)));
     if (QueueWindow* window = find_queue(job.queue_name)) window->add_job(job);
     return 1;
 }
 
 LRESULT MainFrame::on_printing_job(WPARAM wparam, LPARAM lparam) {
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    log_.write(formatted(IDS_PRINTING_JOB, queue.c_str(), int(wparam)));
-    if (QueueWindow* window = find_queue(queue)) window->mark_printing(int(wparam));
+    QueueWindow* window = find_queue(queue);
+    log_.write(formatted(IDS_PRINTING_JOB, queue.c_str(),
+                         window ? window->client_number(int(wparam)) : int(wparam)));
+    if (window) window->mark_printing(int(wparam));
     return 0;
 }
 
 LRESULT MainFrame::on_job_removed(WPARAM wparam, LPARAM lparam) {
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    log_.write(formatted(IDS_JOB_REMOVED, queue.c_str(), int(wparam)));
-    if (QueueWindow* window = find_queue(queue)) window->remove_job(int(wparam));
+    QueueWindow* window = find_queue(queue);
+    log_.write(formatted(IDS_JOB_REMOVED, queue.c_str(),
+                         window ? window->client_number(int(wparam)) : int(wparam)));
+    if (window) window->remove_job(int(wparam));
     return 0;
 }
 

@@ -39,8 +39,12 @@ void wait_for_worker_window(const std::string& queue) {
 } // namespace
 
 std::string job_line_text(const PRINT_CONTROL_BLOCK& job) {
+    // The number shown is the client's, the one lpq lists and lprm takes; the worker's own
+    // number stays in the line's item data for the requests made of the worker.
+    PRINT_CONTROL_BLOCK shown = job;
+    shown.server_job_number = job.client_job_number;
     std::array<char, 512> line{};
-    BuildShortMessage(line.data(), 0, &job, FALSE);
+    BuildShortMessage(line.data(), 0, &shown, FALSE);
     std::string text = line.data();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -267,7 +271,13 @@ void QueueWindow::add_job(const PRINT_CONTROL_BLOCK& job) {
     LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (at < 0) return;
     SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(DWORD(job.server_job_number) & 0xFFFF));
+    client_numbers_[int(job.server_job_number)] = int(job.client_job_number);
     form()->widen_for(line);
+}
+
+int QueueWindow::client_number(int job_number) const {
+    auto found = client_numbers_.find(job_number);
+    return found == client_numbers_.end() ? job_number : found->second;
 }
 
 int QueueWindow::line_of(int job_number) const {
@@ -294,6 +304,7 @@ void QueueWindow::remove_job(int job_number) {
     if (line < 0) return;
     bool widest = form()->is_widest(line_text(line));
     SendMessageA(form()->list(), LB_DELETESTRING, WPARAM(line), 0);
+    client_numbers_.erase(job_number);
     // Only the widest line's going can narrow the list; an empty list has no extent.
     if (widest || SendMessageA(form()->list(), LB_GETCOUNT, 0, 0) == 0) form()->update_extent();
 }

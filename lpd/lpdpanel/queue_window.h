@@ -7,6 +7,7 @@
 #include "afx/frame.h"
 #include "lpdcom32.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     void add_job(const PRINT_CONTROL_BLOCK& job);
     void mark_printing(int job_number);
     void remove_job(int job_number);
+    // The client's number of the listed job that the worker numbers `job_number` (that number
+    // when the job is not listed).
+    int client_number(int job_number) const;
     // Index of the job's line, -1 when it has none.
     int line_of(int job_number) const;
     std::vector<int> selected_lines() const;
@@ -102,6 +106,7 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     ServerLog& log_;
     unsigned flags_ = 0;
     bool closing_logged_ = false;
+    std::map<int, int> client_numbers_; // the worker's job number to the client's
 };
 
 } // namespace lpdpanel

@@ -101,7 +101,11 @@ LRESULT write_snapshot() {
         std::memcpy(&info->jobs[i++], &job, sizeof job);
     UnmapViewOfFile(info);
     ATOM atom = GlobalAddAtomA(name.c_str());
-    return LRESULT((DWORD(worker().printer_state) << 16) | atom);
+    // A paused queue says so, as the panel shows it; a job still in print is still printing.
+    const DWORD state = worker().printer_state == 1 ? LPD_QUEUE_PRINTING
+                        : worker().paused           ? LPD_QUEUE_PAUSED
+                                                    : LPD_QUEUE_READY;
+    return LRESULT((state << 16) | atom);
 }
 
 void end_snapshot() {

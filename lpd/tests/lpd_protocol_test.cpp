@@ -304,16 +304,17 @@ TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
         Client client(port);
         client.send("\x03lp\n");
         std::string state = client.rest();
-        EXPECT_NE(state.find("lp is ready\n"), std::string::npos) << state;
+        // Paused, nothing prints: no job is "active".
+        EXPECT_NE(state.find("lp is Paused\n"), std::string::npos) << state;
         EXPECT_NE(state.find("Rank   Owner      Job  Files"), std::string::npos) << state;
-        EXPECT_NE(state.find("active bob        21   file1.txt"), std::string::npos) << state;
-        EXPECT_NE(state.find("1st    bob        22   file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("1st    bob        21   file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("2nd    bob        22   file1.txt"), std::string::npos) << state;
     }
     {
         Client client(port);
         client.send("\x04lp\n");
         std::string state = client.rest();
-        EXPECT_NE(state.find("\nbob: active"), std::string::npos) << state;
+        EXPECT_NE(state.find("\nbob: 1st"), std::string::npos) << state;
         EXPECT_NE(state.find("        file1.txt"), std::string::npos) << state;
         EXPECT_NE(state.find("10 bytes\n"), std::string::npos) << state;
     }

@@ -61,6 +61,13 @@
 
 #define LPD_MAX_DATA_FILES 26
 
+// A queue's state in the high word of the LPD_QUEUE_STATUS answer.
+#define LPD_QUEUE_READY 0
+#define LPD_QUEUE_PRINTING 1
+#define LPD_QUEUE_OUT_OF_PAPER 2
+// Printing of queued jobs stopped from the panel, and no job in print.
+#define LPD_QUEUE_PAUSED 3
+
 // The job record, copied byte for byte between processes: little-endian 32-bit integers and
 // NUL-terminated arrays at fixed offsets.
 #pragma pack(push, 1)

@@ -14,11 +14,12 @@ using lpdpanel::QueueWindow;
 
 // The line layout of a job, written out from the queue window's description: owner padded to
 // 10, a blank, job number padded to 3, two blanks, the file names, blanks up to column 61, then
-// the size and " bytes".
+// the size and " bytes". The number is the client's, as lpq lists it.
 TEST(JobLine, FollowsTheListingLayout) {
     PRINT_CONTROL_BLOCK job{};
     std::strcpy(job.owner, "bob");
-    job.server_job_number = 7;
+    job.client_job_number = 7;
+    job.server_job_number = 3;
     std::strcpy(job.file_names, "report.txt");
     job.total_bytes = 1234;
     std::string expected = "bob" + std::string(7, ' ') + " " + "7  " + "  " + "report.txt";
@@ -85,6 +86,38 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
 
 // A maximised queue window puts its name into the frame's title; the worker must still find the
 // panel to tell it of each job, or the window stays empty while the job is in the queue.
+// The queue window and the wire answer (lpq's) tell one job by one number, and a paused queue
+// as paused, with no job "active" while none prints.
+TEST_F(PanelQueue, TheWindowAndTheWireTellTheSameJobNumberAndState) {
+    start();
+    command(IDM_STOP_PRINTING);
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 17));
+    ASSERT_TRUE(submit("bob", "two.txt", "second job\n", 268));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    auto wire = [&] {
+        lpdtest::Client client(port);
+        client.send("\x03lp\n");
+        return client.rest();
+    };
+    const std::string listing = wire();
+    EXPECT_EQ(listing.rfind("lp is Paused\n", 0), 0u) << listing;
+    EXPECT_EQ(listing.find("active"), std::string::npos) << listing;
+    const auto lines = list_lines(queue("lp")->form()->list());
+    const std::pair<const char*, const char*> jobs[] = {{"alice", " 17 "}, {"bob", " 268 "}};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto [owner, number] = jobs[i];
+        EXPECT_EQ(lines[i].find(number), 10u) << lines[i];
+        const size_t wire_line = listing.find(std::string(owner) + "      ");
+        ASSERT_NE(wire_line, std::string::npos) << listing;
+        EXPECT_EQ(listing.compare(wire_line + 10, std::strlen(number), number), 0) << listing;
+    }
+    EXPECT_TRUE(contains(log_lines(), "job #17 entered")) << "the log names the same number";
+    command(IDM_PRINT_QUEUED);
+    ASSERT_TRUE(wait_lines("lp", 0));
+    EXPECT_EQ(wire(), "no entries\n");
+    EXPECT_TRUE(contains(log_lines(), "removed job #268"));
+}
+
 TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
     ASSERT_NO_FATAL_FAILURE(start_with_lp_maximised_and_paused());
     ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
