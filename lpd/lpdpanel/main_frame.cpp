@@ -67,6 +67,8 @@ std::span<const afx::MapEntry<MainFrame>> MainFrame::message_map() {
         afx::on_message(LPD_JOB_REMOVED, &MainFrame::on_job_removed),
         afx::on_message(LPD_LEFTOVER_JOBS, &MainFrame::on_leftover_jobs),
         afx::on_message(LPD_SERVER_ERROR, &MainFrame::on_server_error),
+        afx::on_message(LPD_JOB_TOO_LARGE, &MainFrame::on_job_too_large),
+        afx::on_message(LPD_JOB_UNKNOWN_QUEUE, &MainFrame::on_job_unknown_queue),
         afx::on_message(WM_QUERYENDSESSION, &MainFrame::on_query_end_session),
         afx::on_command(IDM_NEW_QUEUE, &MainFrame::on_new_queue),
         afx::on_command(IDM_STARTUP, &MainFrame::on_startup),
@@ -206,6 +208,31 @@ LRESULT MainFrame::on_server_error(WPARAM, LPARAM lparam) {
     std::string message = text(IDS_SERVER_ERROR_BASE + UINT(lparam));
     show_message(hwnd(), message, MB_OK | MB_ICONEXCLAMATION);
     log_.write(message);
+    return 0;
+}
+
+namespace {
+
+// The queue name a refusal carries; its atom is deleted.
+std::string refused_queue(LPARAM lparam) {
+    std::array<char, 256> name{};
+    if (ATOM atom = ATOM(lparam & 0xFFFF)) {
+        GlobalGetAtomNameA(atom, name.data(), int(name.size()));
+        GlobalDeleteAtom(atom);
+    }
+    return name.data();
+}
+
+} // namespace
+
+LRESULT MainFrame::on_job_too_large(WPARAM wparam, LPARAM lparam) {
+    log_.write(formatted(IDS_JOB_TOO_LARGE, refused_queue(lparam).c_str(),
+                         static_cast<unsigned long long>(wparam)));
+    return 0;
+}
+
+LRESULT MainFrame::on_job_unknown_queue(WPARAM, LPARAM lparam) {
+    log_.write(formatted(IDS_JOB_UNKNOWN_QUEUE, refused_queue(lparam).c_str()));
     return 0;
 }
 

@@ -85,7 +85,7 @@ void startup_scan() {
     if (!configured[0]) return;
     // Without a StartUp setting the user is asked, as the Startup Configuration dialog shows it:
     // left-over jobs are deleted only when somebody chose that.
-    int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", 0, 0, 0);
+    int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", lpd_default_startup, 0, 0);
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(in_spool("*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;

@@ -49,6 +49,12 @@
 #define LPD_RENAME_QUEUE 1151
 #define LPD_LEFTOVER_JOBS 1152
 #define LPD_SERVER_ERROR 1224
+// Command processor, posted to the panel, which logs them: a job refused for a file over the
+// queue's size limits (wParam the file's size in bytes) or for an unknown queue (wParam 0);
+// lParam a global atom of the queue name as the client sent it (0 when it has none), which the
+// panel deletes.
+#define LPD_JOB_TOO_LARGE 1225
+#define LPD_JOB_UNKNOWN_QUEUE 1226
 
 // The answer of LPD_STOP to the panel.
 #define LPD_STOPPED 500
@@ -60,6 +66,13 @@
 #define LPD_JOB_PRINTED 16
 
 #define LPD_MAX_DATA_FILES 26
+
+// Defaults of the server-wide settings of section LPD_PANEL_SECTION that the panel does not
+// keep to itself.
+inline constexpr int lpd_default_port = 515;
+inline constexpr int lpd_default_client_timeout_s = 60;
+// StartUp: 0 ask, 1 delete, 2 print left-over jobs.
+inline constexpr int lpd_default_startup = 0;
 
 // A queue's state in the high word of the LPD_QUEUE_STATUS answer.
 #define LPD_QUEUE_READY 0

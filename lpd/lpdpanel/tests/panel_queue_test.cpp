@@ -290,6 +290,20 @@ TEST_F(PanelOneLetterQueue, HasItsWorkerAndKeepsItsPlaceInTheList) {
     EXPECT_EQ(lpdpanel::queue_names(), (std::vector<std::string>{"q", "lp"}));
 }
 
+// The log window's default place is made for a larger frame: in the default frame it still
+// lies inside the client area.
+TEST_F(PanelQueue, TheLogWindowOpensInsideTheClientArea) {
+    start();
+    ASSERT_NE(frame()->log().window(), nullptr);
+    RECT client{}, log{};
+    GetWindowRect(frame()->client(), &client);
+    GetWindowRect(frame()->log().window()->hwnd(), &log);
+    EXPECT_GE(log.left, client.left);
+    EXPECT_GE(log.top, client.top);
+    EXPECT_LE(log.right, client.right);
+    EXPECT_LE(log.bottom, client.bottom);
+}
+
 TEST_F(PanelQueue, LogWindowCopiesSelectedLinesAndClears) {
     start();
     command(IDM_STOP_ACCEPTING);
