@@ -21,6 +21,8 @@
 namespace lpdpanel {
 namespace {
 
+constexpr UINT_PTR server_watch_timer = 1;
+
 // The servers find the frame by its class, which the framework gives it.
 static_assert(std::string_view(LPD_PANEL_CLASS) == afx::frame_window_class);
 
@@ -102,13 +104,8 @@ bool MainFrame::create_parts(const CREATESTRUCTA& cs) {
     attach_bar(toolbar_);
     attach_bar(status_bar_);
     set_idle_message(text(IDS_READY));
-    UINT started = WinExec("LPDCMD32.exe", SW_HIDE);
-    if (started <= 31) {
-        bool missing = started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND;
-        show_message(nullptr, text(missing ? IDS_NO_COMMAND_MODULE : IDS_NO_COMMAND_LOAD),
-                     MB_OK | MB_ICONSTOP);
-        return false;
-    }
+    if (!start_command_processor()) return false;
+    SetTimer(hwnd(), server_watch_timer, server_watch_interval_ms, nullptr);
     return true;
 }
 
@@ -272,7 +269,34 @@ void MainFrame::save_queue_placements() {
             save_child_placement(window->hwnd(), window->queue());
 }
 
+bool MainFrame::start_command_processor() {
+    UINT started = WinExec("LPDCMD32.exe", SW_HIDE);
+    if (started > 31) return true;
+    bool missing = started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND;
+    std::string message = text(missing ? IDS_NO_COMMAND_MODULE : IDS_NO_COMMAND_LOAD);
+    show_message(hwnd() && IsWindowVisible(hwnd()) ? hwnd() : nullptr, message,
+                 MB_OK | MB_ICONSTOP);
+    log_.write(message);
+    return false;
+}
+
+// The command processor is watched once its window is there (it makes it as it starts); a new
+// one after a restart, at the next look.
+void MainFrame::check_servers() {
+    if (!command_processor_.watching()) {
+        command_processor_.watch(FindWindowA(LPD_SERVER_CLASS, nullptr));
+    } else if (command_processor_.ended()) {
+        command_processor_.forget();
+        log_.write(formatted(IDS_SERVER_ENDED, clock_text().c_str()));
+        start_command_processor();
+    }
+    for (afx::MdiChild* child : children())
+        if (auto* window = dynamic_cast<QueueWindow*>(child)) window->check_worker();
+}
+
 void MainFrame::shut_down() {
+    KillTimer(hwnd(), server_watch_timer);
+    command_processor_.forget();
     for (HWND server : server_windows()) SendMessageA(server, LPD_STOP, 1, 0);
     // The command processor may be between two waits: ask until its window is gone.
     for (int i = 0; i < 500; ++i) {
@@ -293,6 +317,10 @@ void MainFrame::shut_down() {
 
 LRESULT MainFrame::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY) shut_down();
+    if (message == WM_TIMER && wparam == server_watch_timer) {
+        check_servers();
+        return 0;
+    }
     return afx::MdiFrame::window_proc(message, wparam, lparam);
 }
 

@@ -6,8 +6,10 @@
 #include "afx/dialog.h"
 #include "afx/frame.h"
 #include "lpdcom32.h"
+#include "server_watch.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,10 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     std::vector<int> selected_lines() const;
     int line_state(int line) const;
 
+    // Watches the worker once its window is there; one that ended without being asked is
+    // started again with the queue's jobs, holds and flags as the window shows them.
+    void check_worker();
+
     // After the queue was renamed or its printer changed.
     void retitle(const std::string& queue);
     void refresh_printer();
@@ -101,12 +107,17 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     LRESULT send_worker(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) const;
     void set_line(int line, const std::string& text, int job_number, int state);
     std::string line_text(int line) const;
+    void restart_worker();
+    void hold_line(int line, int job_number);
 
     std::string queue_;
     ServerLog& log_;
     unsigned flags_ = 0;
     bool closing_logged_ = false;
     std::map<int, int> client_numbers_; // the worker's job number to the client's
+    WatchedServer worker_process_;
+    // Jobs held when the worker ended, held again as the new worker lists them.
+    std::set<int> held_before_restart_;
 };
 
 } // namespace lpdpanel

@@ -86,6 +86,8 @@ void startup_scan() {
     // Without a StartUp setting the user is asked, as the Startup Configuration dialog shows it:
     // left-over jobs are deleted only when somebody chose that.
     int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", lpd_default_startup, 0, 0);
+    // A worker started again in the same session keeps the session's jobs.
+    if (worker().restarting) mode = 2;
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(in_spool("*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;

@@ -32,6 +32,8 @@ struct WorkerState {
     bool stopping = false;
     bool refusing = false;
     bool paused = false;
+    // Started again by the panel after this queue's worker ended without being asked.
+    bool restarting = false;
     // Set by the window procedure, read by the printing on its helper thread.
     std::atomic<bool> abort{false};
     bool snapshot_outstanding = false;
@@ -45,6 +47,8 @@ struct WorkerState {
     // files a new number would take are theirs. Kept with the list, so that choosing a number
     // never looks at the spool directory, whatever the length of the queue.
     std::array<int, 1000> jobs_numbered_alike{};
+    // Per server job number, the queued jobs that have it.
+    std::array<int, 1000> jobs_with_server_number{};
 };
 
 WorkerState& worker();

@@ -67,6 +67,10 @@
 
 #define LPD_MAX_DATA_FILES 26
 
+// After the queue name on a worker's command line: the panel starts again a worker that ended
+// without being asked; it restores the queue's jobs without asking and starts paused.
+#define LPD_WORKER_RESTART "/restart"
+
 // Defaults of the server-wide settings of section LPD_PANEL_SECTION that the panel does not
 // keep to itself.
 inline constexpr int lpd_default_port = 515;

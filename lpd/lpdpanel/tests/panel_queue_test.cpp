@@ -7,6 +7,8 @@
 #include "kvtut32.h"
 #include "panel_texts.h"
 
+#include <csignal>
+
 namespace paneltest {
 namespace {
 
@@ -288,6 +290,77 @@ TEST_F(PanelOneLetterQueue, HasItsWorkerAndKeepsItsPlaceInTheList) {
     EXPECT_NE(FindWindowA(LPD_WORKER_CLASS, "q"), nullptr);
     lpdpanel::add_queue("lp", lpd_printer());
     EXPECT_EQ(lpdpanel::queue_names(), (std::vector<std::string>{"q", "lp"}));
+}
+
+DWORD owner_of(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// A killed worker is noticed, logged and started again with the queue's jobs, their holds and
+// the queue's pause; a killed command processor too, and the port serves again.
+TEST_F(PanelQueue, AServerKilledIsStartedAgain) {
+    start();
+    command(IDM_STOP_PRINTING);
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
+    ASSERT_TRUE(submit("bob", "two.txt", "second job\n", 2));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    HWND list = queue("lp")->form()->list();
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    command(IDM_HOLD_JOBS);
+
+    const DWORD killed_worker = owner_of(queue("lp")->worker());
+    ASSERT_NE(killed_worker, 0u);
+    ASSERT_EQ(::kill(pid_t(killed_worker), SIGKILL), 0);
+    auto started_again = [&](const char* cls, const char* title, DWORD before) {
+        pump_for(10000, [&] {
+            HWND w = FindWindowA(cls, title);
+            return w && owner_of(w) != before;
+        });
+        HWND w = FindWindowA(cls, title);
+        return w && owner_of(w) != before;
+    };
+    ASSERT_TRUE(started_again(LPD_WORKER_CLASS, "lp", killed_worker));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    auto lines = list_lines(list);
+    EXPECT_NE(lines[0].find("*PAUSED*"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].find("*PAUSED*"), std::string::npos) << lines[1];
+    EXPECT_TRUE(contains(log_lines(), "LPD Queue lp : the print worker ended without being asked"));
+    auto listing = [&] {
+        std::string got;
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            lpdtest::Client client(port);
+            client.send("\x03lp\n");
+            got = client.rest();
+            done = true;
+        });
+        pump_for(15000, [&] { return done.load(); });
+        asker.join();
+        return got;
+    };
+    EXPECT_EQ(listing().rfind("lp is Paused\n", 0), 0u) << "the queue's pause was lost";
+    ASSERT_TRUE(submit("carol", "three.txt", "third job\n", 3)) << "the new worker takes no job";
+    ASSERT_TRUE(wait_lines("lp", 3));
+
+    const DWORD killed_server = owner_of(FindWindowA(LPD_SERVER_CLASS, nullptr));
+    ASSERT_NE(killed_server, 0u);
+    ASSERT_EQ(::kill(pid_t(killed_server), SIGKILL), 0);
+    ASSERT_TRUE(started_again(LPD_SERVER_CLASS, nullptr, killed_server));
+    EXPECT_TRUE(contains(log_lines(), "LPD : the command processor ended without being asked"));
+    std::string after;
+    for (int i = 0; i < 200 && after.find("carol") == std::string::npos; ++i) {
+        after = listing();
+        pump_for(20);
+    }
+    EXPECT_NE(after.find("carol"), std::string::npos) << after;
+    // Printing goes on where the panel says so; the held job stays.
+    command(IDM_PRINT_QUEUED);
+    pump_for(10000, [&] { return list_lines(list).size() == 1; });
+    lines = list_lines(list);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("alice"), std::string::npos) << lines[0];
 }
 
 // The log window's default place is made for a larger frame: in the default frame it still
