@@ -65,16 +65,7 @@ bool queue_job(PRINT_CONTROL_BLOCK job, bool announce) {
 }
 
 void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
-    // The snapshot holds copies, but its reader counts on the list it describes; it is closed
-    // within one request, so a short wait is enough.
-    DWORD started = GetTickCount();
-    while (worker().snapshot_outstanding && !worker().closing) {
-        DWORD waited = GetTickCount() - started;
-        if (waited >= 5000) break;
-        // The end of the snapshot arrives as a sent message: sleep until one comes.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000 - waited, QS_ALLINPUT);
-        pump_waiting_messages();
-    }
+    wait_for_snapshot_end();
     PRINT_CONTROL_BLOCK removed = *job;
     worker().jobs.erase(job);
     if (int* alike = numbered_alike_slot(removed); alike && *alike > 0) --*alike;

@@ -93,6 +93,12 @@ std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* 
 
 void print_job(PRINT_CONTROL_BLOCK& job);
 
+// The queue snapshot (LPD_QUEUE_STATUS): written, ended, and waited for before the list
+// changes under it.
+LRESULT write_snapshot();
+void end_snapshot();
+void wait_for_snapshot_end();
+
 void startup_scan();
 bool move_spool_directory();
 
