@@ -157,6 +157,9 @@ TEST_F(LpdServer, LeftOverJobsWithoutAStartUpSettingAreAskedAbout) {
         start(false);
         EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
         if (c.panel) {
+            // The worker answers requests while it waits for the panel's answer.
+            for (int i = 0; i < 500 && panel->leftover_questions() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_EQ(panel->leftover_questions(), 1);
         }
         EXPECT_EQ(printed_jobs(c.printed, c.printed ? 10000 : 0).size(), c.printed);
