@@ -1,11 +1,12 @@
 // The print provider against our own LPD server on port 515 of the test's network namespace:
-// a raw document printed through the spooler reaches the worker's file printer byte for byte,
-// the spooler lists the jobs waiting behind a held one, and a cancelled job leaves the server's
-// spool.
+// a port connected to a queue the server lists, a raw document printed through the spooler reaches
+// the worker's file printer byte for byte, the spooler lists the jobs waiting behind a held one,
+// and a cancelled job leaves the server's spool.
 #include "lpr_fixture.h"
 
 #include "lpd_server_fixture.h"
 #include "testing/dialog_answer.h"
+#include "win/mpr.h"
 
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,35 @@ std::string binary_data(size_t size, int seed) {
     return data;
 }
 
+// A host met for the first time is asked for its queues (the one-byte queue-names command):
+// the port connected to it then prints, lists and cancels as any other.
+TEST_F(OwnLpdHost, ConnectsToAQueueItAsksForThenPrintsListsAndCancels) {
+    start();
+    NETRESOURCEA resource{};
+    resource.dwType = RESOURCETYPE_PRINT;
+    resource.lpLocalName = const_cast<LPSTR>("LPT4");
+    resource.lpRemoteName = const_cast<LPSTR>("\\\\127.0.0.1\\lp");
+    ASSERT_EQ(WNetAddConnection2A(&resource, nullptr, nullptr, 0), DWORD(WN_SUCCESS));
+    char printers[64] = {};
+    GetIniStringKVT("Host-127.0.0.1", "Printers", "", printers, sizeof printers);
+    EXPECT_STREQ(printers, "lp");
+
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // paused, so that the job stays to be listed
+    const std::string data = binary_data(1500, 6);
+    ASSERT_EQ(print_document("LPT4", "asked", data).error, 0u);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("LPT4"), &printer, nullptr));
+    std::vector<BYTE> buffer;
+    auto jobs = enum_jobs(printer, buffer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_STREQ(jobs[0].pDocument, "asked");
+    EXPECT_EQ(jobs[0].Size, DWORD(data.size()));
+    ASSERT_TRUE(SetJobA(printer, jobs[0].JobId, 0, nullptr, JOB_CONTROL_CANCEL));
+    EXPECT_TRUE(enum_jobs(printer, buffer).empty());
+    EXPECT_TRUE(spool_files().empty());
+    ClosePrinter(printer);
+}
+
 TEST_F(OwnLpdHost, RawDocumentIsPrintedByteForByte) {
     start();
     std::string data = binary_data(10 * 1024, 1);
@@ -107,13 +137,12 @@ TEST_F(OwnLpdHost, ListsJobsBehindAHeldOneAndRemovesACancelledOne) {
     ASSERT_EQ(print_document("LPT1", "fourth", binary_data(500, 5)).error, 0u);
     jobs = enum_jobs(printer, buffer);
     ASSERT_EQ(jobs.size(), 2u);
-    // The server ranks the head of its list "active" even while it is held, which the client
-    // reads as the printing job; the next is "1st".
+    // Nothing prints in the paused queue: the held job is "1st" and queued, the next "2nd".
     const struct {
         const char* document;
         DWORD position;
         const char* status;
-    } expected[] = {{"first", 0, "Printing"}, {"fourth", 1, "Queued"}};
+    } expected[] = {{"first", 1, "Queued"}, {"fourth", 2, "Queued"}};
     for (size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(jobs[i].Position, expected[i].position);

@@ -37,8 +37,9 @@ bool host_restricted(const std::string& queue) {
     return (GetProfileIntKVT(queue.c_str(), "HostRestriction", 0, 0, 0) & 0xFFFF) != 0;
 }
 
-// Reads the queue name and runs the checks; replies and returns nothing when one fails.
-std::optional<QueueTarget> checked_queue(Connection& connection) {
+// Reads the queue name and runs the checks; replies and returns nothing when one fails. A job
+// for an unknown queue is also told to the panel's log.
+std::optional<QueueTarget> checked_queue(Connection& connection, bool receiving) {
     Token name = connection.read_token(queue_name_limit);
     if (name.end == TokenEnd::too_long || !connection.continuing()) {
         connection.send_byte(1);
@@ -51,6 +52,7 @@ std::optional<QueueTarget> checked_queue(Connection& connection) {
     if (plausible_queue_name(queue.name))
         queue.worker = DoesQueueExists(queue.name.c_str(), directory.data());
     if (!queue.worker) {
+        if (receiving) report_refused_job(LPD_JOB_UNKNOWN_QUEUE, queue.name);
         connection.send_text(queue.name + " : printer unknown\n");
         return std::nullopt;
     }
@@ -74,7 +76,7 @@ void serve_connection(Connection& connection) {
             return;
         }
         if (command < print_waiting || command > remove) return;
-        auto queue = checked_queue(connection);
+        auto queue = checked_queue(connection, command == receive);
         if (!queue) return;
         switch (command) {
         case print_waiting:

@@ -154,6 +154,7 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
     }
     if (!size_allowed(queue_.worker, long(file.count / 1024)) ||
         !disk_has_room(queue_.spool_directory, file.count)) {
+        report_refused_job(LPD_JOB_TOO_LARGE, queue_.name, WPARAM(file.count));
         failure = FileResult::too_big;
         return std::nullopt;
     }

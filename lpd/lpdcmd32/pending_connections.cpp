@@ -9,6 +9,19 @@
 #include <array>
 
 namespace lpdcmd32 {
+namespace {
+
+// Commands 1 to 5 are followed by a line; any other first byte (the queue list, whose line is
+// not read, or a byte that closes the connection) is served as it comes, since a client sending
+// it alone waits for the answer.
+bool first_line_complete(const std::string& bytes) {
+    if (bytes.empty()) return false;
+    const auto command = static_cast<unsigned char>(bytes.front());
+    if (command < 1 || command > 5) return true;
+    return bytes.find('\n') != std::string::npos || bytes.size() >= first_line_limit;
+}
+
+} // namespace
 
 bool PendingConnections::accept_all(SOCKET listener) {
     for (;;) {
@@ -46,7 +59,7 @@ void PendingConnections::read_from(SOCKET socket) {
         int got = recv(socket, piece.data(), room, 0);
         if (got > 0) {
             bytes.append(piece.data(), size_t(got));
-            if (bytes.find('\n') != std::string::npos || bytes.size() >= first_line_limit) {
+            if (first_line_complete(bytes)) {
                 make_ready(waiting);
                 return;
             }

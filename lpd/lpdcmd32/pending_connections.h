@@ -1,7 +1,7 @@
-// Accepted connections that have not yet sent their first line. Their reads run on the event
-// loop, each with its own time limit, so that clients that connect and stay silent wait side by
-// side instead of one after another; a connection whose line is complete waits its turn to be
-// served, in the order the lines came in.
+// Accepted connections that have not yet sent their first line (or a first byte that needs
+// none). Their reads run on the event loop, each with its own time limit, so that clients that
+// connect and stay silent wait side by side instead of one after another; a connection whose
+// line is complete waits its turn to be served, in the order the lines came in.
 #pragma once
 
 #include "win/winsock.h"

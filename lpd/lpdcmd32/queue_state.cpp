@@ -85,9 +85,10 @@ bool send_long_entry(Connection& connection, const std::string& directory,
 void send_jobs(Connection& connection, const QueueTarget& queue, const QUEUE_STATUS_INFO& info,
                int state, bool long_form) {
     static constexpr const char* state_lines[] = {"%s is ready\n", "%s is ready and Printing\n",
-                                                  "%s is Out of Paper\n"};
+                                                  "%s is Out of Paper\n", "%s is Paused\n"};
     std::array<char, 200> line{};
-    std::snprintf(line.data(), line.size(), state_lines[std::clamp(state, 0, 2)],
+    std::snprintf(line.data(), line.size(),
+                  state_lines[std::clamp(state, LPD_QUEUE_READY, LPD_QUEUE_PAUSED)],
                   queue.name.c_str());
     if (!connection.send_text(line.data())) return;
     if (!long_form) {
@@ -99,9 +100,13 @@ void send_jobs(Connection& connection, const QueueTarget& queue, const QUEUE_STA
     GetProfileStringKVT(queue.name.c_str(), "SpoolDirectory", "\\", spool.data(), int(spool.size()),
                         0, 0);
     spool.resize(std::strlen(spool.c_str()));
-    for (int rank = 0; rank < info.job_count; ++rank) {
-        const PRINT_CONTROL_BLOCK& job = info.jobs[rank];
+    // Only a job in print is "active" (clients read that rank as printing); the others are
+    // ranked behind it in the worker's order, as the panel lists them.
+    int next_rank = 1;
+    for (int at = 0; at < info.job_count; ++at) {
+        const PRINT_CONTROL_BLOCK& job = info.jobs[at];
         if (!listed(job)) continue;
+        const int rank = job.state == LPD_JOB_PRINTING ? 0 : next_rank++;
         if (long_form) {
             if (!send_long_entry(connection, spool, job, rank)) return;
         } else {

@@ -182,6 +182,13 @@ void report_server_error(int code, int winsock_error) {
         SendMessageA(panel, LPD_SERVER_ERROR, WPARAM(winsock_error), LPARAM(code));
 }
 
+void report_refused_job(UINT message, const std::string& queue, WPARAM size) {
+    HWND panel = FindPanelWindow();
+    if (!panel) return;
+    ATOM name = queue.empty() ? 0 : GlobalAddAtomA(queue.c_str());
+    if (!PostMessageA(panel, message, size, LPARAM(name)) && name) GlobalDeleteAtom(name);
+}
+
 } // namespace lpdcmd32
 
 using namespace lpdcmd32;
@@ -209,8 +216,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
         report_server_error(no_window);
         return 1;
     }
-    int port = GetProfileIntKVT(LPD_PANEL_SECTION, "Port", 515, 0, 0);
-    int timeout = GetProfileIntKVT(LPD_PANEL_SECTION, "ClientTimeout", 60, 0, 0);
+    write_default_settings();
+    int port = GetProfileIntKVT(LPD_PANEL_SECTION, "Port", lpd_default_port, 0, 0);
+    int timeout =
+        GetProfileIntKVT(LPD_PANEL_SECTION, "ClientTimeout", lpd_default_client_timeout_s, 0, 0);
     server().client_timeout_ms = std::max(1, timeout) * 1000;
     server().local_host_name = find_local_host_name();
     SOCKET listener = open_listen_socket(port);

@@ -29,5 +29,13 @@ ServerState& server();
 
 // Reports a failure code to the panel's main window.
 void report_server_error(int code, int winsock_error = 0);
+// On a root whose settings file has no server section, writes one with every server-wide
+// setting as it reads now (the global file's value, else the default); one already there is
+// left as it is.
+void write_default_settings();
+
+// Tells the panel of a job refused (LPD_JOB_TOO_LARGE or LPD_JOB_UNKNOWN_QUEUE), for its log;
+// nothing waits for the panel.
+void report_refused_job(UINT message, const std::string& queue, WPARAM size = 0);
 
 } // namespace lpdcmd32

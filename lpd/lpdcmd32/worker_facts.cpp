@@ -6,7 +6,6 @@
 #include "win/kernel.h"
 #include "win/user.h"
 
-#include <atomic>
 #include <map>
 
 namespace lpdcmd32 {
@@ -21,11 +20,6 @@ struct KnownWorker {
 std::map<HWND, KnownWorker>& known_workers() {
     static std::map<HWND, KnownWorker> workers;
     return workers;
-}
-
-// The writer is another process: every field is read whole.
-long read(int32_t& field) {
-    return std::atomic_ref<int32_t>(field).load(std::memory_order_acquire);
 }
 
 void forget(KnownWorker& known) {
@@ -66,24 +60,20 @@ KnownWorker* known(HWND worker) {
 
 bool size_allowed(HWND worker, long size_kb) {
     KnownWorker* entry = known(worker);
-    if (!entry) return IsSizeAllowed(worker, int(size_kb)) != 0;
-    QUEUE_FACTS& f = *entry->facts;
-    QUEUE_FACTS limits{};
-    limits.limit_file = int32_t(read(f.limit_file));
-    limits.file_size_limit_kb = int32_t(read(f.file_size_limit_kb));
-    limits.limit_directory = int32_t(read(f.limit_directory));
-    limits.directory_size_limit_mb = int32_t(read(f.directory_size_limit_mb));
-    limits.spool_usage_kb = int32_t(read(f.spool_usage_kb));
-    return QueueFactsAllowSize(limits, size_kb);
+    QUEUE_FACTS facts{};
+    if (!entry || !QueueFactsRead(*entry->facts, facts))
+        return IsSizeAllowed(worker, int(size_kb)) != 0;
+    return QueueFactsAllowSize(facts, size_kb);
 }
 
 long next_job_number(HWND worker) {
-    if (KnownWorker* entry = known(worker)) {
-        QUEUE_FACTS& f = *entry->facts;
-        long ahead = read(f.number_ahead);
-        long number = ahead & ((1 << queue_facts_number_bits) - 1);
-        if (ahead >= 0 && ahead != entry->number_ahead_used && read(f.accepting) &&
-            read(f.last_job_number) == number) {
+    KnownWorker* entry = known(worker);
+    QUEUE_FACTS facts{};
+    if (entry && QueueFactsRead(*entry->facts, facts)) {
+        const long ahead = facts.number_ahead;
+        const long number = ahead & ((1 << queue_facts_number_bits) - 1);
+        if (ahead >= 0 && ahead != entry->number_ahead_used && facts.accepting &&
+            facts.last_job_number == number) {
             entry->number_ahead_used = ahead;
             return number;
         }

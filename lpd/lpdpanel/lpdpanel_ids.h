@@ -74,6 +74,10 @@
 #define IDS_NEW_SETUP_TITLE 220
 #define IDS_NO_SPACES 221
 #define IDS_SETTINGS_NOT_SAVED 222
+#define IDS_JOB_TOO_LARGE 223
+#define IDS_JOB_UNKNOWN_QUEUE 224
+#define IDS_SERVER_ENDED 225
+#define IDS_WORKER_ENDED 226
 // The command processor's failure texts: IDS_SERVER_ERROR_BASE + code (1 to 11).
 #define IDS_SERVER_ERROR_BASE 1000
 

@@ -21,6 +21,8 @@
 namespace lpdpanel {
 namespace {
 
+constexpr UINT_PTR server_watch_timer = 1;
+
 // The servers find the frame by its class, which the framework gives it.
 static_assert(std::string_view(LPD_PANEL_CLASS) == afx::frame_window_class);
 
@@ -67,6 +69,8 @@ std::span<const afx::MapEntry<MainFrame>> MainFrame::message_map() {
         afx::on_message(LPD_JOB_REMOVED, &MainFrame::on_job_removed),
         afx::on_message(LPD_LEFTOVER_JOBS, &MainFrame::on_leftover_jobs),
         afx::on_message(LPD_SERVER_ERROR, &MainFrame::on_server_error),
+        afx::on_message(LPD_JOB_TOO_LARGE, &MainFrame::on_job_too_large),
+        afx::on_message(LPD_JOB_UNKNOWN_QUEUE, &MainFrame::on_job_unknown_queue),
         afx::on_message(WM_QUERYENDSESSION, &MainFrame::on_query_end_session),
         afx::on_command(IDM_NEW_QUEUE, &MainFrame::on_new_queue),
         afx::on_command(IDM_STARTUP, &MainFrame::on_startup),
@@ -100,13 +104,8 @@ bool MainFrame::create_parts(const CREATESTRUCTA& cs) {
     attach_bar(toolbar_);
     attach_bar(status_bar_);
     set_idle_message(text(IDS_READY));
-    UINT started = WinExec("LPDCMD32.exe", SW_HIDE);
-    if (started <= 31) {
-        bool missing = started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND;
-        show_message(nullptr, text(missing ? IDS_NO_COMMAND_MODULE : IDS_NO_COMMAND_LOAD),
-                     MB_OK | MB_ICONSTOP);
-        return false;
-    }
+    if (!start_command_processor()) return false;
+    SetTimer(hwnd(), server_watch_timer, server_watch_interval_ms, nullptr);
     return true;
 }
 
@@ -162,29 +161,43 @@ LRESULT MainFrame::on_job_entered(WPARAM wparam, LPARAM lparam) {
     job.queue_name[sizeof job.queue_name - 1] = '\0';
     job.owner[sizeof job.owner - 1] = '\0';
     job.file_names[sizeof job.file_names - 1] = '\0';
-    log_.write(formatted(IDS_JOB_ENTERED, job.queue_name, int(job.server_job_number)));
+    // Jobs are named by the client's number, as the queue window and lpq list them.
+    log_.write(formatted(IDS_JOB_ENTERED, job.queue_name, int(job.client_job_number)));
     if (QueueWindow* window = find_queue(job.queue_name)) window->add_job(job);
     return 1;
 }
 
 LRESULT MainFrame::on_printing_job(WPARAM wparam, LPARAM lparam) {
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    log_.write(formatted(IDS_PRINTING_JOB, queue.c_str(), int(wparam)));
-    if (QueueWindow* window = find_queue(queue)) window->mark_printing(int(wparam));
+    QueueWindow* window = find_queue(queue);
+    log_.write(formatted(IDS_PRINTING_JOB, queue.c_str(),
+                         window ? window->client_number(int(wparam)) : int(wparam)));
+    if (window) window->mark_printing(int(wparam));
     return 0;
 }
 
 LRESULT MainFrame::on_job_removed(WPARAM wparam, LPARAM lparam) {
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    log_.write(formatted(IDS_JOB_REMOVED, queue.c_str(), int(wparam)));
-    if (QueueWindow* window = find_queue(queue)) window->remove_job(int(wparam));
+    QueueWindow* window = find_queue(queue);
+    log_.write(formatted(IDS_JOB_REMOVED, queue.c_str(),
+                         window ? window->client_number(int(wparam)) : int(wparam)));
+    if (window) window->remove_job(int(wparam));
     return 0;
 }
 
 LRESULT MainFrame::on_leftover_jobs(WPARAM, LPARAM lparam) {
+    // Only a choice made in the dialog deletes or prints; a dialog closed otherwise (Escape, or
+    // none shown) answers 0, which keeps the worker's file and asks again.
     std::string queue = window_title(reinterpret_cast<HWND>(lparam));
-    if (queue.empty()) return 1;
-    return run_leftover(queue, hwnd()) == IDC_LEFTOVER_PRINT ? 2 : 1;
+    if (queue.empty()) return 0;
+    switch (run_leftover(queue, hwnd())) {
+    case IDC_LEFTOVER_PRINT:
+        return 2;
+    case IDC_LEFTOVER_DELETE:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 LRESULT MainFrame::on_server_error(WPARAM, LPARAM lparam) {
@@ -192,6 +205,31 @@ LRESULT MainFrame::on_server_error(WPARAM, LPARAM lparam) {
     std::string message = text(IDS_SERVER_ERROR_BASE + UINT(lparam));
     show_message(hwnd(), message, MB_OK | MB_ICONEXCLAMATION);
     log_.write(message);
+    return 0;
+}
+
+namespace {
+
+// The queue name a refusal carries; its atom is deleted.
+std::string refused_queue(LPARAM lparam) {
+    std::array<char, 256> name{};
+    if (ATOM atom = ATOM(lparam & 0xFFFF)) {
+        GlobalGetAtomNameA(atom, name.data(), int(name.size()));
+        GlobalDeleteAtom(atom);
+    }
+    return name.data();
+}
+
+} // namespace
+
+LRESULT MainFrame::on_job_too_large(WPARAM wparam, LPARAM lparam) {
+    log_.write(formatted(IDS_JOB_TOO_LARGE, refused_queue(lparam).c_str(),
+                         static_cast<unsigned long long>(wparam)));
+    return 0;
+}
+
+LRESULT MainFrame::on_job_unknown_queue(WPARAM, LPARAM lparam) {
+    log_.write(formatted(IDS_JOB_UNKNOWN_QUEUE, refused_queue(lparam).c_str()));
     return 0;
 }
 
@@ -231,7 +269,34 @@ void MainFrame::save_queue_placements() {
             save_child_placement(window->hwnd(), window->queue());
 }
 
+bool MainFrame::start_command_processor() {
+    UINT started = WinExec("LPDCMD32.exe", SW_HIDE);
+    if (started > 31) return true;
+    bool missing = started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND;
+    std::string message = text(missing ? IDS_NO_COMMAND_MODULE : IDS_NO_COMMAND_LOAD);
+    show_message(hwnd() && IsWindowVisible(hwnd()) ? hwnd() : nullptr, message,
+                 MB_OK | MB_ICONSTOP);
+    log_.write(message);
+    return false;
+}
+
+// The command processor is watched once its window is there (it makes it as it starts); a new
+// one after a restart, at the next look.
+void MainFrame::check_servers() {
+    if (!command_processor_.watching()) {
+        command_processor_.watch(FindWindowA(LPD_SERVER_CLASS, nullptr));
+    } else if (command_processor_.ended()) {
+        command_processor_.forget();
+        log_.write(formatted(IDS_SERVER_ENDED, clock_text().c_str()));
+        start_command_processor();
+    }
+    for (afx::MdiChild* child : children())
+        if (auto* window = dynamic_cast<QueueWindow*>(child)) window->check_worker();
+}
+
 void MainFrame::shut_down() {
+    KillTimer(hwnd(), server_watch_timer);
+    command_processor_.forget();
     for (HWND server : server_windows()) SendMessageA(server, LPD_STOP, 1, 0);
     // The command processor may be between two waits: ask until its window is gone.
     for (int i = 0; i < 500; ++i) {
@@ -252,6 +317,10 @@ void MainFrame::shut_down() {
 
 LRESULT MainFrame::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY) shut_down();
+    if (message == WM_TIMER && wparam == server_watch_timer) {
+        check_servers();
+        return 0;
+    }
     return afx::MdiFrame::window_proc(message, wparam, lparam);
 }
 

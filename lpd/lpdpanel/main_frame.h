@@ -6,6 +6,7 @@
 #include "afx/control_bars.h"
 #include "afx/frame.h"
 #include "server_log.h"
+#include "server_watch.h"
 
 #include <string>
 
@@ -35,6 +36,8 @@ class MainFrame : public afx::Mapped<MainFrame, afx::MdiFrame> {
     LRESULT on_job_removed(WPARAM wparam, LPARAM lparam);
     LRESULT on_leftover_jobs(WPARAM wparam, LPARAM lparam);
     LRESULT on_server_error(WPARAM wparam, LPARAM lparam);
+    LRESULT on_job_too_large(WPARAM wparam, LPARAM lparam);
+    LRESULT on_job_unknown_queue(WPARAM wparam, LPARAM lparam);
     LRESULT on_query_end_session(WPARAM wparam, LPARAM lparam);
     void on_new_queue();
     void on_startup();
@@ -47,8 +50,15 @@ class MainFrame : public afx::Mapped<MainFrame, afx::MdiFrame> {
     LRESULT window_proc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   private:
+    // Starts the command processor; false, after a message box, when it could not be started.
+    bool start_command_processor();
+    // Starts again a server that ended without being asked, and watches the ones not yet
+    // watched.
+    void check_servers();
     void shut_down();
     void save_queue_placements();
+
+    WatchedServer command_processor_;
 
     afx::ToolBar toolbar_;
     afx::StatusBar status_bar_;

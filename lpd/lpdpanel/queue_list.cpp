@@ -56,7 +56,6 @@ void create_directories(const std::string& path) {
 std::vector<std::string> queue_names() {
     std::string text = aliases();
     std::vector<std::string> names;
-    if (text.size() < 2) return names;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find(' ', at);
@@ -74,8 +73,9 @@ bool has_queue(std::string_view name) {
 }
 
 bool add_queue(const std::string& name, const std::string& printer) {
+    // A one-letter queue is a queue like any other: only a list without names is replaced.
     std::string text = aliases();
-    text = text.size() < 2 ? name : text + " " + name;
+    text = queue_names().empty() ? name : text + " " + name;
     const bool listed = WriteProfileStringKVT(LPD_PANEL_SECTION, "Aliases", text.c_str()) == 1;
     return WriteProfileStringKVT(name.c_str(), "Printer", printer.c_str()) == 1 && listed;
 }

@@ -39,8 +39,12 @@ void wait_for_worker_window(const std::string& queue) {
 } // namespace
 
 std::string job_line_text(const PRINT_CONTROL_BLOCK& job) {
+    // The number shown is the client's, the one lpq lists and lprm takes; the worker's own
+    // number stays in the line's item data for the requests made of the worker.
+    PRINT_CONTROL_BLOCK shown = job;
+    shown.server_job_number = job.client_job_number;
     std::array<char, 512> line{};
-    BuildShortMessage(line.data(), 0, &job, FALSE);
+    BuildShortMessage(line.data(), 0, &shown, FALSE);
     std::string text = line.data();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -197,6 +201,7 @@ QueueWindow* QueueWindow::open(afx::MdiFrame& frame, const std::string& queue, S
         return nullptr;
     }
     wait_for_worker_window(queue);
+    window->worker_process_.watch(window->worker());
     if (HMENU system = GetSystemMenu(window->hwnd(), FALSE)) {
         // The Close item and the separator after it: a queue ends by Delete LPD Queue.
         int count = GetMenuItemCount(system);
@@ -219,10 +224,49 @@ LRESULT QueueWindow::window_proc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY && !closing_logged_) {
         closing_logged_ = true;
         log_.write(formatted(IDS_QUEUE_ENDED, queue_.c_str(), clock_text().c_str()));
+        worker_process_.forget(); // asked to end: not to be started again
         send_worker(LPD_STOP, 0, 0);
         save_child_placement(hwnd(), queue_);
     }
     return afx::MdiChild::window_proc(message, wparam, lparam);
+}
+
+void QueueWindow::check_worker() {
+    if (!worker_process_.watching())
+        worker_process_.watch(worker());
+    else if (worker_process_.ended())
+        restart_worker();
+}
+
+// The new worker restores the queue's jobs from the spool without asking (they are this
+// session's), starting paused so that nothing prints before the holds are back; then it is
+// told the window's flags.
+void QueueWindow::restart_worker() {
+    worker_process_.forget();
+    log_.write(formatted(IDS_WORKER_ENDED, queue_.c_str(), clock_text().c_str()));
+    HWND list = form()->list();
+    held_before_restart_.clear();
+    const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int line = 0; line < count; ++line)
+        if (line_state(line) == LPD_JOB_HELD)
+            held_before_restart_.insert(
+                int(SendMessageA(list, LB_GETITEMDATA, WPARAM(line), 0) & 0xFFFF));
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    client_numbers_.clear();
+    form()->update_extent();
+    const std::string command = "LPDPRT32.exe " + queue_ + " " + LPD_WORKER_RESTART;
+    UINT started = WinExec(command.c_str(), SW_HIDE);
+    if (started <= 31) {
+        bool missing = started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND;
+        std::string message = text(missing ? IDS_NO_WORKER_MODULE : IDS_NO_WORKER_LOAD);
+        log_.write(message);
+        show_message(frame()->hwnd(), message, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    wait_for_worker_window(queue_);
+    worker_process_.watch(worker());
+    if (flags_ & not_accepting) send_worker(LPD_STOP_ACCEPTING, 1, 0);
+    if (!(flags_ & paused)) send_worker(LPD_PRINT_QUEUED, 1, 0);
 }
 
 HWND QueueWindow::worker() const {
@@ -267,7 +311,16 @@ void QueueWindow::add_job(const PRINT_CONTROL_BLOCK& job) {
     LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (at < 0) return;
     SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(DWORD(job.server_job_number) & 0xFFFF));
+    client_numbers_[int(job.server_job_number)] = int(job.client_job_number);
     form()->widen_for(line);
+    // Told while the worker waits for the answer, so the hold reaches it before it prints.
+    if (held_before_restart_.erase(int(job.server_job_number)))
+        hold_line(int(at), int(job.server_job_number));
+}
+
+int QueueWindow::client_number(int job_number) const {
+    auto found = client_numbers_.find(job_number);
+    return found == client_numbers_.end() ? job_number : found->second;
 }
 
 int QueueWindow::line_of(int job_number) const {
@@ -294,6 +347,7 @@ void QueueWindow::remove_job(int job_number) {
     if (line < 0) return;
     bool widest = form()->is_widest(line_text(line));
     SendMessageA(form()->list(), LB_DELETESTRING, WPARAM(line), 0);
+    client_numbers_.erase(job_number);
     // Only the widest line's going can narrow the list; an empty list has no extent.
     if (widest || SendMessageA(form()->list(), LB_GETCOUNT, 0, 0) == 0) form()->update_extent();
 }
@@ -342,9 +396,13 @@ void QueueWindow::on_hold_jobs() {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line_state(*line) == LPD_JOB_HELD) continue;
         int job = int(SendMessageA(form()->list(), LB_GETITEMDATA, WPARAM(*line), 0) & 0xFFFF);
-        set_line(*line, line_text(*line) + text(IDS_PAUSED_MARK), job, LPD_JOB_HELD);
-        send_worker(LPD_HOLD_JOB, WPARAM(job), 1);
+        hold_line(*line, job);
     }
+}
+
+void QueueWindow::hold_line(int line, int job_number) {
+    set_line(line, line_text(line) + text(IDS_PAUSED_MARK), job_number, LPD_JOB_HELD);
+    send_worker(LPD_HOLD_JOB, WPARAM(job_number), 1);
 }
 
 void QueueWindow::on_continue_jobs() {

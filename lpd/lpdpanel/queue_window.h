@@ -6,7 +6,10 @@
 #include "afx/dialog.h"
 #include "afx/frame.h"
 #include "lpdcom32.h"
+#include "server_watch.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,10 +66,17 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     void add_job(const PRINT_CONTROL_BLOCK& job);
     void mark_printing(int job_number);
     void remove_job(int job_number);
+    // The client's number of the listed job that the worker numbers `job_number` (that number
+    // when the job is not listed).
+    int client_number(int job_number) const;
     // Index of the job's line, -1 when it has none.
     int line_of(int job_number) const;
     std::vector<int> selected_lines() const;
     int line_state(int line) const;
+
+    // Watches the worker once its window is there; one that ended without being asked is
+    // started again with the queue's jobs, holds and flags as the window shows them.
+    void check_worker();
 
     // After the queue was renamed or its printer changed.
     void retitle(const std::string& queue);
@@ -97,11 +107,17 @@ class QueueWindow : public afx::Mapped<QueueWindow, afx::MdiChild> {
     LRESULT send_worker(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) const;
     void set_line(int line, const std::string& text, int job_number, int state);
     std::string line_text(int line) const;
+    void restart_worker();
+    void hold_line(int line, int job_number);
 
     std::string queue_;
     ServerLog& log_;
     unsigned flags_ = 0;
     bool closing_logged_ = false;
+    std::map<int, int> client_numbers_; // the worker's job number to the client's
+    WatchedServer worker_process_;
+    // Jobs held when the worker ended, held again as the new worker lists them.
+    std::set<int> held_before_restart_;
 };
 
 } // namespace lpdpanel

@@ -10,6 +10,7 @@
 #include "win/gdi.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -21,9 +22,10 @@ LogSettings read_log_settings() {
     s.to_screen = GetProfileIntKVT(LPD_PANEL_SECTION, "LogToScreen", 0, 0, 0) != 0;
     s.to_file = GetProfileIntKVT(LPD_PANEL_SECTION, "LogToFile", 0, 0, 0) != 0;
     s.append = GetProfileIntKVT(LPD_PANEL_SECTION, "AppendToFile", 0, 0, 0) != 0;
+    // Missing or empty, the log is the file the Logging Setup dialog shows: under the user's
+    // root, never in whatever directory the panel was started from.
     std::array<char, MAX_PATH> name{};
-    GetProfileStringKVT(LPD_PANEL_SECTION, "LogFileName", "prt.log", name.data(), int(name.size()),
-                        0, 0);
+    GetProfileStringKVT(LPD_PANEL_SECTION, "LogFileName", "", name.data(), int(name.size()), 0, 0);
     s.file_name = name[0] ? name.data() : default_log_file();
     return s;
 }
@@ -70,6 +72,18 @@ std::span<const afx::MapEntry<LogWindow>> LogWindow::message_map() {
     return map;
 }
 
+namespace {
+
+RECT inside(const RECT& place, const RECT& area) {
+    const LONG width = std::min(place.right - place.left, area.right - area.left);
+    const LONG height = std::min(place.bottom - place.top, area.bottom - area.top);
+    const LONG left = std::clamp(place.left, area.left, area.right - width);
+    const LONG top = std::clamp(place.top, area.top, area.bottom - height);
+    return RECT{left, top, left + width, top + height};
+}
+
+} // namespace
+
 LogWindow* LogWindow::open(afx::MdiFrame& frame, ServerLog& log) {
     std::string title = text(IDS_SERVER_LOGGING);
     RECT place{100, 150, 500, 500};
@@ -77,6 +91,11 @@ LogWindow* LogWindow::open(afx::MdiFrame& frame, ServerLog& log) {
     if (GetAppWindowSizeKVT(title.c_str(), &saved) > 0 && saved.right > saved.left &&
         saved.bottom > saved.top)
         place = saved;
+    // The default place is made for a larger frame than the default one, and a saved place
+    // for the frame as it was: either is moved, then cut, to lie inside the client area.
+    RECT area{};
+    GetClientRect(frame.client(), &area);
+    if (area.right > 0 && area.bottom > 0) place = inside(place, area);
     auto* window = static_cast<LogWindow*>(
         frame.create_child(std::make_unique<LogWindow>(log), title, &place));
     if (!window) return nullptr;

@@ -28,6 +28,12 @@ int* numbered_alike_slot(const PRINT_CONTROL_BLOCK& job) {
     return &worker().jobs_numbered_alike[size_t(number)];
 }
 
+int* server_number_slot(const PRINT_CONTROL_BLOCK& job) {
+    int number = job.server_job_number;
+    if (number < 0 || number >= int(worker().jobs_with_server_number.size())) return nullptr;
+    return &worker().jobs_with_server_number[size_t(number)];
+}
+
 } // namespace
 
 void announce_entered(const PRINT_CONTROL_BLOCK& job) {
@@ -52,25 +58,18 @@ bool queue_job(PRINT_CONTROL_BLOCK job, bool announce) {
     job.previous_job = 0;
     worker().jobs.push_back(job);
     if (int* alike = numbered_alike_slot(job)) ++*alike;
+    if (int* in_use = server_number_slot(job)) ++*in_use;
     worker().spool_usage_kb += long(job.total_bytes / 1024);
     if (announce) announce_entered(job);
     return true;
 }
 
 void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
-    // The snapshot holds copies, but its reader counts on the list it describes; it is closed
-    // within one request, so a short wait is enough.
-    DWORD started = GetTickCount();
-    while (worker().snapshot_outstanding && !worker().closing) {
-        DWORD waited = GetTickCount() - started;
-        if (waited >= 5000) break;
-        // The end of the snapshot arrives as a sent message: sleep until one comes.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000 - waited, QS_ALLINPUT);
-        pump_waiting_messages();
-    }
+    wait_for_snapshot_end();
     PRINT_CONTROL_BLOCK removed = *job;
     worker().jobs.erase(job);
     if (int* alike = numbered_alike_slot(removed); alike && *alike > 0) --*alike;
+    if (int* in_use = server_number_slot(removed); in_use && *in_use > 0) --*in_use;
     post_to_panel(LPD_JOB_REMOVED, WPARAM(removed.server_job_number), LPARAM(worker().window));
     int files = std::clamp(int(removed.data_file_count), 0, LPD_MAX_DATA_FILES);
     for (int i = 0; i < files; ++i) DeleteFileA(spool_file(removed, char('a' + i), "df").c_str());
@@ -85,8 +84,12 @@ int next_job_number() {
         int candidate = worker().last_job_number >= 999 ? 0 : worker().last_job_number + 1;
         worker().last_job_number = candidate;
         // A queued job named "dfa<n>.<n>" holds the number; a look in the spool directory for a
-        // name it lacks would read the whole directory.
-        if (worker().jobs_numbered_alike[size_t(candidate)] == 0) return candidate;
+        // name it lacks would read the whole directory. A queued job's own number (a job
+        // restored from the spool has the number it had) is not given to a second job: the
+        // panel tells jobs by it.
+        if (worker().jobs_numbered_alike[size_t(candidate)] == 0 &&
+            worker().jobs_with_server_number[size_t(candidate)] == 0)
+            return candidate;
     }
     // A thousand such jobs wait: the number goes round all the same. The command processor
     // never stores over another job's files, so a repeated number costs no job.

@@ -4,17 +4,10 @@
 
 #include "win/kernel.h"
 
-#include <atomic>
-
 namespace lpdprt32 {
 namespace {
 
 QUEUE_FACTS* facts_view = nullptr;
-
-// The reader is another process: every field is stored whole.
-void store(int32_t& field, long value) {
-    std::atomic_ref<int32_t>(field).store(int32_t(value), std::memory_order_release);
-}
 
 } // namespace
 
@@ -44,16 +37,7 @@ QUEUE_FACTS current_facts() {
 }
 
 void publish_facts() {
-    if (!facts_view) return;
-    const QUEUE_FACTS now = current_facts();
-    store(facts_view->limit_file, now.limit_file);
-    store(facts_view->file_size_limit_kb, now.file_size_limit_kb);
-    store(facts_view->limit_directory, now.limit_directory);
-    store(facts_view->directory_size_limit_mb, now.directory_size_limit_mb);
-    store(facts_view->spool_usage_kb, now.spool_usage_kb);
-    store(facts_view->last_job_number, now.last_job_number);
-    store(facts_view->number_ahead, now.number_ahead);
-    store(facts_view->accepting, now.accepting);
+    if (facts_view) QueueFactsPublish(*facts_view, current_facts());
 }
 
 } // namespace lpdprt32

@@ -83,7 +83,11 @@ void startup_scan() {
     GetProfileStringKVT(worker().queue.c_str(), "SpoolDirectory", "", configured.data(),
                         int(configured.size()), 0, 0);
     if (!configured[0]) return;
-    int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", 1, 0, 0);
+    // Without a StartUp setting the user is asked, as the Startup Configuration dialog shows it:
+    // left-over jobs are deleted only when somebody chose that.
+    int mode = GetProfileIntKVT(LPD_PANEL_SECTION, "StartUp", lpd_default_startup, 0, 0);
+    // A worker started again in the same session keeps the session's jobs.
+    if (worker().restarting) mode = 2;
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(in_spool("*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;

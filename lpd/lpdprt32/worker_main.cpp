@@ -101,8 +101,17 @@ using namespace lpdprt32;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     end_with_parent_process();
-    worker().queue = command_line ? command_line : "";
-    while (!worker().queue.empty() && worker().queue.back() == ' ') worker().queue.pop_back();
+    // The queue name, and after it the panel's word for a restart: queue names hold no blanks.
+    std::string line = command_line ? command_line : "";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const size_t blank = line.find(' ');
+    worker().queue = line.substr(0, blank);
+    if (blank != std::string::npos) {
+        const std::string rest = line.substr(line.find_first_not_of(' ', blank));
+        if (rest != LPD_WORKER_RESTART) return 1;
+        worker().restarting = true;
+        worker().paused = true;
+    }
     if (worker().queue.empty()) return 1;
     read_settings();
     WNDCLASSA wc{};

@@ -32,6 +32,8 @@ struct WorkerState {
     bool stopping = false;
     bool refusing = false;
     bool paused = false;
+    // Started again by the panel after this queue's worker ended without being asked.
+    bool restarting = false;
     // Set by the window procedure, read by the printing on its helper thread.
     std::atomic<bool> abort{false};
     bool snapshot_outstanding = false;
@@ -45,6 +47,8 @@ struct WorkerState {
     // files a new number would take are theirs. Kept with the list, so that choosing a number
     // never looks at the spool directory, whatever the length of the queue.
     std::array<int, 1000> jobs_numbered_alike{};
+    // Per server job number, the queued jobs that have it.
+    std::array<int, 1000> jobs_with_server_number{};
 };
 
 WorkerState& worker();
@@ -88,6 +92,12 @@ void take_number_ahead();
 std::string spool_file(const PRINT_CONTROL_BLOCK& job, char letter, const char* prefix);
 
 void print_job(PRINT_CONTROL_BLOCK& job);
+
+// The queue snapshot (LPD_QUEUE_STATUS): written, ended, and waited for before the list
+// changes under it.
+LRESULT write_snapshot();
+void end_snapshot();
+void wait_for_snapshot_end();
 
 void startup_scan();
 bool move_spool_directory();

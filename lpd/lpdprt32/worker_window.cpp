@@ -84,32 +84,6 @@ LRESULT remove_by_name(const std::string& user) {
     return removed;
 }
 
-LRESULT write_snapshot() {
-    worker().snapshot_outstanding = true;
-    if (worker().snapshot) CloseHandle(worker().snapshot);
-    int count = int(worker().jobs.size());
-    std::string name = own_mapping_name("status");
-    worker().snapshot = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           queue_status_size(count), name.c_str());
-    if (!worker().snapshot) return 0;
-    auto* info = static_cast<QUEUE_STATUS_INFO*>(
-        MapViewOfFile(worker().snapshot, FILE_MAP_WRITE, 0, 0, queue_status_size(count)));
-    if (!info) return 0;
-    info->job_count = count;
-    int i = 0;
-    for (const PRINT_CONTROL_BLOCK& job : worker().jobs)
-        std::memcpy(&info->jobs[i++], &job, sizeof job);
-    UnmapViewOfFile(info);
-    ATOM atom = GlobalAddAtomA(name.c_str());
-    return LRESULT((DWORD(worker().printer_state) << 16) | atom);
-}
-
-void end_snapshot() {
-    worker().snapshot_outstanding = false;
-    if (worker().snapshot) CloseHandle(worker().snapshot);
-    worker().snapshot = nullptr;
-}
-
 } // namespace
 
 namespace {

@@ -269,6 +269,25 @@ TEST_F(LpdServer, UnknownQueueRefusedHostAndOtherCommands) {
     }
 }
 
+// A client that sends only the command byte, as our own LPR client sends the queue list, is
+// answered at once: the server's time limit for silent clients is far longer than the client
+// waits here.
+TEST_F(LpdServer, CommandsWithoutALineAreServedAtTheirFirstByte) {
+    client_timeout = 120;
+    write_settings(default_printer_value());
+    start();
+    const std::pair<char, std::string> cases[] = {
+        {'\x06', std::string(1, '\0') + "lp:\n"}, {'\x07', ""}, {'\0', ""}, {'\xff', ""}};
+    for (const auto& [command, answer] : cases) {
+        Client client(port);
+        client.send(std::string(1, command));
+        const std::string got = client.rest(10000);
+        SCOPED_TRACE(int(static_cast<unsigned char>(command)));
+        EXPECT_EQ(got.find("<timeout>"), std::string::npos) << got;
+        EXPECT_EQ(got.substr(0, answer.empty() ? got.size() : answer.size()), answer);
+    }
+}
+
 TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
     start();
     SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0); // paused: jobs stay queued
@@ -285,16 +304,17 @@ TEST_F(LpdServer, QueueStateAndRemovalOfHeldJobs) {
         Client client(port);
         client.send("\x03lp\n");
         std::string state = client.rest();
-        EXPECT_NE(state.find("lp is ready\n"), std::string::npos) << state;
+        // Paused, nothing prints: no job is "active".
+        EXPECT_NE(state.find("lp is Paused\n"), std::string::npos) << state;
         EXPECT_NE(state.find("Rank   Owner      Job  Files"), std::string::npos) << state;
-        EXPECT_NE(state.find("active bob        21   file1.txt"), std::string::npos) << state;
-        EXPECT_NE(state.find("1st    bob        22   file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("1st    bob        21   file1.txt"), std::string::npos) << state;
+        EXPECT_NE(state.find("2nd    bob        22   file1.txt"), std::string::npos) << state;
     }
     {
         Client client(port);
         client.send("\x04lp\n");
         std::string state = client.rest();
-        EXPECT_NE(state.find("\nbob: active"), std::string::npos) << state;
+        EXPECT_NE(state.find("\nbob: 1st"), std::string::npos) << state;
         EXPECT_NE(state.find("        file1.txt"), std::string::npos) << state;
         EXPECT_NE(state.find("10 bytes\n"), std::string::npos) << state;
     }

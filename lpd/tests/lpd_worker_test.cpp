@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -26,10 +27,11 @@ void submit(int port, const std::string& number, const std::string& data,
 
 // A stand-in for the panel's frame, on a thread of its own: it holds each new-job notice until
 // the test says the job's client has had its last answer (bounded), and counts the notices
-// that came after that answer.
+// that came after that answer. Asked about left-over jobs, it answers `leftover_answer`.
 class HeldPanel {
   public:
-    HeldPanel() : thread_([this] { run(); }) {
+    explicit HeldPanel(LRESULT leftover_answer = 0)
+        : leftover_answer_(leftover_answer), thread_([this] { run(); }) {
         for (int i = 0; i < 500 && !window_; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -48,6 +50,7 @@ class HeldPanel {
         return notices_ >= count;
     }
     int notices_after_answer() const { return after_answer_; }
+    int leftover_questions() const { return leftover_questions_; }
 
   private:
     static inline std::atomic<HeldPanel*> current_{nullptr};
@@ -61,6 +64,10 @@ class HeldPanel {
             ++self->notices_;
             GlobalDeleteAtom(ATOM(wParam));
             return 1;
+        }
+        if (message == LPD_LEFTOVER_JOBS && self) {
+            ++self->leftover_questions_;
+            return self->leftover_answer_;
         }
         if (message == WM_DESTROY) {
             PostQuitMessage(0);
@@ -88,6 +95,8 @@ class HeldPanel {
     std::atomic<bool> answered_{false};
     std::atomic<int> notices_{0};
     std::atomic<int> after_answer_{0};
+    std::atomic<int> leftover_questions_{0};
+    const LRESULT leftover_answer_;
     std::thread thread_;
 };
 
@@ -115,6 +124,7 @@ TEST_F(LpdServer, PrinterDataGetsAClosingCtrlDOnlyWhenItLacksALeadingOne) {
 
 // The default spool directory is a drive's root: only files named as spool files are jobs.
 TEST_F(LpdServer, StartUpCleanUpDeletesOnlyJobFiles) {
+    WriteProfileIntKVT(LPD_PANEL_SECTION, "StartUp", 1);
     for (const char* name : {"cfA1.2", "dfA1.2", "dfb3.14", "cfg.sys", "dfoo.txt", "df", "cf1.2"})
         std::ofstream(spool + "/" + name) << "x";
     start(false);
@@ -123,6 +133,45 @@ TEST_F(LpdServer, StartUpCleanUpDeletesOnlyJobFiles) {
     std::vector<std::string> left = spool_files();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"cf1.2", "cfg.sys", "df", "dfoo.txt"}));
+}
+
+// Without a StartUp setting the panel is asked, as its Startup Configuration dialog shows: the
+// left-over job is deleted or printed only as answered, and kept while nobody answers.
+TEST_F(LpdServer, LeftOverJobsWithoutAStartUpSettingAreAskedAbout) {
+    struct Case {
+        bool panel;
+        LRESULT answer;
+        size_t files_left, printed;
+    };
+    const Case cases[] = {{false, 0, 2, 0}, {true, 1, 0, 0}, {true, 2, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::ofstream(spool + "/cfA5.5") << "Hhost\nPbob\nldfA005host\nNdoc\n";
+        std::ofstream(spool + "/dfA5.5") << "left over\n";
+        std::optional<HeldPanel> panel;
+        if (c.panel) {
+            panel.emplace(c.answer);
+            ASSERT_TRUE(panel->ready());
+            panel->client_answered();
+        }
+        start(false);
+        EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
+        if (c.panel) {
+            // The worker answers requests while it waits for the panel's answer.
+            for (int i = 0; i < 500 && panel->leftover_questions() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(panel->leftover_questions(), 1);
+        }
+        EXPECT_EQ(printed_jobs(c.printed, c.printed ? 10000 : 0).size(), c.printed);
+        if (c.printed) {
+            ASSERT_TRUE(panel->wait_for_notices(1));
+        }
+        for (int i = 0; i < 500 && spool_files().size() != c.files_left; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(spool_files().size(), c.files_left);
+        stop();
+        for (const std::string& name : spool_files()) std::remove((spool + "/" + name).c_str());
+    }
 }
 
 long cpu_ticks(pid_t pid) {

@@ -7,6 +7,7 @@
 #include "win/types.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -49,6 +50,12 @@
 #define LPD_RENAME_QUEUE 1151
 #define LPD_LEFTOVER_JOBS 1152
 #define LPD_SERVER_ERROR 1224
+// Command processor, posted to the panel, which logs them: a job refused for a file over the
+// queue's size limits (wParam the file's size in bytes) or for an unknown queue (wParam 0);
+// lParam a global atom of the queue name as the client sent it (0 when it has none), which the
+// panel deletes.
+#define LPD_JOB_TOO_LARGE 1225
+#define LPD_JOB_UNKNOWN_QUEUE 1226
 
 // The answer of LPD_STOP to the panel.
 #define LPD_STOPPED 500
@@ -60,6 +67,24 @@
 #define LPD_JOB_PRINTED 16
 
 #define LPD_MAX_DATA_FILES 26
+
+// After the queue name on a worker's command line: the panel starts again a worker that ended
+// without being asked; it restores the queue's jobs without asking and starts paused.
+#define LPD_WORKER_RESTART "/restart"
+
+// Defaults of the server-wide settings of section LPD_PANEL_SECTION that the panel does not
+// keep to itself.
+inline constexpr int lpd_default_port = 515;
+inline constexpr int lpd_default_client_timeout_s = 60;
+// StartUp: 0 ask, 1 delete, 2 print left-over jobs.
+inline constexpr int lpd_default_startup = 0;
+
+// A queue's state in the high word of the LPD_QUEUE_STATUS answer.
+#define LPD_QUEUE_READY 0
+#define LPD_QUEUE_PRINTING 1
+#define LPD_QUEUE_OUT_OF_PAPER 2
+// Printing of queued jobs stopped from the panel, and no job in print.
+#define LPD_QUEUE_PAUSED 3
 
 // The job record, copied byte for byte between processes: little-endian 32-bit integers and
 // NUL-terminated arrays at fixed offsets.
@@ -115,8 +140,9 @@ inline constexpr DWORD queue_status_size(int job_count) {
 
 // What a worker publishes for the command processor, so that it answers its size checks, and
 // has the next job's number, without a request before each of its acks. The worker alone
-// writes it, one field at a time; a reader that meets a change half made meets what a request
-// a moment earlier or later would have answered.
+// writes it (QueueFactsPublish), the command processor reads it as one snapshot
+// (QueueFactsRead): the limits checked together, and the next number with the state it was
+// taken in, are never a mix of a change half made.
 #pragma pack(push, 1)
 typedef struct tagQUEUE_FACTS {
     int32_t accepting;
@@ -131,8 +157,47 @@ typedef struct tagQUEUE_FACTS {
     // from the one before; -1 before the first. It may be used while it is still the last number
     // handed out.
     int32_t number_ahead;
+    // Odd while the worker writes the block, one more once it is whole: a reader that sees it
+    // odd, or changed while it read, reads again.
+    uint32_t version;
 } QUEUE_FACTS, *LPQUEUE_FACTS;
 #pragma pack(pop)
+
+// The fields in the order they are copied; the version is not among them.
+inline constexpr size_t queue_facts_fields = offsetof(QUEUE_FACTS, version) / sizeof(int32_t);
+
+// Writes the block (in the mapping `shared`) from `now`; the writer is the block's only one.
+inline void QueueFactsPublish(QUEUE_FACTS& shared, const QUEUE_FACTS& now) {
+    std::atomic_ref<uint32_t> version(shared.version);
+    const uint32_t before = version.load(std::memory_order_relaxed);
+    version.store(before + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    auto* to = reinterpret_cast<int32_t*>(&shared);
+    const auto* from = reinterpret_cast<const int32_t*>(&now);
+    for (size_t i = 0; i < queue_facts_fields; ++i)
+        std::atomic_ref<int32_t>(to[i]).store(from[i], std::memory_order_relaxed);
+    version.store(before + 2, std::memory_order_release);
+}
+
+// A whole snapshot of the block into `out`; false when the writer was busy at every one of a
+// few tries (the caller then asks the worker itself).
+inline bool QueueFactsRead(QUEUE_FACTS& shared, QUEUE_FACTS& out) {
+    std::atomic_ref<uint32_t> version(shared.version);
+    auto* from = reinterpret_cast<int32_t*>(&shared);
+    auto* to = reinterpret_cast<int32_t*>(&out);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const uint32_t before = version.load(std::memory_order_acquire);
+        if (before & 1) continue;
+        for (size_t i = 0; i < queue_facts_fields; ++i)
+            to[i] = std::atomic_ref<int32_t>(from[i]).load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (version.load(std::memory_order_relaxed) == before) {
+            out.version = before;
+            return true;
+        }
+    }
+    return false;
+}
 
 inline constexpr int32_t queue_facts_number_bits = 10;
 

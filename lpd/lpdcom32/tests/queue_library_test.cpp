@@ -1,5 +1,6 @@
 // The queue library: job blocks and their two transports, listing lines (expected texts
-// worked out by hand from the column rules), spool names, and the queue and access checks.
+// worked out by hand from the column rules), spool names, the queue and access checks, and the
+// worker's facts block read as one snapshot.
 #include "kvtacc32.h"
 #include "kvtut32.h"
 #include "lpdcom32.h"
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -176,6 +179,44 @@ TEST_F(QueueLibrary, RestrictedQueuesAskTheAccessList) {
     EXPECT_EQ(IsClientNameOK("lp", "GOODHOST", "c:\\spool\\lp", TRUE, 0), 1);
     AddNameRightsToDir("righthost", RIGHTS_LPD_GRANTED, "C:\\SPOOL\\LP");
     EXPECT_EQ(IsClientNameOK("lp", "righthost", "C:\\SPOOL\\LP", TRUE, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A worker's facts change while the command processor reads them: every snapshot read is one
+// the worker published whole. Each published state has every field equal, so a snapshot that
+// mixes two states shows two values.
+TEST(QueueFacts, ASnapshotIsNeverAMixOfTwoStates) {
+    QUEUE_FACTS shared{};
+    auto state = [](int32_t k) {
+        QUEUE_FACTS facts{};
+        auto* fields = reinterpret_cast<int32_t*>(&facts);
+        for (size_t i = 0; i < queue_facts_fields; ++i) fields[i] = k;
+        return facts;
+    };
+    QueueFactsPublish(shared, state(0));
+    std::atomic<bool> reading{true};
+    std::thread worker([&] {
+        for (int32_t k = 1; reading; ++k) QueueFactsPublish(shared, state(k));
+    });
+    int mixed = 0, whole = 0;
+    for (int i = 0; i < 200000; ++i) {
+        QUEUE_FACTS seen{};
+        if (!QueueFactsRead(shared, seen)) continue;
+        ++whole;
+        const auto* fields = reinterpret_cast<const int32_t*>(&seen);
+        for (size_t f = 1; f < queue_facts_fields; ++f)
+            if (fields[f] != fields[0]) {
+                ++mixed;
+                break;
+            }
+    }
+    reading = false;
+    worker.join();
+    EXPECT_GT(whole, 0);
+    EXPECT_EQ(mixed, 0);
 }
 
 } // namespace

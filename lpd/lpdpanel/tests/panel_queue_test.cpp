@@ -7,6 +7,8 @@
 #include "kvtut32.h"
 #include "panel_texts.h"
 
+#include <csignal>
+
 namespace paneltest {
 namespace {
 
@@ -14,11 +16,12 @@ using lpdpanel::QueueWindow;
 
 // The line layout of a job, written out from the queue window's description: owner padded to
 // 10, a blank, job number padded to 3, two blanks, the file names, blanks up to column 61, then
-// the size and " bytes".
+// the size and " bytes". The number is the client's, as lpq lists it.
 TEST(JobLine, FollowsTheListingLayout) {
     PRINT_CONTROL_BLOCK job{};
     std::strcpy(job.owner, "bob");
-    job.server_job_number = 7;
+    job.client_job_number = 7;
+    job.server_job_number = 3;
     std::strcpy(job.file_names, "report.txt");
     job.total_bytes = 1234;
     std::string expected = "bob" + std::string(7, ' ') + " " + "7  " + "  " + "report.txt";
@@ -85,6 +88,38 @@ TEST_F(PanelQueue, JobsAreListedHeldReleasedAndDeletedThroughTheWorker) {
 
 // A maximised queue window puts its name into the frame's title; the worker must still find the
 // panel to tell it of each job, or the window stays empty while the job is in the queue.
+// The queue window and the wire answer (lpq's) tell one job by one number, and a paused queue
+// as paused, with no job "active" while none prints.
+TEST_F(PanelQueue, TheWindowAndTheWireTellTheSameJobNumberAndState) {
+    start();
+    command(IDM_STOP_PRINTING);
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 17));
+    ASSERT_TRUE(submit("bob", "two.txt", "second job\n", 268));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    auto wire = [&] {
+        lpdtest::Client client(port);
+        client.send("\x03lp\n");
+        return client.rest();
+    };
+    const std::string listing = wire();
+    EXPECT_EQ(listing.rfind("lp is Paused\n", 0), 0u) << listing;
+    EXPECT_EQ(listing.find("active"), std::string::npos) << listing;
+    const auto lines = list_lines(queue("lp")->form()->list());
+    const std::pair<const char*, const char*> jobs[] = {{"alice", " 17 "}, {"bob", " 268 "}};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto [owner, number] = jobs[i];
+        EXPECT_EQ(lines[i].find(number), 10u) << lines[i];
+        const size_t wire_line = listing.find(std::string(owner) + "      ");
+        ASSERT_NE(wire_line, std::string::npos) << listing;
+        EXPECT_EQ(listing.compare(wire_line + 10, std::strlen(number), number), 0) << listing;
+    }
+    EXPECT_TRUE(contains(log_lines(), "job #17 entered")) << "the log names the same number";
+    command(IDM_PRINT_QUEUED);
+    ASSERT_TRUE(wait_lines("lp", 0));
+    EXPECT_EQ(wire(), "no entries\n");
+    EXPECT_TRUE(contains(log_lines(), "removed job #268"));
+}
+
 TEST_F(PanelQueue, AMaximisedQueueWindowStillListsItsJobs) {
     ASSERT_NO_FATAL_FAILURE(start_with_lp_maximised_and_paused());
     ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
@@ -236,6 +271,110 @@ TEST_F(PanelTwoQueues, AJobBringsItsQueueWindowForward) {
     ASSERT_TRUE(wait_lines("lp", 1));
     EXPECT_EQ(frame()->active_child(), queue("lp"));
     EXPECT_TRUE(list_lines(queue("second")->form()->list()).empty());
+}
+
+class PanelOneLetterQueue : public Panel {
+  protected:
+    std::string aliases() const override { return "q"; }
+    std::string extra_settings() const override {
+        CreateDirectoryA("C:\\SPOOL\\Q", nullptr);
+        return "[q]\nSpoolDirectory=C:\\SPOOL\\Q\n";
+    }
+};
+
+// A queue named with one letter is a queue: it has its window and worker, and a queue set up
+// after it joins it in the list instead of replacing it.
+TEST_F(PanelOneLetterQueue, HasItsWorkerAndKeepsItsPlaceInTheList) {
+    start();
+    ASSERT_NE(queue("q"), nullptr);
+    EXPECT_NE(FindWindowA(LPD_WORKER_CLASS, "q"), nullptr);
+    lpdpanel::add_queue("lp", lpd_printer());
+    EXPECT_EQ(lpdpanel::queue_names(), (std::vector<std::string>{"q", "lp"}));
+}
+
+DWORD owner_of(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// A killed worker is noticed, logged and started again with the queue's jobs, their holds and
+// the queue's pause; a killed command processor too, and the port serves again.
+TEST_F(PanelQueue, AServerKilledIsStartedAgain) {
+    start();
+    command(IDM_STOP_PRINTING);
+    ASSERT_TRUE(submit("alice", "one.txt", "first job\n", 1));
+    ASSERT_TRUE(submit("bob", "two.txt", "second job\n", 2));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    HWND list = queue("lp")->form()->list();
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    command(IDM_HOLD_JOBS);
+
+    const DWORD killed_worker = owner_of(queue("lp")->worker());
+    ASSERT_NE(killed_worker, 0u);
+    ASSERT_EQ(::kill(pid_t(killed_worker), SIGKILL), 0);
+    auto started_again = [&](const char* cls, const char* title, DWORD before) {
+        pump_for(10000, [&] {
+            HWND w = FindWindowA(cls, title);
+            return w && owner_of(w) != before;
+        });
+        HWND w = FindWindowA(cls, title);
+        return w && owner_of(w) != before;
+    };
+    ASSERT_TRUE(started_again(LPD_WORKER_CLASS, "lp", killed_worker));
+    ASSERT_TRUE(wait_lines("lp", 2));
+    auto lines = list_lines(list);
+    EXPECT_NE(lines[0].find("*PAUSED*"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].find("*PAUSED*"), std::string::npos) << lines[1];
+    EXPECT_TRUE(contains(log_lines(), "LPD Queue lp : the print worker ended without being asked"));
+    auto listing = [&] {
+        std::string got;
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            lpdtest::Client client(port);
+            client.send("\x03lp\n");
+            got = client.rest();
+            done = true;
+        });
+        pump_for(15000, [&] { return done.load(); });
+        asker.join();
+        return got;
+    };
+    EXPECT_EQ(listing().rfind("lp is Paused\n", 0), 0u) << "the queue's pause was lost";
+    ASSERT_TRUE(submit("carol", "three.txt", "third job\n", 3)) << "the new worker takes no job";
+    ASSERT_TRUE(wait_lines("lp", 3));
+
+    const DWORD killed_server = owner_of(FindWindowA(LPD_SERVER_CLASS, nullptr));
+    ASSERT_NE(killed_server, 0u);
+    ASSERT_EQ(::kill(pid_t(killed_server), SIGKILL), 0);
+    ASSERT_TRUE(started_again(LPD_SERVER_CLASS, nullptr, killed_server));
+    EXPECT_TRUE(contains(log_lines(), "LPD : the command processor ended without being asked"));
+    std::string after;
+    for (int i = 0; i < 200 && after.find("carol") == std::string::npos; ++i) {
+        after = listing();
+        pump_for(20);
+    }
+    EXPECT_NE(after.find("carol"), std::string::npos) << after;
+    // Printing goes on where the panel says so; the held job stays.
+    command(IDM_PRINT_QUEUED);
+    pump_for(10000, [&] { return list_lines(list).size() == 1; });
+    lines = list_lines(list);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("alice"), std::string::npos) << lines[0];
+}
+
+// The log window's default place is made for a larger frame: in the default frame it still
+// lies inside the client area.
+TEST_F(PanelQueue, TheLogWindowOpensInsideTheClientArea) {
+    start();
+    ASSERT_NE(frame()->log().window(), nullptr);
+    RECT client{}, log{};
+    GetWindowRect(frame()->client(), &client);
+    GetWindowRect(frame()->log().window()->hwnd(), &log);
+    EXPECT_GE(log.left, client.left);
+    EXPECT_GE(log.top, client.top);
+    EXPECT_LE(log.right, client.right);
+    EXPECT_LE(log.bottom, client.bottom);
 }
 
 TEST_F(PanelQueue, LogWindowCopiesSelectedLinesAndClears) {

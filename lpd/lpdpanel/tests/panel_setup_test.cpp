@@ -51,6 +51,17 @@ TEST_P(PanelFreshRoot, ANewQueueIsSavedAndKnownToTheServerOrTheUserIsTold) {
     kvt::testing::answer_with_button(refused, IDOK);
     start();
     EXPECT_EQ(shown_with(refused), writable ? 0 : 1);
+    if (writable) {
+        // The server section is there to change, with the values the servers now read.
+        const std::string ini =
+            kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
+        const std::string lines[] = {"[LPD Print Server]", "Port=" + std::to_string(port),
+                                     "StartUp=1",          "ClientTimeout=2",
+                                     "LogToScreen=0",      "LogToFile=0",
+                                     "AppendToFile=0",     "LogFileName="};
+        for (const std::string& line : lines)
+            EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+    }
     kvt::testing::answer_dialog("#101", [](DialogAnswer& d) {
         d.set_text(IDC_QUEUE_NAME, "fresh");
         d.press(IDOK);
@@ -168,6 +179,30 @@ class PanelLimits : public Panel {
     std::string extra_settings() const override { return "LimitFile=1\nFileSizeLimit=64\n"; }
 };
 
+// A job refused for its size, and one for a queue that does not exist, are logged.
+TEST_F(PanelLimits, RefusedJobsAreLogged) {
+    start();
+    {
+        lpdtest::Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        client.send("\x03" + std::to_string(65 * 1024) + " dfA001client\n");
+        EXPECT_EQ(client.reply(), 2);
+    }
+    {
+        lpdtest::Client client(port);
+        client.send("\x02nosuch\n");
+        EXPECT_EQ(client.rest(), "nosuch : printer unknown\n");
+    }
+    const char* expected[] = {"LPD Queue lp : refused a file of 66560 bytes",
+                              "LPD Queue nosuch : refused a job, no such queue"};
+    for (const char* line : expected) {
+        pump_for(5000, [&] { return contains(log_lines(), line); });
+        EXPECT_TRUE(contains(log_lines(), line)) << line;
+        EXPECT_NE(log_file().find(line), std::string::npos) << line;
+    }
+}
+
 // Clearing the file limit keeps its stored size but turns it off, and the worker hears of it.
 TEST_F(PanelLimits, ClearingTheFileLimitKeepsItsSizeAndTheWorkerLetsLargeJobsIn) {
     start();
@@ -267,6 +302,9 @@ TEST_F(PanelSetup, LeftOverJobsAreDeletedOrPrintedAsAnswered) {
         d.press(IDOK);
     });
     EXPECT_EQ(SendMessageA(frame()->hwnd(), LPD_LEFTOVER_JOBS, 0, LPARAM(worker)), 2);
+    // Escape chooses nothing: the worker keeps the files and asks again.
+    kvt::testing::answer_dialog("#121", [](DialogAnswer& d) { d.press(IDCANCEL); });
+    EXPECT_EQ(SendMessageA(frame()->hwnd(), LPD_LEFTOVER_JOBS, 0, LPARAM(worker)), 0);
 }
 
 TEST_F(PanelSetup, TurningScreenLoggingOffClosesTheLogWindowAndTheFileGoesOn) {
@@ -285,10 +323,11 @@ TEST_F(PanelSetup, TurningScreenLoggingOffClosesTheLogWindowAndTheFileGoesOn) {
     EXPECT_NE(log_file().find("LPD Queue lp : stopped at"), std::string::npos);
 }
 
-// Where the log goes when LogFileName is missing or empty.
+// Where the log goes when LogFileName is missing or empty: as Logging Setup shows it, in the
+// first writeable configuration directory (the root's own on a fresh root).
 TEST(PanelLogSettings, LogFileNameDefaults) {
     const std::pair<const char*, const char*> cases[] = {
-        {"[Paths]\nKVT_CFG=C:\\CFG\n[LPD Print Server]\n", "prt.log"},
+        {"[Paths]\nKVT_CFG=C:\\CFG\n[LPD Print Server]\n", "C:\\CFG\\PRTLOG.TXT"},
         {"[Paths]\nKVT_CFG=C:\\CFG\n[LPD Print Server]\nLogFileName=\n", "C:\\CFG\\PRTLOG.TXT"},
         {"[LPD Print Server]\nLogFileName=\n", "\\PRTLOG.TXT"},
     };

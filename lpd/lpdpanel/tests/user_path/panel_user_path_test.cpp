@@ -2,8 +2,11 @@
 // line on a private X server under a window manager, driven by real X input. The user sets up a
 // new queue through the Queue menu; LPRng's lpr sends a job to it at once, which is printed;
 // jobs sent while the queue is paused are listed in its window, normal and maximised, and
-// print once it goes on; Ctrl+F4 leaves a queue window, which has no Close. The outcome is read
-// from the printed files and lpq, and the panel's window from the screen's pixels.
+// print once it goes on; Ctrl+F4 leaves a queue window, which has no Close. A job left in a
+// paused queue when the panel ends is asked about at its next start (the fresh root says
+// nothing else) and printed as answered; the panel's log names each job by the number lpq
+// shows. The outcome is read from the printed files, lpq and the log, and the panel's window
+// from the screen's pixels.
 #include "lprng_peer.h"
 #include "server_processes.h"
 
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -33,6 +37,15 @@ std::vector<std::string> files_in(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir, ignored))
         names.push_back(e.path().string());
     return names;
+}
+
+// Whether a process the test started has ended (gone, or a zombie not yet reaped).
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t end_of_name = line.rfind(')');
+    return end_of_name == std::string::npos || line.compare(end_of_name + 2, 1, "Z") == 0;
 }
 
 using PanelUserPath = kvt::testing::WalkTest;
@@ -51,13 +64,15 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     ASSERT_NO_FATAL_FAILURE(start_display());
     kvt::testing::XInput& x = display.input();
 
-    // A fresh root: no local settings file. Only the port comes from the global file, so that
-    // the test does not need the privileged LPD port; the queue is the user's to set up.
+    // A fresh root: no local settings file. The port comes from the global file, so that the
+    // test does not need the privileged LPD port, and file logging, to read the job numbers;
+    // the queue is the user's to set up.
     const int port = lpdtest::free_port();
     ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
     std::filesystem::create_directories(root + "/c/WINDOWS");
     std::ofstream(root + "/c/WINDOWS/KVTORVEN.XYZ")
-        << "[LPD Print Server]\nPort=" << port << "\nStartUp=1\nClientTimeout=5\n";
+        << "[LPD Print Server]\nPort=" << port << "\nClientTimeout=5\nLogToFile=1\n"
+        << "AppendToFile=1\n";
     const kvt::testing::StartedProgram panel{
         kvt::testing::start_program(LPDPANEL_PROGRAM, {}, display.display_name(), root, desktop)};
     ASSERT_GT(panel.pid, 0);
@@ -279,6 +294,40 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     EXPECT_TRUE(eventually([&] { return files_in(printed).size() == 4; }, 30s))
         << "the queue is gone after a click on its greyed close button";
 
+    // A job held in the paused queue, listed by lpq under the number the panel's log names.
+    const auto normal_ready = kvt::testing::capture(x, state).pixels;
+    x.key("q", true);
+    x.key("q");
+    ASSERT_TRUE(eventually([&] { return kvt::testing::capture(x, state).pixels != normal_ready; }))
+        << "the queue did not pause again";
+    std::ofstream(root + "/sixth.txt") << "sixth-job\n";
+    lpr("sixth.txt");
+    std::string job_number, listing;
+    ASSERT_TRUE(eventually([&] {
+        listing = lprng.run("'" + lprng.bin("lpq") + "' -P " + queue);
+        const size_t at = listing.find("sixth.txt");
+        if (at == std::string::npos) return false;
+        // LPRng's lpq asks for the long form: "[job NNNhost]" heads the job's files.
+        const size_t job = listing.rfind("[job ", at);
+        if (job == std::string::npos) return false;
+        int number = -1;
+        std::istringstream(listing.substr(job + 5)) >> number;
+        job_number = std::to_string(number);
+        return number >= 0;
+    })) << "the job is not held";
+    EXPECT_TRUE(eventually([&] { return lines_in(user_names) == 1; }))
+        << "the held job is not listed";
+    // The log is where a fresh root puts it: under the root.
+    const std::string log_file = root + "/c/KVT/CONFIG/PRTLOG.TXT";
+    auto logged = [&](const std::string& line) {
+        std::ifstream in(log_file);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find(line) != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] { return logged("job #" + job_number + " entered"); }))
+        << "the log does not name job " << job_number << " of\n"
+        << listing;
+    const size_t printed_before = files_in(printed).size();
+
     // The panel's window: painted everywhere, with a menu bar and its caption.
     const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
     const ScreenRect whole{0, 0, shot.width, shot.height};
@@ -294,6 +343,33 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     const ScreenRect menu_bar{0, 24, shot.width / 2, 16};
     EXPECT_GE(kvt::testing::distinct_colours(shot, menu_bar), 2) << "no menu bar";
     EXPECT_NE(kvt::testing::dominant_colour(shot, menu_bar), 0u) << "a black menu bar";
+
+    // Queue > Exit; the next start asks about the job left over, which is printed as answered.
+    x.key("q", true);
+    x.key("x");
+    ASSERT_TRUE(x.wait_gone("LPD Print Server", 20s)) << "the panel did not end";
+    // A second panel started while the first is still there would only bring it forward.
+    ASSERT_TRUE(eventually([&] { return process_ended(panel.pid); }, 20s))
+        << "the panel's process did not end";
+    const kvt::testing::StartedProgram again{
+        kvt::testing::start_program(LPDPANEL_PROGRAM, {}, display.display_name(), root, desktop)};
+    ASSERT_GT(again.pid, 0);
+    const unsigned long leftover = x.wait_for_window("lp", 20s, kvt::testing::TitleMatch::exact);
+    ASSERT_NE(leftover, 0u) << "the left-over job was not asked about";
+    ASSERT_TRUE(x.wait_for_focus(leftover, 10s)) << "the question did not get the keyboard";
+    const ScreenRect question = x.area(leftover);
+    x.move_pointer(question.x + question.width / 2, question.y + question.height / 2);
+    x.key("p", true); // Print Jobs
+    x.key("Return");
+    EXPECT_TRUE(eventually([&] { return files_in(printed).size() == printed_before + 1; }, 30s))
+        << "the left-over job was not printed";
+    EXPECT_TRUE(eventually([&] {
+        for (const std::string& file : files_in(printed))
+            if (lpdtest::run_shell("pdftotext -layout '" + file + "' - 2>/dev/null")
+                    .find("sixth-job") != std::string::npos)
+                return true;
+        return false;
+    })) << "the printed job is not the one left over";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PanelUserPath, ::testing::Bool(),
