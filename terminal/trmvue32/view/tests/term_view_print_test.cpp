@@ -1,8 +1,9 @@
 // Printing through the view on the default file printer, its pages read back with pdftotext
-// (and rasterised with pdftoppm where ink matters): the screen in text and graphics mode,
-// line drawing as plain characters, glyphs inside their rows of cells on paper, a long
-// selected line continued from the right column, a missing printer, and received data
-// arriving from the abort procedure's message pump while the job runs.
+// (and rasterised with pdftoppm where ink matters): the screen in text and graphics mode on
+// exactly as many pages as it fills, line drawing as plain characters, glyphs inside their
+// rows of cells on paper, a long selected line continued from the right column, a missing
+// printer, and received data arriving from the abort procedure's message pump while the job
+// runs.
 #include "print_hooks.h"
 #include "print_range.h"
 #include "term_view_feed_fake_link.h"
@@ -11,6 +12,7 @@
 #include "testing/testing.h"
 #include "testing/user_input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,11 @@ std::string printed_text() {
     const auto files = printed_files();
     if (files.size() != 1) return "<" + std::to_string(files.size()) + " jobs>";
     return output_of("pdftotext -layout '" + files[0] + "' - 2>&1");
+}
+
+int printed_pages() {
+    const std::string text = printed_text();
+    return int(std::count(text.begin(), text.end(), '\f'));
 }
 
 // The first page of the one printed job rasterised in grey at the printer's own 300 dpi by
@@ -140,6 +147,7 @@ TEST_F(PrintTest, ScreenInTextModeWithLineDrawingAsPlainCharacters) {
     rig.view->PrintViewArea(kPrintScreen);
     EXPECT_EQ(printed_lines(),
               (std::vector<std::string>{"first line", "+--+", "|ab|", "+--+", "last line"}));
+    EXPECT_EQ(printed_pages(), 1) << "the job ends on its last printed page";
     EXPECT_EQ(hooks.reports, 0);
 }
 
@@ -147,6 +155,7 @@ TEST_F(PrintTest, GraphicsModePaintsTheLines) {
     rig.feed("\x1b[1mbold words\x1b[m and plain\r\nsecond");
     rig.view->PrintViewArea(kPrintScreen);
     EXPECT_EQ(printed_lines(), (std::vector<std::string>{"bold words and plain", "second"}));
+    EXPECT_EQ(printed_pages(), 1) << "the job ends on its last printed page";
 }
 
 // Underscores, descenders and accents on paper at printer cells of several heights: a row of
