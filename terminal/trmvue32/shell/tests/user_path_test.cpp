@@ -4,7 +4,9 @@
 // typed to the host, Utilities > Keyboard by clicks on the menu; File > Run Script by its keys,
 // the script named in the Open dialog, its text reaching the host, and the script processor
 // ending by itself once the terminal dies; a line of the host's selected by a drag, copied to
-// the X clipboard with Ctrl+Ins and pasted back with Shift+Ins. Checked from outside: what
+// the X clipboard with Ctrl+Ins and pasted back with Shift+Ins; the host's underscores in
+// their cells, and the live rows back after scrolling back, maximising and scrolling down by
+// clicks on the scroll bar and the caption. Checked from outside: what
 // the real telnet server's login received, which windows are up, the X clipboard and the
 // pixels on screen.
 #include "../../session/tests/telnet_host.h"
@@ -241,6 +243,78 @@ TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPas
     EXPECT_TRUE(kvt::testing::eventually(
         [&] { return host.recorded().find("echo pick-this-text") != std::string::npos; }, 30s))
         << host.recorded();
+}
+
+// Where the layer's frame puts a window's parts, from its corner: the caption's middle, and the
+// vertical scroll bar's arrows (16 pixels square, inside the 4-pixel frame, right of the cells).
+constexpr int caption_y = 13;
+constexpr int frame_edge = 4, arrow_side = 16;
+
+// The host's prompt line holds underscores; sixty numbered lines above it fill the
+// scroll-back, and the login's "ready" follows it, leaving the cursor on the blank bottom row.
+// The underscores show in their cells; five clicks on the scroll bar's up arrow, a double click
+// on the caption that maximises the window and five clicks on the down arrow bring the live
+// screen back whole: the prompt's row painted again as before, the bottom row blank.
+TEST_P(TerminalUserPath, UnderscoresShowAndTheLiveRowsComeBackAfterAMaximiseWhileScrolledBack) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    const std::string first_output = shown.path() + "/first";
+    std::string lines = "\x1b[H\x1b[2J";
+    for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
+    std::ofstream(first_output, std::ios::binary) << lines << "a_b__c x86_64 $ ";
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-scrolled-back.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_NE(main_window, 0u);
+
+    // The prompt's row, the last but one of the 24, and in it the underscore cells: columns 1,
+    // 3, 4 and 10; the bottom row below it.
+    auto screen_row = [&](const ScreenRect& w, int row) {
+        return ScreenRect{w.x + client_corner.x, w.y + client_corner.y + row * cell_height,
+                          24 * cell_width, cell_height};
+    };
+    auto prompt_row = [&](const ScreenRect& w) { return screen_row(w, 22); };
+    auto inked_cells = [&](const ScreenRect& w) {
+        const auto row = kvt::testing::capture(*x, prompt_row(w));
+        std::string inked;
+        for (int column : {1, 3, 4, 10}) {
+            const ScreenRect cell{column * cell_width, 0, cell_width, cell_height};
+            inked += kvt::testing::share_of(row, cell, window_white) < 1.0 ? '_' : ' ';
+        }
+        return inked;
+    };
+    EXPECT_TRUE(kvt::testing::eventually([&] { return inked_cells(*main) == "____"; }, 30s))
+        << "the underscores of \"a_b__c x86_64\" show as \"" << inked_cells(*main) << "\"";
+
+    const auto live = kvt::testing::capture(*x, prompt_row(*main)).pixels;
+    const int bar_x = main->width - frame_edge - arrow_side / 2;
+    for (int i = 0; i < 5; ++i)
+        x->click(main->x + bar_x, main->y + client_corner.y + arrow_side / 2);
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, prompt_row(*main)).pixels != live;
+    })) << "the clicks on the up arrow did not scroll back";
+
+    x->double_click(main->x + main->width / 2, main->y + caption_y);
+    ScreenRect maximised = *main;
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        maximised = x->area(main_window);
+        return maximised.height > main->height + 2 * cell_height;
+    })) << "the double click on the caption did not maximise the window";
+    const int down_y = maximised.height - frame_edge - arrow_side / 2;
+    for (int i = 0; i < 5; ++i) {
+        x->click(maximised.x + maximised.width - frame_edge - arrow_side / 2, maximised.y + down_y);
+    }
+    EXPECT_TRUE(kvt::testing::eventually([&] { return inked_cells(maximised) == "____"; }))
+        << "the live screen's bottom row shows \"" << inked_cells(maximised) << "\"";
+    EXPECT_TRUE(kvt::testing::capture(*x, prompt_row(maximised)).pixels == live)
+        << "the prompt's row differs from what it showed before";
+    // Right of the cursor's cell.
+    EXPECT_EQ(kvt::testing::share_of(kvt::testing::capture(*x, screen_row(maximised, 23)),
+                                     {cell_width, 0, 23 * cell_width, cell_height}, window_white),
+              1.0)
+        << "the bottom row, where the cursor waits, is not blank";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),
