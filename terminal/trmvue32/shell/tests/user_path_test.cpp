@@ -2,13 +2,13 @@
 // with the README's command line (/host and /port), on a private X server with and without a
 // window manager, driven by real X input (XTest): Enter in the Open Session dialog, a line
 // typed to the host, Utilities > Keyboard by clicks on the menu; File > Run Script by its keys,
-// the script named in the Open dialog, its text reaching the host, and the script processor
-// ending by itself once the terminal dies; a line of the host's selected by a drag, copied to
-// the X clipboard with Ctrl+Ins and pasted back with Shift+Ins; the host's underscores in
-// their cells, and the live rows back after scrolling back, maximising and scrolling down by
-// clicks on the scroll bar and the caption. Checked from outside: what
-// the real telnet server's login received, which windows are up, the X clipboard and the
-// pixels on screen.
+// the script named in the Open dialog, its text reaching the host, the script processor's
+// frame clear of the terminal's caption and menus and ending by itself once the terminal dies; a
+// line of the host's selected by a drag, copied to the X clipboard with Ctrl+Ins and pasted back
+// with Shift+Ins; the host's underscores in their cells, and the live rows back after scrolling
+// back, maximising and scrolling down by clicks on the scroll bar and the caption. Checked from
+// outside: what the real telnet server's login received, which windows are up, the X clipboard and
+// the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
@@ -52,6 +52,8 @@ struct Offset {
 };
 constexpr Offset utilities_menu{160, 30};
 constexpr Offset keyboard_item{188, 89};
+// Where the client area begins, below the frame (4), the caption (18) and the menu bar (19).
+constexpr int client_top = 41;
 // The client area's corner and the cells of a fresh profile's font (8x12).
 constexpr Offset client_corner{4, 42};
 constexpr int cell_width = 8, cell_height = 12;
@@ -189,7 +191,15 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     ASSERT_TRUE(wait_for("Run Script", 10s)) << "no Run Script dialog";
     ASSERT_TRUE(reach_dialog("Run Script"));
     x->type("C:\\USERPATH.SQV\r");
-    ASSERT_TRUE(wait_for("Script Cuevane", 30s)) << "the script processor did not start";
+    const auto script = wait_for("Script Cuevane", 30s);
+    ASSERT_TRUE(script) << "the script processor did not start";
+    // Beside the terminal's window or over its client area, not over its caption and menus.
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        const ScreenRect now =
+            x->area(x->wait_for_window("Script Cuevane", 1s, TitleMatch::contains));
+        return now.x >= main->x + main->width || now.y >= main->y + client_top;
+    })) << "the script processor's frame covers the terminal's caption or menu bar (at "
+        << script->x << "," << script->y << ")";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (host.recorded().find("from-script\r") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
