@@ -14,14 +14,19 @@
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
+#include "testing/small_disk.h"
 #include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -111,13 +116,23 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     // The terminal from a fresh root: it has no default profile, so the Open Session dialog
     // comes first with the host filled in, and Enter opens the session. The walk goes on once
     // the dialog has left the screen, as a user's eyes would.
+    // With a small disk, the program sees that directory on a tmpfs of that many bytes.
     std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
                                            const kvt::testing::FreshDirectory& root,
-                                           const kvt::testing::FreshDirectory& desktop) {
-        terminal = kvt::testing::start_program(
-            TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
-            display.display_name(), root.path(), desktop.path());
-        EXPECT_GT(terminal, 0);
+                                           const kvt::testing::FreshDirectory& desktop,
+                                           const std::string& small_disk = "",
+                                           std::size_t small_disk_bytes = 0) {
+        const std::vector<std::string> args{"/host", "127.0.0.1", "/port",
+                                            std::to_string(host.port())};
+        std::string why;
+        terminal = small_disk.empty()
+                       ? kvt::testing::start_program(TRMVUE32_PROGRAM, args, display.display_name(),
+                                                     root.path(), desktop.path())
+                       : kvt::testing::start_program_on_small_disk(
+                             TRMVUE32_PROGRAM, args, display.display_name(), root.path(),
+                             desktop.path(), small_disk, small_disk_bytes, &why);
+        EXPECT_GT(terminal, 0) << why;
+        if (terminal <= 0) return std::nullopt;
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
         auto main = wait_for("(01) - 127.0.0.1", 30s);
@@ -325,6 +340,90 @@ TEST_P(TerminalUserPath, UnderscoresShowAndTheLiveRowsComeBackAfterAMaximiseWhil
                                      {cell_width, 0, 23 * cell_width, cell_height}, window_white),
               1.0)
         << "the bottom row, where the cursor waits, is not blank";
+}
+
+// File > Print > Terminal Screen makes a job of one page, and a continuous capture into a
+// file on a disk of 64 KiB, while the host sends it twice that, stops with the message box and
+// keeps the 65,536 bytes that fitted. Both through the menus and dialogs by their keys.
+TEST_P(TerminalUserPath, APrintedScreenIsOnePageAndACaptureOnAFullDiskSaysItStopped) {
+    if (kvt::testing::program_on_path("pdftotext").empty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    // The login sends this at the start and again on "again": 131,072 bytes of lines, then a
+    // cleared screen with a prompt on row 10 (its top row blank once all of it has arrived).
+    const std::string first_output = shown.path() + "/first";
+    {
+        std::ofstream out(first_output, std::ios::binary);
+        for (int line = 0; line < 2048; ++line)
+            out << "line " << std::string(57 - std::to_string(line).size(), '.') << line << "\r\n";
+        out << "\x1b[H\x1b[2J\x1b[10;1Hprinted-screen $ ";
+    }
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-print-capture.png");
+    const std::string full = root.path() + "/c/FULL";
+    constexpr std::size_t disk = 65536;
+    auto main = open_session(host, root, desktop, full, disk);
+    if (!main && ::geteuid() != 0) GTEST_SKIP() << "no mount namespace for the full disk";
+    ASSERT_TRUE(main) << "the session did not open";
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
+    const ScreenRect rows{main->x + client_corner.x, main->y + client_corner.y, 16 * cell_width,
+                          10 * cell_height};
+    const ScreenRect top_row{0, 0, 16 * cell_width, cell_height};
+    const ScreenRect prompt_row{0, 9 * cell_height, 16 * cell_width, cell_height};
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            const auto shot = kvt::testing::capture(*x, rows);
+            return kvt::testing::share_of(shot, top_row, window_white) == 1.0 &&
+                   kvt::testing::share_of(shot, prompt_row, window_white) < 0.95;
+        },
+        30s))
+        << "the host's text never showed";
+
+    x->key("f", true);
+    x->key("p");
+    ASSERT_TRUE(reach_dialog("Print"));
+    x->key("s", true);
+    x->key("Return");
+    std::string pdf;
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            std::error_code ignored;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(root.path() + "/printed", ignored))
+                if (entry.path().extension() == ".pdf") pdf = entry.path().string();
+            return !pdf.empty();
+        },
+        30s))
+        << "no print job arrived";
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext '" + pdf + "' - 2>&1").c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+        ::pclose(pipe);
+    }
+    EXPECT_NE(text.find("printed-screen"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "pages of the printed screen";
+
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal did not take the keys back";
+    x->key("f", true);
+    x->key("c");
+    ASSERT_TRUE(reach_dialog("Capture"));
+    x->key("c", true);
+    x->key("n", true);
+    x->key("Home");
+    x->key("End", false, false, true);
+    x->type("C:\\FULL\\CAP.TXT\r");
+    ASSERT_TRUE(x->wait_gone("Capture", 10s, TitleMatch::exact)) << "the Capture dialog stays";
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s));
+    x->type("again\r");
+    EXPECT_TRUE(x->wait_for_window("Telnet Termora", 30s, TitleMatch::exact))
+        << "no message says the capture stopped";
+    struct stat file {};
+    EXPECT_EQ(::stat(kvt::testing::seen_by(terminal, full + "/CAP.TXT").c_str(), &file), 0);
+    EXPECT_EQ(std::size_t(file.st_size), disk) << "what fitted on the disk stays in the file";
+    if (reach_dialog("Telnet Termora")) x->key("Return");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),
