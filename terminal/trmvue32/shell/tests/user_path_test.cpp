@@ -6,9 +6,10 @@
 // frame clear of the terminal's caption and menus and ending by itself once the terminal dies; a
 // line of the host's selected by a drag, copied to the X clipboard with Ctrl+Ins and pasted back
 // with Shift+Ins; the host's underscores in their cells, and the live rows back after scrolling
-// back, maximising and scrolling down by clicks on the scroll bar and the caption. Checked from
-// outside: what the real telnet server's login received, which windows are up, the X clipboard and
-// the pixels on screen.
+// back, maximising and scrolling down by clicks on the scroll bar and the caption; File > Print
+// > Terminal Screen as a job of one page, and a continuous capture on a full disk (a small tmpfs
+// only the program sees) that says it stopped. Checked from outside: what the real telnet server's
+// login received, which windows are up, the X clipboard and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
