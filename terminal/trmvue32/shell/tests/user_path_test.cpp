@@ -132,7 +132,11 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
                        : kvt::testing::start_program_on_small_disk(
                              TRMVUE32_PROGRAM, args, display.display_name(), root.path(),
                              desktop.path(), small_disk, small_disk_bytes, &why);
-        EXPECT_GT(terminal, 0) << why;
+        // Without the right to make a mount namespace there is no small disk: the caller skips.
+        small_disk_refused = why.rfind("unshare", 0) == 0;
+        if (!small_disk_refused) {
+            EXPECT_GT(terminal, 0) << why;
+        }
         if (terminal <= 0) return std::nullopt;
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
@@ -144,6 +148,7 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     kvt::testing::WalkDisplay display;
     kvt::testing::XInput* x = nullptr;
     pid_t terminal = -1;
+    bool small_disk_refused = false;
 };
 
 TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow) {
@@ -364,7 +369,7 @@ TEST_P(TerminalUserPath, APrintedScreenIsOnePageAndACaptureOnAFullDiskSaysItStop
     const std::string full = root.path() + "/c/FULL";
     constexpr std::size_t disk = 65536;
     auto main = open_session(host, root, desktop, full, disk);
-    if (!main && ::geteuid() != 0) GTEST_SKIP() << "no mount namespace for the full disk";
+    if (small_disk_refused) GTEST_SKIP() << "no mount namespace for the full disk";
     ASSERT_TRUE(main) << "the session did not open";
     const unsigned long main_window =
         x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
