@@ -162,6 +162,27 @@ FaceUnits read_units(cairo_scaled_font_t* scaled) {
     return u;
 }
 
+struct CellFit {
+    double em;
+    LONG ascent;
+};
+
+// A cell font's glyphs stay inside the rows its text is laid in: the face's ink reaches
+// from its Windows descent to its Windows ascent, so the baseline goes on the whole pixel
+// that leaves the most room for both and the face is scaled to fit there. Scaling the
+// design cell to the height alone would put the baseline between pixels and round the
+// underscore and descenders out of the cell.
+CellFit fit_cell(LONG cell_height, const FaceUnits& u) {
+    CellFit best{0, 1};
+    for (LONG ascent = 1; ascent < cell_height; ++ascent) {
+        const double em = u.units_per_em * std::min(double(ascent) / u.win_ascent,
+                                                    double(cell_height - ascent) / u.win_descent);
+        if (em > best.em) best = {em, ascent};
+    }
+    if (best.em <= 0) best = {cell_height * u.units_per_em / (u.win_ascent + u.win_descent), 1};
+    return best;
+}
+
 std::shared_ptr<RealizedFont> build(const LOGFONTA& log) {
     auto font = std::make_shared<RealizedFont>();
     std::string_view requested(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE));
@@ -234,14 +255,20 @@ std::shared_ptr<RealizedFont> build(const LOGFONTA& log) {
     double cell_units = u.win_ascent + u.win_descent;
     LONG cell_height = log.lfHeight > 0 ? log.lfHeight : 0;
     double em;
+    LONG ascent = 0;
     if (log.lfHeight < 0) {
         em = -double(log.lfHeight);
     } else {
         if (cell_height == 0) cell_height = default_cell_height;
         em = cell_height * u.units_per_em / cell_units;
+        if (own && u.win_ascent > 0 && u.win_descent > 0) {
+            const CellFit fit = fit_cell(cell_height, u);
+            em = fit.em;
+            ascent = fit.ascent;
+        }
     }
     double scale = em / u.units_per_em;
-    LONG ascent = LONG(std::lround(u.win_ascent * scale));
+    if (ascent == 0) ascent = LONG(std::lround(u.win_ascent * scale));
     LONG height = cell_height ? cell_height : LONG(std::lround(cell_units * scale));
     ascent = std::clamp<LONG>(ascent, 1, std::max<LONG>(1, height));
     LONG descent = height - ascent;
@@ -365,11 +392,21 @@ const GlyphMask& RealizedFont::glyph_mask(unsigned long index, bool aliased) con
         const uint8_t* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
         // Rows and columns without coverage change no pixel: trimming them leaves less to
-        // draw a character.
+        // draw a character. A cell font's glyph keeps to its cell, which the pen's corner
+        // and the face's metrics give: the box-drawing shapes reach past it by design (to
+        // join), hinting may push an accent or a descender a sliver out, and ink there
+        // would be painted over by the next cell or row.
+        int first_row = 0, end_row = mask->height, first_column = 0, end_column = mask->width;
+        if (own_face) {
+            first_row = std::max(0, -mask->y - int(metrics.tmAscent));
+            end_row = std::min(mask->height, -mask->y + int(metrics.tmDescent));
+            first_column = std::max(0, -mask->x);
+            end_column = std::min(mask->width, -mask->x + forced_advance);
+        }
         int top = mask->height, bottom = 0, left = mask->width, right = 0;
-        for (int y = 0; y < mask->height; ++y) {
+        for (int y = first_row; y < end_row; ++y) {
             const uint8_t* row = data + size_t(y) * size_t(stride);
-            for (int x = 0; x < mask->width; ++x) {
+            for (int x = first_column; x < end_column; ++x) {
                 if (!row[x]) continue;
                 top = std::min(top, y);
                 bottom = std::max(bottom, y + 1);

@@ -229,6 +229,17 @@ RECT draw_text_pixels(DeviceContext& dc, const Canvas& canvas, const RealizedFon
     return drawn;
 }
 
+// A clip made without antialiasing is rounded to whole device units, which on a page are
+// points: a row of printer cells would lose up to a point of its height, and the underscores
+// and descenders at its foot with it.
+void clip_exactly(cairo_t* cr, double x, double y, double width, double height) {
+    const cairo_antialias_t drawing = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, drawing);
+}
+
 } // namespace
 
 int layout_text(const RealizedFont& font, std::string_view text, const INT* dx, int char_extra,
@@ -334,13 +345,23 @@ BOOL text_out(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     layout_text(font, text, dx, dc.state.char_extra, left, baseline, &glyphs);
     if (clipped) {
         cairo_save(cr);
-        cairo_rectangle(cr, clip_rect.left, clip_rect.top, clip_rect.right - clip_rect.left,
-                        clip_rect.bottom - clip_rect.top);
-        cairo_clip(cr);
+        clip_exactly(cr, clip_rect.left, clip_rect.top, clip_rect.right - clip_rect.left,
+                     clip_rect.bottom - clip_rect.top);
     }
     set_color(cr, dc.device_pixel(dc.state.text_color));
     cairo_set_scaled_font(cr, dc.monochrome() ? font.scaled_aliased : font.scaled);
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    if (font.own_face) {
+        // On paper as on screen a cell font's glyph keeps to its cell (the box-drawing
+        // shapes reach past it by design).
+        for (cairo_glyph_t& g : glyphs) {
+            cairo_save(cr);
+            clip_exactly(cr, g.x, g.y - tm.tmAscent, font.forced_advance, tm.tmHeight);
+            cairo_show_glyphs(cr, &g, 1);
+            cairo_restore(cr);
+        }
+    } else {
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    }
     RECT line_area{left, LONG(INT32_MIN / 2), left + width, LONG(INT32_MAX / 2)};
     if (clipped) line_area = intersect(line_area, clip_rect);
     if (tm.tmUnderlined) {

@@ -301,4 +301,52 @@ TEST_F(Fonts, EnumerationReportsRasterAndScalableFaces) {
     EXPECT_EQ(calls, 1);
 }
 
+// The terminal lays its own faces' glyphs in cells it clips each row to: any ink outside the
+// cell is lost on screen and overlaps the next row's on paper. Every character of the face,
+// the underscore and the descenders included, at every size the face offers, drawn alone
+// on a large surface, must ink nothing outside its cell.
+TEST(OwnFaceCells, EveryGlyphInksOnlyItsCell) {
+    constexpr int side = 96, origin = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(side, side, 1, 32, nullptr);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    const RECT all{0, 0, side, side};
+    for (const char* face : {"Host Termora", "Terminal"}) {
+        Enumerated offered;
+        EnumFontFamiliesA(dc, face, collect, reinterpret_cast<LPARAM>(&offered));
+        ASSERT_FALSE(offered.sizes.empty()) << face;
+        for (const auto& [height, width] : offered.sizes) {
+            for (int weight : {FW_NORMAL, FW_BOLD}) {
+                HFONT font = CreateFontA(height, width, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0,
+                                         0, 0, FIXED_PITCH, face);
+                HGDIOBJ old_font = SelectObject(dc, font);
+                std::string outside;
+                for (int code = 0x21; code <= 0xFF; ++code) {
+                    if (code == 0x7F) continue;
+                    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                    const char c = char(code);
+                    TextOutA(dc, origin, origin, &c, 1);
+                    bool inked_outside = false;
+                    for (int y = 0; y < side && !inked_outside; ++y)
+                        for (int x = 0; x < side && !inked_outside; ++x) {
+                            const bool inside = x >= origin && x < origin + width && y >= origin &&
+                                                y < origin + height;
+                            inked_outside = !inside && GetPixel(dc, x, y) != RGB(255, 255, 255);
+                        }
+                    if (inked_outside) outside += c;
+                }
+                EXPECT_EQ(outside, "") << face << " " << height << "x" << width << " weight "
+                                       << weight << ": these ink outside their cell";
+                SelectObject(dc, old_font);
+                DeleteObject(font);
+            }
+        }
+    }
+    SelectObject(dc, old_bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 } // namespace

@@ -107,6 +107,11 @@ void ScriptInterpreter::pause_seconds(std::int32_t seconds) {
             show_status("Pausing for " + std::to_string(remaining) + " more seconds");
         }
         if (remaining == 0) waiting = false;
+        if (!control_.paused) continue;
+        // Held by the Pause button the countdown stands still, and the status says why; on
+        // Continue the countdown is shown again.
+        show_status("Paused");
+        shown = -1;
         while (control_.paused && !control_.stop_requested) {
             countdown.hold(host_.tick_count(), remaining);
             host_.pump_messages();

@@ -7,6 +7,7 @@
 
 #include "win/gdi.h"
 
+#include <algorithm>
 #include <string>
 
 namespace cuevan {
@@ -45,6 +46,12 @@ ScriptWindow other(ScriptWindow which) {
     return which == ScriptWindow::trace ? ScriptWindow::status : ScriptWindow::trace;
 }
 
+HFONT make_log_font() {
+    return CreateFontA(0, 8, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       FIXED_PITCH | FF_MODERN, "Fixedsys");
+}
+
 HWND edit_of_child(HWND child) {
     return child == nullptr ? nullptr : reinterpret_cast<HWND>(GetWindowLongPtrA(child, 0));
 }
@@ -61,29 +68,53 @@ void create_child_edit(HWND child, ScriptWindow which) {
     if (g_edit_proc == nullptr) g_edit_proc = previous;
     HFONT& font = font_of(which);
     if (font != nullptr) DeleteObject(font);
-    font =
-        CreateFontA(0, 8, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Fixedsys");
+    font = make_log_font();
     SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ShowWindow(edit, SW_SHOW);
     UpdateWindow(edit);
 }
 
-int screen_line_height() {
+// The lines a log window shows at least while both are open, one above the other.
+constexpr int lines_each = 6;
+
+// The height of a line of the edit in the font (the screen's font when there is none).
+int line_height_of(HFONT font) {
     HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
+    if (previous != nullptr) SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
-    return int(metrics.tmHeight + metrics.tmExternalLeading);
+    return std::max(1, int(metrics.tmHeight));
 }
 
-// The frame keeps its place and width; its height becomes 15 lines of the screen font.
+// The edit's height that shows whole lines only, in a child `available` pixels high: the
+// horizontal scroll bar at its foot, the rest a whole number of lines. What is left below
+// shows the child's own background, not half a line.
+int whole_lines_height(HWND edit, int available) {
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));
+    const int bar = GetSystemMetrics(SM_CYHSCROLL);
+    const int line = line_height_of(font);
+    const int lines = std::max(1, (available - bar) / line);
+    return std::min(available, bar + lines * line);
+}
+
+// The frame keeps its place and width; its height gives both log windows, tiled one above the
+// other, lines_each whole lines of the log font each (one window alone, maximised, gets
+// twice as many).
 void grow_frame_for_child() {
-    HWND frame = processor().frame;
+    ScriptProcessorState& p = processor();
     RECT rect{};
-    GetWindowRect(frame, &rect);
-    MoveWindow(frame, int(rect.left), int(rect.top), int(rect.right - rect.left),
-               15 * screen_line_height(), TRUE);
+    GetWindowRect(p.frame, &rect);
+    const int frame_edges = 2 * GetSystemMetrics(SM_CYFRAME) + 2 + GetSystemMetrics(SM_CYCAPTION);
+    const int child_edges = 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+    // Measured in the font the window's edit is about to get.
+    HFONT font = make_log_font();
+    const int child =
+        child_edges + GetSystemMetrics(SM_CYHSCROLL) + lines_each * line_height_of(font);
+    DeleteObject(font);
+    MoveWindow(p.frame, int(rect.left), int(rect.top), int(rect.right - rect.left),
+               frame_edges + p.panel_height + 1 + 2 * child, TRUE);
 }
 
 } // namespace
@@ -110,7 +141,7 @@ LRESULT CALLBACK MDIChildProc(HWND child, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_SIZE:
         if (HWND edit = edit_of_child(child); edit != nullptr && wparam != SIZE_MINIMIZED)
-            MoveWindow(edit, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+            MoveWindow(edit, 0, 0, LOWORD(lparam), whole_lines_height(edit, HIWORD(lparam)), TRUE);
         break;
     case WM_KEYDOWN:
         for (const ScrollKey& key : scroll_keys) {

@@ -15,6 +15,7 @@
 #include "win/commdlg.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <array>
 
 namespace cuevan {
@@ -192,6 +193,24 @@ LRESULT CALLBACK CuevaneFrameProc(HWND frame, UINT message, WPARAM wparam, LPARA
         break;
     }
     return DefFrameProcA(frame, p.mdi_client, message, wparam, lparam);
+}
+
+void PlaceFrameByTerminal(HWND frame, HWND terminal) {
+    RECT outer{}, client{}, own{};
+    if (frame == nullptr || terminal == nullptr || !GetWindowRect(terminal, &outer) ||
+        !GetClientRect(terminal, &client) || !GetWindowRect(frame, &own))
+        return;
+    int x = int(outer.right), y = int(outer.top), width = int(own.right - own.left);
+    if (x + width > GetSystemMetrics(SM_CXSCREEN)) {
+        // Only the terminal's outer and client sizes can be read from this process: its
+        // client area starts its frame's width in from the left and its own height up from
+        // the bottom frame (a horizontal scroll bar there only puts the frame lower).
+        x = int(outer.left) + GetSystemMetrics(SM_CXFRAME);
+        y = int(outer.bottom) - GetSystemMetrics(SM_CYFRAME) - int(client.bottom);
+        width = std::min(width, int(client.right));
+    }
+    SetWindowPos(frame, nullptr, x, y, width, int(own.bottom - own.top),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool SettingsFileExists() {

@@ -44,6 +44,39 @@ void set_capture_menu(bool running) {
     if (app().main_window != nullptr) DrawMenuBar(app().main_window);
 }
 
+// Why a write failed, as the message names it.
+std::string reason_of(DWORD error) {
+    constexpr struct {
+        DWORD error;
+        const char* reason;
+    } reasons[] = {
+        {ERROR_DISK_FULL, "the disk is full"},
+        {ERROR_HANDLE_DISK_FULL, "the disk is full"},
+        {ERROR_ACCESS_DENIED, "access is denied"},
+        {ERROR_WRITE_PROTECT, "the disk is write-protected"},
+        {ERROR_PATH_NOT_FOUND, "its folder does not exist"},
+    };
+    for (const auto& known : reasons)
+        if (known.error == error) return known.reason;
+    return "system error " + std::to_string(error);
+}
+
+std::string write_failure_text(const std::string& path, DWORD error) {
+    return FormatRes(IDS_CAPTURE_WRITE_FAILED, {path, reason_of(error)});
+}
+
+// A write that failed has stopped the capture; it is found in the middle of the host's data,
+// so the message waits for the message loop.
+void report_write_failure(const std::string& path, DWORD error) {
+    set_capture_menu(false);
+    static std::string text;
+    text = write_failure_text(path, error);
+    SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        AppMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    });
+}
+
 CaptureKind kind_of(int kind) {
     switch (kind) {
     case IDC_CAPTURE_ALL:
@@ -85,6 +118,7 @@ int CaptureOpen(int open_mode) {
         }
         // A capture already running is stopped first, its characters written, so that the
         // new one starts with an empty ring of its own size.
+        services.capture().on_write_failed(report_write_failure);
         if (!services.capture().start(
                 s.file, final ? CaptureAmount::final_characters : CaptureAmount::continuous,
                 kind_of(s.kind), count))
@@ -94,8 +128,11 @@ int CaptureOpen(int open_mode) {
     }
     // The screen or the whole buffer goes to the file at once, appended to what it holds;
     // nothing keeps running afterwards, so continuous printing may start right away.
-    if (TermView* view = EmuCurrentView())
-        view->SaveScreenToFile(s.file, s.amount == IDC_CAPTURE_BUFFER);
+    if (TermView* view = EmuCurrentView();
+        view != nullptr && !view->SaveScreenToFile(s.file, s.amount == IDC_CAPTURE_BUFFER)) {
+        AppMessage(write_failure_text(s.file, GetLastError()), MB_OK | MB_ICONEXCLAMATION);
+        return kCaptureWriteFailed;
+    }
     return kCaptureOpened;
 }
 
@@ -114,7 +151,7 @@ int CaptureStop() {
     if (services.print_capture().continuous_print()) return 0;
     services.capture().stop();
     set_capture_menu(false);
-    return 0;
+    return services.capture().write_failed() ? kCaptureWriteFailed : 0;
 }
 
 bool Capturing() {

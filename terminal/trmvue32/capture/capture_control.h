@@ -20,6 +20,8 @@ inline constexpr int kCaptureAppend = 742;
 inline constexpr int kCaptureOpened = 0;
 inline constexpr int kCaptureRefused = -1;
 inline constexpr int kCaptureCannotCreate = -2;
+// The file took not every character (a full disk): the capture stopped and the user was told.
+inline constexpr int kCaptureWriteFailed = -3;
 
 struct CaptureSettings {
     int amount = 723; // 721 final, 722 continuous, 723 screen, 724 entire buffer
@@ -31,11 +33,13 @@ struct CaptureSettings {
 CaptureSettings& capture_settings();
 
 // Opens a capture of the current settings; kCaptureOpened, kCaptureRefused (continuous
-// printing runs, overwriting declined, no usable count) or kCaptureCannotCreate.
+// printing runs, overwriting declined, no usable count), kCaptureCannotCreate or, for a
+// screen or buffer written at once, kCaptureWriteFailed.
 int CaptureOpen(int open_mode);
 // Stores the file, amount, kind and count and opens (the DDE commands' entry).
 int CaptureStart(const std::string& file, int amount, int kind, int count, int open_mode);
-// Writes what the ring still holds and ends the capture.
+// Writes what the ring still holds and ends the capture: 0, or kCaptureWriteFailed when a
+// write of the capture failed (then or while it ran).
 int CaptureStop();
 // A final or continuous capture is running (not continuous printing's).
 bool Capturing();

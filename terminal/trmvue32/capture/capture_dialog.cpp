@@ -85,7 +85,8 @@ void confirm(HWND dialog) {
     const int opened =
         CaptureOpen(IsDlgButtonChecked(dialog, IDC_CAPTURE_APPEND) == BST_CHECKED ? kCaptureAppend
                                                                                   : kCaptureAsk);
-    if (opened == kCaptureRefused) {
+    // A screen or buffer that the file could not take has been reported already.
+    if (opened == kCaptureRefused || opened == kCaptureWriteFailed) {
         MessageBeep(0);
         SetFocus(file);
         return;

@@ -226,9 +226,12 @@ int CaptureFinal(ArgCursor& arguments) {
     return result;
 }
 
+// A capture whose writes failed answers so here, in the result code as well (otherwise left
+// as it was): a script that stops it learns that the file lacks what it captured.
 int CaptureOff(ArgCursor&) {
-    CaptureStop();
-    return kDone;
+    if (CaptureStop() == 0) return kDone;
+    rc() = 1;
+    return kFailed;
 }
 
 int CaptureScreen(ArgCursor& arguments) {

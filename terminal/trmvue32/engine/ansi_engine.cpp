@@ -26,7 +26,7 @@ std::optional<std::string> decode_caret_text(std::string_view raw) {
 
 } // namespace
 
-void AnsiEngine::LastColumnPrint(unsigned char ch) {
+void AnsiEngine::print_at_last_column(unsigned char ch) {
     if (!screen_.last_column_flag() && mode1_bit(mode1::kAutowrap) && !cursor_positioned_) {
         index();
         screen_.set_column(0);
@@ -39,11 +39,11 @@ void AnsiEngine::LastColumnPrint(unsigned char ch) {
     screen_.set_column(0);
 }
 
-unsigned char AnsiEngine::MapCharacter(unsigned char byte) {
+unsigned char AnsiEngine::map_character(unsigned char byte) {
     return mode3_bit(mode3::kPrintAll) ? static_cast<unsigned char>(byte | 0x80) : byte;
 }
 
-RunMapping AnsiEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
+RunMapping AnsiEngine::map_run(std::span<const unsigned char> bytes, unsigned char* out) {
     if (!mode3_bit(mode3::kPrintAll)) return RunMapping::Unchanged;
     for (const unsigned char byte : bytes) *out++ = static_cast<unsigned char>(byte | 0x80);
     return RunMapping::Mapped;
@@ -82,13 +82,13 @@ int AnsiEngine::CollectString(unsigned char byte) {
     }
     if (std::optional<std::string> text = decode_caret_text(raw_)) {
         converted_ = std::move(*text);
-        CommitStrings();
+        commit_strings();
     }
     reset_collection();
     return 1;
 }
 
-void AnsiEngine::CommitStrings() {
+void AnsiEngine::commit_strings() {
     site_.clear_user_key(key_);
     site_.set_user_key(key_, converted_);
     ClearParams();

@@ -15,14 +15,14 @@ class AnsiEngine final : public ScreenEngine {
     AnsiEngine(ScreenModel& screen, EngineSite& site) : ScreenEngine(screen, site) {}
 
   protected:
-    void LastColumnPrint(unsigned char ch) override;
-    unsigned char MapCharacter(unsigned char byte) override;
-    RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
-    bool MapsRunsUnchanged() override { return !mode3_bit(mode3::kPrintAll); }
-    void DeleteLines(int n) override { edit_lines(false, n); }
-    void InsertLines(int n) override { edit_lines(true, n); }
+    void print_at_last_column(unsigned char ch) override;
+    unsigned char map_character(unsigned char byte) override;
+    RunMapping map_run(std::span<const unsigned char> bytes, unsigned char* out) override;
+    bool maps_runs_unchanged() override { return !mode3_bit(mode3::kPrintAll); }
+    void delete_lines(int n) override { edit_lines(false, n); }
+    void insert_lines(int n) override { edit_lines(true, n); }
     int CollectString(unsigned char byte) override;
-    void CommitStrings() override;
+    void commit_strings() override;
 
   private:
     void reset_collection();

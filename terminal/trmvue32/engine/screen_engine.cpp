@@ -128,10 +128,10 @@ void ScreenEngine::Dispatch(Action action, unsigned char byte) {
         vt52_cursor_address(byte);
         return;
     case Action::IL:
-        InsertLines(Param(0, 1));
+        insert_lines(Param(0, 1));
         break;
     case Action::DL:
-        DeleteLines(Param(0, 1));
+        delete_lines(Param(0, 1));
         break;
     case Action::ICH:
         screen_.insert_blanks(Param(0, 1));
@@ -254,7 +254,7 @@ void ScreenEngine::Dispatch(Action action, unsigned char byte) {
 void ScreenEngine::print(unsigned char byte) {
     site_.capture_untranslated(byte);
     site_.advise_display(byte);
-    const unsigned char mapped = MapCharacter(byte);
+    const unsigned char mapped = map_character(byte);
     site_.capture_translated(mapped);
     put_character(mapped);
     cursor_positioned_ = false;
@@ -264,7 +264,7 @@ void ScreenEngine::print(unsigned char byte) {
 void ScreenEngine::BeginRun() {
     runs_allowed_ = site_.plain_print_allowed() && !mode2_bit(mode2::kPrinterController) &&
                     !mode2_bit(mode2::kInsert) && !mode1_bit(mode1::kMarginBell);
-    runs_unchanged_ = runs_allowed_ && MapsRunsUnchanged();
+    runs_unchanged_ = runs_allowed_ && maps_runs_unchanged();
 }
 
 // Up to the last column the cells are written in one go; the last column has its own print, one
@@ -284,7 +284,7 @@ inline void ScreenEngine::print_piece(const unsigned char* shown, std::size_t le
         if (column + static_cast<int>(length) == last) screen_.set_last_column_flag(true);
         screen_.set_column(column + static_cast<int>(length));
     } else {
-        LastColumnPrint(shown[0]);
+        print_at_last_column(shown[0]);
     }
     cursor_positioned_ = false;
 }
@@ -312,7 +312,7 @@ std::size_t ScreenEngine::print_mapped_run(std::span<const unsigned char> bytes)
     while (done < bytes.size()) {
         const std::span<const unsigned char> piece =
             bytes.subspan(done, print_piece_length(bytes.size() - done));
-        const RunMapping mapping = MapRun(piece, mapped.data());
+        const RunMapping mapping = map_run(piece, mapped.data());
         if (mapping == RunMapping::Refused) break;
         site_.advise_display_run(piece);
         print_piece(mapping == RunMapping::Unchanged ? piece.data() : mapped.data(), piece.size());
@@ -322,8 +322,8 @@ std::size_t ScreenEngine::print_mapped_run(std::span<const unsigned char> bytes)
     return done;
 }
 
-RunMapping ScreenEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
-    for (const unsigned char byte : bytes) *out++ = MapCharacter(byte);
+RunMapping ScreenEngine::map_run(std::span<const unsigned char> bytes, unsigned char* out) {
+    for (const unsigned char byte : bytes) *out++ = map_character(byte);
     return RunMapping::Mapped;
 }
 
@@ -335,7 +335,7 @@ void ScreenEngine::put_character(unsigned char ch) {
         if (column == screen_.columns() - 2) screen_.set_last_column_flag(true);
         screen_.set_column(column + 1);
     } else {
-        LastColumnPrint(ch);
+        print_at_last_column(ch);
     }
     if (mode1_bit(mode1::kMarginBell) && screen_.cursor_column() == kMarginBellColumn) site_.beep();
 }

@@ -95,20 +95,21 @@ class ScreenEngine : public TermEngine {
     ScreenModel& Screen() { return screen_; }
 
   protected:
-    // Slot 1: printing with the cursor on the last column.
-    virtual void LastColumnPrint(unsigned char ch) = 0;
-    // Slot 2: host byte to display byte.
-    virtual unsigned char MapCharacter(unsigned char byte) = 0;
-    // Slot 2 for a run of characters 0x20..0x7E, in order, into `out`.
-    virtual RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out);
-    // True when MapRun would leave every character 0x20..0x7E as it came, without a single
+    // What VtEngine and AnsiEngine each do their own way.
+    // Printing with the cursor on the last column.
+    virtual void print_at_last_column(unsigned char ch) = 0;
+    // A host byte as the display byte it shows as.
+    virtual unsigned char map_character(unsigned char byte) = 0;
+    // The same for a run of characters 0x20..0x7E, in order, into `out`.
+    virtual RunMapping map_run(std::span<const unsigned char> bytes, unsigned char* out);
+    // True when map_run would leave every character 0x20..0x7E as it came, without a single
     // shift pending.
-    virtual bool MapsRunsUnchanged() { return false; }
-    // Slots 3 and 4.
-    virtual void DeleteLines(int n) = 0;
-    virtual void InsertLines(int n) = 0;
-    // Slot 6: the collected strings take effect.
-    virtual void CommitStrings() = 0;
+    virtual bool maps_runs_unchanged() { return false; }
+    // Deleting and inserting lines at the cursor's row.
+    virtual void delete_lines(int n) = 0;
+    virtual void insert_lines(int n) = 0;
+    // The strings collected through CollectString take effect.
+    virtual void commit_strings() = 0;
 
     // Shared pieces for the families.
     void print(unsigned char byte);
@@ -139,7 +140,7 @@ class ScreenEngine : public TermEngine {
     bool cursor_positioned_ = false;
 
   private:
-    // Printed runs: the run with each piece mapped through MapRun, the length of the piece that
+    // Printed runs: the run with each piece mapped through map_run, the length of the piece that
     // goes next, and its print.
     std::size_t print_mapped_run(std::span<const unsigned char> bytes);
     std::size_t print_piece_length(std::size_t left) const;

@@ -30,7 +30,7 @@ bool user_key(int key) {
 
 } // namespace
 
-void VtEngine::LastColumnPrint(unsigned char ch) {
+void VtEngine::print_at_last_column(unsigned char ch) {
     if (!screen_.last_column_flag() && mode1_bit(mode1::kAutowrap)) {
         if (cursor_positioned_) {
             write_cell(ch);
@@ -56,11 +56,11 @@ void VtEngine::LastColumnPrint(unsigned char ch) {
     screen_.set_last_column_flag(false);
 }
 
-unsigned char VtEngine::MapCharacter(unsigned char byte) {
+unsigned char VtEngine::map_character(unsigned char byte) {
     return charsets_.map(byte, vt220());
 }
 
-RunMapping VtEngine::MapRun(std::span<const unsigned char> bytes, unsigned char* out) {
+RunMapping VtEngine::map_run(std::span<const unsigned char> bytes, unsigned char* out) {
     switch (charsets_.map_run(bytes, out, vt220())) {
     case CharsetState::RunMap::refused:
         return RunMapping::Refused;
@@ -72,12 +72,12 @@ RunMapping VtEngine::MapRun(std::span<const unsigned char> bytes, unsigned char*
     return RunMapping::Mapped;
 }
 
-void VtEngine::DeleteLines(int n) {
+void VtEngine::delete_lines(int n) {
     edit_lines(false, n);
     screen_.set_column(0);
 }
 
-void VtEngine::InsertLines(int n) {
+void VtEngine::insert_lines(int n) {
     edit_lines(true, n);
     screen_.set_column(0);
 }
@@ -99,7 +99,7 @@ int VtEngine::CollectString(unsigned char byte) {
         if (in_string_) store_definition();
         in_string_ = false;
         key_ = 0;
-        if (!mode2_bit(mode2::kUserKeysLocked)) CommitStrings();
+        if (!mode2_bit(mode2::kUserKeysLocked)) commit_strings();
         definitions_.clear();
         digits_.clear();
         ClearParams();
@@ -129,7 +129,7 @@ int VtEngine::CollectString(unsigned char byte) {
 }
 
 // The DCS parameters: Pc 0 clears every key first, 1 only those redefined; Pl 0 locks the keys.
-void VtEngine::CommitStrings() {
+void VtEngine::commit_strings() {
     const std::span<const int> params = Params();
     const int clear = params.empty() ? 0 : params[0];
     const int lock = params.size() < 2 ? 0 : params[1];

@@ -18,14 +18,14 @@ class VtEngine final : public ScreenEngine {
     VtEngine(ScreenModel& screen, EngineSite& site) : ScreenEngine(screen, site) {}
 
   protected:
-    void LastColumnPrint(unsigned char ch) override;
-    unsigned char MapCharacter(unsigned char byte) override;
-    RunMapping MapRun(std::span<const unsigned char> bytes, unsigned char* out) override;
-    bool MapsRunsUnchanged() override { return charsets_.maps_runs_unchanged(); }
-    void DeleteLines(int n) override;
-    void InsertLines(int n) override;
+    void print_at_last_column(unsigned char ch) override;
+    unsigned char map_character(unsigned char byte) override;
+    RunMapping map_run(std::span<const unsigned char> bytes, unsigned char* out) override;
+    bool maps_runs_unchanged() override { return charsets_.maps_runs_unchanged(); }
+    void delete_lines(int n) override;
+    void insert_lines(int n) override;
     int CollectString(unsigned char byte) override;
-    void CommitStrings() override;
+    void commit_strings() override;
 
   private:
     void store_definition();

@@ -14,9 +14,17 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     if (file == INVALID_HANDLE_VALUE) return false;
     SetFilePointer(file, 0, nullptr, FILE_END);
     DWORD written = 0;
-    if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    bool whole = true;
+    DWORD error = 0;
+    if (!bytes.empty()) {
+        whole = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) != FALSE &&
+                written == bytes.size();
+        // A short write without an error is a full disk.
+        if (!whole) error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
+    }
     CloseHandle(file);
-    return true;
+    if (!whole) SetLastError(error);
+    return whole;
 }
 
 bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind, int count) {
@@ -32,6 +40,7 @@ bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind
         return false;
     }
     path_ = std::move(path);
+    write_error_ = 0;
     amount_ = amount;
     kind_ = kind;
     position_ = 0;
@@ -58,6 +67,10 @@ void CaptureSink::stop() {
     if (wrapped_) rest.append(ring_.begin() + std::ptrdiff_t(position_), ring_.end());
     rest.append(ring_.begin(), ring_.begin() + std::ptrdiff_t(position_));
     append_to_file(rest);
+    end();
+}
+
+void CaptureSink::end() {
     ring_.clear();
     position_ = 0;
     wrapped_ = false;
@@ -68,8 +81,11 @@ void CaptureSink::take_trace_line(std::string_view line) {
     if (active_ && kind_ == CaptureKind::host) append_to_file(line);
 }
 
-void CaptureSink::append_to_file(std::string_view bytes) const {
-    AppendToFile(path_, bytes);
+void CaptureSink::append_to_file(std::string_view bytes) {
+    if (!active_ || AppendToFile(path_, bytes)) return;
+    write_error_ = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    end();
+    if (report_failure_) report_failure_(path_, write_error_);
 }
 
 } // namespace trmvue32

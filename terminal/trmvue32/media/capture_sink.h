@@ -1,10 +1,14 @@
 // CaptureSink: the one way captured characters reach a capture file. Characters gather in a ring:
 // for a capture of the final N characters the ring keeps the last N, for a continuous capture
 // every 100 characters are appended to the file. Stopping writes what the ring still holds.
-// The kind decides which of the emulator's characters the sink takes.
+// The kind decides which of the emulator's characters the sink takes. A write that fails
+// stops the capture at once and is reported: what was still to come would be lost as well.
 #pragma once
 
+#include "win/kernel.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +33,14 @@ class CaptureSink {
     bool start(std::string path, CaptureAmount amount, CaptureKind kind, int count = 0);
     // Writes what the ring holds (oldest first) and ends the capture.
     void stop();
+    // Called once when a write to the capture file fails (the capture has then stopped), with
+    // the file and the system's error code.
+    void on_write_failed(std::function<void(const std::string& path, DWORD error)> report) {
+        report_failure_ = std::move(report);
+    }
+    // Whether a write of the capture last started failed, the error code when one did.
+    bool write_failed() const { return write_error_ != 0; }
+    DWORD write_error() const { return write_error_; }
     bool active() const { return active_; }
     CaptureKind kind() const { return kind_; }
     CaptureAmount amount() const { return amount_; }
@@ -55,7 +67,8 @@ class CaptureSink {
     void take_trace_line(std::string_view line);
 
   private:
-    void append_to_file(std::string_view bytes) const;
+    void append_to_file(std::string_view bytes);
+    void end();
 
     bool active_ = false;
     CaptureKind kind_ = CaptureKind::pc;
@@ -64,9 +77,12 @@ class CaptureSink {
     std::vector<unsigned char> ring_;
     std::size_t position_ = 0;
     bool wrapped_ = false;
+    DWORD write_error_ = 0;
+    std::function<void(const std::string&, DWORD)> report_failure_;
 };
 
-// Appends bytes to the end of a file, creating it when missing; false when it cannot be opened.
+// Appends bytes to the end of a file, creating it when missing; false when it cannot be opened
+// or not every byte was written, with the reason left for GetLastError.
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
 } // namespace trmvue32

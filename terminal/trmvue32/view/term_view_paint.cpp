@@ -65,14 +65,18 @@ void TermView::PaintRegion(int left, int top, int right, int bottom) {
     int first_column = ho + std::min(left, right) / cell_width_;
     const int last_column = ho + std::max(left, right) / cell_width_;
     int y = RoundDownToMultiple(std::min(top, bottom), cell_height_) + vo * cell_height_;
-    const bool from_scrollback = paint_from_scrollback_ && !live_rows_;
+    // A window left in the scroll-back stays there while the host writes, so its rows come
+    // from there whoever scrolled last.
+    const bool from_scrollback =
+        (paint_from_scrollback_ || !screen_->at_live_position()) && !live_rows_;
 
     if (selection_.exists && selection_.mode == kSelectBlockMode)
         first_column =
             std::min(first_column, ho + std::min(selection_.anchor_column, selection_.end_column));
     first_column = std::max(first_column, 0);
 
-    const int last_visible = vo + window_.visible_rows;
+    // Below the screen's last row lies no cell, also while the rows come from the scroll-back.
+    const int last_visible = std::min(vo + window_.visible_rows, s.rows() - 1);
     for (int row = first_row; row <= last_row && row <= last_visible; ++row) {
         const int screen_row = ScreenRowOfWindowRow(row, from_scrollback);
         if (screen_row > s.rows() - 1) break;
@@ -277,11 +281,13 @@ void TermView::IndexAtBottom() {
         return;
     }
     if (pending_scrolls_ == 0 && s.rows() >= 2 && AcquireDC()) {
-        // The row the cursor left is now one higher in the model, still at the bottom on the
-        // window: bring the window's bottom row up to date before it scrolls away.
-        const int window_row = s.rows() - 1 - window_.vertical_offset;
+        // The row the cursor left is now one higher in the model, still where the screen's
+        // bottom row shows on the window (lower down while the window looks at the
+        // scroll-back): bring it up to date there before it scrolls away.
+        const int bottom = s.rows() - 1 + live_history(s) - s.history_count();
+        const int window_row = bottom - window_.vertical_offset;
         if (window_row >= 0 && window_row <= window_.visible_rows) {
-            const int y = (s.rows() - 1) * cell_height_;
+            const int y = bottom * cell_height_;
             const bool double_line = is_double(s.line_attribute(s.ring_line_of_row(s.rows() - 2)));
             const SelectedColumns selected = RowSelection(window_row, double_line);
             PaintLine(s.columns(), 0, s.rows() - 2, y, selected.start, selected.end, false, false);

@@ -198,10 +198,12 @@ void TermView::PrintLines(int area, int first_line, int last_line, int start_col
             window_ = screen_window;
         }
     }
+    // The end of the job ends its last page: a page started after it would come out blank.
     StepAsidePrinterDC(true);
-    EndPage(printer);
-    StartPage(printer);
-    if (!hooks.aborted()) EndPrintJobKVT(printer, 0);
+    if (!hooks.aborted())
+        EndPrintJobKVT(printer, 0);
+    else
+        EndPage(printer);
     StepAsidePrinterDC(false);
     s.set_direct_addressing(false);
     if (main != nullptr) EnableWindow(main, TRUE);

@@ -13,20 +13,19 @@ void TermView::SetVerticalBarPosition(bool redraw) {
                  redraw ? TRUE : FALSE);
 }
 
-// The window's contents move by whole cells; the uncovered cells are painted at once.
+// The window's cells move by whole cells; the uncovered cells are painted at once. Only the
+// cells move: in a client area larger than the screen (a window dragged larger, or
+// maximised) the blank band right of or below them would otherwise move into them, and what
+// the move uncovered would lie in the band, where nothing is painted.
 void TermView::ApplyScroll(int rows, int columns, bool by_user) {
     HWND window = args_.main_window;
     if (rows != 0 || columns != 0) {
-        ScrollWindowEx(window, columns * cell_width_, rows * cell_height_, nullptr, nullptr,
-                       nullptr, nullptr, SW_INVALIDATE);
-        if (!by_user && rows > 0 && screen_->rows() * cell_height_ < client_height_) {
-            // The band below the screen's rows shows no cells.
-            if (AcquireDC()) {
-                RECT band{0, screen_->rows() * cell_height_, client_width_, client_height_};
-                FillRect(dc_, &band, background_brush_);
-                ReleaseViewDC();
-            }
-        }
+        const RECT cells{
+            0, 0,
+            std::min(client_width_, (screen_->columns() - window_.horizontal_offset) * cell_width_),
+            std::min(client_height_, (screen_->rows() - window_.vertical_offset) * cell_height_)};
+        ScrollWindowEx(window, columns * cell_width_, rows * cell_height_, &cells, &cells, nullptr,
+                       nullptr, SW_INVALIDATE);
         UpdateWindow(window);
     }
     if (rows != 0) SetVerticalBarPosition(true);

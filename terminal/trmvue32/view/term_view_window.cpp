@@ -219,10 +219,14 @@ bool TermView::SaveScreenToFile(const std::string& path, bool whole_buffer) {
     }
     s.set_direct_addressing(false);
     DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    const bool whole =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE &&
+        written == text.size();
+    // The reason outlives the close; a short write without one is a full disk.
+    const DWORD error = whole ? 0 : GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
     CloseHandle(file);
-    return ok != FALSE && written == text.size();
+    if (!whole) SetLastError(error);
+    return whole;
 }
 
 // First show of a new view: the national set, the window fitted when it still has its

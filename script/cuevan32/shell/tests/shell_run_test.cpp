@@ -5,6 +5,7 @@
 #include "control_panel.h"
 #include "cuevan_ids.h"
 #include "cuevan_main.h"
+#include "frame_window.h"
 #include "log_windows.h"
 #include "processor_state.h"
 #include "program_host.h"
@@ -13,10 +14,12 @@
 #include "testing/testing.h"
 
 #include "win/dlgs.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -224,7 +227,7 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
         box.press(IDOK);
     });
     DWORD paused_at = 0;
-    std::string while_paused, buttons_paused, buttons_running;
+    std::string while_paused, buttons_paused, buttons_running, status_paused, status_continued;
     Driver driver([&] {
         if (paused_at == 0) {
             if (cuevan::PanelStatus().substr(0, 11) != "Pausing for") return false;
@@ -236,8 +239,15 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
         }
         // Held well past the one second of the PAUSE: the box must not come.
         if (GetTickCount() - paused_at < 1500) return false;
-        while_paused = shown_at == 0 ? "held" : "ran";
-        press(IDC_PANEL_CONTINUE);
+        if (status_paused.empty()) {
+            while_paused = shown_at == 0 ? "held" : "ran";
+            status_paused = std::string(cuevan::PanelStatus());
+            press(IDC_PANEL_CONTINUE);
+            return false;
+        }
+        // The countdown goes on, and says so again.
+        if (cuevan::PanelStatus().substr(0, 11) != "Pausing for" && shown_at == 0) return false;
+        status_continued = std::string(cuevan::PanelStatus());
         return true;
     });
     EXPECT_EQ(run_fixture("pause.sqv"), 0);
@@ -245,8 +255,88 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
     EXPECT_EQ(buttons_running, "P-S");
     EXPECT_EQ(buttons_paused, "-CS");
     EXPECT_EQ(while_paused, "held");
+    EXPECT_EQ(status_paused, "Paused") << "the status says the script is paused";
+    EXPECT_EQ(status_continued.substr(0, 11), "Pausing for");
     ASSERT_NE(shown_at, 0u) << "Continue resumed the countdown";
     EXPECT_GE(shown_at - paused_at, 1500u);
+}
+
+// The Trace and Status windows show whole lines, at least five of them each, in every
+// arrangement of the two: no line is cut at a window's foot.
+TEST_F(ShellRun, TraceAndStatusWindowsShowWholeLines) {
+    write_script("lines.sqv", "TRACE ON\nSTATUS ON\nSTATUS WRITE \"one\"\n"
+                              "MESSAGE \"Check\" \"tiled\" OK\n"
+                              "MESSAGE \"Check\" \"split\" OK\n"
+                              "MESSAGE \"Check\" \"cascaded\" OK\n");
+    std::vector<std::string> faults;
+    int round = 0;
+    kvt::testing::answer_dialog("Check", [&](DialogAnswer& box) {
+        static const UINT next[] = {IDM_VERTICAL_TILE, IDM_CASCADE, 0};
+        for (cuevan::ScriptWindow which :
+             {cuevan::ScriptWindow::trace, cuevan::ScriptWindow::status}) {
+            HWND edit = cuevan::LogEdit(which);
+            HDC dc = GetDC(edit);
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+            TEXTMETRICA metrics{};
+            GetTextMetricsA(dc, &metrics);
+            ReleaseDC(edit, dc);
+            RECT shown{};
+            GetClientRect(edit, &shown);
+            const int line = std::max(1, int(metrics.tmHeight));
+            if (shown.bottom % line != 0 || shown.bottom / line < 5)
+                faults.push_back(box.shown().message + ": " + std::to_string(shown.bottom) +
+                                 " pixels of " + std::to_string(line) + "-pixel lines");
+        }
+        if (next[round] != 0)
+            SendMessageA(cuevan::processor().frame, WM_SYSCOMMAND, next[round], 0);
+        ++round;
+        box.press(IDOK);
+    });
+    EXPECT_EQ(run_path("C:\\SCRIPTS\\lines.sqv"), 0);
+    EXPECT_EQ(round, 3);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The frame that a terminal starts opens beside the terminal's window where the screen has
+// room, else over its client area, never over its caption and menu bar.
+TEST(FramePlace, BesideOrOverTheTerminalsClientArea) {
+    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    struct Case {
+        const char* name;
+        int terminal_width;
+        int frame_width;
+        bool beside;
+    } cases[] = {
+        {"room on the right", screen / 3, screen / 3, true},
+        {"no room", screen * 2 / 3, screen * 3 / 4, false},
+    };
+    for (const Case& c : cases) {
+        HMENU menu = CreateMenu();
+        AppendMenuA(menu, MF_STRING, 1, "&File");
+        HWND terminal =
+            CreateWindowA("STATIC", "Terminal", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, 0, 0,
+                          c.terminal_width, 300, nullptr, menu, nullptr, nullptr);
+        HWND frame = CreateWindowA("STATIC", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, c.frame_width, 90,
+                                   nullptr, nullptr, nullptr, nullptr);
+        cuevan::PlaceFrameByTerminal(frame, terminal);
+        RECT outer{}, placed{}, client{};
+        GetWindowRect(terminal, &outer);
+        GetWindowRect(frame, &placed);
+        GetClientRect(terminal, &client);
+        POINT client_corner{0, 0};
+        ClientToScreen(terminal, &client_corner);
+        if (c.beside) {
+            EXPECT_EQ(placed.left, outer.right) << c.name;
+            EXPECT_EQ(placed.top, outer.top) << c.name;
+        } else {
+            EXPECT_GE(placed.top, client_corner.y) << c.name << ": below the menu bar";
+            EXPECT_LT(placed.top, client_corner.y + client.bottom) << c.name;
+            EXPECT_GE(placed.left, client_corner.x) << c.name;
+            EXPECT_LE(placed.right, client_corner.x + client.right) << c.name;
+        }
+        DestroyWindow(frame);
+        DestroyWindow(terminal);
+    }
 }
 
 enum class Ending { cancel_button, escape_key, close_frame, quit_message };

@@ -35,6 +35,8 @@ class SessionScript : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        // The boxes and answers of a test that ran before in this process are not this one's.
+        kvt::testing::clear_dialog_answers();
         kvt::testing::set_unanswered_limit(10s);
         const std::string profile = write_terminal_files();
         telnet = std::make_unique<trmvue32_test::TelnetHost>(PROMPTING_LOGIN_PATH);

@@ -4,7 +4,8 @@
 // ExecRetCode after each, the items read and poked, advise links streaming what the host sent,
 // two clients at once and a client that dies in the middle of its conversation; the print and
 // capture commands, with capture files of each kind compared byte for byte with what the host
-// sent and the host's printer-controller output arriving on the printer unchanged.
+// sent and the host's printer-controller output arriving on the printer unchanged, and on a
+// disk that fills up the capture commands' errors.
 #include "dde_client.h"
 #include "program_steps.h"
 #include "telnet_host.h"
@@ -17,6 +18,7 @@
 #include "terminal_main.h"
 
 #include "testing/dialog_answer.h"
+#include "testing/small_disk.h"
 #include "testing/testing.h"
 
 #include "win/kernel.h"
@@ -796,6 +798,58 @@ TEST_F(DdeServerTest, CaptureFilesAndContinuousPrintHoldWhatTheHostSent) {
     EXPECT_NE(text.find("plain"), std::string::npos) << text;
     EXPECT_NE(text.find("bold"), std::string::npos) << text;
     EXPECT_EQ(menu_after_printing, "&Capture...");
+}
+
+// On a disk that fills up, a continuous capture stops with a message that names its file and
+// the reason, what the disk took kept, and the capture commands answer with an error:
+// CAPTURE_OFF (and its result code 1) and CAPTURE_BUFFER, whose buffer the full disk cannot
+// take.
+TEST_F(DdeServerTest, CaptureCommandsOnAFullDiskAnswerWithAnError) {
+    constexpr std::size_t disk_size = 65536;
+    kvt::testing::SmallDiskHere disk(kvt::testing::root_dir() + "/c/FULL", disk_size);
+    if (!disk.ok()) GTEST_SKIP() << "no mount namespace for the full disk: " << disk.why();
+    std::string sent;
+    for (int line = 0; sent.size() < 588890; ++line)
+        sent += "line " + std::to_string(line) + std::string(70, '.') + "\r\n";
+    sent += "\x1b[6n";
+    const std::string data = kvt::testing::root_dir() + "/sent";
+    std::ofstream(data, std::ios::binary) << sent;
+    TelnetHost host(SCRIPTED_LOGIN_PATH, data);
+    const std::string fed = kvt::testing::root_dir() + "/fed";
+    Client client("full", {{"connect", "loop"},
+                           {"exec", "[CAPTURE_CONTINUOUS(C:\\FULL\\cont.cap, ALL)]"},
+                           {"poke", "HostKeys", "again\r"},
+                           {"hold", fed},
+                           {"exec", "[CAPTURE_OFF]"},
+                           {"exec", "[CAPTURE_BUFFER(C:\\FULL\\buffer.cap)]"},
+                           {"poke", "HostKeys", "bye\r"}});
+    std::size_t before = 0;
+    steps.add([&] {
+        if (!app().session_open || reports(host) < 2) return false;
+        before = reports(host);
+        client.start();
+        return true;
+    });
+    steps.add([&] {
+        if (reports(host) < before + 1) return false;
+        std::ofstream(fed) << "go";
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(client.wait(), 0);
+    EXPECT_EQ(client.lines(),
+              (std::vector<std::string>{"connect ok", "exec ack 0", "poke ack", "held",
+                                        "exec nack 1", "exec nack 1", "poke ack"}));
+    std::vector<std::string> stopped;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box && shown.message.rfind("Capture stopped", 0) == 0)
+            stopped.push_back(shown.message);
+    const std::string after = " (the disk is full). What came before is in the file.";
+    EXPECT_EQ(stopped, (std::vector<std::string>{
+                           "Capture stopped: cannot write C:\\FULL\\cont.cap" + after,
+                           "Capture stopped: cannot write C:\\FULL\\buffer.cap" + after}));
+    EXPECT_EQ(std::filesystem::file_size(kvt::testing::root_dir() + "/c/FULL/cont.cap"), disk_size)
+        << "what the disk took stays in the file";
 }
 
 // The host's printer controller: without the bypass flag its characters print as text on the

@@ -1,8 +1,9 @@
 // The Setup window and its dialogs in the running program: edits land in the working profile
 // and become the session's on OK, the Display dialog corrects out-of-range geometry with its
 // messages (values from the dialog's rules), the Communications dialog reads the answerback in
-// caret notation, the Keyboard dialog's choices set the mode bits, and the Fonts popup lists
-// the system's faces and steps the working cell size through the chosen face's sizes.
+// caret notation, the Keyboard dialog's choices set the mode bits, a terminal type typed in
+// the Emulation dialog is kept by the profile saved with it, and the Fonts popup lists the
+// system's faces and steps the working cell size through the chosen face's sizes.
 #include "app_state.h"
 #include "resource_ids.h"
 #include "font_setup.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <strings.h>
 #include <functional>
 #include <vector>
 
@@ -135,6 +138,35 @@ TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
     EXPECT_EQ(p.backspace_code, 0);
     EXPECT_NE(p.mode_word1 & kMode1NewLine, 0);
     EXPECT_EQ(display_messages.size(), 3u);
+}
+
+// A terminal type the host knows, typed in the Emulation dialog, is kept by the profile saved
+// with it: the saved file holds it in the record's terminal-type field (at byte 2491).
+TEST_F(SetupWindowTest, ATerminalTypeTypedInEmulationIsKeptByTheSavedProfile) {
+    kvt::testing::answer_dialog("EMULATION", [](kvt::testing::DialogAnswer& d) {
+        SetFocus(GetDlgItem(d.hwnd(), IDC_EMU_TERM_TYPE));
+        d.set_text(IDC_EMU_TERM_TYPE, "vt100");
+        d.press(IDOK);
+    });
+    run([] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        SetDlgItemTextA(setup, IDC_HOST_EDIT, "127.0.0.1");
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_SAVE_DEFAULT, 0);
+        SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    // DOS names match whatever their case on the disk.
+    std::string saved;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(kvt::testing::root_dir() + "/c/PROFILES"))
+        if (strcasecmp(entry.path().filename().c_str(), "DEFAULT.PQV") == 0)
+            saved = kvt::testing::read_file(entry.path().string());
+    ASSERT_GT(saved.size(), 2491u + 32u) << "no profile saved";
+    EXPECT_EQ(std::string(saved.c_str() + 2491), "vt100");
 }
 
 std::string menu_text(HMENU menu, UINT id) {

@@ -1,25 +1,34 @@
 // The terminal as a user meets it: the built program started from a fresh root and desktop
 // with the README's command line (/host and /port), on a private X server with and without a
 // window manager, driven by real X input (XTest): Enter in the Open Session dialog, a line
-// typed to the host, Utilities > Keyboard by clicks on the menu and its window sized by its corner;
-// File > Run Script by its keys, the script named in the Open dialog, its text reaching the host,
-// and the script processor ending by itself once the terminal dies; a line of the host's selected
-// by a drag, copied to the X clipboard with Ctrl+Ins and pasted back with Shift+Ins. Checked from
-// outside: what the real telnet server's login received, which windows are up, the X clipboard and
-// the pixels on screen.
+// typed to the host, Utilities > Keyboard by clicks on the menu and its window sized by its corner,
+// and the Active keypad staying over the terminal that takes the keys back; File > Run Script by
+// its keys, the script named in the Open dialog, its text reaching the host, the script
+// processor's frame clear of the terminal's caption and menus and ending by itself once the
+// terminal dies; a line of the host's selected by a drag, copied to the X clipboard with Ctrl+Ins
+// and pasted back with Shift+Ins; the host's underscores in their cells, and the live rows back
+// after scrolling back, maximising and scrolling down by clicks on the scroll bar and the caption;
+// File > Print > Terminal Screen as a job of one page, and a continuous capture on a full disk (a
+// small tmpfs only the program sees) that says it stopped. Checked from outside: what the real
+// telnet server's login received, which windows are up, the X clipboard and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
+#include "testing/small_disk.h"
 #include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -51,6 +60,8 @@ struct Offset {
 constexpr Offset utilities_menu{160, 30};
 constexpr Offset keyboard_item{188, 89};
 constexpr Offset keypad_item{188, 108};
+// Where the client area begins, below the frame (4), the caption (18) and the menu bar (19).
+constexpr int client_top = 41;
 // The client area's corner and the cells of a fresh profile's font (8x12).
 constexpr Offset client_corner{4, 42};
 constexpr int cell_width = 8, cell_height = 12;
@@ -108,13 +119,27 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     // The terminal from a fresh root: it has no default profile, so the Open Session dialog
     // comes first with the host filled in, and Enter opens the session. The walk goes on once
     // the dialog has left the screen, as a user's eyes would.
+    // With a small disk, the program sees that directory on a tmpfs of that many bytes.
     std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
                                            const kvt::testing::FreshDirectory& root,
-                                           const kvt::testing::FreshDirectory& desktop) {
-        terminal = kvt::testing::start_program(
-            TRMVUE32_PROGRAM, {"/host", "127.0.0.1", "/port", std::to_string(host.port())},
-            display.display_name(), root.path(), desktop.path());
-        EXPECT_GT(terminal, 0);
+                                           const kvt::testing::FreshDirectory& desktop,
+                                           const std::string& small_disk = "",
+                                           std::size_t small_disk_bytes = 0) {
+        const std::vector<std::string> args{"/host", "127.0.0.1", "/port",
+                                            std::to_string(host.port())};
+        std::string why;
+        terminal = small_disk.empty()
+                       ? kvt::testing::start_program(TRMVUE32_PROGRAM, args, display.display_name(),
+                                                     root.path(), desktop.path())
+                       : kvt::testing::start_program_on_small_disk(
+                             TRMVUE32_PROGRAM, args, display.display_name(), root.path(),
+                             desktop.path(), small_disk, small_disk_bytes, &why);
+        // Without the right to make a mount namespace there is no small disk: the caller skips.
+        small_disk_refused = why.rfind("unshare", 0) == 0;
+        if (!small_disk_refused) {
+            EXPECT_GT(terminal, 0) << why;
+        }
+        if (terminal <= 0) return std::nullopt;
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
         auto main = wait_for("(01) - 127.0.0.1", 30s);
@@ -125,6 +150,7 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     kvt::testing::WalkDisplay display;
     kvt::testing::XInput* x = nullptr;
     pid_t terminal = -1;
+    bool small_disk_refused = false;
 };
 
 TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow) {
@@ -262,7 +288,15 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     ASSERT_TRUE(wait_for("Run Script", 10s)) << "no Run Script dialog";
     ASSERT_TRUE(reach_dialog("Run Script"));
     x->type("C:\\USERPATH.SQV\r");
-    ASSERT_TRUE(wait_for("Script Cuevane", 30s)) << "the script processor did not start";
+    const auto script = wait_for("Script Cuevane", 30s);
+    ASSERT_TRUE(script) << "the script processor did not start";
+    // Beside the terminal's window or over its client area, not over its caption and menus.
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        const ScreenRect now =
+            x->area(x->wait_for_window("Script Cuevane", 1s, TitleMatch::contains));
+        return now.x >= main->x + main->width || now.y >= main->y + client_top;
+    })) << "the script processor's frame covers the terminal's caption or menu bar (at "
+        << script->x << "," << script->y << ")";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (host.recorded().find("from-script\r") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
@@ -316,6 +350,162 @@ TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPas
     EXPECT_TRUE(kvt::testing::eventually(
         [&] { return host.recorded().find("echo pick-this-text") != std::string::npos; }, 30s))
         << host.recorded();
+}
+
+// Where the layer's frame puts a window's parts, from its corner: the caption's middle, and the
+// vertical scroll bar's arrows (16 pixels square, inside the 4-pixel frame, right of the cells).
+constexpr int caption_y = 13;
+constexpr int frame_edge = 4, arrow_side = 16;
+
+// The host's prompt line holds underscores; sixty numbered lines above it fill the
+// scroll-back, and the login's "ready" follows it, leaving the cursor on the blank bottom row.
+// The underscores show in their cells; five clicks on the scroll bar's up arrow, a double click
+// on the caption that maximises the window and five clicks on the down arrow bring the live
+// screen back whole: the prompt's row painted again as before, the bottom row blank.
+TEST_P(TerminalUserPath, UnderscoresShowAndTheLiveRowsComeBackAfterAMaximiseWhileScrolledBack) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    const std::string first_output = shown.path() + "/first";
+    std::string lines = "\x1b[H\x1b[2J";
+    for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
+    std::ofstream(first_output, std::ios::binary) << lines << "a_b__c x86_64 $ ";
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-scrolled-back.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_NE(main_window, 0u);
+
+    // The prompt's row, the last but one of the 24, and in it the underscore cells: columns 1,
+    // 3, 4 and 10; the bottom row below it.
+    auto screen_row = [&](const ScreenRect& w, int row) {
+        return ScreenRect{w.x + client_corner.x, w.y + client_corner.y + row * cell_height,
+                          24 * cell_width, cell_height};
+    };
+    auto prompt_row = [&](const ScreenRect& w) { return screen_row(w, 22); };
+    auto inked_cells = [&](const ScreenRect& w) {
+        const auto row = kvt::testing::capture(*x, prompt_row(w));
+        std::string inked;
+        for (int column : {1, 3, 4, 10}) {
+            const ScreenRect cell{column * cell_width, 0, cell_width, cell_height};
+            inked += kvt::testing::share_of(row, cell, window_white) < 1.0 ? '_' : ' ';
+        }
+        return inked;
+    };
+    EXPECT_TRUE(kvt::testing::eventually([&] { return inked_cells(*main) == "____"; }, 30s))
+        << "the underscores of \"a_b__c x86_64\" show as \"" << inked_cells(*main) << "\"";
+
+    const auto live = kvt::testing::capture(*x, prompt_row(*main)).pixels;
+    const int bar_x = main->width - frame_edge - arrow_side / 2;
+    for (int i = 0; i < 5; ++i)
+        x->click(main->x + bar_x, main->y + client_corner.y + arrow_side / 2);
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, prompt_row(*main)).pixels != live;
+    })) << "the clicks on the up arrow did not scroll back";
+
+    x->double_click(main->x + main->width / 2, main->y + caption_y);
+    ScreenRect maximised = *main;
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        maximised = x->area(main_window);
+        return maximised.height > main->height + 2 * cell_height;
+    })) << "the double click on the caption did not maximise the window";
+    const int down_y = maximised.height - frame_edge - arrow_side / 2;
+    for (int i = 0; i < 5; ++i) {
+        x->click(maximised.x + maximised.width - frame_edge - arrow_side / 2, maximised.y + down_y);
+    }
+    EXPECT_TRUE(kvt::testing::eventually([&] { return inked_cells(maximised) == "____"; }))
+        << "the live screen's bottom row shows \"" << inked_cells(maximised) << "\"";
+    EXPECT_TRUE(kvt::testing::capture(*x, prompt_row(maximised)).pixels == live)
+        << "the prompt's row differs from what it showed before";
+    // Right of the cursor's cell.
+    EXPECT_EQ(kvt::testing::share_of(kvt::testing::capture(*x, screen_row(maximised, 23)),
+                                     {cell_width, 0, 23 * cell_width, cell_height}, window_white),
+              1.0)
+        << "the bottom row, where the cursor waits, is not blank";
+}
+
+// File > Print > Terminal Screen makes a job of one page, and a continuous capture into a
+// file on a disk of 64 KiB, while the host sends it twice that, stops with the message box and
+// keeps the 65,536 bytes that fitted. Both through the menus and dialogs by their keys.
+TEST_P(TerminalUserPath, APrintedScreenIsOnePageAndACaptureOnAFullDiskSaysItStopped) {
+    if (kvt::testing::program_on_path("pdftotext").empty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    // The login sends this at the start and again on "again": 131,072 bytes of lines, then a
+    // cleared screen with a prompt on row 10 (its top row blank once all of it has arrived).
+    const std::string first_output = shown.path() + "/first";
+    {
+        std::ofstream out(first_output, std::ios::binary);
+        for (int line = 0; line < 2048; ++line)
+            out << "line " << std::string(57 - std::to_string(line).size(), '.') << line << "\r\n";
+        out << "\x1b[H\x1b[2J\x1b[10;1Hprinted-screen $ ";
+    }
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-print-capture.png");
+    const std::string full = root.path() + "/c/FULL";
+    constexpr std::size_t disk = 65536;
+    auto main = open_session(host, root, desktop, full, disk);
+    if (small_disk_refused) GTEST_SKIP() << "no mount namespace for the full disk";
+    ASSERT_TRUE(main) << "the session did not open";
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
+    const ScreenRect rows{main->x + client_corner.x, main->y + client_corner.y, 16 * cell_width,
+                          10 * cell_height};
+    const ScreenRect top_row{0, 0, 16 * cell_width, cell_height};
+    const ScreenRect prompt_row{0, 9 * cell_height, 16 * cell_width, cell_height};
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            const auto shot = kvt::testing::capture(*x, rows);
+            return kvt::testing::share_of(shot, top_row, window_white) == 1.0 &&
+                   kvt::testing::share_of(shot, prompt_row, window_white) < 0.95;
+        },
+        30s))
+        << "the host's text never showed";
+
+    x->key("f", true);
+    x->key("p");
+    ASSERT_TRUE(reach_dialog("Print"));
+    x->key("s", true);
+    x->key("Return");
+    std::string pdf;
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            std::error_code ignored;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(root.path() + "/printed", ignored))
+                if (entry.path().extension() == ".pdf") pdf = entry.path().string();
+            return !pdf.empty();
+        },
+        30s))
+        << "no print job arrived";
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext '" + pdf + "' - 2>&1").c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+        ::pclose(pipe);
+    }
+    EXPECT_NE(text.find("printed-screen"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "pages of the printed screen";
+
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal did not take the keys back";
+    x->key("f", true);
+    x->key("c");
+    ASSERT_TRUE(reach_dialog("Capture"));
+    x->key("c", true);
+    x->key("n", true);
+    x->key("Home");
+    x->key("End", false, false, true);
+    x->type("C:\\FULL\\CAP.TXT\r");
+    ASSERT_TRUE(x->wait_gone("Capture", 10s, TitleMatch::exact)) << "the Capture dialog stays";
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s));
+    x->type("again\r");
+    EXPECT_TRUE(x->wait_for_window("Telnet Termora", 30s, TitleMatch::exact))
+        << "no message says the capture stopped";
+    struct stat file {};
+    EXPECT_EQ(::stat(kvt::testing::seen_by(terminal, full + "/CAP.TXT").c_str(), &file), 0);
+    EXPECT_EQ(std::size_t(file.st_size), disk) << "what fitted on the disk stays in the file";
+    if (reach_dialog("Telnet Termora")) x->key("Return");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserPath, ::testing::Values(false, true),

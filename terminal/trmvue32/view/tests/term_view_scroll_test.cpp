@@ -1,7 +1,12 @@
 // The view's scrolling against a headless window: the scroll-bar messages move the window into
-// the scroll-back and paint it from there, Page Down at the end changes nothing, and clearing
-// the buffer forgets the history.
+// the scroll-back and paint it from there, Page Down at the end changes nothing, every change
+// of size or scroll position leaves what a full repaint shows, and clearing the buffer
+// forgets the history.
+#include "pixels.h"
 #include "view_fixture.h"
+
+#include <functional>
+#include <string>
 
 namespace trmvue32::testing {
 namespace {
@@ -61,6 +66,57 @@ TEST_F(ScrollTest, ClearBufferForgetsTheHistory) {
     EXPECT_EQ(s.cursor_column(), 0);
     EXPECT_EQ(bar(), 0);
     for (int line = 0; line < s.total_lines(); ++line) ASSERT_EQ(s.character(line, 0), ' ') << line;
+}
+
+// After every change of size or scroll position the window shows what a full repaint from
+// the model shows, also while its client area is taller than the screen's rows (a window
+// dragged larger, or maximised): the blank band below the cells never moves into them.
+TEST(ScrollAndResize, EveryChangeLeavesWhatAFullRepaintShows) {
+    ViewRig<> rig;
+    ShowWindow(rig.window, SW_SHOW);
+    TermView& view = *rig.view;
+    // The program's window class redraws the whole window when its size changes.
+    auto resize = [&](int columns, int rows) {
+        rig.size_client(columns, rows);
+        view.OnSize();
+        InvalidateRect(rig.window, nullptr, FALSE);
+    };
+    auto click = [&](int code, int times) {
+        for (int i = 0; i < times; ++i) view.OnVScroll(code, 0);
+    };
+    auto host = [&](const std::string& bytes) {
+        rig.feed(bytes);
+        view.UpdateAfterFeed();
+    };
+    resize(80, 30);
+    for (int i = 1; i <= 60; ++i) host(std::to_string(i) + "\r\n");
+    host("$ ");
+    const struct Step {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"five clicks up", [&] { click(SB_LINEUP, 5); }},
+        {"maximised", [&] { resize(100, 40); }},
+        {"five clicks down", [&] { click(SB_LINEDOWN, 5); }},
+        {"a page up", [&] { click(SB_PAGEUP, 1); }},
+        {"restored", [&] { resize(80, 30); }},
+        {"three clicks down", [&] { click(SB_LINEDOWN, 3); }},
+        {"the host's next line", [&] { host("61\r\n$ "); }},
+        {"dragged to the screen's height", [&] { resize(80, 24); }},
+        {"two clicks up and two down", [&] { click(SB_LINEUP, 2), click(SB_LINEDOWN, 2); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        UpdateWindow(rig.window);
+        RECT client{};
+        GetClientRect(rig.window, &client);
+        const Pixels shown = client_pixels(rig.window, client.right, client.bottom);
+        InvalidateRect(rig.window, nullptr, FALSE);
+        UpdateWindow(rig.window);
+        EXPECT_TRUE(shown == client_pixels(rig.window, client.right, client.bottom))
+            << "after " << step.name << " the window differs from a full repaint";
+    }
+    EXPECT_EQ(view.screen().row_text(view.screen().cursor_row()).substr(0, 2), "$ ");
 }
 
 } // namespace
