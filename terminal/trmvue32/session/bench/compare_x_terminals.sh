@@ -10,6 +10,7 @@
 # running cat on the stream in a file: their pseudo-terminal path without telnet.
 # Needs Xvfb, urxvt (rxvt-unicode), st (stterm) and telnet (inetutils-telnet).
 # Usage: compare_x_terminals.sh BUILD_DIR [megabytes] [runs]
+# (KINDS and SIZES in the environment choose fewer streams or sizes.)
 set -eu
 build=${1:?build directory}
 mb=${2:-20}
@@ -26,12 +27,16 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 
 now() { date +%s.%N; }
-# Seconds one command takes.
-timed() { t0=$(now); "$@" >/dev/null 2>&1 || true; t1=$(now); echo "$t1 - $t0" | bc -l; }
+# Seconds one command takes (a run cut off after five minutes shows as that long).
+timed() { t0=$(now); timeout 300 "$@" >/dev/null 2>&1 || true; t1=$(now); echo "$t1 - $t0" | bc -l; }
+# The stream and the host need no display.
+headless() { env -u DISPLAY "$@"; }
 # Starts a scripted host serving MEGABYTES of KIND at SIZE; its port is left in $port.
 start_host() {
   rm -f "$work/port"
-  TRMVUE32_BENCH_SERVE="$work/port" "$bench" scripted "$1" "$2" "$3" >/dev/null 2>&1 &
+  # env runs the host in its own place, so $! is the host's id.
+  env -u DISPLAY TRMVUE32_BENCH_SERVE="$work/port" "$bench" scripted "$1" "$2" "$3" \
+    >/dev/null 2>&1 &
   hosts="$hosts $!"
   for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
   port=$(cat "$work/port")
@@ -39,16 +44,16 @@ start_host() {
 rate() { echo "$bytes / 1000000 / ($2 - $1)" | bc -l; }
 
 printf 'END-OF-STREAM\r\n' >"$work/empty"
-for kind in lines sgr addressed redraw; do
-  for size in 80x24 132x50; do
-    TRMVUE32_BENCH_DUMP="$work/stream" "$bench" scripted "$mb" "$kind" "$size"
+for kind in ${KINDS:-lines sgr addressed redraw}; do
+  for size in ${SIZES:-80x24 132x50}; do
+    TRMVUE32_BENCH_DUMP="$work/stream" headless "$bench" scripted "$mb" "$kind" "$size"
     bytes=$(stat -c %s "$work/stream")
     start_host "$mb" "$kind" "$size"
     stream_port=$port
     start_host 0 "$kind" "$size"
     empty_port=$port
     for run in $(seq "$runs"); do
-      ours=$(TRMVUE32_BENCH_X11=1 "$bench" scripted "$mb" "$kind" "$size" |
+      ours=$(TRMVUE32_BENCH_X11=1 timeout 300 "$bench" scripted "$mb" "$kind" "$size" |
              sed -n 's/.* \([0-9.]*\) MB\/s.*/\1/p')
       u0=$(timed urxvt -geometry "$size" -e telnet 127.0.0.1 "$empty_port")
       u1=$(timed urxvt -geometry "$size" -e telnet 127.0.0.1 "$stream_port")

@@ -133,31 +133,40 @@ int serve(const std::string& text, const std::string& port_file) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    int exit_code = 0;
-    if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
-    const std::string mode = argc > 1 ? argv[1] : "scripted";
+// The stream the arguments ask for, and the session's size.
+std::string requested_stream(int argc, char** argv, int* columns, int* rows) {
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
     const std::string kind = argc > 3 ? argv[3] : "colour";
     g_colour = kind != "plain";
     const bool large = argc > 4 && std::string(argv[4]) == "132x50";
-    const int columns = large ? 132 : 80, rows = large ? 50 : 24;
+    *columns = large ? 132 : 80;
+    *rows = large ? 50 : 24;
     trmvue32_test::ScreenStream screen_kind{};
     // "lines" is the screen-sized plain stream ("plain" keeps its older meaning).
     const bool sized =
         trmvue32_test::screen_stream_named(kind == "lines" ? "plain" : kind, &screen_kind) &&
         kind != "plain";
-    const std::string text =
-        sized
-            ? trmvue32_test::make_screen_stream(screen_kind, megabytes * 1000 * 1000, columns, rows)
-            : trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+    return sized ? trmvue32_test::make_screen_stream(screen_kind, megabytes * 1000 * 1000, *columns,
+                                                     *rows)
+                 : trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int columns = 0, rows = 0;
+    // Writing the stream and serving it need no root, and a host run alone is ended by its id.
     if (const char* dump = std::getenv("TRMVUE32_BENCH_DUMP")) {
-        write_file(dump, text);
+        write_file(dump, requested_stream(argc, argv, &columns, &rows));
         return 0;
     }
-    if (const char* port_file = std::getenv("TRMVUE32_BENCH_SERVE")) return serve(text, port_file);
+    if (const char* port_file = std::getenv("TRMVUE32_BENCH_SERVE"))
+        return serve(requested_stream(argc, argv, &columns, &rows), port_file);
+    int exit_code = 0;
+    if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
+    const std::string mode = argc > 1 ? argv[1] : "scripted";
+    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
+    const std::string text = requested_stream(argc, argv, &columns, &rows);
     const std::string root = std::getenv("KVT_ROOT");
     trmvue32_test::prepare_bench_root(root, columns, rows);
     if (std::getenv("TRMVUE32_BENCH_X11")) {
