@@ -13,6 +13,7 @@ kvt_packages=(
   libcurl4-openssl-dev libarchive-dev
   python3-pyftpdlib
   strace
+  rxvt-unicode stterm inetutils-telnet
 )
 
 # Peers that cannot be installed beside the packages above (LPRng conflicts with CUPS): fetched

@@ -1,6 +1,6 @@
 // The driver's entry: its module handle and its optional language library "LOCLG32.DLL",
 // loaded at the first attach and released at the last.
-#include "kvtut32.h"
+#include "driver_library_entry.h"
 #include "local_driver.h"
 
 #include "win/resource.h"
@@ -8,21 +8,15 @@
 namespace locdrv32 {
 namespace {
 
-struct LibraryState {
-    int attach_count = 0;
-    HMODULE module = nullptr;
-    HMODULE resources = nullptr;
-};
-
-LibraryState library;
+constinit volumes::DriverLibraryEntry library("LOCLG32.DLL");
 
 } // namespace
 
 HMODULE own_module() {
-    return library.module;
+    return library.module();
 }
 HMODULE resource_module() {
-    return library.resources ? library.resources : library.module;
+    return library.resources() ? library.resources() : library.module();
 }
 
 std::string load_text(UINT id) {
@@ -36,15 +30,10 @@ std::string load_text(UINT id) {
 } // namespace locdrv32
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    auto& library = locdrv32::library;
-    if (reason == DLL_PROCESS_ATTACH && library.attach_count++ == 0) {
-        library.module = reinterpret_cast<HMODULE>(instance);
-        library.resources = GetResourcesKVT("LOCLG32.DLL", library.module);
-    } else if (reason == DLL_PROCESS_DETACH && library.attach_count > 0 &&
-               --library.attach_count == 0) {
-        FreeResourcesKVT(library.module, library.resources);
-        library.resources = nullptr;
-    }
+    if (reason == DLL_PROCESS_ATTACH)
+        locdrv32::library.attach(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        locdrv32::library.detach();
     return TRUE;
 }
 

@@ -4,10 +4,12 @@
 // alignment, and a help id before a popup's items).
 #include "menu_template.h"
 
-#include "byte_writer.h"
+#include "resource_format/byte_writer.h"
 
 namespace kvt::rc {
 namespace {
+
+using resource_format::ByteWriter;
 
 void write_items(ByteWriter& out, const std::vector<MenuItem>& items) {
     for (size_t i = 0; i < items.size(); ++i) {

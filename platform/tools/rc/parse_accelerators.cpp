@@ -1,6 +1,6 @@
 // ACCELERATORS: each entry is the ACCEL record Win32 keeps in a resource (WORD flags, WORD
 // key, WORD command, WORD padding); the last entry carries 0x80 in its flags.
-#include "byte_writer.h"
+#include "resource_format/byte_writer.h"
 #include "script_parser.h"
 
 namespace kvt::rc {

@@ -1,6 +1,6 @@
 // DIALOG and DIALOGEX: the header, the optional statements (STYLE, EXSTYLE, CAPTION, FONT,
 // MENU, CLASS) and the controls, with the default styles Win32's compiler gives each kind.
-#include "dialog_template.h"
+#include "resource_format/dialog_template.h"
 #include "script_parser.h"
 #include "symbols.h"
 #include "unicode.h"
@@ -11,6 +11,9 @@ namespace kvt::rc {
 namespace {
 
 using namespace style;
+using resource_format::Dialog;
+using resource_format::DialogControl;
+using resource_format::write_dialog;
 
 // The predefined window classes, stored as ordinals.
 struct PredefinedClass {

@@ -2,7 +2,7 @@
 // data END), BITMAP (the file without its 14-byte file header), and ICON/CURSOR files,
 // which are split into one RT_ICON/RT_CURSOR resource per image plus the group directory
 // (RT_GROUP_ICON/RT_GROUP_CURSOR) that names them by ordinal.
-#include "byte_writer.h"
+#include "resource_format/byte_writer.h"
 #include "script_parser.h"
 
 #include <span>

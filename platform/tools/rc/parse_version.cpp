@@ -2,7 +2,7 @@
 // VS_VERSIONINFO structure: each node a WORD length (itself and its children), a WORD
 // value length (characters for text, bytes for binary values), a WORD type (1 text, 0
 // binary), its UTF-16 key, then value and children, each on a DWORD boundary.
-#include "byte_writer.h"
+#include "resource_format/byte_writer.h"
 #include "script_parser.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // parse_files).
 #pragma once
 
-#include "byte_writer.h"
+#include "resource_format/byte_writer.h"
 #include "lexer.h"
 #include "resource.h"
 
@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace kvt::rc {
+
+using resource_format::ByteWriter;
+using resource_format::NameOrOrdinal;
 
 struct CompileOptions {
     std::string main_file;                 // the script, for files named relative to it

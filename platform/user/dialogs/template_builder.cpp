@@ -1,40 +1,24 @@
 // The in-memory dialog template builder of the platform's own dialogs.
 #include "template_builder.h"
 
+#include "resource_format/dialog_template.h"
+
 #include <cstring>
 
 namespace kvt::user {
 namespace {
 
-class Bytes {
-  public:
-    void u16(WORD v) {
-        bytes_.push_back(BYTE(v & 0xFF));
-        bytes_.push_back(BYTE(v >> 8));
-    }
-    void u32(DWORD v) {
-        u16(WORD(v & 0xFFFF));
-        u16(WORD(v >> 16));
-    }
-    // Text in a template is UTF-16; ours arrives in the ANSI code page.
-    void text(std::string_view s) {
-        if (!s.empty()) {
-            int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
-            std::vector<WCHAR> wide(size_t(n > 0 ? n : 0));
-            if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), wide.data(), n);
-            for (WCHAR c : wide) u16(WORD(c));
-        }
-        u16(0);
-    }
-    void u8(BYTE v) { bytes_.push_back(v); }
-    void align4() {
-        while (bytes_.size() % 4) bytes_.push_back(0);
-    }
-    const std::vector<BYTE>& bytes() const { return bytes_; }
+namespace format = kvt::resource_format;
 
-  private:
-    std::vector<BYTE> bytes_;
-};
+// Text in a template is UTF-16; ours arrives in the ANSI code page.
+std::u16string wide(std::string_view s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::u16string out(size_t(n), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
 
 } // namespace
 
@@ -83,64 +67,36 @@ TemplateBuilder& TemplateBuilder::font(WORD point_size, std::string_view face, W
 }
 
 std::vector<BYTE> TemplateBuilder::bytes() {
-    Bytes out;
+    format::Dialog d;
+    d.extended = extended_;
+    d.style = style_;
+    d.x = x_;
+    d.y = y_;
+    d.cx = cx_;
+    d.cy = cy_;
+    d.caption = wide(caption_);
     // Without font(): no DS_SETFONT, and the dialogs take the dialog manager's own font.
-    if (extended_) {
-        out.u16(1);
-        out.u16(0xFFFF);
-        out.u32(0); // help id
-        out.u32(0); // extended style
-        out.u32(style_);
-    } else {
-        out.u32(style_);
-        out.u32(0);
-    }
-    out.u16(WORD(items_.size()));
-    out.u16(WORD(x_));
-    out.u16(WORD(y_));
-    out.u16(WORD(cx_));
-    out.u16(WORD(cy_));
-    out.u16(0); // no menu
-    out.u16(0); // the dialog class
-    out.text(caption_);
-    if (style_ & DS_SETFONT) {
-        out.u16(font_.point_size);
-        if (extended_) {
-            out.u16(font_.weight);
-            out.u8(font_.italic ? 1 : 0);
-            out.u8(font_.charset);
-        }
-        out.text(font_.face);
-    }
+    d.has_font = (style_ & DS_SETFONT) != 0;
+    d.font = {font_.point_size, font_.weight, BYTE(font_.italic ? 1 : 0), font_.charset,
+              wide(font_.face)};
     for (const Item& it : items_) {
-        out.align4();
-        if (extended_) {
-            out.u32(0); // help id
-            out.u32(it.ex_style);
-            out.u32(it.style);
-        } else {
-            out.u32(it.style);
-            out.u32(it.ex_style);
-        }
-        out.u16(WORD(it.x));
-        out.u16(WORD(it.y));
-        out.u16(WORD(it.cx));
-        out.u16(WORD(it.cy));
-        if (extended_)
-            out.u32(it.id);
-        else
-            out.u16(WORD(it.id));
-        if (it.class_name.empty()) {
-            out.u16(0xFFFF);
-            out.u16(WORD(it.kind));
-        } else {
-            out.text(it.class_name);
-        }
-        out.text(it.text);
-        out.u16(0); // no creation data
+        format::DialogControl c;
+        c.ex_style = it.ex_style;
+        c.style = it.style;
+        c.x = it.x;
+        c.y = it.y;
+        c.cx = it.cx;
+        c.cy = it.cy;
+        c.id = it.id;
+        c.window_class = it.class_name.empty()
+                             ? format::NameOrOrdinal::from_ordinal(WORD(it.kind))
+                             : format::NameOrOrdinal::from_name(wide(it.class_name));
+        c.text = format::NameOrOrdinal::from_name(wide(it.text));
+        d.controls.push_back(std::move(c));
     }
-    out.align4();
-    return out.bytes();
+    std::vector<BYTE> out = format::write_dialog(d);
+    out.resize((out.size() + 3) / 4 * 4, 0);
+    return out;
 }
 
 const DLGTEMPLATE* TemplateBuilder::get() {

@@ -11,6 +11,9 @@
 // With TRMVUE32_BENCH_X11 set the terminal shows on the X display that DISPLAY names (on a
 // platform screen of 1920x1200, or TRMVUE32_BENCH_SCREEN=WIDTHxHEIGHT); with
 // TRMVUE32_BENCH_DUMP=FILE the stream is only written to FILE, for other terminals to take.
+// With TRMVUE32_BENCH_SERVE=FILE the program is only the scripted host, for other terminals'
+// telnet clients: it listens on loopback, writes its port to FILE and sends the stream to each
+// connection; it ends when it is killed or after two idle minutes.
 #include "bench_root.h"
 #include "bench_screen_streams.h"
 #include "bench_stream.h"
@@ -28,13 +31,16 @@
 #include "testing/private_root.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -76,30 +82,91 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-} // namespace
+// A listening socket on an unused loopback port.
+int loopback_listener(int* port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return listener;
+}
 
-int main(int argc, char** argv) {
-    int exit_code = 0;
-    if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
-    const std::string mode = argc > 1 ? argv[1] : "scripted";
+// Sends the text and then half-closes, so that a telnet client sees the end right behind the
+// last byte and ends then, while whatever it sends is still read: the host's close never
+// races data the client has not yet read. The connection is closed once the client closes it.
+void send_then_half_close(int connection, const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const ssize_t n = ::send(connection, text.data() + at,
+                                 std::min<std::size_t>(65536, text.size() - at), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += std::size_t(n);
+    }
+    ::shutdown(connection, SHUT_WR);
+    char buffer[4096];
+    while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(connection);
+}
+
+// The scripted host alone, for other terminals' telnet clients. The port file appears whole
+// (written aside and renamed), so a script waiting for it never reads half a number.
+int serve(const std::string& text, const std::string& port_file) {
+    int port = 0;
+    const int listener = loopback_listener(&port);
+    write_file(port_file + ".part", std::to_string(port) + "\n");
+    std::filesystem::rename(port_file + ".part", port_file);
+    constexpr int kIdleMilliseconds = 120 * 1000;
+    for (;;) {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, kIdleMilliseconds) <= 0) break;
+        const int c = ::accept(listener, nullptr, nullptr);
+        // Each connection has its own sender, so that terminals never wait for each other.
+        if (c >= 0) std::thread(send_then_half_close, c, std::cref(text)).detach();
+    }
+    ::close(listener);
+    return 0;
+}
+
+// The stream the arguments ask for, and the session's size.
+std::string requested_stream(int argc, char** argv, int* columns, int* rows) {
     const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
     const std::string kind = argc > 3 ? argv[3] : "colour";
     g_colour = kind != "plain";
     const bool large = argc > 4 && std::string(argv[4]) == "132x50";
-    const int columns = large ? 132 : 80, rows = large ? 50 : 24;
+    *columns = large ? 132 : 80;
+    *rows = large ? 50 : 24;
     trmvue32_test::ScreenStream screen_kind{};
     // "lines" is the screen-sized plain stream ("plain" keeps its older meaning).
     const bool sized =
         trmvue32_test::screen_stream_named(kind == "lines" ? "plain" : kind, &screen_kind) &&
         kind != "plain";
-    const std::string text =
-        sized
-            ? trmvue32_test::make_screen_stream(screen_kind, megabytes * 1000 * 1000, columns, rows)
-            : trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+    return sized ? trmvue32_test::make_screen_stream(screen_kind, megabytes * 1000 * 1000, *columns,
+                                                     *rows)
+                 : trmvue32_test::make_stream_text(megabytes * 1000 * 1000, g_colour);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int columns = 0, rows = 0;
+    // Writing the stream and serving it need no root, and a host run alone is ended by its id.
     if (const char* dump = std::getenv("TRMVUE32_BENCH_DUMP")) {
-        write_file(dump, text);
+        write_file(dump, requested_stream(argc, argv, &columns, &rows));
         return 0;
     }
+    if (const char* port_file = std::getenv("TRMVUE32_BENCH_SERVE"))
+        return serve(requested_stream(argc, argv, &columns, &rows), port_file);
+    int exit_code = 0;
+    if (!kvt::testing::enter_private_root("trmvue32-bench", argv, &exit_code)) return exit_code;
+    const std::string mode = argc > 1 ? argv[1] : "scripted";
+    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
+    const std::string text = requested_stream(argc, argv, &columns, &rows);
     const std::string root = std::getenv("KVT_ROOT");
     trmvue32_test::prepare_bench_root(root, columns, rows);
     if (std::getenv("TRMVUE32_BENCH_X11")) {
@@ -134,15 +201,7 @@ int main(int argc, char** argv) {
             "/bin/sh -c 'stty raw -echo; cat " + file + "; sleep 2'", "", true);
         port = telnetd->port();
     } else {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
+        listener = loopback_listener(&port);
         host_thread = std::thread(scripted_host, listener, &text);
     }
     SetTimer(nullptr, 0, 5, watch);

@@ -1,4 +1,5 @@
-// Little-endian record building for the binary resource formats.
+// Little-endian record building for the binary resource formats, shared by the resource
+// compiler and the window system.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kvt::rc {
+namespace kvt::resource_format {
 
 // A string or an ordinal where a template allows either (0xFFFF then the ordinal).
 struct NameOrOrdinal {
@@ -64,4 +65,4 @@ class ByteWriter {
     std::vector<uint8_t> bytes_;
 };
 
-} // namespace kvt::rc
+} // namespace kvt::resource_format

@@ -2,7 +2,7 @@
 // each item on a DWORD boundary with its class, text and creation data.
 #include "dialog_template.h"
 
-namespace kvt::rc {
+namespace kvt::resource_format {
 
 std::vector<uint8_t> write_dialog(const Dialog& d) {
     ByteWriter out;
@@ -59,4 +59,4 @@ std::vector<uint8_t> write_dialog(const Dialog& d) {
     return out.take();
 }
 
-} // namespace kvt::rc
+} // namespace kvt::resource_format

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kvt::rc {
+namespace kvt::resource_format {
 
 struct DialogControl {
     uint32_t help_id = 0;
@@ -45,4 +45,4 @@ struct Dialog {
 
 std::vector<uint8_t> write_dialog(const Dialog& dialog);
 
-} // namespace kvt::rc
+} // namespace kvt::resource_format
