@@ -274,6 +274,23 @@ KVT_API BOOL WINAPI MoveFileA(LPCSTR existing_name, LPCSTR new_name) {
     return MoveFileExA(existing_name, new_name, MOVEFILE_COPY_ALLOWED);
 }
 
+// The replacement takes the replaced file's name and its permissions, as if the file had been
+// rewritten where it stood; this layer keeps no backup copy.
+KVT_API BOOL WINAPI ReplaceFileA(LPCSTR replaced_name, LPCSTR replacement_name, LPCSTR backup_name,
+                                 DWORD, LPVOID exclude, LPVOID reserved) {
+    if (backup_name || exclude || reserved) return fail(ERROR_INVALID_PARAMETER);
+    std::optional<ExistingFile> replaced = existing_file(replaced_name);
+    if (!replaced) return FALSE;
+    std::optional<ExistingFile> replacement = existing_file(replacement_name);
+    if (!replacement) return FALSE;
+    if (S_ISREG(replaced->st.st_mode) && S_ISREG(replacement->st.st_mode) &&
+        ::chmod(replacement->linux_path.c_str(), replaced->st.st_mode & 07777) != 0) {
+        set_last_error_from_errno();
+        return FALSE;
+    }
+    return MoveFileExA(replacement_name, replaced_name, MOVEFILE_REPLACE_EXISTING);
+}
+
 KVT_API BOOL WINAPI CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists) {
     if (!existing_name || !new_name) return fail(ERROR_INVALID_PARAMETER);
     return copy_file(existing_name, new_name, fail_if_exists);

@@ -109,6 +109,12 @@ extern "C" {
 // line anyway may still give it.
 #define FSL_NO_DETAIL 64
 
+// How the copy into a file open for writing went (WIOCtl code FS_IOCTL_COPY_RESULT, value 0 or
+// the copy's negative code), told before its close. A driver that writes a replacement for an
+// existing file beside it answers 1: the close puts it in the old file's place only after a
+// copy that went well, so the caller must not delete the name after a failure. Others answer 0.
+#define FS_IOCTL_COPY_RESULT 2
+
 // FS_ATTRIBUTES flags.
 #define FSA_DIRECTORY 0x01
 #define FSA_TEXT 0x02

@@ -2,6 +2,7 @@
 // the local-to-local pump of the copy engine.
 #include "kvtut32.h"
 #include "local_driver.h"
+#include "local_replacement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,11 +21,6 @@ LOCAL_FILE_RECORD* file_of(OD* od) {
 
 bool open_file(const LOCAL_FILE_RECORD* file) {
     return file && file->hFile != INVALID_HANDLE_VALUE && file->hFile != nullptr;
-}
-
-bool names_link(const std::string& name) {
-    DWORD attributes = GetFileAttributesA(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // Why an open failed, told apart by what the system said and by probing the name.
@@ -61,9 +57,12 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         disposition = CREATE_NEW;
     else if (write && (nMode & FS_OPEN_REPLACE))
         disposition = CREATE_ALWAYS;
+    // An existing file is replaced by a new one written beside it (a symbolic link is replaced
+    // as a link: what it leads to is never written).
+    std::string temporary, replaced;
     auto open_as = [&](const std::string& name) {
-        // Replacing a symbolic link replaces the link: what it leads to is never written.
-        if (disposition == CREATE_ALWAYS && names_link(name)) DeleteFileA(name.c_str());
+        replaced = name;
+        if (disposition == CREATE_ALWAYS) return create_replacing(name, access, temporary);
         return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
@@ -91,8 +90,10 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         GetGlobalMemoryKVT(DWORD(sizeof(LOCAL_FILE_RECORD) + name_size)));
     if (!file) {
         CloseHandle(handle);
+        if (!temporary.empty()) DeleteFileA(temporary.c_str());
         return FSERR_NOMEM;
     }
+    if (!temporary.empty()) remember_replacement(file, replaced, std::move(temporary));
     char* copy = reinterpret_cast<char*>(file + 1);
     std::memcpy(copy, lpName, name_size);
     file->hFile = handle;
@@ -119,8 +120,13 @@ int WINAPI Dos_File_Write(OD* od, LPCVOID buffer, int count) {
     return int(done);
 }
 
-int WINAPI Dos_File_Ioctl(OD*, int, LPARAM) {
-    return 0;
+// FS_IOCTL_COPY_RESULT: a file that replaces another answers 1, and keeps the old one when the
+// copy failed.
+int WINAPI Dos_File_Ioctl(OD* od, int code, LPARAM value) {
+    LOCAL_FILE_RECORD* file = file_of(od);
+    if (code != FS_IOCTL_COPY_RESULT || !file || !replaces(file)) return 0;
+    set_copy_result(file, int(value));
+    return 1;
 }
 
 int WINAPI Dos_File_Close(OD* od) {
@@ -130,9 +136,10 @@ int WINAPI Dos_File_Close(OD* od) {
         if (!CloseHandle(file->hFile)) return FSERR_IO;
         file->hFile = INVALID_HANDLE_VALUE;
     }
+    int result = finish_replacement(file);
     FreeGlobalMemoryKVT(file); // with the name it holds
     od->lpDriverState = nullptr;
-    return 0;
+    return result;
 }
 
 // Local to local: the system moves the data between the two files where it can, else blocks

@@ -73,8 +73,10 @@ class CopyEngine final : public WalkHandler {
         bool open = false, source_closed = false;
         result = open_destination(destination, destination_name, flags, open);
         if (open) {
+            bool keeps_old_file = false;
             if (result == 0) {
                 result = pump(source, destination, context_);
+                keeps_old_file = tell_result(destination, result);
                 int closed = close(destination);
                 if (result >= 0 && closed < 0) result = closed;
                 // A source is read whole only when its driver says so at its close: a server's
@@ -83,10 +85,12 @@ class CopyEngine final : public WalkHandler {
                 source_closed = true;
                 if (result >= 0 && closed < 0) result = closed;
             } else {
+                keeps_old_file = tell_result(destination, result);
                 close(destination);
             }
-            // Nothing half written stays under the destination's name.
-            if (result < 0 && result != FSERR_DSTPERM)
+            // Nothing half written stays under the destination's name, and a file that was
+            // there before stays as it was.
+            if (result < 0 && result != FSERR_DSTPERM && !keeps_old_file)
                 dst_.lpDelete(destination_name.c_str(), &dst_);
         }
         if (!source_closed) close(source);
@@ -154,6 +158,13 @@ class CopyEngine final : public WalkHandler {
     }
 
     static int close(OD& od) { return od.Close ? od.Close(&od) : 0; }
+
+    // True when the destination replaces an existing file only at a close after a copy that
+    // went well, so that the old file is still under the name after a failure.
+    static bool tell_result(OD& destination, int result) {
+        return destination.Ioctl &&
+               destination.Ioctl(&destination, FS_IOCTL_COPY_RESULT, result < 0 ? result : 0) == 1;
+    }
 
     // A name the destination may be asked to create: an 8.3 name where DOS needs one, one
     // that cannot reach outside the directory it is made in, and on a local drive one that

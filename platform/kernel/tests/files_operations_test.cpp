@@ -167,6 +167,38 @@ TEST_F(FilesTest, MoveFileRenamesWithinAndAcrossDirectories) {
     }
 }
 
+// A replacement takes the replaced file's name and permissions; what may not be replaced is
+// left as it was, with the replacement still there.
+TEST_F(FilesTest, ReplaceFileKeepsTheReplacedFilesPermissions) {
+    make_file("script.sh", "old");
+    ::chmod(on_c("script.sh").c_str(), 0750);
+    make_file("new.tmp", "new");
+    EXPECT_TRUE(ReplaceFileA("C:\\SCRIPT.SH", "C:\\new.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(kvt::testing::read_file(on_c("script.sh")), "new");
+    EXPECT_EQ(mode_of(on_c("script.sh")), mode_t(0750));
+    EXPECT_FALSE(exists_on_c("new.tmp"));
+
+    make_file("readonly.txt", "kept");
+    ::chmod(on_c("readonly.txt").c_str(), 0444);
+    make_file("other.tmp", "other");
+    struct Case {
+        const char* replaced;
+        const char* backup;
+        DWORD error;
+    };
+    for (const Case& c : {Case{"C:\\missing.txt", nullptr, ERROR_FILE_NOT_FOUND},
+                          Case{"C:\\readonly.txt", nullptr, ERROR_ACCESS_DENIED},
+                          Case{"C:\\script.sh", "C:\\backup", ERROR_INVALID_PARAMETER}}) {
+        SetLastError(0);
+        EXPECT_FALSE(ReplaceFileA(c.replaced, "C:\\other.tmp", c.backup, 0, nullptr, nullptr))
+            << c.replaced;
+        EXPECT_EQ(GetLastError(), c.error) << c.replaced;
+    }
+    EXPECT_EQ(kvt::testing::read_file(on_c("readonly.txt")), "kept");
+    EXPECT_EQ(kvt::testing::read_file(on_c("script.sh")), "new");
+    EXPECT_EQ(kvt::testing::read_file(on_c("other.tmp")), "other");
+}
+
 TEST_F(FilesTest, MoveFileCopiesAcrossDevicesOnlyWhenAllowed) {
     std::string other = "/dev/shm/kvt-files-" + std::to_string(::getpid());
     struct stat here {

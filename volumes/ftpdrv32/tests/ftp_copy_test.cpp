@@ -432,6 +432,56 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
     EXPECT_TRUE(std::filesystem::exists(on_c("work/up.bin")));
 }
 
+// A download over an existing file that fails keeps the file: stopped by the caller here, and
+// on a full disk in a child of its own below.
+TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileKeepsIt) {
+    serve("large.bin", binary_contents(8 * 1024 * 1024));
+    volume_test::write_file("work/large.bin", "old");
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        return code == FSCB_PROGRESS && b > 1024 * 1024 ? -1 : 0;
+    };
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "large.bin", "large.bin", RCOPY_OVERWRITE, recorder_.user(),
+                          volume_test::Recorder::callback),
+              0);
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/large.bin").string()), "old");
+    EXPECT_EQ(volume_test::names_in(on_c("work")), std::vector<std::string>{"large.bin"});
+}
+
+// 5 MB from the server at args[0] over a 1 MB file on a disk of 2 MB, in a mount namespace of
+// this child's own.
+KVT_CHILD_MAIN(download_over_a_file_on_a_full_disk) {
+    const std::string old_contents(1 << 20, 'o');
+    if (!volume_test::mount_small_disk("full", "2m")) return volume_test::child_cannot_isolate;
+    volume_test::write_file("full/data.bin", old_contents);
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    HGLOBAL local = nullptr;
+    if (FSOpen(&local, "local", "", "", "C:\\", &info) < 0 ||
+        volume_test::VolumeTest::chdir(local, "\\full") < 0)
+        return 1;
+    HGLOBAL ftp = open_ftp(static_cast<std::uint16_t>(std::stoi(args.at(0))));
+    if (!ftp) return 1;
+    const int result =
+        CopyOneFile(ftp, local, "data.bin", "data.bin", RCOPY_OVERWRITE, LPARAM(0), go_on);
+    FSClose(ftp);
+    FSClose(local);
+    if (result != FSERR_DISKFULL) return 2;
+    if (volume_test::contents_of(on_c("full/data.bin")) != old_contents) return 3;
+    if (volume_test::names_in(on_c("full")) != std::vector<std::string>{"data.bin"}) return 4;
+    return 0;
+}
+
+TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileOnAFullDiskKeepsTheFile) {
+    serve("data.bin", binary_contents(5 * 1024 * 1024));
+    const int outcome = kvt::testing::run_child("download_over_a_file_on_a_full_disk",
+                                                {std::to_string(peer_.port())});
+    if (outcome == volume_test::child_cannot_isolate)
+        GTEST_SKIP() << "no mount namespace for this process";
+    // 2: not reported as a full disk; 3: the old file changed or went; 4: something left beside it.
+    EXPECT_EQ(outcome, 0);
+}
+
 // With the code-set library (the suite's stand-in: its host code set 2 has capitals only),
 // text, commands, replies and listings are converted on their way in and out; binary data is
 // not.

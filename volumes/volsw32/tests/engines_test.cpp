@@ -442,6 +442,72 @@ TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
     }
 }
 
+// A copy over an existing file that fails part way (cancelled, refused by the callback) leaves
+// the old file as it was and nothing beside it; one that completes takes the old file's place
+// and its permissions.
+TEST_F(Engines, ACopyOverAFileReplacesItOnlyWhenComplete) {
+    const std::string data(8 << 20, 'n');
+    write_file("a/big.bin", data);
+    write_file("b/big.bin", "old");
+    fs::permissions(on_c("b/big.bin"), fs::perms(0750));
+    HGLOBAL source = open_local("\\a");
+    HGLOBAL destination = open_local("\\b");
+    for (int abort_reply : {FSERR_CANCELLED, FSERR_IO}) {
+        Names names{{"big.bin", FSNAME_FILE}};
+        Recorder recorder;
+        int progress = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            return code == FSCB_PROGRESS && b > 0 && ++progress == 3 ? abort_reply : 0;
+        };
+        EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                        Recorder::callback),
+                  abort_reply == FSERR_CANCELLED ? 0 : abort_reply);
+        EXPECT_EQ(contents(on_c("b/big.bin")), "old") << abort_reply;
+        EXPECT_EQ(names_in(on_c("b")), std::vector<std::string>{"big.bin"}) << abort_reply;
+    }
+    Names names{{"big.bin", FSNAME_FILE}};
+    Recorder recorder;
+    EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                    Recorder::callback),
+              0);
+    EXPECT_TRUE(contents(on_c("b/big.bin")) == data);
+    EXPECT_EQ(fs::status(on_c("b/big.bin")).permissions(), fs::perms(0750));
+    EXPECT_EQ(names_in(on_c("b")), std::vector<std::string>{"big.bin"});
+}
+
+// 5 MB over a 1 MB file on a disk of 2 MB, in a mount namespace of this child's own.
+KVT_CHILD_MAIN(copy_over_a_file_on_a_full_disk) {
+    const std::string old_contents(1 << 20, 'o');
+    write_file("src/data.bin", std::string(5 << 20, 'n'));
+    if (!mount_small_disk("full", "2m")) return child_cannot_isolate;
+    write_file("full/data.bin", old_contents);
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    HGLOBAL source = nullptr, destination = nullptr;
+    if (FSOpen(&source, "local", "", "", "C:\\", &info) < 0 ||
+        FSOpen(&destination, "local", "", "", "C:\\", &info) < 0 ||
+        VolumeTest::chdir(source, "\\src") < 0 || VolumeTest::chdir(destination, "\\full") < 0)
+        return 1;
+    Names names{{"data.bin", FSNAME_FILE}};
+    Recorder recorder;
+    const int result = RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                             Recorder::callback);
+    FSClose(source);
+    FSClose(destination);
+    if (result != FSERR_DISKFULL) return 2;
+    if (contents_of(on_c("full/data.bin")) != old_contents) return 3;
+    if (names_in(on_c("full")) != std::vector<std::string>{"data.bin"}) return 4;
+    return 0;
+}
+
+TEST_F(Engines, AFailedCopyOverAFileOnAFullDiskKeepsTheFile) {
+    const int outcome = kvt::testing::run_child("copy_over_a_file_on_a_full_disk");
+    if (outcome == child_cannot_isolate) GTEST_SKIP() << "no mount namespace for this process";
+    // 2: not reported as a full disk; 3: the old file changed or went; 4: something left beside it.
+    EXPECT_EQ(outcome, 0);
+}
+
 TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
     write_file("outside/secret.txt", "secret");
     write_file("outside/dir/kept.txt", "kept");
