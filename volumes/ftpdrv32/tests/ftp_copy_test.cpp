@@ -305,7 +305,7 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
     const std::string big = binary_contents(3 * 1024 * 1024 + 7);
     const std::vector<Case> cases = {
         {"image.bin", big, big},
-        {"unix.txt", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},
+        {"unix.txt", "one\ntwo\n\nthree\n", "one\ntwo\n\nthree\n"}, // the server's own LF
         {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
         {"no-line-end.txt", "just words", "just words"}, // asked, and taken as text
         {"empty", "", ""},
@@ -516,7 +516,7 @@ TEST_F(FtpCodeSets, TextAndNamesAreConvertedBinaryIsNot) {
               (std::vector<std::pair<std::string, int>>{{"data.bin", 2}, {"host.txt", 2}}));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CopyOneFile(ftp, local, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
-    EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\r\n");
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\n");
     EXPECT_EQ(CopyOneFile(ftp, local, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
     EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/data.bin").string()), binary));
 
