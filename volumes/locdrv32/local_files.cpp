@@ -24,8 +24,28 @@ bool open_file(const LOCAL_FILE_RECORD* file) {
 }
 
 // Why an open failed, told apart by what the system said and by probing the name.
+// A link whose target cannot even be looked at: it leads nowhere (or out of every drive, which
+// is nowhere to this program).
+bool names_link_to_nothing(const std::string& name) {
+    // The search reports the entry itself, where a look-up of the name would follow the link.
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    HANDLE target = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(target);
+    return false;
+}
+
 int open_failure(const std::string& name, DWORD error, bool read_only) {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return FSERR_EXIST;
+    // No directory to make the file in (removed while a display still showed it), or a link
+    // that leads nowhere to read: no other name would do better.
+    if ((error == ERROR_PATH_NOT_FOUND && !read_only) || (read_only && names_link_to_nothing(name)))
+        return FSERR_NOENT;
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || read_only)
         return FSERR_ACCES;
     if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return FSERR_EXIST;

@@ -69,6 +69,7 @@ class CopyEngine final : public WalkHandler {
         if (!src_.lpFileOpen || !dst_.lpFileOpen || !dst_.lpDelete) return FSERR_OPNOTSUPP;
         char scratch[16] = {};
         int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
+        if (result == FSERR_NOENT) return tell_missing(source_name);
         if (result < 0) return result;
         bool open = false, source_closed = false;
         result = open_destination(destination, destination_name, flags, open);
@@ -185,6 +186,29 @@ class CopyEngine final : public WalkHandler {
         return reply;
     }
 
+    // Names what is missing: a source that leads nowhere (a link to nothing), or the destination
+    // directory (removed after the caller chose it). No other name would do, so nothing is
+    // asked again: the reply skips the file (FSCB_SKIP), stops the copy (below zero), or the
+    // copy ends with -2.
+    int tell_missing(const std::string& name) {
+        FS_NAME_PROBLEM problem{};
+        problem.lError = FSERR_NOENT;
+        int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name.c_str()), LPARAM(&problem));
+        if (reply == FSCB_SKIP || reply < 0) return reply;
+        return FSERR_NOENT;
+    }
+
+    std::string destination_directory() const {
+        HGLOBAL directory = nullptr;
+        std::string path;
+        if (dst_.lpPwd && dst_.lpPwd(&dst_, &directory) >= 0) {
+            Locked<const char> text(directory);
+            if (text) path = text.get();
+        }
+        if (directory) GlobalFree(directory);
+        return path;
+    }
+
     // Opens the destination, asking the caller about every name that needs a decision; the
     // result is 0 with the file open, FSCB_SKIP, or a negative code.
     int open_destination(OD& destination, std::string& name, int flags, bool& open) {
@@ -209,6 +233,8 @@ class CopyEngine final : public WalkHandler {
                 reply = ask_name(kept, FSERR_ACCES);
                 break;
             }
+            case FSERR_NOENT:
+                return tell_missing(destination_directory());
             case 0:
                 open = true;
                 reply = ask_name(name, 0);
@@ -229,6 +255,10 @@ class CopyEngine final : public WalkHandler {
         for (;;) {
             int outcome = acceptable(name) ? enter_or_make(name) : FSERR_BADNAME;
             if (outcome >= 0) return 0;
+            if (outcome == FSERR_NOENT) {
+                int reply = tell_missing(destination_directory());
+                return reply == FSCB_SKIP ? 0 : reply;
+            }
             LONG error = outcome == FSERR_NOSPC || outcome == FSERR_ACCES ? outcome : FSERR_BADNAME;
             int reply = ask_name(name, error);
             if (reply == FSCB_RENAME) continue;

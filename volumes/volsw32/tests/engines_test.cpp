@@ -508,6 +508,53 @@ TEST_F(Engines, AFailedCopyOverAFileOnAFullDiskKeepsTheFile) {
     EXPECT_EQ(outcome, 0);
 }
 
+// What is missing is named once, and never answered with another name: a destination
+// directory removed after it was chosen (a file, and a tree, copied into it), and a source
+// link that leads nowhere. A caller that renames whatever it is asked about (as the file
+// manager does with illegal names) would otherwise be asked for ever.
+TEST_F(Engines, WhatIsMissingIsNamedOnce) {
+    write_file("src/a.txt", "a");
+    write_file("src/tree/b.txt", "b");
+    fs::create_symlink(on_c("src/nowhere"), on_c("src/dangling"));
+    struct Case {
+        const char* what;
+        const char* name;
+        int kind;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"file into a removed directory", "a.txt", FSNAME_FILE, {"name C:\\gone -2"}},
+        {"tree into a removed directory", "tree", FSNAME_DIRECTORY, {"name C:\\gone -2"}},
+        {"a link to nothing", "dangling", FSNAME_FILE, {"name dangling -2"}},
+    };
+    HGLOBAL source = open_local("\\src");
+    for (const Case& c : cases) {
+        fs::create_directories(on_c("gone"));
+        HGLOBAL destination = open_local("\\gone");
+        fs::remove_all(on_c("gone"));
+        Names names{{c.name, c.kind}};
+        Recorder recorder;
+        int asked = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            if (code != FSCB_NAME_PROBLEM) return 0;
+            if (++asked > 5) return int(FSERR_CANCELLED);
+            auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
+            if (problem->lError == 0) return 0;
+            std::snprintf(problem->szNewName, sizeof problem->szNewName, "renamed%d", asked);
+            return FSCB_RENAME;
+        };
+        EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
+                        Recorder::callback),
+                  FSERR_NOENT)
+            << c.what;
+        std::vector<std::string> problems;
+        for (const std::string& e : recorder.events)
+            if (e.starts_with("name")) problems.push_back(e);
+        EXPECT_EQ(problems, c.events) << c.what;
+        EXPECT_FALSE(fs::exists(on_c("gone"))) << c.what;
+    }
+}
+
 TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
     write_file("outside/secret.txt", "secret");
     write_file("outside/dir/kept.txt", "kept");
