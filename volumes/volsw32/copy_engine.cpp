@@ -198,16 +198,7 @@ class CopyEngine final : public WalkHandler {
         return FSERR_NOENT;
     }
 
-    std::string destination_directory() const {
-        HGLOBAL directory = nullptr;
-        std::string path;
-        if (dst_.lpPwd && dst_.lpPwd(&dst_, &directory) >= 0) {
-            Locked<const char> text(directory);
-            if (text) path = text.get();
-        }
-        if (directory) GlobalFree(directory);
-        return path;
-    }
+    std::string destination_directory() const { return directory_of(dst_); }
 
     // Opens the destination, asking the caller about every name that needs a decision; the
     // result is 0 with the file open, FSCB_SKIP, or a negative code.
@@ -275,7 +266,8 @@ class CopyEngine final : public WalkHandler {
                       dst_.lpGetAttributes(name.c_str(), &dst_, &attributes) >= 0 &&
                       (attributes.bFlags || attributes.dwSize || attributes.wDate);
         if (exists) {
-            if (!(attributes.bFlags & FSA_DIRECTORY)) return FSERR_BADNAME;
+            if (!(attributes.bFlags & FSA_DIRECTORY) || (attributes.bFlags & FSA_LINK))
+                return FSERR_BADNAME;
             return dst_.lpChdir(name.c_str(), &dst_);
         }
         if (dst_.lpChdir(name.c_str(), &dst_) >= 0) return 0;
@@ -284,6 +276,80 @@ class CopyEngine final : public WalkHandler {
         result = dst_.lpChdir(name.c_str(), &dst_);
         if (result < 0) dst_.lpRmdir(name.c_str(), &dst_);
         return result;
+    }
+
+    // A link met in a tree: between local drives it is made again as a link; to another kind
+    // of volume what it leads to goes, a file by its contents (a link to nothing is named as
+    // missing) and a directory named as a name problem, since no link can stand for it there
+    // and its tree may hold the link itself.
+    int copy_link(const char* name, int flags) {
+        if (src_.bKind == FS_KIND_LOCAL && dst_.bKind == FS_KIND_LOCAL) {
+            std::string destination = name;
+            return copy_link_as_link(name, destination, flags);
+        }
+        FS_ATTRIBUTES attributes{};
+        if (src_.lpGetAttributes && src_.lpGetAttributes(name, &src_, &attributes) >= 0 &&
+            (attributes.bFlags & FSA_DIRECTORY)) {
+            FS_NAME_PROBLEM problem{};
+            problem.lError = FSERR_ISDIR;
+            int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name), LPARAM(&problem));
+            return reply == FSCB_SKIP || reply < 0 ? reply : FSERR_ISDIR;
+        }
+        return copy_file(name, name, flags);
+    }
+
+    int copy_link_as_link(const char* name, std::string& destination, int flags) {
+        const std::string from = join_path(directory_of(src_), name, src_.bOSType);
+        bool replace = flags & RCOPY_OVERWRITE;
+        for (;;) {
+            int outcome = FSERR_BADNAME;
+            if (acceptable(destination)) {
+                const std::string to = join_path(directory_of(dst_), destination, dst_.bOSType);
+                outcome = make_link(from, to, replace);
+            }
+            int reply;
+            if (outcome == FSERR_BADNAME || outcome == FSERR_EXIST) {
+                reply = ask_name(destination, outcome);
+            } else {
+                return outcome;
+            }
+            if (reply < 0 || reply == FSCB_SKIP) return reply;
+            if (reply == FSCB_OVERWRITE) replace = true;
+            if (reply != FSCB_OVERWRITE && reply != FSCB_RENAME) return outcome;
+        }
+    }
+
+    // A link at `to` like the one at `from`; one that replaces an existing entry is made
+    // beside it and put in its place, so that a failure leaves the old one.
+    static int make_link(const std::string& from, const std::string& to, bool replace) {
+        if (CopySymbolicLinkKVT(from.c_str(), to.c_str())) return 0;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return link_failure(error);
+        if (!replace) return FSERR_EXIST;
+        const std::string beside = to + ".~link";
+        DeleteFileA(beside.c_str());
+        if (!CopySymbolicLinkKVT(from.c_str(), beside.c_str())) return link_failure(GetLastError());
+        if (MoveFileExA(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+        error = GetLastError();
+        DeleteFileA(beside.c_str());
+        return link_failure(error);
+    }
+
+    static int link_failure(DWORD error) {
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return FSERR_NOENT;
+        if (error == ERROR_DISK_FULL) return FSERR_NOSPC;
+        return FSERR_ACCES;
+    }
+
+    static std::string directory_of(FS_RECORD& fs) {
+        HGLOBAL directory = nullptr;
+        std::string path;
+        if (fs.lpPwd && fs.lpPwd(&fs, &directory) >= 0) {
+            Locked<const char> text(directory);
+            if (text) path = text.get();
+        }
+        if (directory) GlobalFree(directory);
+        return path;
     }
 
     int copy_directory(const char* path) {
@@ -298,7 +364,10 @@ class CopyEngine final : public WalkHandler {
         for (int i = 0; list && i < list->wCount && result >= 0; ++i) {
             std::array<char, 260> name;
             name_at(*list.get(), i, name);
-            result = copy_file(name.data(), name.data(), flags_);
+            WORD kind = FSNAME_FILE;
+            GetNameListFlags(list.get(), i, &kind);
+            result = kind == FSNAME_LINK ? copy_link(name.data(), flags_)
+                                         : copy_file(name.data(), name.data(), flags_);
         }
         return result < 0 ? result : 0;
     }

@@ -199,6 +199,33 @@ TEST_F(FilesTest, ReplaceFileKeepsTheReplacedFilesPermissions) {
     EXPECT_EQ(kvt::testing::read_file(on_c("other.tmp")), "other");
 }
 
+// A link is copied as a link, its target as written; one that leads nowhere can still be
+// looked at, copied and deleted as the entry it is.
+TEST_F(FilesTest, LinksAreCopiedAndDeletedAsLinks) {
+    make_file("a.txt", "a");
+    std::filesystem::create_symlink("a.txt", on_c("to-a"));
+    std::filesystem::create_symlink("nowhere", on_c("dangling"));
+    EXPECT_EQ(GetFileAttributesA("C:\\dangling") & FILE_ATTRIBUTE_REPARSE_POINT,
+              DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+    make_dir("Dir");
+    for (const char* link : {"to-a", "dangling"}) {
+        const std::string from = std::string("C:\\") + link;
+        const std::string to = std::string("C:\\Dir\\") + link;
+        EXPECT_TRUE(CopySymbolicLinkKVT(from.c_str(), to.c_str())) << link;
+        EXPECT_EQ(std::filesystem::read_symlink(on_c(std::string("Dir/") + link)),
+                  std::filesystem::read_symlink(on_c(link)))
+            << link;
+        SetLastError(0);
+        EXPECT_FALSE(CopySymbolicLinkKVT(from.c_str(), to.c_str())) << link;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << link;
+    }
+    EXPECT_FALSE(CopySymbolicLinkKVT("C:\\a.txt", "C:\\b.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(DeleteFileA("C:\\dangling"));
+    EXPECT_FALSE(std::filesystem::is_symlink(on_c("dangling")));
+    EXPECT_EQ(kvt::testing::read_file(on_c("a.txt")), "a");
+}
+
 TEST_F(FilesTest, MoveFileCopiesAcrossDevicesOnlyWhenAllowed) {
     std::string other = "/dev/shm/kvt-files-" + std::to_string(::getpid());
     struct stat here {

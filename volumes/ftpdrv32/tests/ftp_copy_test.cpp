@@ -432,6 +432,35 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
     EXPECT_TRUE(std::filesystem::exists(on_c("work/up.bin")));
 }
 
+// A tree with links sent to a server: a link to a file goes as the file's contents; a link to
+// a directory and one that leads nowhere are named to the caller (here told to skip them), so
+// that nothing is left out without a word.
+TEST_F(FtpVsftpdCopy, LinksInATreeSentToAServer) {
+    volume_test::write_file("work/t/real.txt", "real");
+    volume_test::write_file("work/elsewhere/inner.txt", "inner");
+    std::filesystem::create_symlink("real.txt", on_c("work/t/file-link"));
+    std::filesystem::create_symlink(on_c("work/elsewhere"), on_c("work/t/dir-link"));
+    std::filesystem::create_symlink("nowhere", on_c("work/t/dangling"));
+    ASSERT_EQ(by_name(ChDir, "incoming", ftp_), 2);
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        const bool refused =
+            code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0;
+        return refused ? FSCB_SKIP : 0;
+    };
+    volume_test::Names names{{"t", FSNAME_DIRECTORY}};
+    EXPECT_EQ(RCopy(names.handle, local_, ftp_, RCOPY_RECURSIVE, recorder_.user(),
+                    volume_test::Recorder::callback),
+              0);
+    std::vector<std::string> problems;
+    for (const std::string& e : recorder_.events)
+        if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+    std::sort(problems.begin(), problems.end());
+    EXPECT_EQ(problems, (std::vector<std::string>{"name dangling -2", "name dir-link -21"}));
+    EXPECT_EQ(volume_test::names_in(served("incoming/t")),
+              (std::vector<std::string>{"file-link", "real.txt"}));
+    EXPECT_EQ(kvt::testing::read_file(served("incoming/t/file-link").string()), "real");
+}
+
 // A download over an existing file that fails keeps the file: stopped by the caller here, and
 // on a full disk in a child of its own below.
 TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileKeepsIt) {

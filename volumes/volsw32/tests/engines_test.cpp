@@ -9,6 +9,7 @@
 
 using namespace volume_test;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -555,12 +556,15 @@ TEST_F(Engines, WhatIsMissingIsNamedOnce) {
     }
 }
 
+// Links in a tree copied between local drives are made again as links, leading where the
+// originals lead; none leads the copy or the delete out of the tree.
 TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
     write_file("outside/secret.txt", "secret");
     write_file("outside/dir/kept.txt", "kept");
     write_file("t/real.txt", "real");
     fs::create_symlink(on_c("outside/secret.txt"), on_c("t/file-link"));
     fs::create_symlink(on_c("outside/dir"), on_c("t/dir-link"));
+    fs::create_symlink("nowhere", on_c("t/dangling-link"));
     // A destination whose directory of the tree's name is a link out of the destination.
     fs::create_directories(on_c("dst"));
     fs::create_symlink(on_c("outside"), on_c("dst/t"));
@@ -579,9 +583,23 @@ TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
                     recorder.user(), Recorder::callback),
               0);
     EXPECT_EQ(contents(on_c("dst/t2/real.txt")), "real");
-    EXPECT_FALSE(fs::exists(on_c("dst/t2/file-link")));
-    EXPECT_FALSE(fs::exists(on_c("dst/t2/dir-link")));
+    for (const char* link : {"file-link", "dir-link", "dangling-link"}) {
+        EXPECT_TRUE(fs::is_symlink(on_c("dst/t2/"s + link))) << link;
+        EXPECT_EQ(fs::read_symlink(on_c("dst/t2/"s + link)), fs::read_symlink(on_c("t/"s + link)))
+            << link;
+    }
+    EXPECT_EQ(names_in(on_c("dst/t2")),
+              (std::vector<std::string>{"dangling-link", "dir-link", "file-link", "real.txt"}));
     EXPECT_FALSE(fs::exists(on_c("outside/real.txt"))) << "nothing written through dst\\t";
+
+    // A link to a directory chosen for a recursive delete goes as the link, its tree stays.
+    Names link{{"dir-link", FSNAME_DIRECTORY}};
+    ASSERT_GE(chdir(volume, "\\t"), 0);
+    EXPECT_EQ(RDelete(volume, link.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
+              0);
+    EXPECT_FALSE(fs::is_symlink(on_c("t/dir-link")));
+    EXPECT_EQ(contents(on_c("outside/dir/kept.txt")), "kept");
+    ASSERT_GE(chdir(volume, "\\"), 0);
 
     EXPECT_EQ(RDelete(volume, names.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
               0);

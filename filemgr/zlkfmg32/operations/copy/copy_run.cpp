@@ -105,8 +105,9 @@ int name_problem(HWND dialog, LPARAM a, LPARAM b) {
     const int error = int(problem->lError);
     SetDlgItemTextA(dialog, IDC_OP_FILE, name);
     // No answer mends these: the name is shown with the reason and the copy ends (a missing
-    // name is a destination folder removed after it was shown, or a link that leads nowhere).
-    if (error == FSERR_NOSPC || error == FSERR_NOENT) {
+    // name is a destination folder removed after it was shown, or a link that leads nowhere;
+    // a directory is a link to one, which a server cannot hold).
+    if (error == FSERR_NOSPC || error == FSERR_NOENT || error == FSERR_ISDIR) {
         show_error_text(operation_host().main_window,
                         format_message(message_string(kMsgNoCopyFile), name), error);
         set_cancel(true);
