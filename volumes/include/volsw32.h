@@ -150,8 +150,8 @@ extern "C" {
 #define FSNAME_DIRECTORY 1
 #define FSNAME_FILE 2
 // A symbolic link (listed so only under FSL_LINKS_APART); bit 0 clear, so that a reader that
-// takes bit 0 for a directory never enters one.
-#define FSNAME_LINK 4
+// takes bit 0 for a directory never enters one (4 is a Macintosh application's listing kind).
+#define FSNAME_LINK 8
 
 // The FTP driver's messages to its owner window.
 #define FTPWM_HELP 0x0401            // WM_USER + 1

@@ -307,12 +307,8 @@ class CopyEngine final : public WalkHandler {
                 const std::string to = join_path(directory_of(dst_), destination, dst_.bOSType);
                 outcome = make_link(from, to, replace);
             }
-            int reply;
-            if (outcome == FSERR_BADNAME || outcome == FSERR_EXIST) {
-                reply = ask_name(destination, outcome);
-            } else {
-                return outcome;
-            }
+            if (outcome != FSERR_BADNAME && outcome != FSERR_EXIST) return outcome;
+            const int reply = ask_name(destination, outcome);
             if (reply < 0 || reply == FSCB_SKIP) return reply;
             if (reply == FSCB_OVERWRITE) replace = true;
             if (reply != FSCB_OVERWRITE && reply != FSCB_RENAME) return outcome;

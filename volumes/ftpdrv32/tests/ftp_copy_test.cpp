@@ -461,6 +461,33 @@ TEST_F(FtpVsftpdCopy, LinksInATreeSentToAServer) {
     EXPECT_EQ(kvt::testing::read_file(served("incoming/t/file-link").string()), "real");
 }
 
+// A tree with links fetched from the server: a link to a file comes as the file's contents,
+// a link to a directory is named to the caller (here told to skip it), never followed.
+TEST_F(FtpVsftpdCopy, LinksInATreeFetchedFromAServer) {
+    std::filesystem::create_directories(served("t"));
+    std::filesystem::create_directories(served("elsewhere"));
+    serve("t/real.txt", "real\n");
+    serve("elsewhere/inner.txt", "inner");
+    std::filesystem::create_symlink("real.txt", served("t/file-link"));
+    std::filesystem::create_symlink("../elsewhere", served("t/dir-link"));
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        const bool refused =
+            code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0;
+        return refused ? FSCB_SKIP : 0;
+    };
+    volume_test::Names names{{"t", FSNAME_DIRECTORY}};
+    EXPECT_EQ(RCopy(names.handle, ftp_, local_, RCOPY_RECURSIVE, recorder_.user(),
+                    volume_test::Recorder::callback),
+              0);
+    std::vector<std::string> problems;
+    for (const std::string& e : recorder_.events)
+        if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+    EXPECT_EQ(problems, std::vector<std::string>{"name dir-link -21"});
+    EXPECT_EQ(volume_test::names_in(on_c("work/t")),
+              (std::vector<std::string>{"file-link", "real.txt"}));
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/t/file-link").string()), "real\n");
+}
+
 // A download over an existing file that fails keeps the file: stopped by the caller here, and
 // on a full disk in a child of its own below.
 TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileKeepsIt) {
