@@ -71,10 +71,10 @@ TEST(FtpTransferCoding, NvtTextDownload) {
     };
     for (const Case& c : {
              Case{{"one\r\ntwo\r\n"}, "one\ntwo\n"},
-             Case{{"a\r", "\nb"}, "a\nb"},        // CR LF split between blocks
+             Case{{"a\r", "\nb"}, "a\nb"},         // CR LF split between blocks
              Case{{"a\r\0b\r"s, "\0"s}, "a\rb\r"}, // CR NUL is a bare CR
-             Case{{"a\rb"}, "a\rb"},              // a CR before another byte stays
-             Case{{"a\r"}, "a\r"},                // and one that ends the data
+             Case{{"a\rb"}, "a\rb"},               // a CR before another byte stays
+             Case{{"a\r"}, "a\r"},                 // and one that ends the data
              Case{{"\r\r\n\n"}, "\r\n\n"},
          })
         EXPECT_EQ(decoded(c.blocks), c.local) << c.local;
