@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kvt {
 namespace {
@@ -29,6 +30,26 @@ struct ExistingFile {
     std::optional<struct stat> directory_status;
 };
 
+// A link that leads nowhere is still an entry of its directory, though the look-up cannot
+// tell where it would lead: found there, it can be removed, renamed or copied as the link it
+// is. (One that leads out of every drive stays refused: what it leads to is not ours.)
+std::optional<ExistingFile> link_entry(const DosPath& dos) {
+    if (dos.components.empty()) return std::nullopt;
+    DosPath parent = dos;
+    parent.components.pop_back();
+    std::optional<ResolvedDosPath> directory = resolve_dos_path(parent);
+    if (!directory) return std::nullopt;
+    std::optional<std::string> name =
+        existing_name_in(directory->linux_path, dos.components.back());
+    if (!name) return std::nullopt;
+    ExistingFile out{dos, directory->linux_path + "/" + *name, {}, std::nullopt};
+    struct stat target;
+    if (::lstat(out.linux_path.c_str(), &out.st) != 0 || !S_ISLNK(out.st.st_mode) ||
+        ::stat(out.linux_path.c_str(), &target) == 0)
+        return std::nullopt;
+    return out;
+}
+
 // Maps a DOS name that must exist: ERROR_FILE_NOT_FOUND for a missing last component,
 // ERROR_PATH_NOT_FOUND for a missing directory.
 std::optional<ExistingFile> existing_file(LPCSTR name) {
@@ -39,6 +60,11 @@ std::optional<ExistingFile> existing_file(LPCSTR name) {
     std::optional<DosPath> dos = parse_dos_path(name);
     if (!dos) return std::nullopt;
     std::optional<ResolvedDosPath> path = resolve_dos_path(*dos);
+    if (!path && GetLastError() == ERROR_ACCESS_DENIED) {
+        std::optional<ExistingFile> link = link_entry(*dos);
+        if (link) return link;
+        SetLastError(ERROR_ACCESS_DENIED);
+    }
     if (!path) return std::nullopt;
     ExistingFile out{std::move(*dos), std::move(path->linux_path), {}, path->directory_status};
     if (::lstat(out.linux_path.c_str(), &out.st) != 0) {
@@ -301,6 +327,57 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
 
 KVT_API BOOL WINAPI MoveFileA(LPCSTR existing_name, LPCSTR new_name) {
     return MoveFileExA(existing_name, new_name, MOVEFILE_COPY_ALLOWED);
+}
+
+KVT_API BOOL WINAPI CopySymbolicLinkKVT(LPCSTR existing_link, LPCSTR new_link) {
+    std::optional<ExistingFile> link = existing_file(existing_link);
+    if (!link) return FALSE;
+    if (!S_ISLNK(link->st.st_mode)) return fail(ERROR_INVALID_PARAMETER);
+    // The new name is looked for in its directory only: an entry there by any spelling of it
+    // (a link too, wherever it leads) is in the way.
+    std::optional<DosPath> new_dos = parse_dos_path(new_link ? new_link : "");
+    if (!new_dos) return FALSE;
+    if (new_dos->components.empty()) return fail(ERROR_ACCESS_DENIED);
+    DosPath parent = *new_dos;
+    parent.components.pop_back();
+    std::optional<ResolvedDosPath> directory = resolve_dos_path(parent);
+    if (!directory) return FALSE;
+    if (existing_name_in(directory->linux_path, new_dos->components.back()))
+        return fail(ERROR_ALREADY_EXISTS);
+    std::optional<std::string> target_path =
+        directory->linux_path + "/" + new_dos->components.back();
+    std::vector<char> target(size_t(link->st.st_size) + 1);
+    const ssize_t length = ::readlink(link->linux_path.c_str(), target.data(), target.size());
+    if (length < 0 || size_t(length) >= target.size()) {
+        set_last_error_from_errno();
+        return FALSE;
+    }
+    target[size_t(length)] = 0;
+    DirectoryChange change(*target_path);
+    if (::symlink(target.data(), target_path->c_str()) != 0) {
+        if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+        set_last_error_from_errno();
+        return FALSE;
+    }
+    change.added();
+    return TRUE;
+}
+
+// The replacement takes the replaced file's name and its permissions, as if the file had been
+// rewritten where it stood; this layer keeps no backup copy.
+KVT_API BOOL WINAPI ReplaceFileA(LPCSTR replaced_name, LPCSTR replacement_name, LPCSTR backup_name,
+                                 DWORD, LPVOID exclude, LPVOID reserved) {
+    if (backup_name || exclude || reserved) return fail(ERROR_INVALID_PARAMETER);
+    std::optional<ExistingFile> replaced = existing_file(replaced_name);
+    if (!replaced) return FALSE;
+    std::optional<ExistingFile> replacement = existing_file(replacement_name);
+    if (!replacement) return FALSE;
+    if (S_ISREG(replaced->st.st_mode) && S_ISREG(replacement->st.st_mode) &&
+        ::chmod(replacement->linux_path.c_str(), replaced->st.st_mode & 07777) != 0) {
+        set_last_error_from_errno();
+        return FALSE;
+    }
+    return MoveFileExA(replacement_name, replaced_name, MOVEFILE_REPLACE_EXISTING);
 }
 
 KVT_API BOOL WINAPI CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists) {

@@ -21,6 +21,7 @@ extern "C" {
 #define FSERR_ACCES (-13)
 #define FSERR_EXIST (-17)
 #define FSERR_NODEV (-19)
+#define FSERR_ISDIR (-21)
 #define FSERR_INVAL (-22)
 #define FSERR_NOSPC (-28)
 #define FSERR_WOULDBLOCK (-35)
@@ -108,6 +109,16 @@ extern "C" {
 // and kinds spares the driver a formatted line and a block an entry. Drivers that have the
 // line anyway may still give it.
 #define FSL_NO_DETAIL 64
+// List a symbolic link as kind FSNAME_LINK, whatever it leads to (where the driver knows links,
+// this wins over FSL_NO_LINKS): the engines set it so that a walk is never led through a link
+// and a copy can make a link as a link. Drivers that know no links ignore it.
+#define FSL_LINKS_APART 128
+
+// How the copy into a file open for writing went (WIOCtl code FS_IOCTL_COPY_RESULT, value 0 or
+// the copy's negative code), told before its close. A driver that writes a replacement for an
+// existing file beside it answers 1: the close puts it in the old file's place only after a
+// copy that went well, so the caller must not delete the name after a failure. Others answer 0.
+#define FS_IOCTL_COPY_RESULT 2
 
 // FS_ATTRIBUTES flags.
 #define FSA_DIRECTORY 0x01
@@ -115,6 +126,7 @@ extern "C" {
 #define FSA_BINARY 0x04
 #define FSA_RECORDS 0x08
 #define FSA_TAGGED 0x10
+#define FSA_LINK 0x20 // a symbolic link, to what the other flags say
 
 // Engine flags of RCopy, CopyOneFile and RDelete.
 #define RCOPY_RECURSIVE 0x01
@@ -137,6 +149,9 @@ extern "C" {
 #define FSNAME_UNKNOWN 0
 #define FSNAME_DIRECTORY 1
 #define FSNAME_FILE 2
+// A symbolic link (listed so only under FSL_LINKS_APART); bit 0 clear, so that a reader that
+// takes bit 0 for a directory never enters one (4 is a Macintosh application's listing kind).
+#define FSNAME_LINK 8
 
 // The FTP driver's messages to its owner window.
 #define FTPWM_HELP 0x0401            // WM_USER + 1

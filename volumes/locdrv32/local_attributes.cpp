@@ -62,8 +62,9 @@ int sniff(const std::string& ansi_name, Sniffed& out) {
     return 0;
 }
 
+// A link to a directory shows as the directory it opens as.
 bool is_directory(const WIN32_FIND_DATAA& data) {
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(data);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace
@@ -166,11 +167,9 @@ int WINAPI Dos_Get_Attributes(LPCSTR lpName, FS_RECORD* fs, LPFS_ATTRIBUTES lpAt
     attributes.wDate = date;
     attributes.wTime = time;
     attributes.bAccess = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 1 : 7;
-    if (is_directory(data)) {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A link to a directory opens as that directory.
         attributes.bFlags = FSA_DIRECTORY;
-    } else if (is_link(data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        // A link to a directory is neither a directory here nor a file to sniff.
-        attributes.bFlags = 0;
     } else {
         Sniffed kind = Sniffed::Binary;
         result = sniff(lpName, kind);
@@ -179,6 +178,7 @@ int WINAPI Dos_Get_Attributes(LPCSTR lpName, FS_RECORD* fs, LPFS_ATTRIBUTES lpAt
                             : kind == Sniffed::Tagged ? FSA_BINARY | FSA_TAGGED
                                                       : FSA_BINARY;
     }
+    if (is_link(data)) attributes.bFlags |= FSA_LINK;
     *lpAttributes = attributes;
     return 0;
 }

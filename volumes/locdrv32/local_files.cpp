@@ -2,6 +2,7 @@
 // the local-to-local pump of the copy engine.
 #include "kvtut32.h"
 #include "local_driver.h"
+#include "local_replacement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,14 +23,29 @@ bool open_file(const LOCAL_FILE_RECORD* file) {
     return file && file->hFile != INVALID_HANDLE_VALUE && file->hFile != nullptr;
 }
 
-bool names_link(const std::string& name) {
-    DWORD attributes = GetFileAttributesA(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Why an open failed, told apart by what the system said and by probing the name.
+// A link whose target cannot even be looked at: it leads nowhere (or out of every drive, which
+// is nowhere to this program).
+bool names_link_to_nothing(const std::string& name) {
+    // The search reports the entry itself, where a look-up of the name would follow the link.
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    HANDLE target = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(target);
+    return false;
 }
 
-// Why an open failed, told apart by what the system said and by probing the name.
 int open_failure(const std::string& name, DWORD error, bool read_only) {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return FSERR_EXIST;
+    // No directory to make the file in (removed while a display still showed it), or a link
+    // that leads nowhere to read: no other name would do better.
+    if ((error == ERROR_PATH_NOT_FOUND && !read_only) || (read_only && names_link_to_nothing(name)))
+        return FSERR_NOENT;
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || read_only)
         return FSERR_ACCES;
     if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return FSERR_EXIST;
@@ -61,9 +77,12 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         disposition = CREATE_NEW;
     else if (write && (nMode & FS_OPEN_REPLACE))
         disposition = CREATE_ALWAYS;
+    // An existing file is replaced by a new one written beside it (a symbolic link is replaced
+    // as a link: what it leads to is never written).
+    std::string temporary, replaced;
     auto open_as = [&](const std::string& name) {
-        // Replacing a symbolic link replaces the link: what it leads to is never written.
-        if (disposition == CREATE_ALWAYS && names_link(name)) DeleteFileA(name.c_str());
+        replaced = name;
+        if (disposition == CREATE_ALWAYS) return create_replacing(name, access, temporary);
         return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
@@ -91,8 +110,10 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         GetGlobalMemoryKVT(DWORD(sizeof(LOCAL_FILE_RECORD) + name_size)));
     if (!file) {
         CloseHandle(handle);
+        if (!temporary.empty()) DeleteFileA(temporary.c_str());
         return FSERR_NOMEM;
     }
+    if (!temporary.empty()) remember_replacement(file, replaced, std::move(temporary));
     char* copy = reinterpret_cast<char*>(file + 1);
     std::memcpy(copy, lpName, name_size);
     file->hFile = handle;
@@ -119,8 +140,13 @@ int WINAPI Dos_File_Write(OD* od, LPCVOID buffer, int count) {
     return int(done);
 }
 
-int WINAPI Dos_File_Ioctl(OD*, int, LPARAM) {
-    return 0;
+// FS_IOCTL_COPY_RESULT: a file that replaces another answers 1, and keeps the old one when the
+// copy failed.
+int WINAPI Dos_File_Ioctl(OD* od, int code, LPARAM value) {
+    LOCAL_FILE_RECORD* file = file_of(od);
+    if (code != FS_IOCTL_COPY_RESULT || !file || !replaces(file)) return 0;
+    set_copy_result(file, int(value));
+    return 1;
 }
 
 int WINAPI Dos_File_Close(OD* od) {
@@ -130,9 +156,10 @@ int WINAPI Dos_File_Close(OD* od) {
         if (!CloseHandle(file->hFile)) return FSERR_IO;
         file->hFile = INVALID_HANDLE_VALUE;
     }
+    int result = finish_replacement(file);
     FreeGlobalMemoryKVT(file); // with the name it holds
     od->lpDriverState = nullptr;
-    return 0;
+    return result;
 }
 
 // Local to local: the system moves the data between the two files where it can, else blocks

@@ -39,12 +39,18 @@ int open_listing(HGLOBAL hOD, HGLOBAL hPath, HGLOBAL hFS, bool wildcard) {
     return 0;
 }
 
+// The kind a listing gives an entry: a link to a directory lists as the directory it opens as,
+// unless the reader asked for links apart (a walk, which must never be led through one).
+BYTE kind_of(const ListingState& listing, const WIN32_FIND_DATAA& data) {
+    if (is_link(data) && (listing.filter & FSL_LINKS_APART)) return FSNAME_LINK;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FSNAME_DIRECTORY : FSNAME_FILE;
+}
+
 bool taken(const ListingState& listing, const WIN32_FIND_DATAA& data) {
     if (!(listing.filter & FSL_HIDDEN) && passed_over(data)) return false;
-    if ((listing.filter & FSL_NO_LINKS) && is_link(data)) return false;
-    // A link is never a directory here: no walk can be led through one.
-    bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(data);
-    if (!directory) return (listing.filter & FSL_FILES) != 0;
+    const bool apart = listing.filter & FSL_LINKS_APART;
+    if (!apart && (listing.filter & FSL_NO_LINKS) && is_link(data)) return false;
+    if (kind_of(listing, data) != FSNAME_DIRECTORY) return (listing.filter & FSL_FILES) != 0;
     if (!(listing.filter & FSL_DIRS)) return false;
     if (std::strcmp(data.cFileName, ".") == 0) return !(listing.filter & FSL_NO_DOT);
     if (std::strcmp(data.cFileName, "..") == 0) return !(listing.filter & FSL_NO_DOTDOT);
@@ -66,7 +72,8 @@ HGLOBAL text_block(const std::string& text) {
 
 // Fills one entry, with its detail line when asked; false when its time stamp cannot be
 // converted (it is then not counted), FSERR_NOMEM through result when a block cannot be had.
-bool fill_entry(const WIN32_FIND_DATAA& data, bool with_detail, DIR_ENTRY& entry, int& result) {
+bool fill_entry(const WIN32_FIND_DATAA& data, BYTE kind, bool with_detail, DIR_ENTRY& entry,
+                int& result) {
     WORD date = 0, time = 0;
     if (!dos_date_time(data, date, time)) return false;
     std::string name = to_ansi(data.cFileName);
@@ -85,8 +92,7 @@ bool fill_entry(const WIN32_FIND_DATAA& data, bool with_detail, DIR_ENTRY& entry
     entry.dwSize = data.nFileSizeLow;
     entry.wDate = date;
     entry.wTime = time;
-    bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(data);
-    entry.bKind = directory ? FSNAME_DIRECTORY : FSNAME_FILE;
+    entry.bKind = kind;
     return true;
 }
 
@@ -121,7 +127,9 @@ int read_listing(OD* od, LPVOID buffer, int count) {
         listing->have_pending = false;
         if (!taken(*listing, listing->data)) continue;
         const bool with_detail = !(listing->filter & FSL_NO_DETAIL);
-        if (fill_entry(listing->data, with_detail, entries[filled], result)) ++filled;
+        if (fill_entry(listing->data, kind_of(*listing, listing->data), with_detail,
+                       entries[filled], result))
+            ++filled;
         if (result < 0) break;
     }
     if (result < 0) {

@@ -69,12 +69,15 @@ class CopyEngine final : public WalkHandler {
         if (!src_.lpFileOpen || !dst_.lpFileOpen || !dst_.lpDelete) return FSERR_OPNOTSUPP;
         char scratch[16] = {};
         int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
+        if (result == FSERR_NOENT) return tell_missing(source_name);
         if (result < 0) return result;
         bool open = false, source_closed = false;
         result = open_destination(destination, destination_name, flags, open);
         if (open) {
+            bool keeps_old_file = false;
             if (result == 0) {
                 result = pump(source, destination, context_);
+                keeps_old_file = tell_result(destination, result);
                 int closed = close(destination);
                 if (result >= 0 && closed < 0) result = closed;
                 // A source is read whole only when its driver says so at its close: a server's
@@ -83,10 +86,12 @@ class CopyEngine final : public WalkHandler {
                 source_closed = true;
                 if (result >= 0 && closed < 0) result = closed;
             } else {
+                keeps_old_file = tell_result(destination, result);
                 close(destination);
             }
-            // Nothing half written stays under the destination's name.
-            if (result < 0 && result != FSERR_DSTPERM)
+            // Nothing half written stays under the destination's name, and a file that was
+            // there before stays as it was.
+            if (result < 0 && result != FSERR_DSTPERM && !keeps_old_file)
                 dst_.lpDelete(destination_name.c_str(), &dst_);
         }
         if (!source_closed) close(source);
@@ -155,6 +160,13 @@ class CopyEngine final : public WalkHandler {
 
     static int close(OD& od) { return od.Close ? od.Close(&od) : 0; }
 
+    // True when the destination replaces an existing file only at a close after a copy that
+    // went well, so that the old file is still under the name after a failure.
+    static bool tell_result(OD& destination, int result) {
+        return destination.Ioctl &&
+               destination.Ioctl(&destination, FS_IOCTL_COPY_RESULT, result < 0 ? result : 0) == 1;
+    }
+
     // A name the destination may be asked to create: an 8.3 name where DOS needs one, one
     // that cannot reach outside the directory it is made in, and on a local drive one that
     // names no device (a file copied to NUL would be lost without a word).
@@ -173,6 +185,20 @@ class CopyEngine final : public WalkHandler {
         }
         return reply;
     }
+
+    // Names what is missing: a source that leads nowhere (a link to nothing), or the destination
+    // directory (removed after the caller chose it). No other name would do, so nothing is
+    // asked again: the reply skips the file (FSCB_SKIP), stops the copy (below zero), or the
+    // copy ends with -2.
+    int tell_missing(const std::string& name) {
+        FS_NAME_PROBLEM problem{};
+        problem.lError = FSERR_NOENT;
+        int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name.c_str()), LPARAM(&problem));
+        if (reply == FSCB_SKIP || reply < 0) return reply;
+        return FSERR_NOENT;
+    }
+
+    std::string destination_directory() const { return directory_of(dst_); }
 
     // Opens the destination, asking the caller about every name that needs a decision; the
     // result is 0 with the file open, FSCB_SKIP, or a negative code.
@@ -198,6 +224,8 @@ class CopyEngine final : public WalkHandler {
                 reply = ask_name(kept, FSERR_ACCES);
                 break;
             }
+            case FSERR_NOENT:
+                return tell_missing(destination_directory());
             case 0:
                 open = true;
                 reply = ask_name(name, 0);
@@ -218,6 +246,10 @@ class CopyEngine final : public WalkHandler {
         for (;;) {
             int outcome = acceptable(name) ? enter_or_make(name) : FSERR_BADNAME;
             if (outcome >= 0) return 0;
+            if (outcome == FSERR_NOENT) {
+                int reply = tell_missing(destination_directory());
+                return reply == FSCB_SKIP ? 0 : reply;
+            }
             LONG error = outcome == FSERR_NOSPC || outcome == FSERR_ACCES ? outcome : FSERR_BADNAME;
             int reply = ask_name(name, error);
             if (reply == FSCB_RENAME) continue;
@@ -234,7 +266,8 @@ class CopyEngine final : public WalkHandler {
                       dst_.lpGetAttributes(name.c_str(), &dst_, &attributes) >= 0 &&
                       (attributes.bFlags || attributes.dwSize || attributes.wDate);
         if (exists) {
-            if (!(attributes.bFlags & FSA_DIRECTORY)) return FSERR_BADNAME;
+            if (!(attributes.bFlags & FSA_DIRECTORY) || (attributes.bFlags & FSA_LINK))
+                return FSERR_BADNAME;
             return dst_.lpChdir(name.c_str(), &dst_);
         }
         if (dst_.lpChdir(name.c_str(), &dst_) >= 0) return 0;
@@ -243,6 +276,76 @@ class CopyEngine final : public WalkHandler {
         result = dst_.lpChdir(name.c_str(), &dst_);
         if (result < 0) dst_.lpRmdir(name.c_str(), &dst_);
         return result;
+    }
+
+    // A link met in a tree: between local drives it is made again as a link; to another kind
+    // of volume what it leads to goes, a file by its contents (a link to nothing is named as
+    // missing) and a directory named as a name problem, since no link can stand for it there
+    // and its tree may hold the link itself.
+    int copy_link(const char* name, int flags) {
+        if (src_.bKind == FS_KIND_LOCAL && dst_.bKind == FS_KIND_LOCAL) {
+            std::string destination = name;
+            return copy_link_as_link(name, destination, flags);
+        }
+        FS_ATTRIBUTES attributes{};
+        if (src_.lpGetAttributes && src_.lpGetAttributes(name, &src_, &attributes) >= 0 &&
+            (attributes.bFlags & FSA_DIRECTORY)) {
+            FS_NAME_PROBLEM problem{};
+            problem.lError = FSERR_ISDIR;
+            int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name), LPARAM(&problem));
+            return reply == FSCB_SKIP || reply < 0 ? reply : FSERR_ISDIR;
+        }
+        return copy_file(name, name, flags);
+    }
+
+    int copy_link_as_link(const char* name, std::string& destination, int flags) {
+        const std::string from = join_path(directory_of(src_), name, src_.bOSType);
+        bool replace = flags & RCOPY_OVERWRITE;
+        for (;;) {
+            int outcome = FSERR_BADNAME;
+            if (acceptable(destination)) {
+                const std::string to = join_path(directory_of(dst_), destination, dst_.bOSType);
+                outcome = make_link(from, to, replace);
+            }
+            if (outcome != FSERR_BADNAME && outcome != FSERR_EXIST) return outcome;
+            const int reply = ask_name(destination, outcome);
+            if (reply < 0 || reply == FSCB_SKIP) return reply;
+            if (reply == FSCB_OVERWRITE) replace = true;
+            if (reply != FSCB_OVERWRITE && reply != FSCB_RENAME) return outcome;
+        }
+    }
+
+    // A link at `to` like the one at `from`; one that replaces an existing entry is made
+    // beside it and put in its place, so that a failure leaves the old one.
+    static int make_link(const std::string& from, const std::string& to, bool replace) {
+        if (CopySymbolicLinkKVT(from.c_str(), to.c_str())) return 0;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return link_failure(error);
+        if (!replace) return FSERR_EXIST;
+        const std::string beside = to + ".~link";
+        DeleteFileA(beside.c_str());
+        if (!CopySymbolicLinkKVT(from.c_str(), beside.c_str())) return link_failure(GetLastError());
+        if (MoveFileExA(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+        error = GetLastError();
+        DeleteFileA(beside.c_str());
+        return link_failure(error);
+    }
+
+    static int link_failure(DWORD error) {
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return FSERR_NOENT;
+        if (error == ERROR_DISK_FULL) return FSERR_NOSPC;
+        return FSERR_ACCES;
+    }
+
+    static std::string directory_of(FS_RECORD& fs) {
+        HGLOBAL directory = nullptr;
+        std::string path;
+        if (fs.lpPwd && fs.lpPwd(&fs, &directory) >= 0) {
+            Locked<const char> text(directory);
+            if (text) path = text.get();
+        }
+        if (directory) GlobalFree(directory);
+        return path;
     }
 
     int copy_directory(const char* path) {
@@ -257,7 +360,10 @@ class CopyEngine final : public WalkHandler {
         for (int i = 0; list && i < list->wCount && result >= 0; ++i) {
             std::array<char, 260> name;
             name_at(*list.get(), i, name);
-            result = copy_file(name.data(), name.data(), flags_);
+            WORD kind = FSNAME_FILE;
+            GetNameListFlags(list.get(), i, &kind);
+            result = kind == FSNAME_LINK ? copy_link(name.data(), flags_)
+                                         : copy_file(name.data(), name.data(), flags_);
         }
         return result < 0 ? result : 0;
     }

@@ -7,7 +7,8 @@ namespace volsw32 {
 namespace {
 
 // Everything but "." and ".."; a link is deleted as the link it is.
-constexpr int everything_filter = FSL_DIRS | FSL_FILES | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_HIDDEN;
+constexpr int everything_filter =
+    FSL_DIRS | FSL_FILES | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_HIDDEN | FSL_LINKS_APART;
 
 class DeleteEngine final : public WalkHandler {
   public:
@@ -43,6 +44,8 @@ class DeleteEngine final : public WalkHandler {
             if (kind < 0) return kind;
             std::array<char, 260> name;
             name_at(list, i, name);
+            // A link to a directory goes as the link: what it leads to is not the caller's tree.
+            if (kind == FSNAME_DIRECTORY && names_link(name.data())) kind = FSNAME_FILE;
             if (kind == FSNAME_DIRECTORY && recursive) {
                 result = walk(hFS_, fs_, name.data(), *this, false, entries_);
                 if (result >= 0) result = confirm_and_delete(name.data(), FSNAME_DIRECTORY);
@@ -65,6 +68,12 @@ class DeleteEngine final : public WalkHandler {
     }
 
   private:
+    bool names_link(const char* name) {
+        FS_ATTRIBUTES attributes{};
+        return fs_.lpGetAttributes && fs_.lpGetAttributes(name, &fs_, &attributes) >= 0 &&
+               (attributes.bFlags & FSA_LINK);
+    }
+
     // The level's subdirectories were emptied at their own walk_level_done, so they go too.
     int empty_level(const char* path) {
         int result = ask(FSCB_DIRECTORY, LPARAM(path));
@@ -80,6 +89,7 @@ class DeleteEngine final : public WalkHandler {
         for (int i = 0; list && i < list->wCount && result >= 0; ++i) {
             WORD kind = 0;
             GetNameListFlags(list.get(), i, &kind);
+            if (kind == FSNAME_LINK) kind = FSNAME_FILE;
             std::array<char, 260> name;
             name_at(*list.get(), i, name);
             result = confirm_and_delete(name.data(), kind);

@@ -39,9 +39,11 @@ int list_names_by_kind(HGLOBAL hFS, HGLOBAL hPath, int filter, DirEntryBuffer& e
             if (result >= 0) {
                 Locked<const char> name(entry.hName);
                 const bool directory = entry.bKind & 1;
-                int added =
-                    AddNameToList(directory ? lphDirectories : lphFiles, name ? name.get() : "",
-                                  directory ? FSNAME_DIRECTORY : FSNAME_FILE);
+                const WORD kind = directory                    ? FSNAME_DIRECTORY
+                                  : entry.bKind == FSNAME_LINK ? FSNAME_LINK
+                                                               : FSNAME_FILE;
+                int added = AddNameToList(directory ? lphDirectories : lphFiles,
+                                          name ? name.get() : "", kind);
                 if (added < 0) result = added;
             }
             // Every entry read is the reader's to free, also after a failure.

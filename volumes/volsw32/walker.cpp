@@ -9,9 +9,10 @@
 namespace volsw32 {
 namespace {
 
-// Subdirectories only; a link never leads a walk anywhere.
+// Subdirectories only; a link never leads a walk anywhere (it comes apart, among the files,
+// where the driver knows links, and is left out where it cannot tell them).
 constexpr int subdirectory_filter =
-    FSL_DIRS | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_NO_LINKS | FSL_HIDDEN;
+    FSL_DIRS | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_NO_LINKS | FSL_LINKS_APART | FSL_HIDDEN;
 
 struct Frame {
     HGLOBAL path = nullptr; // the driver's current directory of the level

@@ -26,8 +26,8 @@ class WalkHandler {
 
     // A handler that works on the files of each level it enters takes them from the walk's own
     // read of the directory, which spares it a second read: files by the subdirectories' rules
-    // (hidden ones too, links passed over), handed over just before walk_entered. The list is
-    // the handler's to free, null when the level has none.
+    // (hidden ones too, links as FSNAME_LINK where the driver knows them), handed over just
+    // before walk_entered. The list is the handler's to free, null when the level has none.
     virtual bool wants_files() const { return false; }
     virtual void take_files(HGLOBAL /*files*/) {}
 

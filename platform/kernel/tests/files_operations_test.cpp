@@ -167,6 +167,65 @@ TEST_F(FilesTest, MoveFileRenamesWithinAndAcrossDirectories) {
     }
 }
 
+// A replacement takes the replaced file's name and permissions; what may not be replaced is
+// left as it was, with the replacement still there.
+TEST_F(FilesTest, ReplaceFileKeepsTheReplacedFilesPermissions) {
+    make_file("script.sh", "old");
+    ::chmod(on_c("script.sh").c_str(), 0750);
+    make_file("new.tmp", "new");
+    EXPECT_TRUE(ReplaceFileA("C:\\SCRIPT.SH", "C:\\new.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(kvt::testing::read_file(on_c("script.sh")), "new");
+    EXPECT_EQ(mode_of(on_c("script.sh")), mode_t(0750));
+    EXPECT_FALSE(exists_on_c("new.tmp"));
+
+    make_file("readonly.txt", "kept");
+    ::chmod(on_c("readonly.txt").c_str(), 0444);
+    make_file("other.tmp", "other");
+    struct Case {
+        const char* replaced;
+        const char* backup;
+        DWORD error;
+    };
+    for (const Case& c : {Case{"C:\\missing.txt", nullptr, ERROR_FILE_NOT_FOUND},
+                          Case{"C:\\readonly.txt", nullptr, ERROR_ACCESS_DENIED},
+                          Case{"C:\\script.sh", "C:\\backup", ERROR_INVALID_PARAMETER}}) {
+        SetLastError(0);
+        EXPECT_FALSE(ReplaceFileA(c.replaced, "C:\\other.tmp", c.backup, 0, nullptr, nullptr))
+            << c.replaced;
+        EXPECT_EQ(GetLastError(), c.error) << c.replaced;
+    }
+    EXPECT_EQ(kvt::testing::read_file(on_c("readonly.txt")), "kept");
+    EXPECT_EQ(kvt::testing::read_file(on_c("script.sh")), "new");
+    EXPECT_EQ(kvt::testing::read_file(on_c("other.tmp")), "other");
+}
+
+// A link is copied as a link, its target as written; one that leads nowhere can still be
+// looked at, copied and deleted as the entry it is.
+TEST_F(FilesTest, LinksAreCopiedAndDeletedAsLinks) {
+    make_file("a.txt", "a");
+    std::filesystem::create_symlink("a.txt", on_c("to-a"));
+    std::filesystem::create_symlink("nowhere", on_c("dangling"));
+    EXPECT_EQ(GetFileAttributesA("C:\\dangling") & FILE_ATTRIBUTE_REPARSE_POINT,
+              DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+    make_dir("Dir");
+    for (const char* link : {"to-a", "dangling"}) {
+        const std::string from = std::string("C:\\") + link;
+        const std::string to = std::string("C:\\Dir\\") + link;
+        EXPECT_TRUE(CopySymbolicLinkKVT(from.c_str(), to.c_str())) << link;
+        EXPECT_EQ(std::filesystem::read_symlink(on_c(std::string("Dir/") + link)),
+                  std::filesystem::read_symlink(on_c(link)))
+            << link;
+        SetLastError(0);
+        EXPECT_FALSE(CopySymbolicLinkKVT(from.c_str(), to.c_str())) << link;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << link;
+    }
+    EXPECT_FALSE(CopySymbolicLinkKVT("C:\\a.txt", "C:\\b.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(DeleteFileA("C:\\dangling"));
+    EXPECT_FALSE(std::filesystem::is_symlink(on_c("dangling")));
+    EXPECT_EQ(kvt::testing::read_file(on_c("a.txt")), "a");
+}
+
 TEST_F(FilesTest, MoveFileCopiesAcrossDevicesOnlyWhenAllowed) {
     std::string other = "/dev/shm/kvt-files-" + std::to_string(::getpid());
     struct stat here {

@@ -134,20 +134,16 @@ int write_coded(TransferPump& pump, const FtpConnection& connection, LOCAL_FILE_
         if (!converted && coding != Coding::text) return FSERR_NOBUFS;
         if (converted) in = *converted;
     }
+    // Text guessed from a server's own bytes keeps the server's line ends: a UNIX server's LF is
+    // already what a local text file holds.
     std::string_view out = in;
     if (coding == Coding::ascii) {
-        scratch.assign(in);
-        scratch.resize(drop_nul_after_cr(scratch, carry));
+        scratch.clear();
+        decode_nvt_text(in, carry, scratch);
         out = scratch;
     } else if (coding == Coding::records) {
         scratch.clear();
         decode_records_to_text(in, carry, scratch);
-        out = scratch;
-    } else if (coding == Coding::text) {
-        scratch.clear();
-        bool after_cr = local.dwCRCarry != 0;
-        lf_to_crlf(in, after_cr, scratch);
-        local.dwCRCarry = after_cr ? 1 : 0;
         out = scratch;
     } else if (coding == Coding::vms && !vms.passes_unchanged()) {
         scratch.clear();
@@ -196,6 +192,12 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
     }
     // Less than the server said it would send is a file cut short, whatever reply follows.
     if (expected && received < *expected) return FSERR_IO;
+    if (coding == Coding::ascii && carry) {
+        scratch.clear();
+        end_nvt_text(carry, scratch);
+        const int written = pump.write_local(local.hFile, scratch);
+        if (written < 0) return written;
+    }
     if (coding == Coding::records && carry) {
         scratch.clear();
         end_record_download(carry, scratch);

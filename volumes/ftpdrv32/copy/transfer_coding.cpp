@@ -165,9 +165,33 @@ void VmsConverter::finish(std::string& out) {
 void encode_nvt_text(std::string_view in, bool& after_cr, std::string& out) {
     for (const char c : in) {
         if (after_cr && c != '\n') out += '\0';
+        if (c == '\n' && !after_cr) out += '\r';
         after_cr = c == '\r';
         if (c != '\x1a') out += c;
     }
+}
+
+void decode_nvt_text(std::string_view in, bool& held_cr, std::string& out) {
+    for (const char c : in) {
+        if (held_cr) {
+            held_cr = false;
+            if (c == '\n') {
+                out += '\n';
+                continue;
+            }
+            out += '\r';
+            if (c == '\0') continue;
+        }
+        if (c == '\r')
+            held_cr = true;
+        else
+            out += c;
+    }
+}
+
+void end_nvt_text(bool& held_cr, std::string& out) {
+    if (held_cr) out += '\r';
+    held_cr = false;
 }
 
 void encode_records(std::string_view in, bool& pending_cr, std::string& out) {

@@ -1,7 +1,8 @@
 // The codings a copy applies to the bytes between the local file and the wire: the
-// text/binary guess, NVT text (CR NUL for a bare CR), record structure (FF 01 ends a record,
-// FF 02 the file), the CR LF line ends of local text files, and the guesses and converters for
-// the stream and variable-length record files of VMS servers.
+// text/binary guess, NVT text (CR LF line ends, CR NUL for a bare CR) to and from local text
+// (LF line ends), record structure (FF 01 ends a record, FF 02 the file), LF text made CR LF
+// for a server in ASCII type, and the guesses and converters for the stream and
+// variable-length record files of VMS servers.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +51,15 @@ class VmsConverter {
     bool odd_ = false;
 };
 
-// Local text to NVT text: a bare CR goes out as CR NUL, a Ctrl-Z is dropped. after_cr carries
-// a CR at the end of one block into the next.
+// Local text to NVT text: a local text line ends in LF alone, as the platform's text does, and
+// goes out with CR LF (a CR LF already there goes out as it is); a bare CR goes out as CR NUL,
+// a Ctrl-Z is dropped. after_cr carries a CR at the end of one block into the next.
 void encode_nvt_text(std::string_view in, bool& after_cr, std::string& out);
+
+// NVT text to local text: CR LF becomes LF and CR NUL a bare CR; a CR at the end of a block
+// waits for the next in held_cr, and end_nvt_text writes one still held when the data ends.
+void decode_nvt_text(std::string_view in, bool& held_cr, std::string& out);
+void end_nvt_text(bool& held_cr, std::string& out);
 
 // Local text to ASCII records: CR LF becomes FF 01; a CR at the end of a block waits for the
 // next one in pending_cr. end_records drops a CR that ends the file and adds FF 02.
@@ -64,7 +71,7 @@ void end_records(bool& pending_cr, std::string& out);
 void decode_records_to_text(std::string_view in, bool& held_ff, std::string& out);
 void end_record_download(bool& held_ff, std::string& out);
 
-// Remote text with LF line ends to local text: an LF that does not follow a CR becomes CR LF.
+// Text with LF line ends to text with CR LF ones: an LF that does not follow a CR becomes CR LF.
 void lf_to_crlf(std::string_view in, bool& after_cr, std::string& out);
 
 } // namespace ftpdrv

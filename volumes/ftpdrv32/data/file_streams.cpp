@@ -10,6 +10,7 @@
 
 #include "volsw32.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 namespace ftpdrv {
 
 namespace {
+
+// How long the final reply of an aborted transfer is waited for.
+constexpr int kAbortedReplyTimeoutMs = 2000;
 
 bool is_ascii_records(const FtpConnection& c) {
     return c.current_type == 1 && c.current_structure == 2;
@@ -193,6 +197,8 @@ int close_stream(OD* od) {
     if (!file) return FSERR_BADF;
     od->lpDriverState = nullptr;
     FtpConnection& connection = *file->connection;
+    // A copy that gave up on its transfer has closed the data connection at once already.
+    const bool aborted = file->data == INVALID_SOCKET && (connection.flags4 & kFlags4Accepted);
     const bool writing = file->data != INVALID_SOCKET && !(file->mode & FS_OPEN_READ);
     if (writing && file->after_cr && connection.current_type == 1 && !is_ascii_records(connection))
         send_all(file->data, std::string_view("\0", 1)); // a CR that ended the file
@@ -207,10 +213,16 @@ int close_stream(OD* od) {
     int result = 0;
     if (connection.flags4 & kFlags4Accepted) {
         connection.flags4 &= ~kFlags4Accepted;
+        // After an abort the server answers at once or has hung with the transfer, which has
+        // had its whole time-out already: a second one would hold the copy as long again.
+        const int reply_timeout_ms = connection.reply_timeout_ms;
+        if (aborted)
+            connection.reply_timeout_ms = std::min(reply_timeout_ms, kAbortedReplyTimeoutMs);
         int reply = read_reply(connection);
         // VMS servers may send informational 25x replies before the final one.
         while (file->os_type == FSOS_VMS && connection.last_reply_code / 10 == 25)
             reply = read_reply(connection);
+        connection.reply_timeout_ms = reply_timeout_ms;
         if (reply != kReplyCompletion)
             result = reply == kReplyLost                 ? FSERR_NOTCONN
                      : connection.last_reply_code == 452 ? FSERR_NOSPC

@@ -69,8 +69,11 @@ int TransferPump::write_local(HANDLE file, std::string_view bytes) {
     DWORD written = 0;
     const BOOL ok =
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    if (!ok) return FSERR_IO;
-    if (written != bytes.size()) {
+    // The system reports a full disk as a failed write: the user hears of a full disk.
+    const bool disk_full =
+        !ok && (GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL);
+    if (!ok && !disk_full) return FSERR_IO;
+    if (disk_full || written != bytes.size()) {
         context_.dwByteCount += written;
         return FSERR_DISKFULL;
     }

@@ -21,6 +21,7 @@ inline constexpr std::uint8_t kKindUnknown = 0; // a Macintosh "????" file
 inline constexpr std::uint8_t kKindDirectory = 1;
 inline constexpr std::uint8_t kKindFile = 2;
 inline constexpr std::uint8_t kKindApplication = 4;
+inline constexpr std::uint8_t kKindLink = 8; // FSNAME_LINK, under FSL_LINKS_APART
 
 // What a parser reads of the listing it is part of.
 struct ListingContext {

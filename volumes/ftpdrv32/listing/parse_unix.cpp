@@ -1,6 +1,7 @@
 // Listing parser of UNIX-style servers (also Kestrix and Windows NT in UNIX style): long-format
 // lines of the list command. Link lines are held back and resolved after the listing, because
-// only the server can say whether a link names a directory.
+// only the server can say whether a link names a directory, unless the reader wants links
+// apart.
 #include "listing/listing_fields.h"
 
 #include <cctype>
@@ -9,7 +10,9 @@ namespace ftpdrv {
 
 namespace {
 
-constexpr unsigned kFilterNoLinks = 16; // FSL_NO_LINKS
+constexpr unsigned kFilterFiles = 2;        // FSL_FILES
+constexpr unsigned kFilterNoLinks = 16;     // FSL_NO_LINKS
+constexpr unsigned kFilterLinksApart = 128; // FSL_LINKS_APART
 
 bool is_digit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -52,6 +55,13 @@ std::string_view kestrix_name(std::string_view line) {
 
 ParsedLine parse_unix_line(std::string_view line, ListingContext& context, bool kestrix) {
     if (!line.empty() && (line.front() == 'l' || line.front() == 'L')) {
+        // Apart, a link is an entry of its own whatever it leads to: a walk never follows one.
+        if (context.filter & kFilterLinksApart) {
+            if (!(context.filter & kFilterFiles)) return {};
+            ParsedLine parsed = parse_unix_link_line(line, context);
+            if (parsed.is_entry()) parsed.kind = kKindLink;
+            return parsed;
+        }
         if (!(context.filter & kFilterNoLinks)) context.link_lines.emplace_back(line);
         return {};
     }

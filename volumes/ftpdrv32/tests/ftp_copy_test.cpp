@@ -305,7 +305,7 @@ TEST_F(FtpVsftpdCopy, DownloadsByGuess) {
     const std::string big = binary_contents(3 * 1024 * 1024 + 7);
     const std::vector<Case> cases = {
         {"image.bin", big, big},
-        {"unix.txt", "one\ntwo\n\nthree\n", "one\r\ntwo\r\n\r\nthree\r\n"},
+        {"unix.txt", "one\ntwo\n\nthree\n", "one\ntwo\n\nthree\n"}, // the server's own LF
         {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
         {"no-line-end.txt", "just words", "just words"}, // asked, and taken as text
         {"empty", "", ""},
@@ -432,6 +432,112 @@ TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
     EXPECT_TRUE(std::filesystem::exists(on_c("work/up.bin")));
 }
 
+// A tree with links sent to a server: a link to a file goes as the file's contents; a link to
+// a directory and one that leads nowhere are named to the caller (here told to skip them), so
+// that nothing is left out without a word.
+TEST_F(FtpVsftpdCopy, LinksInATreeSentToAServer) {
+    volume_test::write_file("work/t/real.txt", "real");
+    volume_test::write_file("work/elsewhere/inner.txt", "inner");
+    std::filesystem::create_symlink("real.txt", on_c("work/t/file-link"));
+    std::filesystem::create_symlink(on_c("work/elsewhere"), on_c("work/t/dir-link"));
+    std::filesystem::create_symlink("nowhere", on_c("work/t/dangling"));
+    ASSERT_EQ(by_name(ChDir, "incoming", ftp_), 2);
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        const bool refused =
+            code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0;
+        return refused ? FSCB_SKIP : 0;
+    };
+    volume_test::Names names{{"t", FSNAME_DIRECTORY}};
+    EXPECT_EQ(RCopy(names.handle, local_, ftp_, RCOPY_RECURSIVE, recorder_.user(),
+                    volume_test::Recorder::callback),
+              0);
+    std::vector<std::string> problems;
+    for (const std::string& e : recorder_.events)
+        if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+    std::sort(problems.begin(), problems.end());
+    EXPECT_EQ(problems, (std::vector<std::string>{"name dangling -2", "name dir-link -21"}));
+    EXPECT_EQ(volume_test::names_in(served("incoming/t")),
+              (std::vector<std::string>{"file-link", "real.txt"}));
+    EXPECT_EQ(kvt::testing::read_file(served("incoming/t/file-link").string()), "real");
+}
+
+// A tree with links fetched from the server: a link to a file comes as the file's contents,
+// a link to a directory is named to the caller (here told to skip it), never followed.
+TEST_F(FtpVsftpdCopy, LinksInATreeFetchedFromAServer) {
+    std::filesystem::create_directories(served("t"));
+    std::filesystem::create_directories(served("elsewhere"));
+    serve("t/real.txt", "real\n");
+    serve("elsewhere/inner.txt", "inner");
+    std::filesystem::create_symlink("real.txt", served("t/file-link"));
+    std::filesystem::create_symlink("../elsewhere", served("t/dir-link"));
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        const bool refused =
+            code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0;
+        return refused ? FSCB_SKIP : 0;
+    };
+    volume_test::Names names{{"t", FSNAME_DIRECTORY}};
+    EXPECT_EQ(RCopy(names.handle, ftp_, local_, RCOPY_RECURSIVE, recorder_.user(),
+                    volume_test::Recorder::callback),
+              0);
+    std::vector<std::string> problems;
+    for (const std::string& e : recorder_.events)
+        if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+    EXPECT_EQ(problems, std::vector<std::string>{"name dir-link -21"});
+    EXPECT_EQ(volume_test::names_in(on_c("work/t")),
+              (std::vector<std::string>{"file-link", "real.txt"}));
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/t/file-link").string()), "real\n");
+}
+
+// A download over an existing file that fails keeps the file: stopped by the caller here, and
+// on a full disk in a child of its own below.
+TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileKeepsIt) {
+    serve("large.bin", binary_contents(8 * 1024 * 1024));
+    volume_test::write_file("work/large.bin", "old");
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        return code == FSCB_PROGRESS && b > 1024 * 1024 ? -1 : 0;
+    };
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "large.bin", "large.bin", RCOPY_OVERWRITE, recorder_.user(),
+                          volume_test::Recorder::callback),
+              0);
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/large.bin").string()), "old");
+    EXPECT_EQ(volume_test::names_in(on_c("work")), std::vector<std::string>{"large.bin"});
+}
+
+// 5 MB from the server at args[0] over a 1 MB file on a disk of 2 MB, in a mount namespace of
+// this child's own.
+KVT_CHILD_MAIN(download_over_a_file_on_a_full_disk) {
+    const std::string old_contents(1 << 20, 'o');
+    if (!volume_test::mount_small_disk("full", "2m")) return volume_test::child_cannot_isolate;
+    volume_test::write_file("full/data.bin", old_contents);
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    HGLOBAL local = nullptr;
+    if (FSOpen(&local, "local", "", "", "C:\\", &info) < 0 ||
+        volume_test::VolumeTest::chdir(local, "\\full") < 0)
+        return 1;
+    HGLOBAL ftp = open_ftp(static_cast<std::uint16_t>(std::stoi(args.at(0))));
+    if (!ftp) return 1;
+    const int result =
+        CopyOneFile(ftp, local, "data.bin", "data.bin", RCOPY_OVERWRITE, LPARAM(0), go_on);
+    FSClose(ftp);
+    FSClose(local);
+    if (result != FSERR_DISKFULL) return 2;
+    if (volume_test::contents_of(on_c("full/data.bin")) != old_contents) return 3;
+    if (volume_test::names_in(on_c("full")) != std::vector<std::string>{"data.bin"}) return 4;
+    return 0;
+}
+
+TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileOnAFullDiskKeepsTheFile) {
+    serve("data.bin", binary_contents(5 * 1024 * 1024));
+    const int outcome = kvt::testing::run_child("download_over_a_file_on_a_full_disk",
+                                                {std::to_string(peer_.port())});
+    if (outcome == volume_test::child_cannot_isolate)
+        GTEST_SKIP() << "no mount namespace for this process";
+    // 2: not reported as a full disk; 3: the old file changed or went; 4: something left beside it.
+    EXPECT_EQ(outcome, 0);
+}
+
 // With the code-set library (the suite's stand-in: its host code set 2 has capitals only),
 // text, commands, replies and listings are converted on their way in and out; binary data is
 // not.
@@ -466,7 +572,7 @@ TEST_F(FtpCodeSets, TextAndNamesAreConvertedBinaryIsNot) {
               (std::vector<std::pair<std::string, int>>{{"data.bin", 2}, {"host.txt", 2}}));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CopyOneFile(ftp, local, "host.txt", "host.txt", 0, LPARAM(0), go_on), 0);
-    EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\r\n");
+    EXPECT_EQ(kvt::testing::read_file(on_c("work/host.txt").string()), "from the host\n");
     EXPECT_EQ(CopyOneFile(ftp, local, "data.bin", "data.bin", 0, LPARAM(0), go_on), 0);
     EXPECT_TRUE(same_bytes(kvt::testing::read_file(on_c("work/data.bin").string()), binary));
 

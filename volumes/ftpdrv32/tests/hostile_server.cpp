@@ -91,6 +91,14 @@ def serve(conn):
             else:
                 data = socket.create_connection(active)
             if verb == 'STOR':
+                if what == 'hung_upload':
+                    # Never reads and never answers again, as a hung server: what the client
+                    # says is only logged until it goes.
+                    stalled = data
+                    for line in reader:
+                        log.write(line.decode('latin-1').rstrip('\r\n') + '\n')
+                        log.flush()
+                    return
                 if what == 'stall_upload':
                     # Never reads; only looks whether the client gave up (its connection is
                     # no longer established) to say so.

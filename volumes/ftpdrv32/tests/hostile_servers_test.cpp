@@ -129,6 +129,51 @@ TEST_F(FtpHostileServer, AnUploadTheServerNeverReadsEnds) {
     }
 }
 
+// Cancel of an upload to a server that hangs with it (takes the data connection, reads nothing
+// and answers nothing more), with a reply time-out far beyond the test's bound: the copy ends
+// soon after the cancel, without waiting out the time-out for a final reply that never comes.
+KVT_CHILD_MAIN(cancel_a_hung_upload) {
+    FS_OPEN_INFO local_info{};
+    local_info.bKind = FS_KIND_LOCAL;
+    local_info.bOSType = FSOS_WIN95;
+    HGLOBAL local = nullptr;
+    if (FSOpen(&local, "local", "", "", "C:\\", &local_info) < 0 ||
+        volume_test::VolumeTest::chdir(local, "\\work") < 0)
+        return 1;
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_FTP;
+    info.bOSType = FSOS_UNIX;
+    info.dwOptions = FTPOPT_SELECTPORT | FTPOPT_PARSEDIRS;
+    info.wControlPort = static_cast<WORD>(std::stoi(args.at(0)));
+    HGLOBAL ftp = nullptr;
+    if (FSOpen(&ftp, "127.0.0.1", "anonymous", "guest@", nullptr, &info) != 0) return 1;
+    connection_of(ftp).reply_timeout_ms = 600'000;
+    volume_test::Recorder recorder;
+    int polls = 0;
+    recorder.answer = [&](int code, LPARAM, LPARAM) {
+        return code == FSCB_POLL && ++polls == 3 ? FSERR_CANCELLED : 0;
+    };
+    const int result = CopyOneFile(local, ftp, "up.bin", "up.bin", 0, recorder.user(),
+                                   volume_test::Recorder::callback);
+    FSClose(ftp);
+    FSClose(local);
+    return result == 0 && polls == 3 ? 0 : 2;
+}
+
+TEST_F(FtpHostileServer, ACancelledUploadToAHungServerEndsAtOnce) {
+    volume_test::write_file("work/up.bin", pattern_bytes(64 << 20));
+    HostileSetup setup;
+    setup.misbehaviour = "hung_upload";
+    server_ = std::make_unique<HostileServer>(kvt::testing::root_dir(), "hostile", setup);
+    ASSERT_TRUE(server_->available()) << server_->why_unavailable();
+    // The bound is for a hang (a second reply time-out of ten minutes); the copy itself ends
+    // within a few seconds of the cancel.
+    EXPECT_EQ(kvt::testing::run_child("cancel_a_hung_upload", {std::to_string(server_->port())},
+                                      std::chrono::seconds(45)),
+              0);
+    EXPECT_TRUE(sent(*server_, "STOR up.bin"));
+}
+
 // A name listing that names "." and "..": a tree copy takes the directory's own entries and
 // does not go up into the server's directories again and again.
 TEST_F(FtpHostileServer, NameListingsNeverLeadUp) {

@@ -115,6 +115,15 @@ TEST(FtpUnixListing, LinkLinesAreHeldBackAndResolvedByName) {
     no_links.filter = kAll | FSL_NO_LINKS;
     EXPECT_EQ(parse_listing_line(FSOS_UNIX, link, no_links).result, kLineSkipped);
     EXPECT_TRUE(no_links.link_lines.empty());
+
+    // one that wants links apart gets each as a link entry at once, with nothing held back
+    ListingContext apart;
+    apart.filter = kAll | FSL_NO_LINKS | FSL_LINKS_APART;
+    const ParsedLine entry = parse_listing_line(FSOS_UNIX, link, apart);
+    EXPECT_TRUE(entry.is_entry());
+    EXPECT_EQ(entry.name, "bin");
+    EXPECT_EQ(entry.kind, FSNAME_LINK);
+    EXPECT_TRUE(apart.link_lines.empty());
 }
 
 TEST(FtpDosListing, EveryLayout) {

@@ -47,11 +47,40 @@ template <typename Code> std::string coded(std::initializer_list<std::string> bl
     return out;
 }
 
+// Local text ends its lines in LF alone; the wire's NVT text in CR LF, with CR NUL for a CR
+// that ends no line.
 TEST(FtpTransferCoding, NvtTextUpload) {
-    EXPECT_EQ(coded({"a\r\nb\n"}, encode_nvt_text), "a\r\nb\n");
+    EXPECT_EQ(coded({"a\r\nb\n"}, encode_nvt_text), "a\r\nb\r\n");
+    EXPECT_EQ(coded({"\n\n"}, encode_nvt_text), "\r\n\r\n");
     EXPECT_EQ(coded({"a\rb"}, encode_nvt_text), "a\r\0b"s);
     EXPECT_EQ(coded({"a\r", "\nb\r", "c"}, encode_nvt_text), "a\r\nb\r\0c"s);
     EXPECT_EQ(coded({"x\x1ay\r\x1a"}, encode_nvt_text), "xy\r\0"s);
+}
+
+TEST(FtpTransferCoding, NvtTextDownload) {
+    auto decoded = [](std::initializer_list<std::string> blocks) {
+        std::string out;
+        bool held = false;
+        for (const std::string& block : blocks) decode_nvt_text(block, held, out);
+        end_nvt_text(held, out);
+        return out;
+    };
+    struct Case {
+        std::initializer_list<std::string> blocks;
+        std::string local;
+    };
+    for (const Case& c : {
+             Case{{"one\r\ntwo\r\n"}, "one\ntwo\n"},
+             Case{{"a\r", "\nb"}, "a\nb"},         // CR LF split between blocks
+             Case{{"a\r\0b\r"s, "\0"s}, "a\rb\r"}, // CR NUL is a bare CR
+             Case{{"a\rb"}, "a\rb"},               // a CR before another byte stays
+             Case{{"a\r"}, "a\r"},                 // and one that ends the data
+             Case{{"\r\r\n\n"}, "\r\n\n"},
+         })
+        EXPECT_EQ(decoded(c.blocks), c.local) << c.local;
+    // What the upload sends comes back as it was.
+    for (const std::string& local : {"one\ntwo\n\nthree\n"s, "a\rb\r"s, "tab\tend"s})
+        EXPECT_EQ(decoded({coded({local}, encode_nvt_text)}), local);
 }
 
 TEST(FtpTransferCoding, RecordUpload) {

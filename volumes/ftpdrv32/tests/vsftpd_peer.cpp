@@ -52,7 +52,8 @@ void serve_file(const std::string& path, const std::string& contents) {
     ::chmod(path.c_str(), 0644);
 }
 
-VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bool passive) {
+VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bool passive,
+                       bool ascii) {
     namespace fs = std::filesystem;
     if (::access(kServer, X_OK) != 0) {
         why_ = "vsftpd is not installed (Debian package vsftpd)";
@@ -81,6 +82,7 @@ VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bo
         << "secure_chroot_dir=" << (base / "empty").string() << "\n"
         << "pasv_enable=" << (passive ? "YES" : "NO")
         << "\nport_enable=YES\nconnect_from_port_20=NO\n"
+        << (ascii ? "ascii_upload_enable=YES\nascii_download_enable=YES\n" : "")
         << "xferlog_enable=NO\nsyslog_enable=NO\n"
         << "vsftpd_log_file=" << (base / "log").string() << "\n";
 

@@ -17,9 +17,11 @@ void serve_file(const std::string& path, const std::string& contents);
 class VsftpdPeer {
   public:
     // Starts the server in its own folder below the directory; available() says whether it
-    // runs (the binary may be missing). Without passive it refuses PASV.
+    // runs (the binary may be missing). Without passive it refuses PASV. With ascii it converts
+    // text in ASCII type between its own LF and the wire's CR LF both ways (by default it
+    // keeps and sends the bytes as they are, whatever the type).
     explicit VsftpdPeer(const std::string& directory, const std::string& name = "vsftpd",
-                        bool passive = true);
+                        bool passive = true, bool ascii = false);
     ~VsftpdPeer();
     VsftpdPeer(const VsftpdPeer&) = delete;
     VsftpdPeer& operator=(const VsftpdPeer&) = delete;

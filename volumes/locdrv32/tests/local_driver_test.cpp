@@ -25,8 +25,10 @@ class LocalDriver : public VolumeTest {
         for (int read; (read = WRead(od, entries.data(), count)) > 0;) {
             if (reads) reads->push_back(read);
             for (int i = 0; i < read; ++i) {
-                names.push_back(text_of(entries[size_t(i)].hName) +
-                                (entries[size_t(i)].bKind == FSNAME_DIRECTORY ? "/" : ""));
+                const BYTE kind = entries[size_t(i)].bKind;
+                names.push_back(text_of(entries[size_t(i)].hName) + (kind == FSNAME_DIRECTORY ? "/"
+                                                                     : kind == FSNAME_LINK    ? "@"
+                                                                                           : ""));
                 GlobalFree(entries[size_t(i)].hName);
                 GlobalFree(entries[size_t(i)].hDetail);
             }
@@ -116,6 +118,49 @@ TEST_F(LocalDriver, ListingsComeInBlocksUnderTheirFilters) {
     EXPECT_EQ(WRead(od, entries, 4), 0);
     EXPECT_EQ(WClose(od), 0);
     GlobalFree(pattern);
+}
+
+// A link to a directory lists as a directory (with "<DIR>" in its detail) and opens as it;
+// a reader that asks for links apart (a walk) gets every link as a link, and one that asks
+// for none gets none.
+TEST_F(LocalDriver, LinksListAndOpenAsWhatTheyLeadTo) {
+    write_file("target/inner.txt", "inner");
+    write_file("l/file.txt", "file");
+    std::filesystem::create_symlink(on_c("target"), on_c("l/dir-link"));
+    std::filesystem::create_symlink("file.txt", on_c("l/file-link"));
+    HGLOBAL volume = open_local("\\");
+    const struct {
+        int filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {FSL_DIRS | FSL_FILES | FSL_NO_DOT | FSL_NO_DOTDOT, {"dir-link/", "file-link", "file.txt"}},
+        {FSL_DIRS | FSL_NO_DOT | FSL_NO_DOTDOT, {"dir-link/"}},
+        {FSL_DIRS | FSL_FILES | FSL_NO_DOT | FSL_NO_DOTDOT | FSL_LINKS_APART,
+         {"dir-link@", "file-link@", "file.txt"}},
+        {FSL_DIRS | FSL_NO_DOT | FSL_NO_DOTDOT | FSL_NO_LINKS | FSL_LINKS_APART, {}},
+        {FSL_DIRS | FSL_FILES | FSL_NO_DOT | FSL_NO_DOTDOT | FSL_NO_LINKS, {"file.txt"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names = listing(volume, "l", c.filter, 50);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.filter;
+    }
+    int result = 0;
+    EXPECT_EQ(attributes(volume, "l\\dir-link", &result).bFlags, FSA_DIRECTORY | FSA_LINK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(attributes(volume, "l\\file-link", &result).bFlags, FSA_TEXT | FSA_LINK);
+    EXPECT_GE(chdir(volume, "\\l\\dir-link"), 0);
+    EXPECT_EQ(listing(volume, ".", FSL_FILES, 50), std::vector<std::string>{"inner.txt"});
+    HGLOBAL path = block("\\l"), od = nullptr;
+    ASSERT_EQ(DirOpen(&od, path, volume), 0);
+    WIOCtl(od, FS_IOCTL_FILTER, FSL_DIRS | FSL_NO_DOT | FSL_NO_DOTDOT);
+    DIR_ENTRY entry{};
+    ASSERT_EQ(WRead(od, &entry, 1), 1);
+    EXPECT_NE(text_of(entry.hDetail).find("<DIR>"), std::string::npos) << text_of(entry.hDetail);
+    GlobalFree(entry.hName);
+    GlobalFree(entry.hDetail);
+    WClose(od);
+    GlobalFree(path);
 }
 
 // A reader that keeps only names (the engines) gets no detail line; every other field is the

@@ -9,6 +9,7 @@
 
 using namespace volume_test;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -442,12 +443,128 @@ TEST_F(Engines, AnAbortedCopyLeavesNoHalfFileUnderTheFinalName) {
     }
 }
 
+// A copy over an existing file that fails part way (cancelled, refused by the callback) leaves
+// the old file as it was and nothing beside it; one that completes takes the old file's place
+// and its permissions.
+TEST_F(Engines, ACopyOverAFileReplacesItOnlyWhenComplete) {
+    const std::string data(8 << 20, 'n');
+    write_file("a/big.bin", data);
+    write_file("b/big.bin", "old");
+    fs::permissions(on_c("b/big.bin"), fs::perms(0750));
+    HGLOBAL source = open_local("\\a");
+    HGLOBAL destination = open_local("\\b");
+    for (int abort_reply : {FSERR_CANCELLED, FSERR_IO}) {
+        Names names{{"big.bin", FSNAME_FILE}};
+        Recorder recorder;
+        int progress = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            return code == FSCB_PROGRESS && b > 0 && ++progress == 3 ? abort_reply : 0;
+        };
+        EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                        Recorder::callback),
+                  abort_reply == FSERR_CANCELLED ? 0 : abort_reply);
+        EXPECT_EQ(contents(on_c("b/big.bin")), "old") << abort_reply;
+        EXPECT_EQ(names_in(on_c("b")), std::vector<std::string>{"big.bin"}) << abort_reply;
+    }
+    Names names{{"big.bin", FSNAME_FILE}};
+    Recorder recorder;
+    EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                    Recorder::callback),
+              0);
+    EXPECT_TRUE(contents(on_c("b/big.bin")) == data);
+    EXPECT_EQ(fs::status(on_c("b/big.bin")).permissions(), fs::perms(0750));
+    EXPECT_EQ(names_in(on_c("b")), std::vector<std::string>{"big.bin"});
+}
+
+// 5 MB over a 1 MB file on a disk of 2 MB, in a mount namespace of this child's own.
+KVT_CHILD_MAIN(copy_over_a_file_on_a_full_disk) {
+    const std::string old_contents(1 << 20, 'o');
+    write_file("src/data.bin", std::string(5 << 20, 'n'));
+    if (!mount_small_disk("full", "2m")) return child_cannot_isolate;
+    write_file("full/data.bin", old_contents);
+    FS_OPEN_INFO info{};
+    info.bKind = FS_KIND_LOCAL;
+    info.bOSType = FSOS_WIN95;
+    HGLOBAL source = nullptr, destination = nullptr;
+    if (FSOpen(&source, "local", "", "", "C:\\", &info) < 0 ||
+        FSOpen(&destination, "local", "", "", "C:\\", &info) < 0 ||
+        VolumeTest::chdir(source, "\\src") < 0 || VolumeTest::chdir(destination, "\\full") < 0)
+        return 1;
+    Names names{{"data.bin", FSNAME_FILE}};
+    Recorder recorder;
+    const int result = RCopy(names.handle, source, destination, RCOPY_OVERWRITE, recorder.user(),
+                             Recorder::callback);
+    FSClose(source);
+    FSClose(destination);
+    if (result != FSERR_DISKFULL) return 2;
+    if (contents_of(on_c("full/data.bin")) != old_contents) return 3;
+    if (names_in(on_c("full")) != std::vector<std::string>{"data.bin"}) return 4;
+    return 0;
+}
+
+TEST_F(Engines, AFailedCopyOverAFileOnAFullDiskKeepsTheFile) {
+    const int outcome = kvt::testing::run_child("copy_over_a_file_on_a_full_disk");
+    if (outcome == child_cannot_isolate) GTEST_SKIP() << "no mount namespace for this process";
+    // 2: not reported as a full disk; 3: the old file changed or went; 4: something left beside it.
+    EXPECT_EQ(outcome, 0);
+}
+
+// What is missing is named once, and never answered with another name: a destination
+// directory removed after it was chosen (a file, and a tree, copied into it), and a source
+// link that leads nowhere. A caller that renames whatever it is asked about (as the file
+// manager does with illegal names) would otherwise be asked for ever.
+TEST_F(Engines, WhatIsMissingIsNamedOnce) {
+    write_file("src/a.txt", "a");
+    write_file("src/tree/b.txt", "b");
+    fs::create_symlink(on_c("src/nowhere"), on_c("src/dangling"));
+    struct Case {
+        const char* what;
+        const char* name;
+        int kind;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"file into a removed directory", "a.txt", FSNAME_FILE, {"name C:\\gone -2"}},
+        {"tree into a removed directory", "tree", FSNAME_DIRECTORY, {"name C:\\gone -2"}},
+        {"a link to nothing", "dangling", FSNAME_FILE, {"name dangling -2"}},
+    };
+    HGLOBAL source = open_local("\\src");
+    for (const Case& c : cases) {
+        fs::create_directories(on_c("gone"));
+        HGLOBAL destination = open_local("\\gone");
+        fs::remove_all(on_c("gone"));
+        Names names{{c.name, c.kind}};
+        Recorder recorder;
+        int asked = 0;
+        recorder.answer = [&](int code, LPARAM, LPARAM b) {
+            if (code != FSCB_NAME_PROBLEM) return 0;
+            if (++asked > 5) return int(FSERR_CANCELLED);
+            auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
+            if (problem->lError == 0) return 0;
+            std::snprintf(problem->szNewName, sizeof problem->szNewName, "renamed%d", asked);
+            return FSCB_RENAME;
+        };
+        EXPECT_EQ(RCopy(names.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
+                        Recorder::callback),
+                  FSERR_NOENT)
+            << c.what;
+        std::vector<std::string> problems;
+        for (const std::string& e : recorder.events)
+            if (e.starts_with("name")) problems.push_back(e);
+        EXPECT_EQ(problems, c.events) << c.what;
+        EXPECT_FALSE(fs::exists(on_c("gone"))) << c.what;
+    }
+}
+
+// Links in a tree copied between local drives are made again as links, leading where the
+// originals lead; none leads the copy or the delete out of the tree.
 TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
     write_file("outside/secret.txt", "secret");
     write_file("outside/dir/kept.txt", "kept");
     write_file("t/real.txt", "real");
     fs::create_symlink(on_c("outside/secret.txt"), on_c("t/file-link"));
     fs::create_symlink(on_c("outside/dir"), on_c("t/dir-link"));
+    fs::create_symlink("nowhere", on_c("t/dangling-link"));
     // A destination whose directory of the tree's name is a link out of the destination.
     fs::create_directories(on_c("dst"));
     fs::create_symlink(on_c("outside"), on_c("dst/t"));
@@ -466,9 +583,23 @@ TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {
                     recorder.user(), Recorder::callback),
               0);
     EXPECT_EQ(contents(on_c("dst/t2/real.txt")), "real");
-    EXPECT_FALSE(fs::exists(on_c("dst/t2/file-link")));
-    EXPECT_FALSE(fs::exists(on_c("dst/t2/dir-link")));
+    for (const char* link : {"file-link", "dir-link", "dangling-link"}) {
+        EXPECT_TRUE(fs::is_symlink(on_c("dst/t2/"s + link))) << link;
+        EXPECT_EQ(fs::read_symlink(on_c("dst/t2/"s + link)), fs::read_symlink(on_c("t/"s + link)))
+            << link;
+    }
+    EXPECT_EQ(names_in(on_c("dst/t2")),
+              (std::vector<std::string>{"dangling-link", "dir-link", "file-link", "real.txt"}));
     EXPECT_FALSE(fs::exists(on_c("outside/real.txt"))) << "nothing written through dst\\t";
+
+    // A link to a directory chosen for a recursive delete goes as the link, its tree stays.
+    Names link{{"dir-link", FSNAME_DIRECTORY}};
+    ASSERT_GE(chdir(volume, "\\t"), 0);
+    EXPECT_EQ(RDelete(volume, link.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
+              0);
+    EXPECT_FALSE(fs::is_symlink(on_c("t/dir-link")));
+    EXPECT_EQ(contents(on_c("outside/dir/kept.txt")), "kept");
+    ASSERT_GE(chdir(volume, "\\"), 0);
 
     EXPECT_EQ(RDelete(volume, names.handle, RCOPY_RECURSIVE, recorder.user(), Recorder::callback),
               0);

@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sched.h>
+#include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace volume_test {
@@ -39,6 +44,35 @@ inline std::filesystem::path on_c(const std::string& relative) {
 
 inline void write_file(const std::string& relative, const std::string& contents) {
     kvt::testing::write_root_file("c/" + relative, contents);
+}
+
+inline std::string contents_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child's exit code when it cannot have a mount namespace of its own.
+inline constexpr int child_cannot_isolate = 77;
+
+// In a child process only: a small disk (a tmpfs of `size`, "2m") mounted on a directory below
+// drive C:, seen by this process alone and gone with it; false when the process may not.
+inline bool mount_small_disk(const std::string& relative, const char* size) {
+    std::filesystem::create_directories(on_c(relative));
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    const std::string options = std::string("size=") + size;
+    return ::mount("tmpfs", on_c(relative).c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A name list built from (name, kind) pairs, freed with the object.
@@ -105,6 +139,7 @@ class VolumeTest : public ::testing::Test {
         return fs;
     }
 
+  public:
     static int chdir(HGLOBAL fs, const std::string& path) {
         HGLOBAL p = block(path);
         int result = ChDir(p, fs);
@@ -120,6 +155,7 @@ class VolumeTest : public ::testing::Test {
         return text;
     }
 
+  protected:
     std::vector<HGLOBAL> opened_;
 };
 

@@ -104,9 +104,12 @@ int name_problem(HWND dialog, LPARAM a, LPARAM b) {
     auto* problem = reinterpret_cast<LPFS_NAME_PROBLEM>(b);
     const int error = int(problem->lError);
     SetDlgItemTextA(dialog, IDC_OP_FILE, name);
-    if (error == FSERR_NOSPC) {
+    // No answer mends these: the name is shown with the reason and the copy ends (a missing
+    // name is a destination folder removed after it was shown, or a link that leads nowhere;
+    // a directory is a link to one, which a server cannot hold).
+    if (error == FSERR_NOSPC || error == FSERR_NOENT || error == FSERR_ISDIR) {
         show_error_text(operation_host().main_window,
-                        format_message(message_string(kMsgNoCopyFile), name), FSERR_NOSPC);
+                        format_message(message_string(kMsgNoCopyFile), name), error);
         set_cancel(true);
         return FSERR_CANCELLED;
     }

@@ -174,6 +174,23 @@ TEST_F(CopyRuns, CancelInARenameDialogStopsTheCopyWithoutAnErrorBox) {
     EXPECT_EQ(dst("A.TXT"), "old a");
 }
 
+// A destination folder removed after the display showed it, and a link that leads nowhere:
+// one message names each, and the copy ends (it used to rename without end).
+TEST_F(CopyRuns, WhatIsMissingIsNamedInOneMessage) {
+    fs::create_symlink(on_c("src/NOWHERE"), on_c("src/DANGLING"));
+    const std::string dangling = "Could not copy: DANGLING. No such file or directory.";
+    const std::string gone = "Could not copy: C:\\dst. No such file or directory.";
+    kvt::testing::answer_with_button(dangling, IDOK);
+    kvt::testing::answer_with_button(gone, IDOK);
+    EXPECT_EQ(copy({{"DANGLING", FSNAME_FILE}}), 0);
+    EXPECT_EQ(dialogs(), std::vector<std::string>{dangling});
+
+    fs::remove_all(on_c("dst"));
+    EXPECT_EQ(copy({{"A.TXT", FSNAME_FILE}, {"B.TXT", FSNAME_FILE}}), 0);
+    EXPECT_EQ(dialogs(), (std::vector<std::string>{dangling, gone}));
+    EXPECT_FALSE(fs::exists(on_c("dst")));
+}
+
 TEST_F(CopyRuns, IllegalNamesOnADosDestination) {
     write_file("src/longfilename.txt", "long");
     FS_OPEN_INFO info{};

@@ -255,6 +255,12 @@ KVT_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 KVT_API BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 KVT_API BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 KVT_API BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+// Makes a symbolic link at lpNewLinkName that leads where the link at lpExistingLinkName leads,
+// its target as written (a relative one stays relative to the new link).
+KVT_API BOOL WINAPI CopySymbolicLinkKVT(LPCSTR lpExistingLinkName, LPCSTR lpNewLinkName);
+KVT_API BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName,
+                                 LPCSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude,
+                                 LPVOID lpReserved);
 KVT_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 KVT_API BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
 KVT_API DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
@@ -319,6 +325,7 @@ static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52, "BY_HANDLE_FILE_INFORMAT
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
 #define CopyFile CopyFileA
+#define ReplaceFile ReplaceFileA
 #define CreateDirectory CreateDirectoryA
 #define RemoveDirectory RemoveDirectoryA
 #define GetFileAttributes GetFileAttributesA
