@@ -3,6 +3,7 @@
 // of an invitation, and shut-down.
 #include "convrs32_ids.h"
 #include "main_window.h"
+#include "offered_address.h"
 #include "soft_timers.h"
 #include "talk_daemon.h"
 #include "talk_program.h"
@@ -339,8 +340,9 @@ void destroyed(HWND window) {
     PostQuitMessage(0);
 }
 
+// A loopback address names no host to a user ("localhost"): the host's own name does.
 std::string local_host_name(uint32_t address) {
-    if (address) {
+    if (address && !is_loopback(address)) {
         if (WSock_hostent* entry =
                 gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET);
             entry && entry->h_name)

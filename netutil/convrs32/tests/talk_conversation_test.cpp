@@ -90,6 +90,17 @@ KVT_CHILD_MAIN(talk_caller) {
     return 0;
 }
 
+// Alice's host across a veth pair from bob's, its own name on a loopback address as Debian maps
+// it; args: the hosts file, then the talk_caller's.
+KVT_CHILD_MAIN(caller_on_its_own_host) {
+    if (const std::string why = netutil_test::become_host("hosta", args.at(0)); !why.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 20;
+    }
+    if (!netutil_test::wait_for_veth()) return 21;
+    return kvt_child_talk_caller({args.begin() + 1, args.end()});
+}
+
 // The peer's three edit characters as a peer on another system would set them.
 class TalkPanes : public ::testing::Test {
   protected:
@@ -595,6 +606,51 @@ TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
     char saved[16] = "";
     GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
     EXPECT_STREQ(saved, "bob");
+}
+
+// Two hosts on a veth pair, each naming itself by a loopback address (hostb beside localhost,
+// hosta on 127.0.1.1): what each offers the other is its address on the pair, so bob's host
+// names the caller and the call connects; bob's window names its host, not "localhost".
+TEST(TalkConversation, TwoHostsWhoseNamesAreLoopbackAddressesTalk) {
+    const std::string why =
+        netutil_test::become_host("hostb", "127.0.0.1 localhost hostb\n10.77.0.1 hosta\n");
+    if (!why.empty()) GTEST_SKIP() << why;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
+    std::string announced;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        dialog.press(IDC_ACCEPT);
+    });
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    kvt::testing::answer_with_button("Could not exchange setup information.", IDOK);
+    ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    Program& p = program();
+    char label[64] = "";
+    GetDlgItemTextA(p.control_bar, IDC_LOCAL_HOST, label, sizeof label);
+    EXPECT_STREQ(label, "Local host is named hostb.");
+
+    const std::string caller = make_machine("caller", 517);
+    const std::string root = kvt::testing::root_dir(), desktop = kvt::testing::desktop_dir();
+    setenv("KVT_ROOT", (caller + "/root").c_str(), 1);
+    setenv("KVT_DESKTOP", (caller + "/desktop").c_str(), 1);
+    const pid_t child = kvt::testing::spawn_child(
+        "caller_on_its_own_host",
+        {"127.0.0.1 localhost\n127.0.1.1 hosta\n10.77.0.2 hostb\n", "hostb", "hi there"});
+    setenv("KVT_ROOT", root.c_str(), 1);
+    setenv("KVT_DESKTOP", desktop.c_str(), 1);
+    const std::string joined = netutil_test::join_by_veth(child, "10.77.0.2", "10.77.0.1");
+    ASSERT_EQ(joined, "") << "the caller's step: " << kvt::testing::wait_child(child, 1s);
+
+    EXPECT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 30s))
+        << "the call did not connect; bob was told "
+        << (was_told("Could not exchange setup information.") ? "it failed" : "nothing");
+    EXPECT_EQ(announced, "Conversation requested by alice at hosta.");
+    EXPECT_TRUE(pump_until([&] { return pane_text(p.response) == "hello\r\nwx"; }, 15s))
+        << pane_text(p.response);
+    type(p.input, "hi there");
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 20s));
+    EXPECT_EQ(kvt::testing::wait_child(child, 10s), 0) << "the caller's step that failed";
+    end_program();
 }
 
 } // namespace
