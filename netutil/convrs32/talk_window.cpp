@@ -441,16 +441,21 @@ HWND create_main_window(HINSTANCE instance) {
     p.main_accelerators = LoadAcceleratorsA(p.resources, "KVTTALK");
     p.bar_accelerators = LoadAcceleratorsA(p.resources, "DLG_CONTROLBAR");
     const std::string title = load_string(IDS_TITLE, "Talk");
-    HWND window = CreateWindowExA(
-        0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 100,
-        GetSystemMetrics(SM_CYSCREEN) / 2, nullptr, nullptr, instance, nullptr);
+    // Until a place is saved the window takes the system's default place, as other programs'
+    // new windows do, rather than the screen's corner where they all would stand.
+    const int height = GetSystemMetrics(SM_CYSCREEN) / 2;
+    HWND window = CreateWindowExA(0, window_class, title.c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 100, height, nullptr, nullptr, instance, nullptr);
     if (!window) return nullptr;
     const int width = p.bar_width + 2 * GetSystemMetrics(SM_CXFRAME);
+    RECT place{};
+    GetWindowRect(window, &place);
     RECT saved{};
     if (GetAppWindowSizeKVT(section, &saved) > 0 && saved.bottom > saved.top)
         MoveWindow(window, saved.left, saved.top, width, saved.bottom - saved.top, FALSE);
     else
-        MoveWindow(window, 0, 0, width, GetSystemMetrics(SM_CYSCREEN) / 2, FALSE);
+        MoveWindow(window, place.left, place.top, width, height, FALSE);
     shared_state().state = TalkState::Idle;
     return window;
 }
@@ -458,6 +463,9 @@ HWND create_main_window(HINSTANCE instance) {
 bool start_program(HINSTANCE instance, const char* command_line, int show) {
     Program& p = program();
     p.instance = instance;
+    // Talk may be the first program started on a fresh root: without the settings file its
+    // user name and window place would not be kept.
+    EnsureSettingsKVT();
     p.resources = GetResourcesKVT("CNVTXT32.DLL", instance);
     p.ctl3d = LoadCtl3dv2DLL() == 1;
     if (p.ctl3d) Ctl3d_Register(instance);

@@ -394,6 +394,43 @@ TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
     EXPECT_STREQ(saved, "caroline");
 }
 
+// A first start on a fresh root, with nothing but the user's name: the settings file is made,
+// so the name and the window's place are there for the next start, which opens where the
+// first one closed.
+TEST(TalkProgram, AFreshRootKeepsTheUserNameAndTheWindowPlace) {
+    // Its daemon takes the talk port of the defaults.
+    const std::string why = netutil_test::enter_private_network();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string suppressions = kvt::testing::root_dir() + "/../lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    const auto run_once = [](const std::string& command_line, RECT& place) {
+        netutil_test::Program talk("convrs32", command_line);
+        HWND window = nullptr;
+        ASSERT_TRUE(pump_until([&] { return (window = FindWindowA("KVTTALK", "Talk")); }, 10s));
+        GetWindowRect(window, &place);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(talk.wait_exit(10s), 0);
+    };
+    RECT first{}, second{};
+    ASSERT_NO_FATAL_FAILURE(run_once("alice", first));
+    const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    ASSERT_TRUE(std::filesystem::exists(settings)) << "no settings file was written";
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "alice");
+    RECT kept{};
+    EXPECT_GT(GetAppWindowSizeKVT("Talk", &kept), 0);
+    EXPECT_EQ(kept.left, first.left);
+    EXPECT_EQ(kept.top, first.top);
+    EXPECT_EQ(kept.bottom, first.bottom);
+    ASSERT_NO_FATAL_FAILURE(run_once("", second));
+    EXPECT_EQ(second.left, first.left);
+    EXPECT_EQ(second.top, first.top);
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "alice") << "the saved name was not the second start's";
+}
+
 bool was_told(const std::string& text) {
     for (const auto& shown : kvt::testing::shown_dialogs())
         if (shown.message == text) return true;
