@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "echopr32_ids.h"
 #include "net_namespace.h"
 #include "ping_program.h"
+#include "privileges.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
@@ -175,26 +175,15 @@ TEST_F(PingWindow, AnUnreachableNetworkIsToldInWords) {
     EXPECT_TRUE(shown);
 }
 
-// This process without the privilege of raw sockets, as an ordinary user is: the system's
-// ping group range alone decides whether it may ping.
-bool give_up_raw_sockets() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    const unsigned bit = 1u << (CAP_NET_RAW % 32);
-    data[CAP_NET_RAW / 32].effective &= ~bit;
-    data[CAP_NET_RAW / 32].permitted &= ~bit;
-    data[CAP_NET_RAW / 32].inheritable &= ~bit;
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 // args: the ping group range of its own network, and what the window should show: "ping" (a
 // ping of the loopback answers) or the status line's text with Ping grey. Its exit code
 // tells which step failed.
 KVT_CHILD_MAIN(ping_without_raw_sockets) {
     if (!netutil_test::enter_private_network().empty()) return 20;
     std::ofstream("/proc/sys/net/ipv4/ping_group_range") << args.at(0) << "\n";
-    if (!give_up_raw_sockets()) return 21;
+    // Without the privilege of raw sockets, as an ordinary user is: the system's ping group
+    // range alone decides whether it may ping.
+    if (!netutil_test::give_up_capability(CAP_NET_RAW)) return 21;
     kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[KVT]\n");
     if (!WinSockStartup()) return 22;
     ping::choose_method();
