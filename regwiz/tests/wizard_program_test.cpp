@@ -186,6 +186,66 @@ TEST_F(WizardProgram, TheSampleSequenceRunsThroughItsScreens) {
     EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
 }
 
+// The welcome screen promises as many steps as there are screens after it, and the way the
+// user wants to be told of news is kept only when asked for: an unticked "Mail me" leaves no
+// Channel line (a rule's variable that was never set would be written as its own name).
+TEST_F(WizardProgram, TheSampleKeepsItsWordAndWritesOnlyWhatTheUserChose) {
+    struct Case {
+        int mail_me;
+        const char* channel_line; // null: none
+    } cases[] = {{BST_CHECKED, "Channel=MAIL"}, {BST_UNCHECKED, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mail_me);
+        kvt::testing::clear_dialog_answers();
+        std::filesystem::remove(root("c/WIZ/MARLDLG.DAT"));
+        kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+        kvt::testing::answer_dialog("Your details", [&](DialogAnswer& a) {
+            a.set_text(20, "Alice Smith");
+            a.set_text(21, "555 0100");
+            a.set_text(22, "12345");
+            a.check(30, c.mail_me);
+            a.press(1);
+        });
+        answer_closing_screen();
+        ASSERT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ C:\\WIZ"), 0);
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+        const std::string answers = kvt::testing::read_file(root("c/WIZ/MARLDLG.DAT"));
+        if (c.channel_line)
+            EXPECT_NE(answers.find(std::string(c.channel_line) + "\r\n"), std::string::npos)
+                << answers;
+        else
+            EXPECT_EQ(answers.find("Channel="), std::string::npos) << answers;
+    }
+    // The steps the welcome names, against the screens the run showed after it.
+    std::vector<std::string> after_welcome;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (!shown.message_box && shown.caption != "Product Registration")
+            after_welcome.push_back(shown.caption);
+    EXPECT_EQ(after_welcome, (std::vector<std::string>{"Your details", "Registration complete"}));
+    const std::string welcome = kvt::testing::read_file(root("c/WIZ/WELCOME.FRM"));
+    EXPECT_NE(welcome.find("in two steps."), std::string::npos) << welcome;
+}
+
+// A data directory given in another case than its name on the disk: the wizard finds it, and
+// what it writes for others to read names it as it is.
+TEST_F(WizardProgram, TheDataDirectoryKeepsItsRealCase) {
+    for (const char* name : sample_files)
+        kvt::testing::write_root_file(
+            std::string("c/RegWiz/") + name,
+            kvt::testing::read_file(std::string(REGWIZ_SAMPLES) + "/" + name));
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+    fill_details();
+    answer_closing_screen();
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ c:\\regwiz"), 0);
+    UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+    EXPECT_EQ(IniFile("C:\\RegWiz\\MARLOWEN.INI").read("PROGRAM", "Data Directory"), "C:\\RegWiz");
+    kvt::testing::answer_with_button("Cannot find sequence file: C:\\RegWiz\\NOPE.SEQ", IDOK);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "NOPE.SEQ C:\\REGWIZ"), 1);
+    const auto shown = message_boxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Cannot find sequence file: C:\\RegWiz\\NOPE.SEQ");
+}
+
 TEST_F(WizardProgram, RegistrationAndFeedbackReachTheServiceByModem) {
     kvt::serial::ModemOptions options;
     options.numbers["5551234"] = {kvt::serial::DialOutcome::Connect, std::chrono::milliseconds(0)};
