@@ -375,16 +375,56 @@ TEST_F(WizardProgram, ACancelledPrintIsRecordedAsCancel) {
     EXPECT_TRUE(files_in(root("printed")).empty());
 }
 
+namespace {
+
+// The tabbed window as it stands once the first tab shows, read from a timer (so after the
+// tab's screen was created and placed), which then chooses the second tab.
+struct TabbedLook {
+    bool captioned = false, maximized = true;
+    RECT client{}, row{}, page{};
+};
+TabbedLook tabbed_look;
+HWND first_tab_page = nullptr;
+
+void CALLBACK look_then_choose_second_tab(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND main = GetParent(first_tab_page);
+    TabbedLook& look = tabbed_look;
+    look.captioned = (DWORD(GetWindowLongA(main, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
+    look.maximized = IsZoomed(main) != FALSE;
+    GetClientRect(main, &look.client);
+    HWND row = GetWindow(main, GW_CHILD);
+    while (row && row == first_tab_page) row = GetWindow(row, GW_HWNDNEXT);
+    GetWindowRect(row, &look.row);
+    GetWindowRect(first_tab_page, &look.page);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&look.row), 2);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&look.page), 2);
+    // Choosing the second tab, as the tab row reports it.
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1001, 2), 0);
+}
+
+} // namespace
+
+// The window holds the tab row with the tab's screen below it, captioned, at their size
+// rather than covering the screen.
 TEST_F(WizardProgram, TabbedModeShowsEachTabsScreenAndKeepsItsValues) {
     kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) {
-        // Choosing the second tab, as the tab row reports it.
-        PostMessageA(GetParent(a.hwnd()), WM_COMMAND, MAKEWPARAM(1001, 2), 0);
+        first_tab_page = a.hwnd();
+        SetTimer(nullptr, 0, 10, look_then_choose_second_tab);
     });
     fill_details();
     EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "TABBED.SEQ C:\\WIZ"), 0);
     EXPECT_EQ(answer("User", "20"), "Alice Smith");
     EXPECT_EQ(answer("User", "Channel"), "MAIL") << "leaving the tab ran its ONEXIT rules";
     EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
+    const TabbedLook& look = tabbed_look;
+    EXPECT_TRUE(look.captioned);
+    EXPECT_FALSE(look.maximized);
+    EXPECT_EQ(look.row.top, 0);
+    EXPECT_EQ(look.page.top, look.row.bottom) << "the tab's screen starts below the tab row";
+    EXPECT_EQ(look.page.left, 0);
+    EXPECT_EQ(look.client.right, look.page.right);
+    EXPECT_EQ(look.client.bottom, look.page.bottom);
 }
 
 TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
