@@ -582,6 +582,45 @@ TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
         EXPECT_FALSE(shown.message_box) << shown.message;
 }
 
+// A look-up from the user being called while this side calls: the answer names where the
+// call waits by this PC's address toward the asker (a second address of the loopback here),
+// not by the address its host name resolves to.
+TEST_F(TalkCaller, ALookUpWhileCallingIsAnsweredWithTheAddressTowardTheAsker) {
+    if (std::system("ip addr add 10.78.0.1/32 dev lo") != 0) GTEST_SKIP() << "iproute2 is missing";
+    const uint32_t second = inet_addr("10.78.0.1");
+    SOCKET waiting = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    int length = sizeof local;
+    ASSERT_EQ(bind(waiting, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(waiting, 1), 0);
+    getsockname(waiting, reinterpret_cast<sockaddr*>(&local), &length);
+    SharedTalkState& shared = shared_state();
+    shared.state = TalkState::Calling;
+    shared.called_user = "carol";
+    shared.conversation = waiting;
+    char port_text[8] = "";
+    GetProfileStringKVT("Talk", "DaemonPort", "", port_text, sizeof port_text, 0, 0);
+
+    ControlMessage look_up;
+    look_up.type = uint8_t(MessageType::LookUp);
+    look_up.l_name = "carol";
+    look_up.r_name = "bob";
+    const auto bytes = encode(look_up);
+    talk_test::UdpPeer carol;
+    carol.send_to(uint16_t(std::atoi(port_text)), bytes.data(), bytes.size(), second);
+    std::optional<std::vector<uint8_t>> reply;
+    ASSERT_TRUE(pump_until([&] { return (reply = carol.receive(0ms)).has_value(); }, 5s));
+    const auto answer = decode_response(*reply);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->answer, Answer::Success);
+    EXPECT_EQ(answer->addr.port, local.sin_port);
+    EXPECT_EQ(answer->addr.address, second);
+    shared.conversation = INVALID_SOCKET;
+    shared.state = TalkState::Idle;
+    closesocket(waiting);
+}
+
 std::string make_machine(const std::string& name, uint16_t daemon_port) {
     const std::string dir = kvt::testing::root_dir() + "/../" + name;
     std::filesystem::create_directories(dir + "/root/c/WINDOWS");
