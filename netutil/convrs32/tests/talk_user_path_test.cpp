@@ -136,8 +136,10 @@ class TalkUserPath : public netutil_test::NetworkWalk {
         peer_started = true;
     }
     // The user, alice, started as the README says from a fresh root holding `settings`; the
-    // pointer rests on the window, which has the keyboard. With `hosts`, alice's host is one
-    // of its own (network, name and /etc/hosts), joined to the test's by a veth pair.
+    // pointer rests on the window, which has the keyboard. With `hosts`, alice's host has a
+    // name and an /etc/hosts of its own (it stays in the walk's network, where the display's
+    // socket is: a display in another network is reached only through the socket's file, which
+    // another test's display may have taken).
     void start_user(const std::string& settings, const std::string& hosts = "") {
         std::filesystem::create_directories(root.path() + "/c/WINDOWS");
         if (!settings.empty()) std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << settings;
@@ -151,17 +153,20 @@ class TalkUserPath : public netutil_test::NetworkWalk {
             // unshare makes the mounts private; the shell becomes the program (one pid).
             user_program = kvt::testing::start_program(
                 "/usr/bin/unshare",
-                {"--net", "--uts", "--mount", "--", "/bin/sh", "-c",
-                 "hostname hosta && mount --bind '" + hosts_file +
-                     "' /etc/hosts && ip link set lo up && exec '" + talk + "' alice"},
+                {"--uts", "--mount", "--", "/bin/sh", "-c",
+                 "hostname hosta && mount --bind '" + hosts_file + "' /etc/hosts && exec '" + talk +
+                     "' alice 2>'" + root.path() + "/errors'"},
                 display.display_name(), root.path(), desktop.path());
-            ASSERT_GT(user_program, 0);
-            ASSERT_EQ(netutil_test::join_by_veth(user_program, "10.77.0.2", "10.77.0.1"), "");
         }
         ASSERT_GT(user_program, 0);
-        ASSERT_TRUE(
-            pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s))
-            << "the talk window did not open";
+        if (!pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s)) {
+            int status = 0;
+            const bool ended = ::waitpid(user_program, &status, WNOHANG) > 0;
+            if (ended) user_program = -1;
+            FAIL() << "the talk window did not open; the program "
+                   << (ended ? "ended with status " + std::to_string(status) : "still runs")
+                   << "; it wrote: " << kvt::testing::file_text(root.path() + "/errors");
+        }
         area = x->area(window);
         x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
         if (with_window_manager()) {
@@ -252,12 +257,14 @@ TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
 // alice's on 127.0.1.1 as Debian has it): alice calls bob at his host's name, bob's side names
 // alice's host, and the call carries a line.
 TEST_P(TalkUserPath, ACallAcrossTwoHostsWhoseNamesAreLoopbackAddresses) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_user("", "127.0.0.1 localhost\n127.0.1.1 hosta\n10.77.0.2 hostb\n"));
+    // This process, with the peer, becomes bob's host, joined to alice's by the pair.
     const std::string why =
         netutil_test::become_host("hostb", "127.0.0.1 localhost hostb\n10.77.0.1 hosta\n");
     if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(netutil_test::join_by_veth(user_program, "10.77.0.2", "10.77.0.1"), "");
     ASSERT_NO_FATAL_FAILURE(start_peer(517));
-    ASSERT_NO_FATAL_FAILURE(
-        start_user("", "127.0.0.1 localhost\n127.0.1.1 hosta\n10.77.0.2 hostb\n"));
     talk::Program& peer = talk::program();
 
     x->type("hostb", &area);
