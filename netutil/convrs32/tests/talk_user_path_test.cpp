@@ -285,6 +285,31 @@ TEST_P(TalkUserPath, ACallAcrossTwoHostsWhoseNamesAreLoopbackAddresses) {
         pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 20s));
 }
 
+// Two users of one display, each with a root and a desktop of their own (so neither program
+// knows of the other), both on fresh roots: the second window does not open on top of the
+// first.
+TEST_P(TalkUserPath, TwoProgramsOnOneDisplayOpenApart) {
+    ASSERT_NO_FATAL_FAILURE(start_user(""));
+    const ScreenRect first = area;
+    kvt::testing::FreshDirectory carol_root{"talk-root2"}, carol_desktop{"talk-desk2"};
+    std::filesystem::create_directories(carol_root.path() + "/c/WINDOWS");
+    std::ofstream(carol_root.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Talk]\nDaemonPort=" << talk_test::free_udp_port() << "\n";
+    const pid_t carol = kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32",
+                                                    {"carol"}, display.display_name(),
+                                                    carol_root.path(), carol_desktop.path());
+    ASSERT_GT(carol, 0);
+    std::vector<unsigned long> shown;
+    const bool both = eventually(
+        [&] { return (shown = netutil_test::shown_windows(*x, "Talk")).size() == 2; }, 20s);
+    std::vector<ScreenRect> places;
+    for (unsigned long w : shown) places.push_back(x->area(w));
+    kvt::testing::stop_process(carol);
+    ASSERT_TRUE(both) << "the second window did not open";
+    EXPECT_FALSE(places[0].x == places[1].x && places[0].y == places[1].y)
+        << "both windows stand at " << first.x << "," << first.y;
+}
+
 // The peer that calls alice: in a process of its own, since a call runs its own message loop
 // until it connects. It answers the user's first line and hangs up after the second; its exit
 // code tells which step failed.

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace kvt::display::x11 {
 
@@ -78,6 +79,9 @@ class Connection {
 
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
+    // The top-left corners of the windows shown on the screen, every program's (a manager's
+    // frames stand for the windows they hold).
+    std::vector<POINT> shown_window_corners();
 
     // The keyboard focus as the server last told it, and as the layer last asked for it:
     // focus events from before that request describe a focus already overtaken.
