@@ -3,6 +3,7 @@
 // exchange of edit characters; the call dialog and the blocking hook that pump messages while
 // it runs.
 #include "convrs32_ids.h"
+#include "offered_address.h"
 #include "soft_timers.h"
 #include "talk_program.h"
 
@@ -109,12 +110,16 @@ Transaction failed(int error) {
 Transaction transact(const ControlMessage& message, int tries, bool further_addresses) {
     Program& p = program();
     Transaction result;
-    const auto bytes = encode(message);
     for (;;) {
         sockaddr_in daemon{};
         daemon.sin_family = AF_INET;
         daemon.sin_port = htons(remote_daemon_port);
         daemon.sin_addr.s_addr = p.daemon_addresses.at(p.daemon_index);
+        // The daemon answers to the source address, but its host reads ctl_addr to name the
+        // caller: it names this PC as that host sees it.
+        ControlMessage toward = message;
+        toward.ctl_addr.address = local_address_toward(daemon.sin_addr.s_addr, p.own_address);
+        const auto bytes = encode(toward);
         for (int attempt = 0; attempt < tries; ++attempt) {
             while (sendto(p.control, reinterpret_cast<const char*>(bytes.data()), int(bytes.size()),
                           0, reinterpret_cast<const sockaddr*>(&daemon),
@@ -232,7 +237,7 @@ int connect_to(const WireAddress& target) {
     return call_connected;
 }
 
-// A listening socket whose name (with this PC's address) the announcement carries.
+// A listening socket whose name the announcement carries.
 bool listen_for_callee(WireAddress& listening) {
     SharedTalkState& shared = shared_state();
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
@@ -248,7 +253,10 @@ bool listen_for_callee(WireAddress& listening) {
     }
     set_blocking(s, false);
     shared.conversation = s;
-    listening = {local.sin_port, program().own_address};
+    // The callee connects from the daemon's host, so the address is this PC's toward it.
+    Program& p = program();
+    listening = {local.sin_port,
+                 local_address_toward(p.daemon_addresses.at(p.daemon_index), p.own_address)};
     return true;
 }
 

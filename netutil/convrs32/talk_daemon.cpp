@@ -3,6 +3,7 @@
 // are answered; anything else on the port is dropped unanswered.
 #include "talk_daemon.h"
 #include "hidden_child_window.h"
+#include "offered_address.h"
 #include "soft_timers.h"
 #include "talk_state.h"
 
@@ -42,14 +43,17 @@ SOCKET open_daemon_socket() {
     return s;
 }
 
-DaemonView current_view() {
+// The asker connects to where the call waits from its own host: the address is this PC's
+// toward the asker.
+DaemonView current_view(const sockaddr_in& asker) {
     SharedTalkState& shared = shared_state();
     DaemonView view{shared.state, shared.local_user, shared.called_user, std::nullopt};
     if (shared.conversation != INVALID_SOCKET) {
         sockaddr_in waiting{};
         int length = sizeof waiting;
         if (getsockname(shared.conversation, reinterpret_cast<sockaddr*>(&waiting), &length) == 0)
-            view.call_address = WireAddress{waiting.sin_port, getmyipaddr()};
+            view.call_address = WireAddress{
+                waiting.sin_port, local_address_toward(asker.sin_addr.s_addr, getmyipaddr())};
     }
     return view;
 }
@@ -68,7 +72,7 @@ void drain(HWND main_window) {
         auto message = decode_message(std::span(datagram.data(), size_t(got)));
         if (!message) continue;
         SharedTalkState& shared = shared_state();
-        const Answered answered = answer_message(*message, current_view(), shared.invitation);
+        const Answered answered = answer_message(*message, current_view(from), shared.invitation);
         const auto response = encode(answered.response);
         from.sin_family = AF_INET;
         if (sendto(s, reinterpret_cast<const char*>(response.data()), int(response.size()), 0,

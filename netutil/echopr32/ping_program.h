@@ -28,7 +28,12 @@ enum Result : int {
     UnreachableHost = 601,
     UnreachablePort = 602,
     TimedOut = 603,
+    // The ping could not be sent or its answer not read (the message box says why).
+    Failed = 604,
 };
+
+// Why Ping is off, when no method could be had: the status line says it while idle.
+enum class Unavailable { No, Privilege, NoLibrary };
 
 inline constexpr UINT WM_NAME_LOOKUP = 903;
 inline constexpr UINT WM_ADDRESS_LOOKUP = 904;
@@ -46,6 +51,7 @@ struct PingState {
     HWND window = nullptr;
     HACCEL accelerators = nullptr;
     Method method = Method::None;
+    Unavailable unavailable = Unavailable::No;
     bool last_was_ping = false;
     bool running = false;
     int widest = 0;
@@ -83,7 +89,8 @@ struct PingState {
 
 PingState& state();
 
-// Decides the ping method once: raw ICMP when a raw socket can be had, else the library.
+// Decides the ping method once: raw ICMP when a raw socket can be had, else the library (which
+// takes the system's unprivileged ICMP sockets where it allows them); with neither, why not.
 void choose_method();
 // The ICMP library and its worker thread, as chosen when raw ICMP is not allowed.
 bool start_library_method();
@@ -104,6 +111,8 @@ bool look_up(const std::string& host, bool reverse, uint32_t address);
 void raw_ping_tick();
 
 const char* text(int id);
+// What the status line shows while no ping or look-up runs.
+const char* idle_status();
 void pump_waiting_messages();
 void set_progress_line(int round);
 void remove_progress_line();

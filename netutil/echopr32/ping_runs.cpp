@@ -3,12 +3,14 @@
 // asynchronous look-ups, all waiting with the window's messages flowing.
 #include "echo_request.h"
 #include "ping_program.h"
+#include "socket_error_words.h"
 
 #include "win/kernel.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ping {
 
@@ -16,10 +18,25 @@ namespace {
 
 constexpr int max_requests = 8;
 
-void warn(const char* format, int error) {
-    char message[160];
-    std::snprintf(message, sizeof message, format, error - 10000);
-    MessageBoxA(state().window, message, "Ping", MB_OK | MB_ICONEXCLAMATION);
+// A socket step that failed, told in words.
+void warn(const char* step, int error) {
+    const std::string message = std::string(step) + "\n" + netutil::socket_error_words(error);
+    MessageBoxA(state().window, message.c_str(), "Ping", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The result line of a ping that a socket error ended: an unreachable network or host as the
+// ICMP library reports it, anything else a failure (never a cancel, which only Cancel is).
+int failure_result(int error) {
+    switch (error) {
+    case WSAENETUNREACH:
+    case WSAENETDOWN:
+        return UnreachableNet;
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN:
+        return UnreachableHost;
+    default:
+        return Failed;
+    }
 }
 
 void close_raw() {
@@ -36,7 +53,8 @@ void finish_raw(int result) {
     s.result = result;
 }
 
-bool send_request() {
+// Sends the next echo request; Running when sent, else the result of the failure.
+int send_request() {
     PingState& s = state();
     const EchoRequest request = build_echo_request(uint16_t(s.sent));
     for (;;) {
@@ -44,27 +62,28 @@ bool send_request() {
             sendto(s.raw, reinterpret_cast<const char*>(request.data()), int(request.size()), 0,
                    reinterpret_cast<const sockaddr*>(&s.target), sizeof s.target);
         if (put != SOCKET_ERROR) break;
-        if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
-        warn("Unable to complete sendto socket command:\n Socket error #%d", WSAGetLastError());
-        return false;
+        const int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) continue;
+        warn("Unable to complete sendto socket command:", error);
+        return failure_result(error);
     }
     ++s.sent;
     SetDlgItemTextA(s.window, 304, text(534));
-    return true;
+    return Running;
 }
 
 int ping_raw(uint32_t address) {
     PingState& s = state();
     s.raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     if (s.raw == INVALID_SOCKET) {
-        warn("Unable to create socket:\nSocket error #%d", WSAGetLastError());
-        return CancelledPing;
+        warn("Unable to create socket:", WSAGetLastError());
+        return Failed;
     }
     u_long nonblocking = 1;
     if (ioctlsocket(s.raw, FIONBIO, &nonblocking) == SOCKET_ERROR) {
-        warn("Unable to make socket non-blocking:\nSocket error #%d", WSAGetLastError());
+        warn("Unable to make socket non-blocking:", WSAGetLastError());
         close_raw();
-        return CancelledPing;
+        return Failed;
     }
     s.result = Running;
     s.sent = 0;
@@ -72,15 +91,16 @@ int ping_raw(uint32_t address) {
     s.target.sin_family = AF_INET;
     s.target.sin_addr.s_addr = address;
     s.awaiting_reply = true;
-    if (!send_request()) {
+    if (const int failed = send_request(); failed != Running) {
         close_raw();
-        return CancelledPing;
+        s.awaiting_reply = false;
+        return failed;
     }
     if (!SetTimer(s.window, ping_timer, 1500, nullptr)) {
         MessageBoxA(s.window, "Unable to obtain Windows' timer", "Ping",
                     MB_OK | MB_ICONEXCLAMATION);
         close_raw();
-        return CancelledPing;
+        return Failed;
     }
     MSG msg;
     while (s.result == Running) {
@@ -175,6 +195,7 @@ void choose_method() {
     if (probe != INVALID_SOCKET) {
         closesocket(probe);
         s.method = Method::Raw;
+        s.unavailable = Unavailable::No;
         return;
     }
     s.method = Method::None;
@@ -184,15 +205,21 @@ void choose_method() {
 bool start_library_method() {
     PingState& s = state();
     HMODULE module = LoadLibraryA("ICMP.DLL");
-    if (uintptr_t(module) < 32) return false;
+    if (uintptr_t(module) < 32) {
+        s.unavailable = Unavailable::NoLibrary;
+        return false;
+    }
     s.icmp_create = IcmpCreateFileProc(GetProcAddress(module, "IcmpCreateFile"));
     s.icmp_close = IcmpCloseHandleProc(GetProcAddress(module, "IcmpCloseHandle"));
     s.icmp_send = IcmpSendEchoProc(GetProcAddress(module, "IcmpSendEcho"));
     HANDLE handle = s.icmp_create && s.icmp_close && s.icmp_send ? s.icmp_create() : nullptr;
     if (!handle || handle == INVALID_HANDLE_VALUE) {
+        // Its sockets need what raw ICMP needs, or a group the system lets ping.
+        s.unavailable = s.icmp_create ? Unavailable::Privilege : Unavailable::NoLibrary;
         FreeLibrary(module);
         return false;
     }
+    s.unavailable = Unavailable::No;
     s.icmp_module = module;
     s.icmp_handle = handle;
     s.semaphore = CreateSemaphoreA(nullptr, 0, 5, "WorkerSemaphore");
@@ -230,21 +257,21 @@ void raw_ping_tick() {
             const int error = WSAGetLastError();
             if (error == WSAEMSGSIZE) continue; // longer than an echo reply: not ours
             if (error == WSAEWOULDBLOCK) break;
-            finish_raw(CancelledPing);
-            warn("Unable to complete recvfrom socket command:\n Socket error #%d", error);
+            finish_raw(failure_result(error));
+            warn("Unable to complete recvfrom socket command:", error);
             return;
         }
         if (is_echo_reply(std::span(datagram.data(), size_t(got)))) return finish_raw(Responded);
     }
     if (s.sent >= max_requests) return finish_raw(NoResponse);
-    if (!send_request()) finish_raw(CancelledPing);
+    if (const int failed = send_request(); failed != Running) finish_raw(failed);
 }
 
 int ping_address(uint32_t address) {
     PingState& s = state();
     if (s.method == Method::Raw) return ping_raw(address);
     if (s.method == Method::Library) return ping_with_library(address);
-    return CancelledPing;
+    return Failed;
 }
 
 void cancel_running() {

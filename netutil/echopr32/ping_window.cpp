@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* settings_section = "Ping";
 
-constexpr std::array<std::pair<int, const char*>, 20> texts = {{
+constexpr std::array<std::pair<int, const char*>, 21> texts = {{
     {515, " [Cancelled Resolve Attempt]"},
     {522, "Resolving..."},
     {525, "Hello?"},
@@ -42,8 +42,9 @@ constexpr std::array<std::pair<int, const char*>, 20> texts = {{
     {601, "[Unreachable Host]"},
     {602, "[Unreachable Port]"},
     {603, "[Timed Out]"},
-    {0, ""},
-    {0, ""},
+    {604, "[Ping Failed]"},
+    {605, "Ping needs root, or a group in net.ipv4.ping_group_range."},
+    {606, "Ping needs the ICMP library, which could not be loaded."},
 }};
 
 std::string format(int id, const std::string& a, const std::string& b = {},
@@ -96,7 +97,7 @@ void set_running(bool running) {
     if (running) {
         SetFocus(item(IDCANCEL));
     } else {
-        SetDlgItemTextA(s.window, IDC_STATUS, text(536));
+        SetDlgItemTextA(s.window, IDC_STATUS, idle_status());
         SetFocus(item(IDC_HOST));
         const int default_button = s.last_was_ping ? IDC_PING : IDC_RESOLVE;
         SendMessageA(s.window, DM_SETDEFID, WPARAM(default_button), 0);
@@ -282,6 +283,18 @@ const char* text(int id) {
     return "";
 }
 
+const char* idle_status() {
+    switch (state().unavailable) {
+    case Unavailable::Privilege:
+        return text(605);
+    case Unavailable::NoLibrary:
+        return text(606);
+    case Unavailable::No:
+        break;
+    }
+    return text(536);
+}
+
 void pump_waiting_messages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -367,6 +380,8 @@ extern "C" INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT msg, WPARAM wparam,
         for (int id : {IDC_RESOLVE, IDC_PING, IDC_CLEAR_REPLIES, IDC_COPY, IDCANCEL})
             EnableWindow(GetDlgItem(dialog, id), FALSE);
         EnableWindow(GetDlgItem(dialog, IDC_PASTE), IsClipboardFormatAvailable(CF_TEXT));
+        // Ping stays grey without a method: the status line says what is missing.
+        SetDlgItemTextA(dialog, IDC_STATUS, idle_status());
         RECT rect{};
         GetWindowRect(dialog, &rect);
         RECT saved = rect;

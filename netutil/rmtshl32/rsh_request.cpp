@@ -21,15 +21,22 @@ void no_linger(SOCKET s) {
     setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
 }
 
-// The first reserved port that binds, from 1023 down; none leaves the choice to the system.
-void bind_reserved_port(SOCKET s) {
+enum class Bound { Reserved, AllInUse, NotPermitted };
+
+// The first reserved port that binds, from 1023 down; when all are in use the system chooses.
+// Binding any of them needs privilege, which a user without it is told (the service refuses a
+// request from another port, silently: the command would run nowhere).
+Bound bind_reserved_port(SOCKET s) {
     for (int port = 1023; port >= 512; --port) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
         local.sin_port = htons(u_short(port));
-        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return;
+        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0)
+            return Bound::Reserved;
+        if (WSAGetLastError() == WSAEACCES) return Bound::NotPermitted;
     }
+    return Bound::AllInUse;
 }
 
 using netutil::Connect;
@@ -144,7 +151,12 @@ void run_request(const std::string& host, const std::string& local_user,
         BOOL reuse = TRUE;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
                    sizeof reuse);
-        bind_reserved_port(s);
+        if (bind_reserved_port(s) == Bound::NotPermitted) {
+            add_status_line("Only the administrator can send from a reserved local port (512 to "
+                            "1023), which the remote shell service requires.");
+            closesocket(s);
+            return;
+        }
         const Connect result = connect_to(s, address);
         if (result == Connect::Connected) {
             connected = s;

@@ -34,6 +34,13 @@ bool display_screen(RECT* screen, RECT* work_area) {
     return kvt::display::x11::current_screen(screen, work_area);
 }
 
+std::vector<POINT> display_window_corners() {
+    if (kvt::display::process_backend() != kvt::display::Backend::x11) return {};
+    kvt::display::x11::Connection* connection = kvt::display::x11::Connection::get();
+    if (!connection || connection->broken()) return {};
+    return connection->shown_window_corners();
+}
+
 bool display_shows_minimized_windows() {
     if (kvt::display::process_backend() != kvt::display::Backend::x11) return false;
     kvt::display::x11::Connection* connection = kvt::display::x11::Connection::get();

@@ -83,6 +83,10 @@ bool display_screen(RECT* screen, RECT* work_area);
 // manager takes it, or the display shows nothing.
 bool display_shows_minimized_windows();
 
+// The top-left corners of the windows the display shows, every program's (none headless):
+// where a window placed by default should not stand as well.
+std::vector<POINT> display_window_corners();
+
 // What the headless backend remembers of a window, for tests.
 struct HeadlessState {
     bool shown = false;

@@ -9,6 +9,7 @@
 #include "window_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cairo.h>
 
 namespace kvt::user {
@@ -79,7 +80,18 @@ void default_position(CREATESTRUCTA& cs) {
     static int cascade = 0;
     bool placed_here = cs.x == CW_USEDEFAULT;
     if (placed_here) {
+        // The display's other windows, another program's among them (on another desktop the
+        // layer knows nothing of), keep their corners: the cascade steps on past a window that
+        // stands where the new one would, rather than opening on top of it.
+        const std::vector<POINT> taken = display_window_corners();
+        auto free = [&](int step) {
+            return std::none_of(taken.begin(), taken.end(), [&](const POINT& corner) {
+                return std::abs(corner.x - (area.left + step)) < 12 &&
+                       std::abs(corner.y - (area.top + step)) < 12;
+            });
+        };
         int step = (cascade++ % 8) * 24;
+        for (int tries = 1; tries < 8 && !free(step); ++tries) step = (cascade++ % 8) * 24;
         cs.x = area.left + step;
         cs.y = area.top + step;
     }

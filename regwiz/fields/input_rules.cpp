@@ -32,6 +32,22 @@ constexpr std::array<TypeRule, 16> type_rules{{
     {"SYSINFO", CharRule::anything},
 }};
 
+// What the mask characters stand for, as a refusal explains the form a field takes.
+struct MaskSymbol {
+    char symbol;
+    const char* meaning;
+};
+constexpr std::array<MaskSymbol, 3> edit_mask_symbols{{
+    {'#', "a digit"},
+    {'@', "a letter"},
+    {'$', "any character"},
+}};
+constexpr std::array<MaskSymbol, 3> date_mask_letters{{
+    {'D', "day"},
+    {'M', "month"},
+    {'Y', "year"},
+}};
+
 bool letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -154,6 +170,25 @@ CheckedText check_text(std::string_view type, std::string_view text, std::string
     return out;
 }
 
+std::string mask_hint(CharRule rule, std::string_view name, std::string_view mask) {
+    std::string hint = "The " + std::string(name) + " field takes ";
+    if (rule == CharRule::date_mask) {
+        hint += "a date in the form " + std::string(mask) + " (";
+        std::string parts;
+        for (const auto& [letter, meaning] : date_mask_letters)
+            if (mask.find(letter) != std::string_view::npos)
+                parts += (parts.empty() ? "" : ", ") + std::string(1, letter) + " the " + meaning;
+        return hint + parts + ").";
+    }
+    hint += "the form " + std::string(mask);
+    std::string parts;
+    for (const auto& [symbol, meaning] : edit_mask_symbols)
+        if (mask.find(symbol) != std::string_view::npos)
+            parts +=
+                (parts.empty() ? "" : ", ") + std::string(1, symbol) + " standing for " + meaning;
+    return hint + (parts.empty() ? "" : ", " + parts) + ".";
+}
+
 std::optional<char> filter_keystroke(std::string_view type, char typed) {
     unsigned char byte = static_cast<unsigned char>(typed);
     if (byte < 0x20 || byte == 0x7F) return typed;
@@ -205,7 +240,9 @@ validate_screen(const ScreenFile& screen, const std::function<std::string(std::u
             std::snprintf(buffer, sizeof buffer,
                           "You have entered an invalid character in the %s field.",
                           field.name.c_str());
-            return ValidationFailure{field.id, buffer};
+            std::string message = buffer;
+            if (rule && !mask.empty()) message += "\n\n" + mask_hint(*rule, field.name, mask);
+            return ValidationFailure{field.id, message};
         }
     }
     return std::nullopt;

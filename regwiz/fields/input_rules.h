@@ -43,6 +43,10 @@ CheckedText check_text(std::string_view type, std::string_view text, std::string
 bool edit_mask_accepts(std::string_view mask, std::string_view text);
 bool date_mask_accepts(std::string_view mask, std::string_view text);
 
+// The form a masked field takes, in words, for a refusal to name: "The Serial field takes the
+// form ###-@@, # standing for a digit, @ standing for a letter."
+std::string mask_hint(CharRule rule, std::string_view name, std::string_view mask);
+
 // What the keystroke filter does with one typed character: none drops it (with a beep),
 // else the character to pass on. Control characters always pass.
 std::optional<char> filter_keystroke(std::string_view type, char typed);

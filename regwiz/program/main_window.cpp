@@ -46,10 +46,29 @@ std::string tab_setting(const Wizard& w, const char* section, int n) {
     return value;
 }
 
+// The tab's screen stands below the tab row, and the main window (unless maximised, as a
+// sequence that chained from an untabbed one leaves it) is as big as the two together.
+void fit_to_tab_screen(Wizard& w) {
+    HWND page = w.tab_dialog();
+    if (!page || !w.tab_control) return;
+    RECT row{}, screen{};
+    GetWindowRect(w.tab_control, &row);
+    GetWindowRect(page, &screen);
+    const int row_height = row.bottom - row.top;
+    SetWindowPos(page, nullptr, 0, row_height, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsZoomed(w.main)) return;
+    RECT outer{0, 0, screen.right - screen.left, row_height + screen.bottom - screen.top};
+    AdjustWindowRectEx(&outer, DWORD(GetWindowLongA(w.main, GWL_STYLE)), FALSE,
+                       DWORD(GetWindowLongA(w.main, GWL_EXSTYLE)));
+    SetWindowPos(w.main, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void show_tab(Wizard& w, const std::string& screen_name) {
     std::string path = join_data_path(w.state.directories.data, screen_name, ".FRM");
     w.tab_screen = TabScreen::create(w.main, path, w.state, w.ids);
     if (w.tab_control) w.tabs.size(w.tab_control);
+    fit_to_tab_screen(w);
 }
 
 void close_tabs(Wizard& w) {
@@ -207,6 +226,15 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             paint_wallpaper(w, reinterpret_cast<HDC>(wParam));
             return 0;
         }
+        if (w.tabbed) {
+            // Shown around the tab screens: the class has no brush of its own.
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+            FillRect(reinterpret_cast<HDC>(wParam), &client, face);
+            DeleteObject(face);
+            return 1;
+        }
         break;
     case WM_CLOSE:
         close_main(w);
@@ -265,10 +293,17 @@ int run_wizard(HINSTANCE instance, const std::string& command_line) {
                         MB_OK | MB_ICONEXCLAMATION);
         w.comms->register_application(w.state.wizard_ini, false);
     }
-    // A maximized popup: it covers the screen behind the wizard's screens.
-    if (!CreateWindowExA(0, main_class, main_title, WS_POPUP | WS_MAXIMIZE, 0, 0,
-                         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                         nullptr, instance, nullptr))
+    // A maximized popup: it covers the screen behind the wizard's screens. A tabbed sequence's
+    // window instead holds the tab row and the tab's screen, with its own caption, sized to
+    // them once the first tab shows.
+    const bool framed = w.tabbed && !w.single_screen;
+    const DWORD style =
+        framed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP | WS_MAXIMIZE;
+    const int divisor = framed ? 2 : 1;
+    if (!CreateWindowExA(0, main_class, main_title, style, framed ? CW_USEDEFAULT : 0,
+                         framed ? CW_USEDEFAULT : 0, GetSystemMetrics(SM_CXSCREEN) / divisor,
+                         GetSystemMetrics(SM_CYSCREEN) / divisor, nullptr, nullptr, instance,
+                         nullptr))
         return 1;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

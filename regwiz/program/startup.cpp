@@ -7,8 +7,6 @@
 
 #include "win/kernel.h"
 
-#include <cctype>
-
 namespace regwiz {
 
 Wizard& wizard() {
@@ -91,8 +89,9 @@ bool run_startup(Wizard& w) {
         }
     }
     if (!data.empty()) {
-        for (char& c : data) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        SetCurrentDirectoryA(data.c_str());
+        // The directory is found whatever the case it is given in; what others read of it (the
+        // wizard INI file, the messages) is its name as it stands on the disk.
+        if (SetCurrentDirectoryA(data.c_str())) data = current_directory();
     } else {
         data = current_directory();
     }

@@ -3,6 +3,7 @@
 
 #include "bindings/ftp_status.h"
 #include "bindings/library_names.h"
+#include "controls/mask_cue.h"
 #include "controls/screen_bitmaps.h"
 #include "controls/spin_control.h"
 #include "fields/field_values.h"
@@ -207,6 +208,11 @@ void init_dialog(HWND dialog, DialogContext& c) {
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
     apply_fonts(dialog, c);
+    for (const auto& field : c.screen.fields) {
+        const auto rule = rule_for_type(field.type);
+        if (rule == CharRule::edit_mask || rule == CharRule::date_mask)
+            show_mask_while_empty(GetDlgItem(dialog, field.id), c.screen.mask(field.id));
+    }
     apply_all_inclusions(c.screen, controls);
     if (c.state.ftp_mode) {
         c.state.ftp_mode = false;

@@ -68,7 +68,8 @@ TEST(InputRules, ValidationStopsAtTheFirstFailingFieldWithItsMessage) {
         "[Misc]\nIgnoreOver=99\n[Field Profile]\n"
         "Field1=Name,EDIT,20,1,1,1,1\nField2=Code,EDIT,21,1,1,1,1\nField3=Zip,NUMERIC,22,1,1,1,1\n"
         "Field4=Serial,EDITMASK,23,1,1,1,1\nField5=Far,NUMERIC,150,1,1,1,1\n"
-        "Field6=Nav,NUMERIC,5,1,1,1,1\n"
+        "Field6=Nav,NUMERIC,5,1,1,1,1\nField7=Part,EDITMASK,24,1,1,1,1\n"
+        "Field8=Bought,DATEMASK,25,1,1,1,1\n[Masks]\n24=###-@@\n25=M/D/Y\n"
         "[Edit Info]\n20=NAME,30,5\n21=ALPHANUM,10,1\n[Required Fields]\n21=Give us your %s "
         "code.\n";
     AutomaticIds ids;
@@ -87,6 +88,15 @@ TEST(InputRules, ValidationStopsAtTheFirstFailingFieldWithItsMessage) {
          22,
          "You have entered an invalid character in the Zip field."},
         {{{20, "Smith"}, {21, "A1"}, {22, "12"}, {150, "bad!"}, {5, "bad!"}}, std::nullopt, ""},
+        // A masked field's refusal names the form it takes.
+        {{{20, "Smith"}, {21, "A1"}, {24, "12A-AB"}},
+         24,
+         "You have entered an invalid character in the Part field.\n\nThe Part field takes the "
+         "form ###-@@, # standing for a digit, @ standing for a letter."},
+        {{{20, "Smith"}, {21, "A1"}, {25, "13/1/96"}},
+         25,
+         "You have entered an invalid character in the Bought field.\n\nThe Bought field takes "
+         "a date in the form M/D/Y (D the day, M the month, Y the year)."},
     };
     for (const auto& c : cases) {
         std::vector<std::string> notes;

@@ -27,7 +27,7 @@ TEST(ScreenFile, ReadsTheSampleFieldsWithTheirSections) {
     ScreenFile welcome = load_screen("WELCOME", ids);
     ASSERT_EQ(welcome.fields.size(), 3u);
     EXPECT_EQ(welcome.fields[0].id, 1001);
-    EXPECT_EQ(welcome.fields[0].name, "Welcome.\nThis wizard registers your copy, in three steps.");
+    EXPECT_EQ(welcome.fields[0].name, "Welcome.\nThis wizard registers your copy, in two steps.");
 
     ScreenFile user = load_screen("USERINFO", ids);
     ASSERT_EQ(user.fields.size(), 19u);

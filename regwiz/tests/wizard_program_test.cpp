@@ -186,6 +186,66 @@ TEST_F(WizardProgram, TheSampleSequenceRunsThroughItsScreens) {
     EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
 }
 
+// The welcome screen promises as many steps as there are screens after it, and the way the
+// user wants to be told of news is kept only when asked for: an unticked "Mail me" leaves no
+// Channel line (a rule's variable that was never set would be written as its own name).
+TEST_F(WizardProgram, TheSampleKeepsItsWordAndWritesOnlyWhatTheUserChose) {
+    struct Case {
+        int mail_me;
+        const char* channel_line; // null: none
+    } cases[] = {{BST_CHECKED, "Channel=MAIL"}, {BST_UNCHECKED, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mail_me);
+        kvt::testing::clear_dialog_answers();
+        std::filesystem::remove(root("c/WIZ/MARLDLG.DAT"));
+        kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+        kvt::testing::answer_dialog("Your details", [&](DialogAnswer& a) {
+            a.set_text(20, "Alice Smith");
+            a.set_text(21, "555 0100");
+            a.set_text(22, "12345");
+            a.check(30, c.mail_me);
+            a.press(1);
+        });
+        answer_closing_screen();
+        ASSERT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ C:\\WIZ"), 0);
+        UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+        const std::string answers = kvt::testing::read_file(root("c/WIZ/MARLDLG.DAT"));
+        if (c.channel_line)
+            EXPECT_NE(answers.find(std::string(c.channel_line) + "\r\n"), std::string::npos)
+                << answers;
+        else
+            EXPECT_EQ(answers.find("Channel="), std::string::npos) << answers;
+    }
+    // The steps the welcome names, against the screens the run showed after it.
+    std::vector<std::string> after_welcome;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (!shown.message_box && shown.caption != "Product Registration")
+            after_welcome.push_back(shown.caption);
+    EXPECT_EQ(after_welcome, (std::vector<std::string>{"Your details", "Registration complete"}));
+    const std::string welcome = kvt::testing::read_file(root("c/WIZ/WELCOME.FRM"));
+    EXPECT_NE(welcome.find("in two steps."), std::string::npos) << welcome;
+}
+
+// A data directory given in another case than its name on the disk: the wizard finds it, and
+// what it writes for others to read names it as it is.
+TEST_F(WizardProgram, TheDataDirectoryKeepsItsRealCase) {
+    for (const char* name : sample_files)
+        kvt::testing::write_root_file(
+            std::string("c/RegWiz/") + name,
+            kvt::testing::read_file(std::string(REGWIZ_SAMPLES) + "/" + name));
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+    fill_details();
+    answer_closing_screen();
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ c:\\regwiz"), 0);
+    UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+    EXPECT_EQ(IniFile("C:\\RegWiz\\MARLOWEN.INI").read("PROGRAM", "Data Directory"), "C:\\RegWiz");
+    kvt::testing::answer_with_button("Cannot find sequence file: C:\\RegWiz\\NOPE.SEQ", IDOK);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "NOPE.SEQ C:\\REGWIZ"), 1);
+    const auto shown = message_boxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Cannot find sequence file: C:\\RegWiz\\NOPE.SEQ");
+}
+
 TEST_F(WizardProgram, RegistrationAndFeedbackReachTheServiceByModem) {
     kvt::serial::ModemOptions options;
     options.numbers["5551234"] = {kvt::serial::DialOutcome::Connect, std::chrono::milliseconds(0)};
@@ -315,16 +375,56 @@ TEST_F(WizardProgram, ACancelledPrintIsRecordedAsCancel) {
     EXPECT_TRUE(files_in(root("printed")).empty());
 }
 
+namespace {
+
+// The tabbed window as it stands once the first tab shows, read from a timer (so after the
+// tab's screen was created and placed), which then chooses the second tab.
+struct TabbedLook {
+    bool captioned = false, maximized = true;
+    RECT client{}, row{}, page{};
+};
+TabbedLook tabbed_look;
+HWND first_tab_page = nullptr;
+
+void CALLBACK look_then_choose_second_tab(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND main = GetParent(first_tab_page);
+    TabbedLook& look = tabbed_look;
+    look.captioned = (DWORD(GetWindowLongA(main, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
+    look.maximized = IsZoomed(main) != FALSE;
+    GetClientRect(main, &look.client);
+    HWND row = GetWindow(main, GW_CHILD);
+    while (row && row == first_tab_page) row = GetWindow(row, GW_HWNDNEXT);
+    GetWindowRect(row, &look.row);
+    GetWindowRect(first_tab_page, &look.page);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&look.row), 2);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&look.page), 2);
+    // Choosing the second tab, as the tab row reports it.
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1001, 2), 0);
+}
+
+} // namespace
+
+// The window holds the tab row with the tab's screen below it, captioned, at their size
+// rather than covering the screen.
 TEST_F(WizardProgram, TabbedModeShowsEachTabsScreenAndKeepsItsValues) {
     kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) {
-        // Choosing the second tab, as the tab row reports it.
-        PostMessageA(GetParent(a.hwnd()), WM_COMMAND, MAKEWPARAM(1001, 2), 0);
+        first_tab_page = a.hwnd();
+        SetTimer(nullptr, 0, 10, look_then_choose_second_tab);
     });
     fill_details();
     EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "TABBED.SEQ C:\\WIZ"), 0);
     EXPECT_EQ(answer("User", "20"), "Alice Smith");
     EXPECT_EQ(answer("User", "Channel"), "MAIL") << "leaving the tab ran its ONEXIT rules";
     EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
+    const TabbedLook& look = tabbed_look;
+    EXPECT_TRUE(look.captioned);
+    EXPECT_FALSE(look.maximized);
+    EXPECT_EQ(look.row.top, 0);
+    EXPECT_EQ(look.page.top, look.row.bottom) << "the tab's screen starts below the tab row";
+    EXPECT_EQ(look.page.left, 0);
+    EXPECT_EQ(look.client.right, look.page.right);
+    EXPECT_EQ(look.client.bottom, look.page.bottom);
 }
 
 TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {

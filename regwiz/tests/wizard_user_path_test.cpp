@@ -5,6 +5,7 @@
 // manager, driven by real X input (XTest): Enter on the welcome screen, the details typed and
 // tabbed through, Enter on the closing screen. Checked from outside: the
 // program ends by itself, the answer file holds what was typed, and the screens were painted.
+#include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_display.h"
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -119,6 +121,55 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     EXPECT_NE(answers.find("20=Alice Smith"), std::string::npos) << answers;
     EXPECT_NE(answers.find("22=12345"), std::string::npos) << answers;
     EXPECT_NE(answers.find("FTPCHECK="), std::string::npos) << answers;
+}
+
+// The heights of the bands of rows, from the top, that are mostly a caption's colour (active
+// or inactive): a window's caption, and a screen's caption inside it.
+std::vector<int> caption_bands(const kvt::testing::Screenshot& shot) {
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = 0; y <= shot.height; ++y) {
+        int caption = 0;
+        for (int x = 0; y < shot.height && x < shot.width; ++x)
+            caption += shot.at(x, y) == 0x000080 || shot.at(x, y) == 0x808080;
+        if (y < shot.height && caption * 10 > shot.width * 6) {
+            ++run;
+        } else if (run > 0) {
+            if (run >= 8) bands.push_back(run);
+            run = 0;
+        }
+    }
+    return bands;
+}
+
+// The tabbed sample opens at its screens' size, painted, with its caption and the tab's
+// screen's caption both clear of the tab row.
+TEST_P(WizardUserPath, TheTabbedSampleOpensAtItsScreensSize) {
+    kvt::testing::FreshDirectory root("wiz-root"), desktop("wiz-desk"), data("wiz-data");
+    for (const auto& sample : std::filesystem::directory_iterator(REGWIZ_SAMPLES))
+        std::filesystem::copy_file(sample.path(),
+                                   data.path() + "/" + sample.path().filename().string());
+    const std::string suite = std::filesystem::path(REGWIZ_PROGRAM).parent_path().parent_path();
+    setenv("KVT_LIBPATH", suite.c_str(), 1);
+    wizard = kvt::testing::start_program(REGWIZ_PROGRAM, {"TABBED.SEQ", "Z:" + data.path()},
+                                         display.display_name(), root.path(), desktop.path());
+    ASSERT_GT(wizard, 0);
+    ASSERT_TRUE(reach("Marlowen REGWIZ")) << "no tabbed window";
+    const unsigned long window = x->wait_for_window("Marlowen REGWIZ", 1s, TitleMatch::contains);
+    const ScreenRect area = on_screen(x->area(window), x->display());
+    auto* connection = static_cast<Display*>(x->display());
+    EXPECT_LT(area.width, DisplayWidth(connection, DefaultScreen(connection)))
+        << "the window covers the screen";
+    EXPECT_LT(area.height, DisplayHeight(connection, DefaultScreen(connection)))
+        << "the window covers the screen";
+    std::vector<int> bands;
+    kvt::testing::eventually(
+        [&] { return (bands = caption_bands(kvt::testing::capture(*x, area))).size() == 2; });
+    EXPECT_EQ(bands.size(), 2u) << "the window's caption and its screen's, each clear";
+    if (HasFailure())
+        kvt::testing::capture(*x, area).save_ppm(std::string(REGWIZ_TEST_OUTPUT_DIR) +
+                                                 "/wizard_tabbed_" + (GetParam() ? "wm" : "bare") +
+                                                 ".ppm");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WizardUserPath, ::testing::Values(false, true),

@@ -90,6 +90,17 @@ KVT_CHILD_MAIN(talk_caller) {
     return 0;
 }
 
+// Alice's host across a veth pair from bob's, its own name on a loopback address as Debian maps
+// it; args: the hosts file, then the talk_caller's.
+KVT_CHILD_MAIN(caller_on_its_own_host) {
+    if (const std::string why = netutil_test::become_host("hosta", args.at(0)); !why.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 20;
+    }
+    if (!netutil_test::wait_for_veth()) return 21;
+    return kvt_child_talk_caller({args.begin() + 1, args.end()});
+}
+
 // The peer's three edit characters as a peer on another system would set them.
 class TalkPanes : public ::testing::Test {
   protected:
@@ -383,6 +394,43 @@ TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
     EXPECT_STREQ(saved, "caroline");
 }
 
+// A first start on a fresh root, with nothing but the user's name: the settings file is made,
+// so the name and the window's place are there for the next start, which opens where the
+// first one closed.
+TEST(TalkProgram, AFreshRootKeepsTheUserNameAndTheWindowPlace) {
+    // Its daemon takes the talk port of the defaults.
+    const std::string why = netutil_test::enter_private_network();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string suppressions = kvt::testing::root_dir() + "/../lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    const auto run_once = [](const std::string& command_line, RECT& place) {
+        netutil_test::Program talk("convrs32", command_line);
+        HWND window = nullptr;
+        ASSERT_TRUE(pump_until([&] { return (window = FindWindowA("KVTTALK", "Talk")); }, 10s));
+        GetWindowRect(window, &place);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(talk.wait_exit(10s), 0);
+    };
+    RECT first{}, second{};
+    ASSERT_NO_FATAL_FAILURE(run_once("alice", first));
+    const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    ASSERT_TRUE(std::filesystem::exists(settings)) << "no settings file was written";
+    char saved[16] = "";
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "alice");
+    RECT kept{};
+    EXPECT_GT(GetAppWindowSizeKVT("Talk", &kept), 0);
+    EXPECT_EQ(kept.left, first.left);
+    EXPECT_EQ(kept.top, first.top);
+    EXPECT_EQ(kept.bottom, first.bottom);
+    ASSERT_NO_FATAL_FAILURE(run_once("", second));
+    EXPECT_EQ(second.left, first.left);
+    EXPECT_EQ(second.top, first.top);
+    GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
+    EXPECT_STREQ(saved, "alice") << "the saved name was not the second start's";
+}
+
 bool was_told(const std::string& text) {
     for (const auto& shown : kvt::testing::shown_dialogs())
         if (shown.message == text) return true;
@@ -534,6 +582,45 @@ TEST_F(TalkCaller, CancelWhileRingingSendsDelete) {
         EXPECT_FALSE(shown.message_box) << shown.message;
 }
 
+// A look-up from the user being called while this side calls: the answer names where the
+// call waits by this PC's address toward the asker (a second address of the loopback here),
+// not by the address its host name resolves to.
+TEST_F(TalkCaller, ALookUpWhileCallingIsAnsweredWithTheAddressTowardTheAsker) {
+    if (std::system("ip addr add 10.78.0.1/32 dev lo") != 0) GTEST_SKIP() << "iproute2 is missing";
+    const uint32_t second = inet_addr("10.78.0.1");
+    SOCKET waiting = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    int length = sizeof local;
+    ASSERT_EQ(bind(waiting, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(waiting, 1), 0);
+    getsockname(waiting, reinterpret_cast<sockaddr*>(&local), &length);
+    SharedTalkState& shared = shared_state();
+    shared.state = TalkState::Calling;
+    shared.called_user = "carol";
+    shared.conversation = waiting;
+    char port_text[8] = "";
+    GetProfileStringKVT("Talk", "DaemonPort", "", port_text, sizeof port_text, 0, 0);
+
+    ControlMessage look_up;
+    look_up.type = uint8_t(MessageType::LookUp);
+    look_up.l_name = "carol";
+    look_up.r_name = "bob";
+    const auto bytes = encode(look_up);
+    talk_test::UdpPeer carol;
+    carol.send_to(uint16_t(std::atoi(port_text)), bytes.data(), bytes.size(), second);
+    std::optional<std::vector<uint8_t>> reply;
+    ASSERT_TRUE(pump_until([&] { return (reply = carol.receive(0ms)).has_value(); }, 5s));
+    const auto answer = decode_response(*reply);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->answer, Answer::Success);
+    EXPECT_EQ(answer->addr.port, local.sin_port);
+    EXPECT_EQ(answer->addr.address, second);
+    shared.conversation = INVALID_SOCKET;
+    shared.state = TalkState::Idle;
+    closesocket(waiting);
+}
+
 std::string make_machine(const std::string& name, uint16_t daemon_port) {
     const std::string dir = kvt::testing::root_dir() + "/../" + name;
     std::filesystem::create_directories(dir + "/root/c/WINDOWS");
@@ -595,6 +682,51 @@ TEST(TalkConversation, TwoInstancesTalkBothWaysAndHangUp) {
     char saved[16] = "";
     GetProfileStringKVT("Talk", "UserName", "", saved, sizeof saved, 0, 0);
     EXPECT_STREQ(saved, "bob");
+}
+
+// Two hosts on a veth pair, each naming itself by a loopback address (hostb beside localhost,
+// hosta on 127.0.1.1): what each offers the other is its address on the pair, so bob's host
+// names the caller and the call connects; bob's window names its host, not "localhost".
+TEST(TalkConversation, TwoHostsWhoseNamesAreLoopbackAddressesTalk) {
+    const std::string why =
+        netutil_test::become_host("hostb", "127.0.0.1 localhost hostb\n10.77.0.1 hosta\n");
+    if (!why.empty()) GTEST_SKIP() << why;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Talk]\nDaemonPort=517\n");
+    std::string announced;
+    kvt::testing::answer_dialog("DLG_ANNOUNCE", [&](kvt::testing::DialogAnswer& dialog) {
+        announced = dialog.text(IDC_ANNOUNCE_TEXT);
+        dialog.press(IDC_ACCEPT);
+    });
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    kvt::testing::answer_with_button("Could not exchange setup information.", IDOK);
+    ASSERT_TRUE(start_program(GetModuleHandleA(nullptr), "bob", SW_SHOWNORMAL));
+    Program& p = program();
+    char label[64] = "";
+    GetDlgItemTextA(p.control_bar, IDC_LOCAL_HOST, label, sizeof label);
+    EXPECT_STREQ(label, "Local host is named hostb.");
+
+    const std::string caller = make_machine("caller", 517);
+    const std::string root = kvt::testing::root_dir(), desktop = kvt::testing::desktop_dir();
+    setenv("KVT_ROOT", (caller + "/root").c_str(), 1);
+    setenv("KVT_DESKTOP", (caller + "/desktop").c_str(), 1);
+    const pid_t child = kvt::testing::spawn_child(
+        "caller_on_its_own_host",
+        {"127.0.0.1 localhost\n127.0.1.1 hosta\n10.77.0.2 hostb\n", "hostb", "hi there"});
+    setenv("KVT_ROOT", root.c_str(), 1);
+    setenv("KVT_DESKTOP", desktop.c_str(), 1);
+    const std::string joined = netutil_test::join_by_veth(child, "10.77.0.2", "10.77.0.1");
+    ASSERT_EQ(joined, "") << "the caller's step: " << kvt::testing::wait_child(child, 1s);
+
+    EXPECT_TRUE(pump_until([] { return shared_state().state == TalkState::Talking; }, 30s))
+        << "the call did not connect; bob was told "
+        << (was_told("Could not exchange setup information.") ? "it failed" : "nothing");
+    EXPECT_EQ(announced, "Conversation requested by alice at hosta.");
+    EXPECT_TRUE(pump_until([&] { return pane_text(p.response) == "hello\r\nwx"; }, 15s))
+        << pane_text(p.response);
+    type(p.input, "hi there");
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 20s));
+    EXPECT_EQ(kvt::testing::wait_child(child, 10s), 0) << "the caller's step that failed";
+    end_program();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // daemon on port 517 in a network namespace of the test's own), which accepts the call and
 // answers; what it received is read from its panes, and what the user received from the
 // user's window as the user copies it (Edit > Copy Response, Ctrl+Ins) and from its pixels.
+#include "net_namespace.h"
 #include "network_walk.h"
 #include "program_runner.h"
 #include "udp_peer.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/wait.h>
 
 namespace {
 
@@ -134,17 +136,37 @@ class TalkUserPath : public netutil_test::NetworkWalk {
         peer_started = true;
     }
     // The user, alice, started as the README says from a fresh root holding `settings`; the
-    // pointer rests on the window, which has the keyboard.
-    void start_user(const std::string& settings) {
+    // pointer rests on the window, which has the keyboard. With `hosts`, alice's host has a
+    // name and an /etc/hosts of its own (it stays in the walk's network, where the display's
+    // socket is: a display in another network is reached only through the socket's file, which
+    // another test's display may have taken).
+    void start_user(const std::string& settings, const std::string& hosts = "") {
         std::filesystem::create_directories(root.path() + "/c/WINDOWS");
         if (!settings.empty()) std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << settings;
-        user_program =
-            kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32", {"alice"},
-                                        display.display_name(), root.path(), desktop.path());
+        const std::string talk = netutil_test::binary_directory() + "/convrs32";
+        if (hosts.empty()) {
+            user_program = kvt::testing::start_program(talk, {"alice"}, display.display_name(),
+                                                       root.path(), desktop.path());
+        } else {
+            const std::string hosts_file = root.path() + "/hosts";
+            std::ofstream(hosts_file) << hosts;
+            // unshare makes the mounts private; the shell becomes the program (one pid).
+            user_program = kvt::testing::start_program(
+                "/usr/bin/unshare",
+                {"--uts", "--mount", "--", "/bin/sh", "-c",
+                 "hostname hosta && mount --bind '" + hosts_file + "' /etc/hosts && exec '" + talk +
+                     "' alice 2>'" + root.path() + "/errors'"},
+                display.display_name(), root.path(), desktop.path());
+        }
         ASSERT_GT(user_program, 0);
-        ASSERT_TRUE(
-            pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s))
-            << "the talk window did not open";
+        if (!pump_until([&] { return (window = x->wait_for_window("Talk", 0ms)) != 0; }, 20s)) {
+            int status = 0;
+            const bool ended = ::waitpid(user_program, &status, WNOHANG) > 0;
+            if (ended) user_program = -1;
+            FAIL() << "the talk window did not open; the program "
+                   << (ended ? "ended with status " + std::to_string(status) : "still runs")
+                   << "; it wrote: " << kvt::testing::file_text(root.path() + "/errors");
+        }
         area = x->area(window);
         x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
         if (with_window_manager()) {
@@ -231,6 +253,63 @@ TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
     EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", with_window_manager()), "");
 }
 
+// Two hosts on a veth pair whose names map to loopback addresses (bob's beside localhost,
+// alice's on 127.0.1.1 as Debian has it): alice calls bob at his host's name, bob's side names
+// alice's host, and the call carries a line.
+TEST_P(TalkUserPath, ACallAcrossTwoHostsWhoseNamesAreLoopbackAddresses) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_user("", "127.0.0.1 localhost\n127.0.1.1 hosta\n10.77.0.2 hostb\n"));
+    // This process, with the peer, becomes bob's host, joined to alice's by the pair.
+    const std::string why =
+        netutil_test::become_host("hostb", "127.0.0.1 localhost hostb\n10.77.0.1 hosta\n");
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(netutil_test::join_by_veth(user_program, "10.77.0.2", "10.77.0.1"), "");
+    ASSERT_NO_FATAL_FAILURE(start_peer(517));
+    talk::Program& peer = talk::program();
+
+    x->type("hostb", &area);
+    x->key("Tab");
+    x->type("bob", &area);
+    x->key("Return");
+    ASSERT_TRUE(pump_until([&] { return talking(); }, 30s)) << "the peer did not get the call";
+    EXPECT_EQ(announced, "Conversation requested by alice at hosta.");
+    ASSERT_TRUE(
+        pump_until([&] { return shows_conversation(kvt::testing::capture(*x, area)); }, 10s))
+        << "the user's window does not show the conversation";
+    ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
+    x->type("across", &area);
+    EXPECT_TRUE(pump_until([&] { return pane_text(peer.response) == "across"; }, 15s))
+        << "the peer received: " << pane_text(peer.response);
+    x->key("a", true);
+    EXPECT_TRUE(
+        pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 20s));
+}
+
+// Two users of one display, each with a root and a desktop of their own (so neither program
+// knows of the other), both on fresh roots: the second window does not open on top of the
+// first.
+TEST_P(TalkUserPath, TwoProgramsOnOneDisplayOpenApart) {
+    ASSERT_NO_FATAL_FAILURE(start_user(""));
+    const ScreenRect first = area;
+    kvt::testing::FreshDirectory carol_root{"talk-root2"}, carol_desktop{"talk-desk2"};
+    std::filesystem::create_directories(carol_root.path() + "/c/WINDOWS");
+    std::ofstream(carol_root.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Talk]\nDaemonPort=" << talk_test::free_udp_port() << "\n";
+    const pid_t carol = kvt::testing::start_program(netutil_test::binary_directory() + "/convrs32",
+                                                    {"carol"}, display.display_name(),
+                                                    carol_root.path(), carol_desktop.path());
+    ASSERT_GT(carol, 0);
+    std::vector<unsigned long> shown;
+    const bool both = eventually(
+        [&] { return (shown = netutil_test::shown_windows(*x, "Talk")).size() == 2; }, 20s);
+    std::vector<ScreenRect> places;
+    for (unsigned long w : shown) places.push_back(x->area(w));
+    kvt::testing::stop_process(carol);
+    ASSERT_TRUE(both) << "the second window did not open";
+    EXPECT_FALSE(places[0].x == places[1].x && places[0].y == places[1].y)
+        << "both windows stand at " << first.x << "," << first.y;
+}
+
 // The peer that calls alice: in a process of its own, since a call runs its own message loop
 // until it connects. It answers the user's first line and hangs up after the second; its exit
 // code tells which step failed.
@@ -312,6 +391,20 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
     x->key("Return");
     EXPECT_TRUE(eventually([&] { return netutil_test::shown_windows(*x, "Talk").size() == 1; }))
         << "the message did not close";
+
+    // Alt+F4 ends the program; the fresh root now keeps the user's name and the window's place.
+    x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    x->key("F4", true);
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(user_program, &status, WNOHANG) > 0; }, 20s))
+        << "the program did not end";
+    user_program = -1;
+    const std::string settings = kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI");
+    EXPECT_NE(settings.find("UserName=alice"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Left="), std::string::npos) << settings;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TalkUserPath, ::testing::Bool(),

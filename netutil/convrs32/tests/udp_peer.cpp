@@ -20,10 +20,10 @@ UdpPeer::~UdpPeer() {
     ::close(fd_);
 }
 
-void UdpPeer::send_to(uint16_t port, const uint8_t* bytes, size_t size) {
+void UdpPeer::send_to(uint16_t port, const uint8_t* bytes, size_t size, uint32_t to) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = to ? to : htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     ::sendto(fd_, bytes, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
 }

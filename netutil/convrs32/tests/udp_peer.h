@@ -20,7 +20,8 @@ class UdpPeer {
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
-    void send_to(uint16_t port, const uint8_t* bytes, size_t size);
+    // To the port of 127.0.0.1, or of the address given (network order).
+    void send_to(uint16_t port, const uint8_t* bytes, size_t size, uint32_t address = 0);
     std::optional<std::vector<uint8_t>> receive(std::chrono::milliseconds limit);
 
   private:

@@ -2,7 +2,10 @@
 // test's own: ping and resolve on loopback, an address that never answers, a name that does
 // not resolve; and the echo request's bytes.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <linux/capability.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include "echopr32_ids.h"
 #include "net_namespace.h"
 #include "ping_program.h"
+#include "privileges.h"
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
 #include "kvtut32.h"
@@ -152,6 +157,76 @@ TEST_F(PingWindow, SilentAddressGetsNoResponse) {
     EXPECT_EQ(ping::state().sent, 8);
     EXPECT_GE(waited, 11s);
     EXPECT_LE(waited, 15s);
+}
+
+// A network this host has no route to: the send fails at once, and the window says so in words
+// and names the result as the ICMP library would, not as a cancel.
+TEST_F(PingWindow, AnUnreachableNetworkIsToldInWords) {
+    if (ping::state().method != ping::Method::Raw) GTEST_SKIP() << "raw ICMP is not allowed here";
+    const std::string told =
+        "Unable to complete sendto socket command:\nThe network is unreachable.";
+    kvt::testing::answer_with_button(told, IDOK);
+    const auto lines = run(true, "10.99.0.1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "10.99.0.1 - [Unreachable Net]");
+    bool shown = false;
+    for (const auto& dialog : kvt::testing::shown_dialogs())
+        shown = shown || dialog.message == told;
+    EXPECT_TRUE(shown);
+}
+
+// args: the ping group range of its own network, and what the window should show: "ping" (a
+// ping of the loopback answers) or the status line's text with Ping grey. Its exit code
+// tells which step failed.
+KVT_CHILD_MAIN(ping_without_raw_sockets) {
+    if (!netutil_test::enter_private_network().empty()) return 20;
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << args.at(0) << "\n";
+    // Without the privilege of raw sockets, as an ordinary user is: the system's ping group
+    // range alone decides whether it may ping.
+    if (!netutil_test::give_up_capability(CAP_NET_RAW)) return 21;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[KVT]\n");
+    if (!WinSockStartup()) return 22;
+    ping::choose_method();
+    HWND window = ping::create_ping_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+    if (!window) return 23;
+    SetDlgItemTextA(window, IDC_HOST, "127.0.0.1");
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_HOST, CBN_EDITCHANGE), 0);
+    int failed = 0;
+    if (args.at(1) == "ping") {
+        ping::run_action(true);
+        char line[600] = "";
+        SendMessageA(GetDlgItem(window, IDC_REPLIES), LB_GETTEXT, 0, LPARAM(line));
+        if (std::string(line).rfind("127.0.0.1 - [Responded, ", 0) != 0) {
+            std::fprintf(stderr, "the ping's line: %s\n", line);
+            failed = 24;
+        }
+    } else {
+        char status[200] = "";
+        GetDlgItemTextA(window, IDC_STATUS, status, sizeof status);
+        if (args.at(1) != status) {
+            std::fprintf(stderr, "the status line: %s\n", status);
+            failed = 25;
+        } else if (IsWindowEnabled(GetDlgItem(window, IDC_PING))) {
+            failed = 26;
+        }
+    }
+    DestroyWindow(window);
+    ping::stop_worker();
+    return failed;
+}
+
+TEST(PingWithoutRawSockets, TheSystemsPingGroupsDecide) {
+    struct Case {
+        const char* range;
+        const char* shown;
+    } cases[] = {
+        {"0 0", "ping"},
+        {"1 0", "Ping needs root, or a group in net.ipv4.ping_group_range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        EXPECT_EQ(kvt::testing::run_child("ping_without_raw_sockets", {c.range, c.shown}), 0);
+    }
 }
 
 } // namespace

@@ -2,17 +2,24 @@
 // with the README's command line (`echopr32 127.0.0.1`) on a private X server, with and
 // without a window manager. Its start resolves the host; a click on Ping pings it; the reply
 // line is selected by a click and copied with the Copy button, and read back from the X
-// clipboard as another program would paste it. The window's pixels are checked too.
+// clipboard as another program would paste it. The window's pixels are checked too. An
+// ordinary user (nobody, in a network of the test's own whose ping group range the test sets)
+// pings where the range lets nobody's group ping, and is told what is missing where not.
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_test.h"
 
+#include "net_namespace.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 #ifndef ECHOPR32_PROGRAM
 #error "ECHOPR32_PROGRAM names the built program"
@@ -27,33 +34,114 @@ using kvt::testing::ScreenRect;
 // top-left corner (its frame included: the layer draws the frame also under a manager).
 constexpr int ping_x = 366, ping_y = 57;
 constexpr int copy_x = 58, copy_y = 283;
+constexpr int cancel_x = ping_x;
 constexpr ScreenRect copy_button{15, 272, 87, 23};
 constexpr ScreenRect replies{26, 125, 470, 128};
+constexpr ScreenRect status_line{14, 304, 490, 16};
 constexpr int first_reply_y = 131;
 
 ScreenRect inside(const ScreenRect& window, const ScreenRect& part) {
     return {window.x + part.x, window.y + part.y, part.width, part.height};
 }
 
-using PingUserPath = kvt::testing::WalkTest;
+constexpr uid_t nobody = 65534;
+
+class PingUserPath : public kvt::testing::WalkTest {
+  protected:
+    // Starts the program with its command line as root, or as nobody in a network of the
+    // test's own whose ping group range is `ping_groups`; the window is found and kept on
+    // failure.
+    void start_ping(const char* ping_groups = nullptr) {
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::vector<std::string> command = {"127.0.0.1"};
+        std::string program = ECHOPR32_PROGRAM;
+        if (ping_groups) {
+            const std::string why = netutil_test::enter_private_network();
+            if (!why.empty()) GTEST_SKIP() << why;
+            std::ofstream("/proc/sys/net/ipv4/ping_group_range") << ping_groups << "\n";
+            program = kvt::testing::program_on_path("setpriv");
+            if (program.empty()) GTEST_SKIP() << "setpriv is not installed";
+            command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             "--", ECHOPR32_PROGRAM});
+            for (const auto* directory : {&root, &desktop})
+                ASSERT_EQ(::chown(directory->path().c_str(), nobody, nobody), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(start_display());
+        x = &display.input();
+        ping.pid = kvt::testing::start_program(program, command, display.display_name(),
+                                               root.path(), desktop.path());
+        ASSERT_GT(ping.pid, 0);
+        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
+            *x, std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path_" +
+                    (ping_groups ? "nobody_" : "") + (with_window_manager() ? "wm" : "bare") +
+                    ".ppm");
+        const unsigned long window = x->wait_for_window("Ping", 20s);
+        ASSERT_NE(window, 0u) << "the ping window did not open";
+        area = x->area(window);
+        if (ping_groups) {
+            EXPECT_EQ(real_user(ping.pid), nobody) << "the program does not run as nobody";
+        }
+    }
+    static uid_t real_user(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Uid:", 0) == 0) return uid_t(std::stoul(line.substr(4)));
+        return uid_t(-1);
+    }
+    // Whether the label of the button centred at (cx, cy) in the window is drawn black
+    // (enabled) rather than grey.
+    bool label_black(int cx, int cy) {
+        const ScreenRect label{area.x + cx - 14, area.y + cy - 5, 28, 10};
+        for (std::uint32_t pixel : kvt::testing::capture(*x, label).pixels)
+            if ((pixel >> 16 & 0xFF) < 0x40 && (pixel >> 8 & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40)
+                return true;
+        return false;
+    }
+    bool ping_enabled() { return label_black(ping_x, ping_y); }
+    void walk_a_ping();
+
+    kvt::testing::FreshDirectory root{"ping-root"}, desktop{"ping-desk"};
+    kvt::testing::StartedProgram ping;
+    kvt::testing::XInput* x = nullptr;
+    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
+    ScreenRect area;
+};
 
 TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
-    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NO_FATAL_FAILURE(start_display());
-    kvt::testing::XInput& x = display.input();
-    kvt::testing::FreshDirectory root("ping-root"), desktop("ping-desk");
-    const kvt::testing::StartedProgram ping{kvt::testing::start_program(
-        ECHOPR32_PROGRAM, {"127.0.0.1"}, display.display_name(), root.path(), desktop.path())};
-    ASSERT_GT(ping.pid, 0);
-    kvt::testing::ScreenOnFailure keep{x, std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path_" +
-                                              (with_window_manager() ? "wm" : "bare") + ".ppm"};
+    ASSERT_NO_FATAL_FAILURE(start_ping());
+    walk_a_ping();
+}
 
-    const unsigned long window = x.wait_for_window("Ping", 20s);
-    ASSERT_NE(window, 0u) << "the ping window did not open";
-    const ScreenRect area = x.area(window);
+// The ICMP library's unprivileged sockets, which the range lets nobody's group open.
+TEST_P(PingUserPath, AnOrdinaryUserPingsWhereThePingGroupsAllow) {
+    ASSERT_NO_FATAL_FAILURE(start_ping("65534 65534"));
+    walk_a_ping();
+}
+
+// Nothing lets nobody ping: Ping stays grey and the status line says what is missing.
+TEST_P(PingUserPath, AnOrdinaryUserIsToldWhatPingNeeds) {
+    ASSERT_NO_FATAL_FAILURE(start_ping("1 0"));
+    // The start's resolve is over once its line is in and Cancel is grey again (the status
+    // line says "Resolving..." while it runs).
+    const ScreenRect list = inside(area, replies);
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::distinct_colours(kvt::testing::capture(*x, list), {0, 0, 300, 20}) >
+                   1 &&
+               !label_black(cancel_x, copy_y);
+    })) << "the start did not resolve 127.0.0.1";
+    const ScreenRect status = inside(area, status_line);
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::distinct_colours(kvt::testing::capture(*x, status),
+                                              {0, 0, status.width, status.height}) > 1;
+    })) << "the status line says nothing";
+    EXPECT_FALSE(ping_enabled()) << "Ping is enabled without a way to ping";
+}
+
+void PingUserPath::walk_a_ping() {
     EXPECT_GE(area.x, 0) << "the window starts off the screen";
     EXPECT_GE(area.y, 0) << "the caption starts above the screen";
     ASSERT_EQ(area.width, 523) << "the controls' places below assume the dialog's first size";
+    kvt::testing::XInput& x = *this->x;
 
     // The resolve of the command line's host fills the first line of the replies.
     const ScreenRect list = inside(area, replies);
@@ -62,14 +150,7 @@ TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
     })) << "the start did not resolve 127.0.0.1";
     // Ping is disabled while a run goes on (its label grey); the run of the start is over
     // once its label is black again.
-    const ScreenRect ping_label{area.x + ping_x - 14, area.y + ping_y - 5, 28, 10};
-    auto ping_enabled = [&] {
-        for (std::uint32_t pixel : kvt::testing::capture(x, ping_label).pixels)
-            if ((pixel >> 16 & 0xFF) < 0x40 && (pixel >> 8 & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(kvt::testing::eventually(ping_enabled)) << "Ping stays disabled";
+    ASSERT_TRUE(kvt::testing::eventually([&] { return ping_enabled(); })) << "Ping stays disabled";
     // The run puts its lines above the resolve's: the click took effect once a second line
     // shows. Not any change of the list: a manager that holds the press (focus on a click)
     // may let the release through only after the pointer has moved on to the next click,

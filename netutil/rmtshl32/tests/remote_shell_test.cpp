@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -19,6 +22,7 @@
 
 #include "net_namespace.h"
 #include "output_lines.h"
+#include "privileges.h"
 #include "program_runner.h"
 #include "rmtshl32_ids.h"
 #include "rsh_client.h"
@@ -149,6 +153,47 @@ TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
                                                "Permission denied.",
                                                "Finished remote shell command"};
     EXPECT_EQ(lines, expected);
+}
+
+// A user without the privilege of reserved ports (this process gives it up) is told why
+// nothing runs, and the service gets no connection from a port it would refuse.
+KVT_CHILD_MAIN(request_without_reserved_ports) {
+    int server = listen_on(514);
+    if (server < 0) return 21;
+    if (!netutil_test::give_up_capability(CAP_NET_BIND_SERVICE)) return 20;
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Remote Shell]\nLogToScreen=1\n");
+    if (!WinSockStartup() || !rsh::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL))
+        return 22;
+    HWND form = rsh::client().form;
+    SetDlgItemTextA(form, IDC_HOST, "127.0.0.1");
+    SetDlgItemTextA(form, IDC_COMMAND, "who");
+    SetDlgItemTextA(form, IDC_USER, "remote");
+    rsh::execute();
+    HWND list = rsh::client().list;
+    std::vector<std::string> lines;
+    for (int i = 0; i < int(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i) {
+        std::string line(size_t(SendMessageA(list, LB_GETTEXTLEN, WPARAM(i), 0)), '\0');
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(line.data()));
+        lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Only the administrator can send from a reserved local port (512 to 1023), which the "
+        "remote shell service requires.",
+        "Finished remote shell command"};
+    int failed = 0;
+    if (lines != expected) {
+        for (const std::string& line : lines) std::fprintf(stderr, "listed: %s\n", line.c_str());
+        failed = 23;
+    }
+    pollfd waiting{server, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) > 0) failed = 24; // a connection came
+    DestroyWindow(rsh::client().window);
+    ::close(server);
+    return failed;
+}
+
+TEST_F(RemoteShell, WithoutThePrivilegeOfReservedPortsTheUserIsTold) {
+    EXPECT_EQ(kvt::testing::run_child("request_without_reserved_ports"), 0);
 }
 
 TEST_F(RemoteShell, UnreachableHostAndMissingUser) {

@@ -4,7 +4,8 @@
 // in.rshd run per connection by socat. The host, command and user are typed into their fields
 // with real keys and Execute is clicked; the command's effect is read on the server's side,
 // and its output line is selected in the list, copied through the Edit menu and read back
-// from the X clipboard.
+// from the X clipboard. An ordinary user (nobody) is told that the service's reserved ports
+// need privilege.
 #include "net_namespace.h"
 #include "program_runner.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef RMTSHL32_PROGRAM
 #error "RMTSHL32_PROGRAM names the built program"
@@ -44,7 +47,7 @@ constexpr int user_x = 225, user_y = 109;
 constexpr int execute_x = 467, execute_y = 58;
 constexpr int edit_menu_x = 22, edit_menu_y = 31;
 constexpr int copy_item_x = 40, copy_item_y = 50;
-constexpr int output_line_x = 100, output_line_y = 157;
+constexpr int output_line_x = 100, output_line_y = 157, first_line_y = 146;
 constexpr ScreenRect output_list{10, 140, 520, 290};
 constexpr ScreenRect cancel_button{424, 74, 87, 22};
 
@@ -88,41 +91,77 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
         ::umount("/root");
     }
 
+    void execute(bool as_nobody, const std::string& command);
+    std::string copied_line(int line_y, const std::string& wanted);
+
     kvt::testing::FreshDirectory home_{"rsh-home"};
+    kvt::testing::FreshDirectory root_{"rsh-root"}, desktop_{"rsh-desk"};
     pid_t socat_ = -1;
     pid_t shell_ = -1;
+    kvt::testing::XInput* x = nullptr;
+    ScreenRect area, list;
+    std::vector<std::uint32_t> empty_list;
 };
 
-TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
+// Starts the program (as nobody when `as_nobody`: an ordinary user, whose root and desktop
+// are its own), types the host, the command and the user into their fields with real keys and
+// clicks Execute; the list's part of the screen as it was before the click is kept.
+void RemoteShellUserPath::execute(bool as_nobody, const std::string& command) {
     ASSERT_NO_FATAL_FAILURE(start_display());
-    kvt::testing::XInput& x = display.input();
-    kvt::testing::FreshDirectory root("rsh-root"), desktop("rsh-desk");
-    shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, display.display_name(), root.path(),
-                                         desktop.path());
+    x = &display.input();
+    std::string program = RMTSHL32_PROGRAM;
+    std::vector<std::string> arguments;
+    if (as_nobody) {
+        program = kvt::testing::program_on_path("setpriv");
+        if (program.empty()) GTEST_SKIP() << "setpriv is not installed";
+        arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", RMTSHL32_PROGRAM};
+        for (const auto* directory : {&root_, &desktop_})
+            ASSERT_EQ(::chown(directory->path().c_str(), 65534, 65534), 0);
+    }
+    shell_ = kvt::testing::start_program(program, arguments, display.display_name(), root_.path(),
+                                         desktop_.path());
     ASSERT_GT(shell_, 0);
 
-    const unsigned long window = x.wait_for_window("Remote Shell", 20s);
+    const unsigned long window = x->wait_for_window("Remote Shell", 20s);
     ASSERT_NE(window, 0u) << "the remote shell did not open";
-    const ScreenRect area = x.area(window);
+    area = x->area(window);
     ASSERT_EQ(area.width, 545) << "the places below assume the window's first size";
     // Each field takes the keyboard from a click on it; its text shows as it is typed. Keys
     // wait until the field shows its caret: a manager that sees the click first (openbox's
     // click-to-focus grab) lets keys sent at once overtake it.
     auto type_into = [&](int field_x, int field_y, const std::string& text) {
         const ScreenRect field{area.x + field_left, area.y + field_y - 8, field_width, 16};
-        const auto before = kvt::testing::capture(x, field).pixels;
-        x.click(area.x + field_x, area.y + field_y);
-        kvt::testing::eventually([&] { return kvt::testing::capture(x, field).pixels != before; },
+        const auto before = kvt::testing::capture(*x, field).pixels;
+        x->click(area.x + field_x, area.y + field_y);
+        kvt::testing::eventually([&] { return kvt::testing::capture(*x, field).pixels != before; },
                                  3s);
-        x.type(text, &field);
+        x->type(text, &field);
     };
     type_into(host_x, host_y, "127.0.0.1");
-    type_into(command_x, command_y, "echo walked-$((6*7)); echo marked > walk-marker");
+    type_into(command_x, command_y, command);
     type_into(user_x, user_y, "root");
-    const ScreenRect list{area.x + output_list.x, area.y + output_list.y, output_list.width,
-                          output_list.height};
-    const auto empty_list = kvt::testing::capture(x, list).pixels;
-    x.click(area.x + execute_x, area.y + execute_y);
+    list = {area.x + output_list.x, area.y + output_list.y, output_list.width, output_list.height};
+    empty_list = kvt::testing::capture(*x, list).pixels;
+    x->click(area.x + execute_x, area.y + execute_y);
+}
+
+// The list's line at `line_y` in the window, selected and copied through the Edit menu, as the
+// clipboard then holds it (up to its first line end) once it holds `wanted`, else as it holds.
+std::string RemoteShellUserPath::copied_line(int line_y, const std::string& wanted) {
+    std::string copied;
+    kvt::testing::eventually([&] {
+        x->click(area.x + output_line_x, area.y + line_y);
+        x->click(area.x + edit_menu_x, area.y + edit_menu_y);
+        x->click(area.x + copy_item_x, area.y + copy_item_y);
+        copied = kvt::testing::clipboard_text(display.display_name(), 2s);
+        return copied.find(wanted) != std::string::npos;
+    });
+    return copied.substr(0, copied.find_first_of("\r\n"));
+}
+
+TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
+    ASSERT_NO_FATAL_FAILURE(execute(false, "echo walked-$((6*7)); echo marked > walk-marker"));
+    kvt::testing::XInput& x = *this->x;
 
     // The server's side: the command ran in root's home there.
     EXPECT_TRUE(kvt::testing::eventually(
@@ -133,16 +172,8 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
     })) << "the list shows nothing";
 
     // The output line, selected and copied through the Edit menu, is what the command printed.
-    std::string copied;
-    EXPECT_TRUE(kvt::testing::eventually([&] {
-        x.click(area.x + output_line_x, area.y + output_line_y);
-        x.click(area.x + edit_menu_x, area.y + edit_menu_y);
-        x.click(area.x + copy_item_x, area.y + copy_item_y);
-        copied = kvt::testing::clipboard_text(display.display_name(), 2s);
-        return copied.find("walked-42") != std::string::npos;
-    })) << "Edit > Copy did not copy the output line; the clipboard held: "
-        << copied;
-    EXPECT_EQ(copied.substr(0, copied.find_first_of("\r\n")), "walked-42") << copied;
+    EXPECT_EQ(copied_line(output_line_y, "walked-42"), "walked-42")
+        << "Edit > Copy did not copy the output line";
 
     // The look is read once the last click's repaint has settled, or at the bound.
     kvt::testing::Screenshot shot;
@@ -157,6 +188,20 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
     if (HasFailure())
         kvt::testing::capture(x, {0, 0, 1024, 768})
             .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_user_path.ppm");
+}
+
+// An ordinary user cannot send from a reserved port, which the service requires: the list
+// says so, and nothing runs on the server.
+TEST_P(RemoteShellUserPath, AnOrdinaryUserIsToldThatReservedPortsNeedPrivilege) {
+    ASSERT_NO_FATAL_FAILURE(execute(true, "echo marked > walk-marker"));
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, list).pixels != empty_list;
+    })) << "the list shows nothing";
+    EXPECT_EQ(copied_line(first_line_y, "Only the administrator"),
+              "Only the administrator can send from a reserved local port (512 to 1023), which "
+              "the remote shell service requires.");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/walk-marker"))
+        << "the command ran on the server";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(),

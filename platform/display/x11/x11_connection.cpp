@@ -271,6 +271,25 @@ bool Connection::has_manager() {
     return found;
 }
 
+std::vector<POINT> Connection::shown_window_corners() {
+    std::vector<POINT> corners;
+    if (broken_) return corners;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable && !attributes.override_redirect)
+                corners.push_back({attributes.x, attributes.y});
+        }
+        if (children) XFree(children);
+    }
+    requests_done();
+    return corners;
+}
+
 void Connection::watch_from_current_thread() {
     if (watched_) return;
     watched_ = true;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kvt::display::x11 {
 
@@ -87,6 +88,9 @@ class Connection {
 
     // Whether a window manager runs on the screen (it names itself on the root window).
     bool has_manager();
+    // The top-left corners of the windows shown on the screen, every program's (a manager's
+    // frames stand for the windows they hold).
+    std::vector<POINT> shown_window_corners();
 
     // Which of the process's windows holds the keyboard.
     KeyboardFocus& keyboard() { return *keyboard_; }
