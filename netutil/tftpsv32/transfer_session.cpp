@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "tftp_packets.h"
@@ -49,6 +50,7 @@ class Session {
     bool send_next_block();
     bool read_ahead();
     bool write_data(std::span<const uint8_t> data);
+    bool store_written_file();
     Wait wait_for_packet();
     int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
     void send_error(unsigned number);
@@ -73,6 +75,8 @@ class Session {
     bool prefetched_ = false;
     std::vector<uint8_t> last_ack_;
     int file_ = -1;
+    // A put's new file, which replaces the old one only once the last block is in.
+    std::optional<ReplacementFile> put_;
     uint64_t bytes_written_ = 0;
     uint16_t block_ = 0;
     bool sent_any_ = false;
@@ -157,9 +161,9 @@ void Session::serve_read(const std::string& name) {
 
 void Session::serve_write(const std::string& name) {
     host_.log.line("Command: WRQ - Receive Data from client");
-    OpenResult opened = host_.directory.open_for_write(name, host_.allow_replace);
-    if (opened.fd < 0) return send_error(unsigned(opened.error));
-    file_ = opened.fd;
+    WriteTarget target = host_.directory.open_for_write(name, host_.allow_replace);
+    if (!target.file) return send_error(unsigned(target.error));
+    put_.emplace(std::move(*target.file));
     state_ = State::Writing;
     block_ = 0;
     send_ack();
@@ -240,21 +244,16 @@ bool Session::handle_packet() {
         }
         if (header->number == uint16_t(block_ + 1)) {
             if (!write_data(
-                    std::span(received_.data() + header_size, received_length_ - header_size))) {
-                send_error(unsigned(ErrorCode::AccessViolation));
+                    std::span(received_.data() + header_size, received_length_ - header_size)))
                 return false;
-            }
             ++block_;
             retransmissions_ = 0;
         }
         if (received_length_ < max_packet) {
-            // The file ends where the received data ends. The last ACK tells the client the
-            // file is stored, so it goes only once the file is cut: a client that reads the
-            // file on its ACK must not find the end of an older, longer one.
-            if (::ftruncate(file_, off_t(bytes_written_)) != 0) {
-                send_error(unsigned(ErrorCode::AccessViolation));
-                return false;
-            }
+            // The last ACK tells the client the file is stored, so it goes only once the new
+            // file has taken the old one's place: a client that reads the file on its ACK
+            // must find what it sent.
+            if (!store_written_file()) return false;
             send_ack();
             return false;
         }
@@ -323,16 +322,21 @@ bool Session::read_ahead() {
     return true;
 }
 
+// Writes a DATA packet's bytes; a failure is told to the client with its own error.
 bool Session::write_data(std::span<const uint8_t> data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put =
-            ::pwrite(file_, data.data() + done, data.size() - done, off_t(bytes_written_ + done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += size_t(put);
+    if (const int error = put_->write_at(data, bytes_written_)) {
+        send_error(unsigned(write_error_code(error)));
+        return false;
     }
     bytes_written_ += data.size();
+    return true;
+}
+
+bool Session::store_written_file() {
+    if (const int error = put_->commit()) {
+        send_error(unsigned(write_error_code(error)));
+        return false;
+    }
     return true;
 }
 
@@ -383,6 +387,7 @@ void Session::end() {
         ::close(file_);
         file_ = -1;
     }
+    put_.reset(); // a put that did not complete leaves the old file as it was
     host_.log.line("Close Net. Socket = %d", int(socket_));
     closesocket(socket_);
     socket_ = INVALID_SOCKET;

@@ -63,8 +63,9 @@ bool udp_port_bound(uint16_t port) {
 std::string make_served_directory() {
     char pattern[] = "/tmp/kvt-tftp-XXXXXX";
     if (!::mkdtemp(pattern)) return {};
-    // The serving copy gives up root: the directory must be open to others.
-    ::chmod(pattern, 0755);
+    // The serving copy gives up root: the directory must be open to others, and writeable for
+    // the new file a put writes beside the one it replaces.
+    ::chmod(pattern, 0777);
     return pattern;
 }
 

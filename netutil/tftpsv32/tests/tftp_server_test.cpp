@@ -5,9 +5,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,6 +87,43 @@ class TftpServer : public ::testing::Test {
     std::string directory_;
     std::unique_ptr<Server> server_;
 };
+
+// A small disk of the test's own: a tmpfs mounted over the directory in a mount namespace that
+// only the test's process (and the server it starts) sees.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& directory, const char* size) : directory_(directory) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why_not_ = std::string("no mount namespace: ") + std::strerror(errno);
+        else if (::mount("tmpfs", directory.c_str(), "tmpfs", 0,
+                         (std::string("mode=0777,size=") + size).c_str()) != 0)
+            why_not_ = std::string("no tmpfs: ") + std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (why_not_.empty()) ::umount2(directory_.c_str(), MNT_DETACH);
+    }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    std::string directory_;
+    std::string why_not_;
+};
+
+std::set<std::string> names_in(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+uintmax_t largest_file_in(const std::string& directory) {
+    uintmax_t largest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        largest = std::max(largest, entry.file_size(error));
+    return largest;
+}
 
 bool clients_present() {
     return tool_present(tftp_hpa) && tool_present(atftp);
@@ -308,6 +350,63 @@ TEST_F(TftpServer, LastAckComesOnceTheFileIsCut) {
         EXPECT_EQ(opcode_of(*last), 4);
         EXPECT_EQ(file_contents(served("target")), bytes);
     }
+}
+
+// A put that fills the disk (100 KB replaced on a 2 MB tmpfs) is told "Disk full", and the old
+// file stays as it was with nothing left beside it.
+TEST_F(TftpServer, PutThatFillsTheDiskKeepsTheOldFile) {
+    SmallDisk disk(directory_, "2m");
+    if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+    const std::string old_bytes = random_bytes(100 * 1024, 41);
+    write_file(served("target"), old_bytes, 0666);
+    allow_overwrite();
+    start();
+    ScriptedClient writer;
+    ASSERT_EQ(number_of(first_answer(writer, request(2, "target"))), 0);
+    const std::string block(512, 'n');
+    std::optional<Bytes> answer;
+    for (uint16_t number = 1; number < 8000; ++number) {
+        writer.send_back(data(number, block));
+        answer = writer.receive();
+        if (!answer || opcode_of(*answer) != 4) break;
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(opcode_of(*answer), 5);
+    EXPECT_EQ(number_of(*answer), 3);
+    EXPECT_EQ(payload_of(*answer), error_text("Disk full or allocation exceeded."));
+    ASSERT_TRUE(server_->wait_running_copies(1));
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes);
+    EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+}
+
+// Debian's client killed half way through a put: the old file is untouched while the transfer
+// runs and after the server gives up on the client, and nothing is left beside it.
+TEST_F(TftpServer, PutWhoseClientIsKilledKeepsTheOldFile) {
+    REQUIRE_CLIENTS();
+    const std::string old_bytes = random_bytes(100 * 1024, 42);
+    write_file(served("target"), old_bytes, 0666);
+    write_file(local("new"), random_bytes(50u << 20, 43));
+    allow_overwrite();
+    start();
+    const std::string port = std::to_string(server_->port());
+    const std::string new_file = local("new");
+    const pid_t client = ::fork();
+    if (client == 0) {
+        ::execl(tftp_hpa, tftp_hpa, "127.0.0.1", port.c_str(), "-m", "binary", "-c", "put",
+                new_file.c_str(), "target", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (largest_file_in(directory_) < (1u << 20) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes) << "changed during the put";
+    // The serving copy sends its last ACK five more times before it gives up.
+    EXPECT_TRUE(server_->wait_running_copies(1, 60s));
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes) << "changed after the put";
+    EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    std::filesystem::remove(local("new"));
 }
 
 // Packets out of place end the transfer with the error that names them.
