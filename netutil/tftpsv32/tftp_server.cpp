@@ -1,6 +1,7 @@
 // TFTPSV32: one copy serves one transfer. It waits for the first request on the listening
 // port, hands the port on to a fresh copy of itself, serves the transfer from a socket of its
 // own and ends, appending its session to the log file.
+#include "listening_socket.h"
 #include "privilege_drop.h"
 #include "server_options.h"
 #include "serving_slots.h"
@@ -108,6 +109,8 @@ bool create_window(ServerState& state) {
 }
 
 bool open_listening_socket(ServerState& state) {
+    state.listening = tftp::take_inherited_listening_socket(state.options.port);
+    if (state.listening != INVALID_SOCKET) return true;
     state.listening = socket(AF_INET, SOCK_DGRAM, 0);
     if (state.listening == INVALID_SOCKET) {
         message("Unable to obtain socket!");
@@ -150,14 +153,28 @@ bool datagram_waiting(SOCKET s) {
 }
 
 void hand_port_on(ServerState& state) {
-    closesocket(state.listening);
-    state.listening = INVALID_SOCKET;
     const std::string line = state.command_line.empty() ? std::string("tftpsv32.exe")
                                                         : "tftpsv32.exe " + state.command_line;
-    WinExec(line.c_str(), SW_SHOWMINNOACTIVE);
+    if (!tftp::start_successor(state.listening, line)) return; // listens again after the transfer
+    closesocket(state.listening);
+    state.listening = INVALID_SOCKET;
 }
 
-// Serves one datagram waiting on the listening socket; whether the copy keeps the port.
+// The log file: the one "l" names, else XSYSLOG.DAT in the user's first writeable configuration
+// directory (never the served directory, where any client could fetch it); none when there is
+// no such directory.
+std::string log_file_path(const tftp::ServerOptions& options) {
+    if (!options.log_file.empty()) return options.log_file;
+    EnsureSettingsKVT();
+    char directory[MAX_PATH] = "";
+    if (GetFirstWriteablePathKVT("KVT_CFG", directory, sizeof directory) <= 0 || !directory[0])
+        return {};
+    std::string path = directory;
+    if (path.back() != '\\') path += '\\';
+    return path + tftp::default_log_file;
+}
+
+// Serves one datagram waiting on the listening socket; whether the copy still listens.
 bool serve_datagram(ServerState& state) {
     char allowed_user[64] = "";
     GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
@@ -182,7 +199,10 @@ bool serve_datagram(ServerState& state) {
     state.log.line(" ================ Client Session Started ================");
     const tftp::SessionOutcome outcome = tftp::run_session(host, state.listening);
     state.log.line(" ================ Client Session Ended ================");
-    return outcome == tftp::SessionOutcome::Refused;
+    // A copy that served still holds the port when no successor could be started: it is a
+    // listener again, not a serving copy.
+    state.slot.release();
+    return outcome != tftp::SessionOutcome::Failed && state.listening != INVALID_SOCKET;
 }
 
 void listen_and_serve(ServerState& state) {
@@ -220,7 +240,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
     }
     state.command_line = command_tail ? command_tail : "";
     state.options = tftp::parse_options(state.command_line);
-    if (state.options.logging) state.log.start(state.options.log_file, state.options.debug);
+    if (state.options.logging) {
+        const std::string log_file = log_file_path(state.options);
+        if (!log_file.empty())
+            state.log.start(log_file, state.options.debug, state.options.verbose);
+    }
     if (open_listening_socket(state)) {
         listen_and_serve(state);
         state.log.finish();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 
 #include "tftp_packets.h"
@@ -106,13 +107,15 @@ SessionOutcome Session::run() {
         refuse(build_error(uint16_t(ErrorCode::NotDefined), busy_text));
         return SessionOutcome::Refused;
     }
+    // The port goes on before the session's socket is made, so that the successor inherits
+    // the listening socket alone.
+    host_.hand_on();
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (socket_ == INVALID_SOCKET) {
         host_.log.line("Unable to obtain socket!");
         host_.log.line("Socket error");
         return SessionOutcome::Failed;
     }
-    host_.hand_on();
     state_ = State::Requested;
     if (!host_.drop_privileges()) {
         send_error(unsigned(ErrorCode::AccessViolation));
@@ -144,7 +147,7 @@ bool Session::receive_first() {
         return false;
     }
     received_length_ = received_cut_ ? received_.size() : size_t(got);
-    host_.log.line("Received Packet. size = %d", int(received_length_));
+    host_.log.block_line("Received Packet. size = %d", int(received_length_));
     host_.log.line(" Remote Client Address %s", dotted(peer_));
     return true;
 }
@@ -214,7 +217,7 @@ bool Session::handle_packet() {
         return false;
     }
     received_length_ = cut ? received_.size() : size_t(got);
-    host_.log.line("Received Packet. size = %d", int(received_length_));
+    host_.log.block_line("Received Packet. size = %d", int(received_length_));
     if (!same_peer(from, peer_)) {
         // Someone else's packet: told so, and the transfer goes on.
         auto packet = build_error(unsigned(ErrorCode::UnknownTransferId));
@@ -229,7 +232,7 @@ bool Session::handle_packet() {
     }
     switch (Opcode(header->opcode)) {
     case Opcode::ACK:
-        host_.log.line("Command: ACK");
+        host_.log.block_line("Command: ACK");
         if (state_ != State::AwaitAck) {
             send_error(unsigned(ErrorCode::MisplacedAck));
             return false;
@@ -237,7 +240,7 @@ bool Session::handle_packet() {
         if (header->number == block_) return send_next_block();
         return retransmit();
     case Opcode::DATA: {
-        host_.log.line("Command: DATA");
+        host_.log.block_line("Command: DATA");
         if (state_ != State::AwaitData) {
             send_error(unsigned(ErrorCode::MisplacedData));
             return false;
@@ -361,12 +364,20 @@ Wait Session::wait_for_packet() {
 
 int Session::send_packet(std::span<const uint8_t> packet, const char* what,
                          const char* debug_what) {
-    host_.log.line("Send %s packet", what);
-    if (host_.log.debug()) host_.log.line(debug_what, int(socket_));
+    // An error packet belongs to the transfer's own lines; the rest only to a verbose log.
+    const bool error = std::string_view(what) == "Error";
+    auto log = [this, error](const char* format, auto... values) {
+        if (error)
+            host_.log.line(format, values...);
+        else
+            host_.log.block_line(format, values...);
+    };
+    log("Send %s packet", what);
+    if (host_.log.debug()) log(debug_what, int(socket_));
     int sent = sendto(socket_, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0,
                       reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_);
     const int result = sent == SOCKET_ERROR ? -(WSAGetLastError() - 10000) : sent;
-    host_.log.line("Put %s. size = %d", what, result);
+    log("Put %s. size = %d", what, result);
     return sent;
 }
 

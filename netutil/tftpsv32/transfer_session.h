@@ -29,7 +29,8 @@ struct SessionHost {
     bool& packet_waiting;
     // Takes a serving slot; false when as many copies serve as the settings allow.
     std::function<bool()> take_slot;
-    // Hands the port on: closes the listening socket and starts the fresh copy.
+    // Hands the port on: starts the fresh copy with the listening socket, which this copy then
+    // lets go of (it keeps it when no copy could be started).
     std::function<void()> hand_on;
     // Gives up root once the port is handed on; false when it could not be given up.
     std::function<bool()> drop_privileges;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
@@ -25,6 +26,14 @@ namespace {
 
 constexpr const char* tftp_hpa = "/usr/bin/tftp";
 constexpr const char* atftp = "/usr/bin/atftp";
+
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
 
 std::string error_text(const std::string& text) {
     return text + std::string(1, '\0');
@@ -53,6 +62,10 @@ class TftpServer : public ::testing::Test {
         kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nAllowOverwrite=1\n");
     }
     std::string served(const std::string& name) const { return directory_ + "/" + name; }
+    // Where -v logs without -l: the fresh root's first configuration directory.
+    static std::string default_log() {
+        return kvt::testing::root_dir() + "/c/KVT/CONFIG/XSYSLOG.DAT";
+    }
     std::string local(const std::string& name) const {
         return directory_ + "/../" + local_name(name);
     }
@@ -190,6 +203,46 @@ TEST_F(TftpServer, FiftyMegabytesBothWays) {
     ASSERT_EQ(client(at("put", "big", local("big"))), 0);
     EXPECT_TRUE(file_contents(served("big")) == bytes);
     std::filesystem::remove(local("big"));
+}
+
+// A crowd: requests that arrive while a copy takes one wait on the listening socket for the
+// next copy. Sixteen gets by tftp-hpa at once all arrive whole.
+TEST_F(TftpServer, SixteenConcurrentGetsArriveWhole) {
+    REQUIRE_CLIENTS();
+    const std::string bytes = random_bytes(1u << 20, 51);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::thread> clients;
+    std::vector<int> status(16, -1);
+    for (size_t i = 0; i < status.size(); ++i)
+        clients.emplace_back([&, i] {
+            status[i] =
+                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
+        });
+    for (std::thread& t : clients) t.join();
+    for (size_t i = 0; i < status.size(); ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        const std::string got = local("crowd" + std::to_string(i));
+        EXPECT_EQ(status[i], 0);
+        EXPECT_TRUE(file_contents(got) == bytes) << file_contents(got).size() << " bytes";
+        std::filesystem::remove(got);
+    }
+}
+
+// Sixty-four gets of 5 MB at once by a client that retries every second all arrive whole.
+TEST_F(TftpServer, SixtyFourRetryingGetsArriveWhole) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nMaxSessions=64\n");
+    const std::string bytes = random_bytes(5u << 20, 52);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::optional<std::string>> got(64);
+    std::vector<std::thread> clients;
+    for (auto& result : got)
+        clients.emplace_back([&] { result = retrying_get(server_->port(), "crowd"); });
+    for (std::thread& t : clients) t.join();
+    int whole = 0;
+    for (const auto& result : got) whole += result && *result == bytes;
+    EXPECT_EQ(whole, 64);
 }
 
 // A DATA packet lost on the way is sent again, and the file still arrives whole.
@@ -497,7 +550,7 @@ TEST_F(TftpServer, BadFirstDatagramsAreRefusedAndTheServiceGoesOn) {
     EXPECT_EQ(payload_of(answer), "served");
     reader.send_back(ack(1));
 
-    const std::string log = file_contents(served("XSYSLOG.DAT"));
+    const std::string log = file_contents(default_log());
     EXPECT_NE(log.find("Received Packet. size = 0\r\n Remote Client Address 127.0.0.1\r\n"
                        "Send Error packet\r\nPut Error. size = 28\r\n"),
               std::string::npos)
@@ -573,7 +626,8 @@ TEST_F(TftpServer, SilentClientGetsTheBlockAgain) {
     peer.send_back(ack(2));
 }
 
-// With -v and no -l, each copy appends its whole session to XSYSLOG.DAT as it ends.
+// With -v and no -l, each copy appends its whole session to XSYSLOG.DAT under the user's root
+// as it ends; nothing is logged into the served directory, where any client could fetch it.
 TEST_F(TftpServer, LogAppendsEachSessionWhole) {
     REQUIRE_CLIENTS();
     write_file(served("one"), std::string(600, '1'));
@@ -583,7 +637,7 @@ TEST_F(TftpServer, LogAppendsEachSessionWhole) {
     // The second copy appends after its client has its file: give it a moment.
     std::string log;
     for (int i = 0; i < 100; ++i) {
-        log = file_contents(served("XSYSLOG.DAT"));
+        log = file_contents(default_log());
         size_t ends = 0;
         for (size_t at = log.find("Session Ended"); at != std::string::npos;
              at = log.find("Session Ended", at + 1))
@@ -604,6 +658,40 @@ TEST_F(TftpServer, LogAppendsEachSessionWhole) {
         std::string::npos);
     EXPECT_NE(log.find("Put Data. size = 92\r\n"), std::string::npos);
     EXPECT_EQ(log.size() - log.rfind(end_line), end_line.size());
+    EXPECT_FALSE(std::filesystem::exists(served("XSYSLOG.DAT")));
+    std::filesystem::remove(local("one"));
+}
+
+// A log of -l alone holds each transfer's start, end and errors; -v adds a line for every packet.
+TEST_F(TftpServer, OnlyAVerboseLogHasPacketLines) {
+    REQUIRE_CLIENTS();
+    write_file(served("one"), std::string(600, '1'));
+    const struct Case {
+        const char* options;
+        bool packet_lines;
+    } cases[] = {{"-l transfers.log", false}, {"-v -l transfers.log", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::filesystem::remove(served("transfers.log"));
+        start(c.options);
+        ASSERT_EQ(client(hpa("binary", "get", "one", local("one"))), 0);
+        client(hpa("binary", "get", "missing", local("missing"))); // tftp-hpa exits 0 even so
+        std::string log;
+        EXPECT_TRUE(poll_until([&] {
+            log = file_contents(served("transfers.log"));
+            return log.find("Put Error. size = 22") != std::string::npos;
+        })) << log;
+        for (const char* line : {" ================ Client Session Started ================\r\n",
+                                 " Remote Client Address 127.0.0.1\r\n",
+                                 "Command: RRQ - Send Data to client\r\n", "Send Error packet\r\n",
+                                 " ================ Client Session Ended ================\r\n"})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        for (const char* line :
+             {"Put Data. size = 516\r\n", "Command: ACK\r\n", "Received Packet. size = "})
+            EXPECT_EQ(log.find(line) != std::string::npos, c.packet_lines) << line;
+        server_->wait_running_copies(1, 10s);
+        server_.reset();
+    }
     std::filesystem::remove(local("one"));
 }
 
