@@ -9,6 +9,7 @@
 #include "transfer_session.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
 // Last: its Winsock names are macros.
@@ -41,6 +42,11 @@ struct ServerState {
     tftp::SessionLog log;
     SOCKET listening = INVALID_SOCKET;
     tftp::ServingSlot slot;
+    // What the window shows: the copy's state, and for a transfer the bytes moved so far (the
+    // window is repainted for them at a tick, not at every block).
+    std::string state_text;
+    uint64_t bytes_moved = 0;
+    uint64_t bytes_shown = 0;
 };
 
 ServerState& server() {
@@ -50,6 +56,29 @@ ServerState& server() {
 
 void message(const char* text) {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+void show_state(ServerState& state, std::string text) {
+    state.state_text = std::move(text);
+    state.bytes_shown = state.bytes_moved;
+    if (state.window) InvalidateRect(state.window, nullptr, TRUE);
+}
+
+void paint(ServerState& state, HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int line = metrics.tmHeight + metrics.tmExternalLeading;
+    TextOutA(dc, 8, 8, state.state_text.data(), int(state.state_text.size()));
+    if (state.bytes_shown > 0) {
+        const std::string moved = std::to_string(state.bytes_shown) + " bytes so far";
+        TextOutA(dc, 8, 8 + line, moved.data(), int(moved.size()));
+    }
+    SelectObject(dc, old_font);
+    EndPaint(window, &ps);
 }
 
 } // namespace
@@ -68,6 +97,13 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_TIMER:
         state.tick_seen = true;
         ++state.ticks;
+        if (state.bytes_moved != state.bytes_shown) {
+            state.bytes_shown = state.bytes_moved;
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        return 0;
+    case WM_PAINT:
+        paint(state, window);
         return 0;
     case WM_REQUEST_WAITING:
         state.tick_seen = true;
@@ -195,7 +231,9 @@ bool serve_datagram(ServerState& state) {
                                    unsigned(max_sessions < 1 ? 1 : max_sessions));
                            },
                            [&state] { hand_port_on(state); },
-                           [user] { return tftp::drop_root(user); }};
+                           [user] { return tftp::drop_root(user); },
+                           [&state](const std::string& text) { show_state(state, text); },
+                           state.bytes_moved};
     state.log.line(" ================ Client Session Started ================");
     const tftp::SessionOutcome outcome = tftp::run_session(host, state.listening);
     state.log.line(" ================ Client Session Ended ================");
@@ -211,6 +249,8 @@ void listen_and_serve(ServerState& state) {
         return;
     }
     for (bool listening = true; listening && !state.stop_requested;) {
+        state.bytes_moved = 0;
+        show_state(state, "Listening for requests on port " + std::to_string(state.options.port));
         WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
         while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
         WSAAsyncSelect(state.listening, state.window, 0, 0);

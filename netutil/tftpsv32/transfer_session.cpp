@@ -19,13 +19,11 @@ namespace tftp {
 
 namespace {
 
+// What the session waits for: the packets it takes and the one it sends again depend on it.
 enum class State {
-    Idle = -1,
-    Requested = 0,
-    Reading = 1,
-    Writing = 2,
-    AwaitAck = 3,
-    AwaitData = 4
+    Starting,  // the request is being answered
+    AwaitAck,  // a read transfer: DATA sent, its ACK awaited
+    AwaitData, // a write transfer: ACK sent, the next DATA awaited
 };
 
 constexpr unsigned wait_ticks = 5;
@@ -57,6 +55,7 @@ class Session {
     void send_error(unsigned number);
     void refuse(std::vector<uint8_t> packet);
     void send_ack();
+    void enter(State next);
     void end();
 
     SessionHost& host_;
@@ -82,7 +81,8 @@ class Session {
     uint16_t block_ = 0;
     bool sent_any_ = false;
     unsigned retransmissions_ = 0;
-    State state_ = State::Idle;
+    State state_ = State::Starting;
+    std::string file_name_;
     bool done_ = false;
 };
 
@@ -116,7 +116,6 @@ SessionOutcome Session::run() {
         host_.log.line("Socket error");
         return SessionOutcome::Failed;
     }
-    state_ = State::Requested;
     if (!host_.drop_privileges()) {
         send_error(unsigned(ErrorCode::AccessViolation));
         end();
@@ -157,7 +156,7 @@ void Session::serve_read(const std::string& name) {
     OpenResult opened = host_.directory.open_for_read(name);
     if (opened.fd < 0) return send_error(unsigned(opened.error));
     file_ = opened.fd;
-    state_ = State::Reading;
+    file_name_ = name;
     block_ = 0;
     send_next_block();
 }
@@ -167,10 +166,10 @@ void Session::serve_write(const std::string& name) {
     WriteTarget target = host_.directory.open_for_write(name, host_.allow_replace);
     if (!target.file) return send_error(unsigned(target.error));
     put_.emplace(std::move(*target.file));
-    state_ = State::Writing;
+    file_name_ = name;
     block_ = 0;
+    enter(State::AwaitData);
     send_ack();
-    state_ = State::AwaitData;
 }
 
 void Session::exchange() {
@@ -291,8 +290,9 @@ bool Session::send_next_block() {
     std::memcpy(data_.data() + header_size, next_.data(), next_length_);
     put_data_header(data_, block_);
     data_length_ = header_size + next_length_;
+    host_.bytes_moved += next_length_;
     sent_any_ = true;
-    state_ = State::AwaitAck;
+    enter(State::AwaitAck);
     if (send_packet(std::span(data_.data(), data_length_), "Data", "Send Data. Socket = %d") < 0) {
         send_error(unsigned(ErrorCode::AccessViolation));
         return false;
@@ -332,6 +332,7 @@ bool Session::write_data(std::span<const uint8_t> data) {
         return false;
     }
     bytes_written_ += data.size();
+    host_.bytes_moved = bytes_written_;
     return true;
 }
 
@@ -379,6 +380,15 @@ int Session::send_packet(std::span<const uint8_t> packet, const char* what,
     const int result = sent == SOCKET_ERROR ? -(WSAGetLastError() - 10000) : sent;
     log("Put %s. size = %d", what, result);
     return sent;
+}
+
+// Every change of state comes here: the window shows what the copy now does.
+void Session::enter(State next) {
+    if (next == state_) return;
+    state_ = next;
+    const std::string peer = dotted(peer_);
+    host_.show_state(next == State::AwaitAck ? "Sending " + file_name_ + " to " + peer
+                                             : "Receiving " + file_name_ + " from " + peer);
 }
 
 void Session::send_ack() {
