@@ -1,5 +1,5 @@
 // USRIND32: the finger daemon's window, an editor for the plan text that every finger query
-// is answered with; start-up, the menu, saving, and the once-a-second answering tick.
+// is answered with; start-up, the menu, saving, and the socket messages that answer queries.
 #include "daemon_window.h"
 #include "finger_answer.h"
 #include "main_window.h"
@@ -129,6 +129,7 @@ void end_program() {
     state.menu = nullptr;
     if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
     state.listener.socket = INVALID_SOCKET;
+    state.service.close_all();
     KillTimer(state.window, answer_timer);
     DestroyWindow(state.window);
 }
@@ -212,9 +213,13 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         command(window, LOWORD(wparam), HIWORD(wparam));
         return 0;
     case WM_TIMER:
-        if (wparam == answer_timer && state.listener.socket != INVALID_SOCKET &&
-            fingerd::answer_waiting_connection(state.listener, editor_text(), state.stopping,
-                                               window) == fingerd::Poll::Failed)
+        if (wparam == answer_timer) state.service.tick(window);
+        return 0;
+    case fingerd::WM_FINGER_SOCKET:
+        if (state.stopping) return 0;
+        if (SOCKET(wparam) != state.listener.socket)
+            state.service.connection_event(SOCKET(wparam), WSAGETSELECTEVENT(lparam), window);
+        else if (!state.service.accept_waiting(state.listener.socket, editor_text(), window))
             DestroyWindow(window);
         return 0;
     case WM_CLOSE:
@@ -231,6 +236,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_DESTROY:
         if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
         state.listener.socket = INVALID_SOCKET;
+        state.service.close_all();
         end_window(window);
         return 0;
     default:

@@ -21,6 +21,7 @@ struct DaemonState {
     std::string plan_path;
     std::string saved_text;
     Listener listener;
+    FingerService service;
     bool stopping = false;
 };
 

@@ -4,6 +4,7 @@
 #include "kvtut32.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fingerd {
@@ -44,14 +45,28 @@ std::optional<std::string> read_plan(const std::string& path) {
 }
 
 bool write_plan(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // The text goes to a temporary file beside the plan, renamed over it once written whole: a
+    // kill or a full disk during the save leaves the old plan as it was.
+    const size_t slash = path.find_last_of("\\/");
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::array<char, MAX_PATH> temporary{};
+    if (!GetTempFileNameA(directory.c_str(), "PLN", 0, temporary.data())) return false;
+    HANDLE file = CreateFileA(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temporary.data());
+        return false;
+    }
     const DWORD size = DWORD(std::min(text.size(), plan_file_limit));
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
+    const BOOL ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size &&
+                    FlushFileBuffers(file);
     CloseHandle(file);
-    return ok;
+    if (!ok || !MoveFileExA(temporary.data(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.data());
+        return false;
+    }
+    return true;
 }
 
 } // namespace fingerd

@@ -21,6 +21,7 @@ PlanLocation locate_plan();
 
 // The file's first 4096 bytes; nothing when it cannot be opened.
 std::optional<std::string> read_plan(const std::string& path);
+// Replaces the file by a temporary one written beside it; false (the old file kept) on failure.
 bool write_plan(const std::string& path, const std::string& text);
 
 } // namespace fingerd

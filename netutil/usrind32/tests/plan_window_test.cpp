@@ -1,11 +1,18 @@
 // The finger daemon's plan editor in the test's own process: the default text when there is
 // no PLAN.TXT and the prompt that saves it, the settings a fresh root is given, and a long plan
 // file cut at 4096 bytes.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <set>
 #include <string>
+#include <sys/mount.h>
 
 #include "daemon_window.h"
+#include "usrind32_ids.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
@@ -74,6 +81,43 @@ TEST(PlanWindow, LongPlanIsCutAndAnUnchangedOneClosesQuietly) {
     close_window();
     EXPECT_TRUE(kvt::testing::shown_dialogs().empty());
     EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/CFG/PLAN.TXT"), plan);
+}
+
+// A save that fills the disk (a small tmpfs over the plan's directory, in a mount namespace of
+// the test's own) is refused with its warning and leaves the old plan as it was.
+TEST(PlanWindow, SaveThatFillsTheDiskKeepsTheOldPlan) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\CFG\n");
+    const std::string directory = kvt::testing::root_dir() + "/c/CFG";
+    std::filesystem::create_directories(directory);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs in a mount namespace: " << std::strerror(errno);
+    const std::string old_plan = "Office: room 12\r\n";
+    kvt::testing::write_root_file("c/CFG/PLAN.TXT", old_plan);
+    {
+        std::ofstream filler(directory + "/filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    kvt::testing::answer_with_button("Unable to open PLAN.TXT for writing", IDOK);
+    kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDNO);
+    ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    ASSERT_EQ(editor_text(), old_plan);
+    SetWindowTextA(fingerd::daemon().editor, std::string(3000, 'n').c_str());
+    SendMessageA(fingerd::daemon().window, WM_COMMAND, IDM_SAVE_PLAN, 0);
+    EXPECT_EQ(kvt::testing::read_file(directory + "/PLAN.TXT"), old_plan);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"PLAN.TXT", "filler"}));
+    close_window();
+    std::vector<std::string> boxes;
+    for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to open PLAN.TXT for writing",
+                                               "Save changes to PLAN.TXT"}));
+    ::umount2(directory.c_str(), MNT_DETACH);
 }
 
 } // namespace
