@@ -12,20 +12,18 @@ namespace fingerd {
 PlanLocation locate_plan() {
     PlanLocation location;
     std::array<char, MAX_PATH> directory{};
-    if (GetFileLocationKVT("PLAN.TXT", "KVT_CFG", directory.data(), int(directory.size())) > 0) {
-        location.path = std::string(directory.data()) + "\\PLAN.TXT";
-        location.found = true;
-        return location;
-    }
+    if (GetFileLocationKVT("PLAN.TXT", "KVT_CFG", directory.data(), int(directory.size())) > 0)
+        location.found_path = std::string(directory.data()) + "\\PLAN.TXT";
     std::array<char, 256> list{};
     GetKeyStringKVT("KVT_CFG", list.data(), int(list.size()));
-    std::string first(list.data());
-    first = first.substr(0, first.find(';'));
-    if (first.empty()) {
-        location.no_config_list = true;
-        return location;
+    location.no_config_list = list[0] == '\0';
+    directory.fill('\0');
+    if (GetFirstWriteablePathKVT("KVT_CFG", directory.data(), int(directory.size())) > 0 &&
+        directory[0]) {
+        std::string path = directory.data();
+        if (path.back() != '\\') path += '\\';
+        location.save_path = path + "PLAN.TXT";
     }
-    location.path = first + "\\PLAN.TXT";
     return location;
 }
 

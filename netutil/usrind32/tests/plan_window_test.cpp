@@ -33,41 +33,56 @@ void close_window() {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+std::string status_text() {
+    char text[512] = "";
+    GetWindowTextA(fingerd::daemon().status, text, sizeof text);
+    return text;
+}
+
+// No PLAN.TXT: the default plan is shown and served at once, the window says so (no box waits
+// before the service starts), and closing asks to save it, into the first directory that can be
+// written (C:\OTHER comes first but does not exist).
 TEST(PlanWindow, MissingPlanShowsTheDefaultAndAsksToSaveIt) {
-    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\CFG;C:\\OTHER\n");
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=C:\\OTHER;C:\\CFG\n");
     kvt::testing::write_root_file("c/CFG/readme", "");
-    kvt::testing::answer_with_button("Unable to find PLAN.TXT\nUsing default information", IDOK);
     kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDYES);
     ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    // The default plan's words each stand apart.
     const std::string shown = editor_text();
-    EXPECT_EQ(shown.rfind("No plan information available.\r\n\r\nPlease type in your<name>", 0), 0u)
+    EXPECT_EQ(shown.rfind("No plan information available.\r\n\r\nPlease type in your <name>, "
+                          "<Company information>, and",
+                          0),
+              0u)
         << shown;
+    EXPECT_NE(shown.find("by using the menu option <File> <Save Plan>."), std::string::npos)
+        << shown;
+    EXPECT_EQ(status_text(),
+              "Serving the default plan (no PLAN.TXT); Ctrl+S saves it as C:\\CFG\\PLAN.TXT");
     close_window();
-    // Saved into the first directory of the list.
     EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/CFG/PLAN.TXT"), shown);
     std::vector<std::string> boxes;
     for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to find PLAN.TXT\nUsing default information",
-                                               "Save changes to PLAN.TXT"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Save changes to PLAN.TXT"}));
 }
 
 // The finger daemon may be the first program started on a fresh root: it makes the settings
-// file with its default paths, so that the plan has a directory to be saved in.
-TEST(PlanWindow, OnAFreshRootTheSettingsAreMadeWithAConfigurationDirectory) {
+// file with its default paths, and the plan is saved under the root, in the user's own
+// configuration directory, never in the shipped one beside the programs.
+TEST(PlanWindow, OnAFreshRootThePlanIsSavedUnderTheRoot) {
     const std::string settings = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
     ASSERT_FALSE(std::filesystem::exists(settings));
-    kvt::testing::answer_with_button("Unable to find PLAN.TXT\nUsing default information", IDOK);
-    // Not saved: the default directory is the shipped one beside the programs.
-    kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDNO);
+    kvt::testing::answer_with_button("Save changes to PLAN.TXT", IDYES);
     ASSERT_TRUE(fingerd::create_main_window(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
     EXPECT_NE(kvt::testing::read_file(settings).find("KVT_CFG="), std::string::npos);
-    EXPECT_NE(fingerd::daemon().plan_path.find("\\config\\PLAN.TXT"), std::string::npos)
-        << fingerd::daemon().plan_path;
+    EXPECT_EQ(fingerd::daemon().plan_path, "C:\\KVT\\CONFIG\\PLAN.TXT");
+    const std::string shown = editor_text();
     close_window();
-    std::vector<std::string> boxes;
-    for (const auto& dialog : kvt::testing::shown_dialogs()) boxes.push_back(dialog.message);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to find PLAN.TXT\nUsing default information",
-                                               "Save changes to PLAN.TXT"}));
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/KVT/CONFIG/PLAN.TXT"), shown);
+    char program[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    std::string shipped = program;
+    shipped = shipped.substr(0, shipped.find_last_of("\\/")) + "\\config\\PLAN.TXT";
+    EXPECT_EQ(GetFileAttributesA(shipped.c_str()), INVALID_FILE_ATTRIBUTES) << shipped;
 }
 
 TEST(PlanWindow, LongPlanIsCutAndAnUnchangedOneClosesQuietly) {
