@@ -62,6 +62,43 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         << first_answer;
     EXPECT_NE(first_answer.find("the menu option <File> <Save Plan>."), std::string::npos)
         << first_answer;
+    // The suite's own finger client shows that plan from the start of its lines: its last line
+    // is wider than the client's window, and must not leave the view scrolled sideways. Each of
+    // the plan's three paragraphs is then a band of text in the answer area.
+    {
+        const pid_t finger_client = kvt::testing::start_program(
+            netutil_test::binary_directory() + "/usrinf32", {"alice@127.0.0.1"},
+            display.display_name(), root.path(), desktop.path());
+        ASSERT_GT(finger_client, 0);
+        // Its title, exactly: the daemon's minimised caption begins with it too.
+        unsigned long client_window = 0;
+        ASSERT_TRUE(eventually([&] {
+            const auto shown = netutil_test::shown_windows(x, "Finger");
+            client_window = shown.empty() ? 0 : shown.front();
+            return client_window != 0;
+        })) << "the finger client did not open";
+        const ScreenRect client_area = x.area(client_window);
+        // Below the form: the answer area, whose first line stays empty (the client starts an
+        // answer with a line end) and whose second holds the plan's first paragraph.
+        const ScreenRect answer{20, 110, client_area.width - 40, client_area.height - 150};
+        int first_text_row = -1;
+        EXPECT_TRUE(eventually([&] {
+            const kvt::testing::Screenshot shot = kvt::testing::capture(x, client_area);
+            first_text_row = -1;
+            for (int y = answer.y; y < answer.y + answer.height && first_text_row < 0; ++y)
+                for (int px = answer.x; px < answer.x + answer.width; ++px)
+                    if ((shot.at(px, y) & 0xFF) < 0x40) {
+                        first_text_row = y - answer.y;
+                        break;
+                    }
+            // Scrolled sideways, the first paragraph (shorter than the window is wide) is out
+            // of view and the text begins two lines lower.
+            return first_text_row >= 0 && first_text_row < 36;
+        })) << "the answer's text begins "
+            << first_text_row << " pixels down: it is scrolled sideways";
+        kvt::testing::stop_process(finger_client);
+    }
+
     unsigned long window = 0;
     if (with_window_manager()) {
         // Minimised: made, but not shown until the user restores it.
