@@ -4,7 +4,7 @@
 #include "finger_answer.h"
 #include "main_window.h"
 #include "plan_file.h"
-#include "program_resources.h"
+#include "window_menu.h"
 #include "usrind32_ids.h"
 
 #include "kvtut32.h"
@@ -150,9 +150,7 @@ bool save_prompt() {
 void end_program() {
     DaemonState& state = daemon();
     state.stopping = true;
-    SetMenu(state.window, nullptr);
-    if (state.menu) DestroyMenu(state.menu);
-    state.menu = nullptr;
+    netutil::detach_menu(state.window, state.menu);
     if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
     state.listener.socket = INVALID_SOCKET;
     state.service.close_all();
@@ -165,14 +163,8 @@ constexpr netutil::HelpMenu help_menu{IDM_HELP_DAEMON, IDM_HELP_ON_HELP, IDM_ABO
                                       65541,           "FINGERD"};
 
 void update_menu(HMENU menu) {
-    DaemonState& state = daemon();
-    DWORD start = 0, end = 0;
-    SendMessageA(state.editor, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-    const UINT selection = start != end ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(menu, IDM_SAVE_PLAN, unsaved_changes() ? MF_ENABLED : MF_GRAYED);
-    EnableMenuItem(menu, IDM_CUT, selection);
-    EnableMenuItem(menu, IDM_COPY, selection);
-    EnableMenuItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED);
+    netutil::enable_edit_items(menu, daemon().editor, {IDM_CUT, IDM_COPY}, IDM_PASTE);
 }
 
 void command(HWND window, WORD id, WORD notification) {
@@ -235,8 +227,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
             ReleaseDC(window, dc);
             state.status_height = metrics.tmHeight + metrics.tmExternalLeading + 4;
         }
-        state.menu = netutil::load_menu(state.resources, state.instance, "FingerD_Menu");
-        SetMenu(window, state.menu);
+        state.menu = netutil::attach_menu(window, state.resources, state.instance, "FingerD_Menu");
         load_plan();
         return 0;
     case WM_SIZE:
