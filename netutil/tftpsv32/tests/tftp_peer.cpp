@@ -286,7 +286,7 @@ void DroppingRelay::run() {
     }
 }
 
-std::optional<std::string> retrying_get(uint16_t port, const std::string& name,
+std::optional<std::string> retrying_get(uint16_t port, const std::string& name, int requests,
                                         std::chrono::seconds give_up) {
     ScriptedClient peer;
     const auto deadline = std::chrono::steady_clock::now() + give_up;
@@ -296,9 +296,11 @@ std::optional<std::string> retrying_get(uint16_t port, const std::string& name,
     uint16_t expected = 1;
     std::string bytes;
     peer.send_to(port, asked);
+    int requested = 1;
     while (std::chrono::steady_clock::now() < deadline) {
         auto packet = peer.receive(std::chrono::seconds(1));
         if (!packet) {
+            if (transfer_port == 0 && requested++ == requests) return std::nullopt;
             peer.send_to(transfer_port ? transfer_port : port, last_sent);
             continue;
         }
