@@ -2,8 +2,10 @@
 // RESOLVE_BENEATH, so a symbolic link (or a race that swaps one in) cannot lead out of it.
 #include "served_directory.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,6 +20,32 @@ int open_resolved_beneath(int dir_fd, const std::string& path, int flags) {
     how.flags = uint64_t(flags | O_CLOEXEC | O_NOCTTY);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     return int(::syscall(SYS_openat2, dir_fd, path.c_str(), &how, sizeof how));
+}
+
+// A directory beneath the served one, reached without following any link (the path is one the
+// kernel resolved already).
+int open_directory_beneath(int dir_fd, const std::string& path) {
+    open_how how{};
+    how.flags = uint64_t(O_PATH | O_DIRECTORY | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    return int(::syscall(SYS_openat2, dir_fd, path.c_str(), &how, sizeof how));
+}
+
+std::string descriptor_path(int fd) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    return length > 0 && size_t(length) < sizeof path ? std::string(path, size_t(length))
+                                                      : std::string();
+}
+
+// A name no other put picks: the target's, hidden, with a random ending.
+std::string temporary_name_for(const std::string& leaf) {
+    static std::mt19937 generator{std::random_device{}()};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "." + leaf + ".put-";
+    for (int i = 0; i < 8; ++i) name += letters[generator() % (sizeof letters - 1)];
+    return name;
 }
 
 } // namespace
@@ -65,15 +93,45 @@ OpenResult ServedDirectory::open_for_read(std::string_view request_name) const {
     return open_beneath(request_name, O_RDONLY);
 }
 
-OpenResult ServedDirectory::open_for_write(std::string_view request_name,
-                                           bool allow_replace) const {
-    // The server never creates files: only an existing one can be written.
-    OpenResult result = open_beneath(request_name, O_WRONLY);
-    if (result.fd >= 0 && !allow_replace) {
-        ::close(result.fd);
-        return {-1, ErrorCode::FileExists};
+WriteTarget ServedDirectory::open_for_write(std::string_view request_name,
+                                            bool allow_replace) const {
+    // The server never creates files: only an existing one that the serving user may write
+    // can be replaced.
+    const OpenResult target = open_beneath(request_name, O_WRONLY);
+    if (target.fd < 0) return {};
+    struct stat info {};
+    ::fstat(target.fd, &info);
+    // The replacement goes where the target really is, a link inside the directory followed.
+    const std::string target_path = descriptor_path(target.fd);
+    ::close(target.fd);
+    if (!allow_replace) return {std::nullopt, ErrorCode::FileExists};
+    const std::string served_path = descriptor_path(dir_fd_);
+    const std::string prefix = served_path == "/" ? "/" : served_path + "/";
+    if (served_path.empty() || target_path.compare(0, prefix.size(), prefix) != 0) return {};
+    const std::string relative = target_path.substr(prefix.size());
+    const size_t slash = relative.rfind('/');
+    const std::string leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const int parent = slash == std::string::npos
+                           ? ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0)
+                           : open_directory_beneath(dir_fd_, relative.substr(0, slash));
+    if (parent < 0) return {};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = temporary_name_for(leaf);
+        const int fd = ::openat(parent, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // The new file keeps the permissions of the one it replaces.
+            ::fchmod(fd, info.st_mode & 0777);
+            return {ReplacementFile(parent, fd, std::move(name), leaf), ErrorCode::NotDefined};
+        }
+        if (errno != EEXIST) {
+            const ErrorCode error = write_error_code(errno);
+            ::close(parent);
+            return {std::nullopt, error};
+        }
     }
-    return result;
+    ::close(parent);
+    return {};
 }
 
 } // namespace tftp

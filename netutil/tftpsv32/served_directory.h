@@ -1,11 +1,13 @@
 // The one directory the server serves: names from requests are resolved beneath it only.
 // Absolute names, drive letters, ".." and symbolic links leading out are refused, and so is
 // anything that is not a regular file; a write reaches only a file that already exists and
-// replaces its contents only when the settings allow it.
+// replaces it only when the settings allow it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "replacement_file.h"
 #include "tftp_packets.h"
 
 namespace tftp {
@@ -13,6 +15,11 @@ namespace tftp {
 struct OpenResult {
     int fd = -1;                                  // the open file, or -1
     ErrorCode error = ErrorCode::AccessViolation; // why not, when fd is -1
+};
+
+struct WriteTarget {
+    std::optional<ReplacementFile> file;          // the file to write, or none
+    ErrorCode error = ErrorCode::AccessViolation; // why not, when there is none
 };
 
 class ServedDirectory {
@@ -25,7 +32,8 @@ class ServedDirectory {
 
     bool valid() const { return dir_fd_ >= 0; }
     OpenResult open_for_read(std::string_view request_name) const;
-    OpenResult open_for_write(std::string_view request_name, bool allow_replace) const;
+    // The replacement of an existing file the serving user may write.
+    WriteTarget open_for_write(std::string_view request_name, bool allow_replace) const;
 
   private:
     OpenResult open_beneath(std::string_view request_name, int flags) const;

@@ -64,11 +64,8 @@ ServerOptions parse_options(std::string_view command_line) {
             break;
         }
     }
-    if (!options.log_file.empty()) options.logging = true;
-    if (verbose) {
-        options.logging = true;
-        if (options.log_file.empty()) options.log_file = default_log_file;
-    }
+    options.verbose = verbose;
+    options.logging = verbose || !options.log_file.empty();
     return options;
 }
 

@@ -12,7 +12,9 @@ inline constexpr const char* default_log_file = "XSYSLOG.DAT";
 struct ServerOptions {
     bool debug = false;
     bool logging = false;
-    std::string log_file; // empty: logging off unless "v" gave the default file
+    // "v": every packet is logged; without it a log holds each transfer's start, end and errors.
+    bool verbose = false;
+    std::string log_file; // "l"'s file; empty: the default file under the user's root
     int port = default_port;
 };
 

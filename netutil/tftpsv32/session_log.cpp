@@ -11,8 +11,9 @@ SessionLog::~SessionLog() {
     stop();
 }
 
-void SessionLog::start(const std::string& log_file, bool debug) {
+void SessionLog::start(const std::string& log_file, bool debug, bool verbose) {
     debug_ = debug;
+    verbose_ = verbose;
     // Opened now rather than at the end: by then the copy may have given up the rights the
     // log file needs.
     log_ = CreateFileA(log_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -20,6 +21,21 @@ void SessionLog::start(const std::string& log_file, bool debug) {
 }
 
 void SessionLog::line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    write_line(format, args);
+    va_end(args);
+}
+
+void SessionLog::block_line(const char* format, ...) {
+    if (!verbose()) return;
+    va_list args;
+    va_start(args, format);
+    write_line(format, args);
+    va_end(args);
+}
+
+void SessionLog::write_line(const char* format, va_list args) {
     if (!enabled()) return;
     if (temp_ == INVALID_HANDLE_VALUE) {
         char directory[MAX_PATH] = "";
@@ -40,10 +56,7 @@ void SessionLog::line(const char* format, ...) {
         }
     }
     char text[600];
-    va_list args;
-    va_start(args, format);
     int length = std::vsnprintf(text, sizeof text - 2, format, args);
-    va_end(args);
     if (length < 0) return;
     if (length > int(sizeof text) - 3) length = int(sizeof text) - 3;
     text[length++] = '\r';

@@ -1,6 +1,7 @@
 // TFTPSV32: one copy serves one transfer. It waits for the first request on the listening
 // port, hands the port on to a fresh copy of itself, serves the transfer from a socket of its
 // own and ends, appending its session to the log file.
+#include "listening_socket.h"
 #include "privilege_drop.h"
 #include "server_options.h"
 #include "serving_slots.h"
@@ -8,6 +9,7 @@
 #include "transfer_session.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
 // Last: its Winsock names are macros.
@@ -40,6 +42,11 @@ struct ServerState {
     tftp::SessionLog log;
     SOCKET listening = INVALID_SOCKET;
     tftp::ServingSlot slot;
+    // What the window shows: the copy's state, and for a transfer the bytes moved so far (the
+    // window is repainted for them at a tick, not at every block).
+    std::string state_text;
+    uint64_t bytes_moved = 0;
+    uint64_t bytes_shown = 0;
 };
 
 ServerState& server() {
@@ -49,6 +56,29 @@ ServerState& server() {
 
 void message(const char* text) {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+void show_state(ServerState& state, std::string text) {
+    state.state_text = std::move(text);
+    state.bytes_shown = state.bytes_moved;
+    if (state.window) InvalidateRect(state.window, nullptr, TRUE);
+}
+
+void paint(ServerState& state, HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int line = metrics.tmHeight + metrics.tmExternalLeading;
+    TextOutA(dc, 8, 8, state.state_text.data(), int(state.state_text.size()));
+    if (state.bytes_shown > 0) {
+        const std::string moved = std::to_string(state.bytes_shown) + " bytes so far";
+        TextOutA(dc, 8, 8 + line, moved.data(), int(moved.size()));
+    }
+    SelectObject(dc, old_font);
+    EndPaint(window, &ps);
 }
 
 } // namespace
@@ -67,6 +97,13 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_TIMER:
         state.tick_seen = true;
         ++state.ticks;
+        if (state.bytes_moved != state.bytes_shown) {
+            state.bytes_shown = state.bytes_moved;
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        return 0;
+    case WM_PAINT:
+        paint(state, window);
         return 0;
     case WM_REQUEST_WAITING:
         state.tick_seen = true;
@@ -108,6 +145,8 @@ bool create_window(ServerState& state) {
 }
 
 bool open_listening_socket(ServerState& state) {
+    state.listening = tftp::take_inherited_listening_socket(state.options.port);
+    if (state.listening != INVALID_SOCKET) return true;
     state.listening = socket(AF_INET, SOCK_DGRAM, 0);
     if (state.listening == INVALID_SOCKET) {
         message("Unable to obtain socket!");
@@ -150,14 +189,28 @@ bool datagram_waiting(SOCKET s) {
 }
 
 void hand_port_on(ServerState& state) {
-    closesocket(state.listening);
-    state.listening = INVALID_SOCKET;
     const std::string line = state.command_line.empty() ? std::string("tftpsv32.exe")
                                                         : "tftpsv32.exe " + state.command_line;
-    WinExec(line.c_str(), SW_SHOWMINNOACTIVE);
+    if (!tftp::start_successor(state.listening, line)) return; // listens again after the transfer
+    closesocket(state.listening);
+    state.listening = INVALID_SOCKET;
 }
 
-// Serves one datagram waiting on the listening socket; whether the copy keeps the port.
+// The log file: the one "l" names, else XSYSLOG.DAT in the user's first writeable configuration
+// directory (never the served directory, where any client could fetch it); none when there is
+// no such directory.
+std::string log_file_path(const tftp::ServerOptions& options) {
+    if (!options.log_file.empty()) return options.log_file;
+    EnsureSettingsKVT();
+    char directory[MAX_PATH] = "";
+    if (GetFirstWriteablePathKVT("KVT_CFG", directory, sizeof directory) <= 0 || !directory[0])
+        return {};
+    std::string path = directory;
+    if (path.back() != '\\') path += '\\';
+    return path + tftp::default_log_file;
+}
+
+// Serves one datagram waiting on the listening socket; whether the copy still listens.
 bool serve_datagram(ServerState& state) {
     char allowed_user[64] = "";
     GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
@@ -178,11 +231,16 @@ bool serve_datagram(ServerState& state) {
                                    unsigned(max_sessions < 1 ? 1 : max_sessions));
                            },
                            [&state] { hand_port_on(state); },
-                           [user] { return tftp::drop_root(user); }};
+                           [user] { return tftp::drop_root(user); },
+                           [&state](const std::string& text) { show_state(state, text); },
+                           state.bytes_moved};
     state.log.line(" ================ Client Session Started ================");
     const tftp::SessionOutcome outcome = tftp::run_session(host, state.listening);
     state.log.line(" ================ Client Session Ended ================");
-    return outcome == tftp::SessionOutcome::Refused;
+    // A copy that served still holds the port when no successor could be started: it is a
+    // listener again, not a serving copy.
+    state.slot.release();
+    return outcome != tftp::SessionOutcome::Failed && state.listening != INVALID_SOCKET;
 }
 
 void listen_and_serve(ServerState& state) {
@@ -191,6 +249,8 @@ void listen_and_serve(ServerState& state) {
         return;
     }
     for (bool listening = true; listening && !state.stop_requested;) {
+        state.bytes_moved = 0;
+        show_state(state, "Listening for requests on port " + std::to_string(state.options.port));
         WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
         while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
         WSAAsyncSelect(state.listening, state.window, 0, 0);
@@ -220,7 +280,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
     }
     state.command_line = command_tail ? command_tail : "";
     state.options = tftp::parse_options(state.command_line);
-    if (state.options.logging) state.log.start(state.options.log_file, state.options.debug);
+    if (state.options.logging) {
+        const std::string log_file = log_file_path(state.options);
+        if (!log_file.empty())
+            state.log.start(log_file, state.options.debug, state.options.verbose);
+    }
     if (open_listening_socket(state)) {
         listen_and_serve(state);
         state.log.finish();

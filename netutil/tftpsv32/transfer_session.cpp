@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 #include "tftp_packets.h"
@@ -17,13 +19,11 @@ namespace tftp {
 
 namespace {
 
+// What the session waits for: the packets it takes and the one it sends again depend on it.
 enum class State {
-    Idle = -1,
-    Requested = 0,
-    Reading = 1,
-    Writing = 2,
-    AwaitAck = 3,
-    AwaitData = 4
+    Starting,  // the request is being answered
+    AwaitAck,  // a read transfer: DATA sent, its ACK awaited
+    AwaitData, // a write transfer: ACK sent, the next DATA awaited
 };
 
 constexpr unsigned wait_ticks = 5;
@@ -49,11 +49,13 @@ class Session {
     bool send_next_block();
     bool read_ahead();
     bool write_data(std::span<const uint8_t> data);
+    bool store_written_file();
     Wait wait_for_packet();
     int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
     void send_error(unsigned number);
     void refuse(std::vector<uint8_t> packet);
     void send_ack();
+    void enter(State next);
     void end();
 
     SessionHost& host_;
@@ -73,11 +75,14 @@ class Session {
     bool prefetched_ = false;
     std::vector<uint8_t> last_ack_;
     int file_ = -1;
+    // A put's new file, which replaces the old one only once the last block is in.
+    std::optional<ReplacementFile> put_;
     uint64_t bytes_written_ = 0;
     uint16_t block_ = 0;
     bool sent_any_ = false;
     unsigned retransmissions_ = 0;
-    State state_ = State::Idle;
+    State state_ = State::Starting;
+    std::string file_name_;
     bool done_ = false;
 };
 
@@ -102,14 +107,15 @@ SessionOutcome Session::run() {
         refuse(build_error(uint16_t(ErrorCode::NotDefined), busy_text));
         return SessionOutcome::Refused;
     }
+    // The port goes on before the session's socket is made, so that the successor inherits
+    // the listening socket alone.
+    host_.hand_on();
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (socket_ == INVALID_SOCKET) {
         host_.log.line("Unable to obtain socket!");
         host_.log.line("Socket error");
         return SessionOutcome::Failed;
     }
-    host_.hand_on();
-    state_ = State::Requested;
     if (!host_.drop_privileges()) {
         send_error(unsigned(ErrorCode::AccessViolation));
         end();
@@ -140,7 +146,7 @@ bool Session::receive_first() {
         return false;
     }
     received_length_ = received_cut_ ? received_.size() : size_t(got);
-    host_.log.line("Received Packet. size = %d", int(received_length_));
+    host_.log.block_line("Received Packet. size = %d", int(received_length_));
     host_.log.line(" Remote Client Address %s", dotted(peer_));
     return true;
 }
@@ -150,20 +156,20 @@ void Session::serve_read(const std::string& name) {
     OpenResult opened = host_.directory.open_for_read(name);
     if (opened.fd < 0) return send_error(unsigned(opened.error));
     file_ = opened.fd;
-    state_ = State::Reading;
+    file_name_ = name;
     block_ = 0;
     send_next_block();
 }
 
 void Session::serve_write(const std::string& name) {
     host_.log.line("Command: WRQ - Receive Data from client");
-    OpenResult opened = host_.directory.open_for_write(name, host_.allow_replace);
-    if (opened.fd < 0) return send_error(unsigned(opened.error));
-    file_ = opened.fd;
-    state_ = State::Writing;
+    WriteTarget target = host_.directory.open_for_write(name, host_.allow_replace);
+    if (!target.file) return send_error(unsigned(target.error));
+    put_.emplace(std::move(*target.file));
+    file_name_ = name;
     block_ = 0;
+    enter(State::AwaitData);
     send_ack();
-    state_ = State::AwaitData;
 }
 
 void Session::exchange() {
@@ -210,7 +216,7 @@ bool Session::handle_packet() {
         return false;
     }
     received_length_ = cut ? received_.size() : size_t(got);
-    host_.log.line("Received Packet. size = %d", int(received_length_));
+    host_.log.block_line("Received Packet. size = %d", int(received_length_));
     if (!same_peer(from, peer_)) {
         // Someone else's packet: told so, and the transfer goes on.
         auto packet = build_error(unsigned(ErrorCode::UnknownTransferId));
@@ -225,7 +231,7 @@ bool Session::handle_packet() {
     }
     switch (Opcode(header->opcode)) {
     case Opcode::ACK:
-        host_.log.line("Command: ACK");
+        host_.log.block_line("Command: ACK");
         if (state_ != State::AwaitAck) {
             send_error(unsigned(ErrorCode::MisplacedAck));
             return false;
@@ -233,28 +239,23 @@ bool Session::handle_packet() {
         if (header->number == block_) return send_next_block();
         return retransmit();
     case Opcode::DATA: {
-        host_.log.line("Command: DATA");
+        host_.log.block_line("Command: DATA");
         if (state_ != State::AwaitData) {
             send_error(unsigned(ErrorCode::MisplacedData));
             return false;
         }
         if (header->number == uint16_t(block_ + 1)) {
             if (!write_data(
-                    std::span(received_.data() + header_size, received_length_ - header_size))) {
-                send_error(unsigned(ErrorCode::AccessViolation));
+                    std::span(received_.data() + header_size, received_length_ - header_size)))
                 return false;
-            }
             ++block_;
             retransmissions_ = 0;
         }
         if (received_length_ < max_packet) {
-            // The file ends where the received data ends. The last ACK tells the client the
-            // file is stored, so it goes only once the file is cut: a client that reads the
-            // file on its ACK must not find the end of an older, longer one.
-            if (::ftruncate(file_, off_t(bytes_written_)) != 0) {
-                send_error(unsigned(ErrorCode::AccessViolation));
-                return false;
-            }
+            // The last ACK tells the client the file is stored, so it goes only once the new
+            // file has taken the old one's place: a client that reads the file on its ACK
+            // must find what it sent.
+            if (!store_written_file()) return false;
             send_ack();
             return false;
         }
@@ -289,8 +290,9 @@ bool Session::send_next_block() {
     std::memcpy(data_.data() + header_size, next_.data(), next_length_);
     put_data_header(data_, block_);
     data_length_ = header_size + next_length_;
+    host_.bytes_moved += next_length_;
     sent_any_ = true;
-    state_ = State::AwaitAck;
+    enter(State::AwaitAck);
     if (send_packet(std::span(data_.data(), data_length_), "Data", "Send Data. Socket = %d") < 0) {
         send_error(unsigned(ErrorCode::AccessViolation));
         return false;
@@ -323,16 +325,22 @@ bool Session::read_ahead() {
     return true;
 }
 
+// Writes a DATA packet's bytes; a failure is told to the client with its own error.
 bool Session::write_data(std::span<const uint8_t> data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put =
-            ::pwrite(file_, data.data() + done, data.size() - done, off_t(bytes_written_ + done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += size_t(put);
+    if (const int error = put_->write_at(data, bytes_written_)) {
+        send_error(unsigned(write_error_code(error)));
+        return false;
     }
     bytes_written_ += data.size();
+    host_.bytes_moved = bytes_written_;
+    return true;
+}
+
+bool Session::store_written_file() {
+    if (const int error = put_->commit()) {
+        send_error(unsigned(write_error_code(error)));
+        return false;
+    }
     return true;
 }
 
@@ -357,13 +365,30 @@ Wait Session::wait_for_packet() {
 
 int Session::send_packet(std::span<const uint8_t> packet, const char* what,
                          const char* debug_what) {
-    host_.log.line("Send %s packet", what);
-    if (host_.log.debug()) host_.log.line(debug_what, int(socket_));
+    // An error packet belongs to the transfer's own lines; the rest only to a verbose log.
+    const bool error = std::string_view(what) == "Error";
+    auto log = [this, error](const char* format, auto... values) {
+        if (error)
+            host_.log.line(format, values...);
+        else
+            host_.log.block_line(format, values...);
+    };
+    log("Send %s packet", what);
+    if (host_.log.debug()) log(debug_what, int(socket_));
     int sent = sendto(socket_, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0,
                       reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_);
     const int result = sent == SOCKET_ERROR ? -(WSAGetLastError() - 10000) : sent;
-    host_.log.line("Put %s. size = %d", what, result);
+    log("Put %s. size = %d", what, result);
     return sent;
+}
+
+// Every change of state comes here: the window shows what the copy now does.
+void Session::enter(State next) {
+    if (next == state_) return;
+    state_ = next;
+    const std::string peer = dotted(peer_);
+    host_.show_state(next == State::AwaitAck ? "Sending " + file_name_ + " to " + peer
+                                             : "Receiving " + file_name_ + " from " + peer);
 }
 
 void Session::send_ack() {
@@ -383,6 +408,7 @@ void Session::end() {
         ::close(file_);
         file_ = -1;
     }
+    put_.reset(); // a put that did not complete leaves the old file as it was
     host_.log.line("Close Net. Socket = %d", int(socket_));
     closesocket(socket_);
     socket_ = INVALID_SOCKET;

@@ -3,7 +3,9 @@
 // with retransmission, until the transfer completes or fails.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "win/user.h"
 
@@ -29,10 +31,15 @@ struct SessionHost {
     bool& packet_waiting;
     // Takes a serving slot; false when as many copies serve as the settings allow.
     std::function<bool()> take_slot;
-    // Hands the port on: closes the listening socket and starts the fresh copy.
+    // Hands the port on: starts the fresh copy with the listening socket, which this copy then
+    // lets go of (it keeps it when no copy could be started).
     std::function<void()> hand_on;
     // Gives up root once the port is handed on; false when it could not be given up.
     std::function<bool()> drop_privileges;
+    // Tells the window what the copy does now ("Sending NAME to ADDRESS").
+    std::function<void(const std::string&)> show_state;
+    // The file's bytes sent or stored so far, which the window shows.
+    uint64_t& bytes_moved;
 };
 
 enum class SessionOutcome {

@@ -1,5 +1,5 @@
 // USRIND32's start: resources, Winsock, one copy at a time, the window, the finger service
-// on its timer, and the message loop through the accelerators.
+// on its socket messages, and the message loop through the accelerators.
 #include "daemon_window.h"
 #include "finger_answer.h"
 #include "program_resources.h"
@@ -38,7 +38,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         release();
         return 0;
     }
-    state.listener = fingerd::open_listener();
+    state.listener = fingerd::open_listener(window);
     if (state.listener.failed) {
         char text[128];
         wsprintfA(text, "%s%d", state.listener.failed, 10000 - state.listener.error);

@@ -1,17 +1,19 @@
 // USRIND32: the finger daemon's window, an editor for the plan text that every finger query
-// is answered with; start-up, the menu, saving, and the once-a-second answering tick.
+// is answered with; start-up, the menu, saving, and the socket messages that answer queries.
 #include "daemon_window.h"
 #include "finger_answer.h"
 #include "main_window.h"
 #include "plan_file.h"
-#include "program_resources.h"
+#include "window_menu.h"
 #include "usrind32_ids.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/resource.h"
 #include "win/user.h"
 
+#include <algorithm>
 #include <string>
 
 // The window procedure, exported under its own name; its kind below names it.
@@ -57,6 +59,11 @@ void file_warning(const char* text) {
                 MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
+// The line under the editor says which plan is served, and where Save Plan keeps it.
+void show_status(const std::string& text) {
+    SetWindowTextA(daemon().status, text.c_str());
+}
+
 std::string editor_text() {
     std::string text(fingerd::plan_file_limit + 1, '\0');
     const int length = GetWindowTextA(daemon().editor, text.data(), int(text.size()));
@@ -77,6 +84,7 @@ void save_plan() {
         return;
     }
     state.saved_text = text;
+    show_status("Serving the plan saved in " + state.plan_path);
 }
 
 void load_plan() {
@@ -85,25 +93,43 @@ void load_plan() {
     // The daemon may be the first program started on a fresh root: the settings file it reads
     // the plan's directory from is made with its defaults.
     EnsureSettingsKVT();
-    fingerd::PlanLocation location = fingerd::locate_plan();
+    const fingerd::PlanLocation location = fingerd::locate_plan();
     std::string shown = default_text;
-    if (location.found) {
-        if (auto text = fingerd::read_plan(location.path)) {
+    state.plan_path = location.save_path;
+    if (!location.found_path.empty()) {
+        if (auto text = fingerd::read_plan(location.found_path)) {
             shown = *text;
-            state.plan_path = location.path;
+            show_status("Serving the plan in " + location.found_path);
         } else {
             file_warning("Unable to open PLAN.TXT for reading");
+            state.plan_path.clear();
+            show_status("PLAN.TXT could not be read: serving the default plan");
         }
         state.saved_text = shown;
     } else {
-        file_warning("Unable to find PLAN.TXT\nUsing default information");
-        state.plan_path = location.path;
+        // Said in the window rather than in a box, so that the service starts at once.
         state.saved_text.clear(); // the default text counts as a change to save
         if (location.no_config_list)
-            file_warning("Could not find the entry KVT_CFG in KVTPRO.INI\nYou may not be able to "
-                         "save any information into PLAN.TXT");
+            show_status("Serving the default plan: no PLAN.TXT, and no KVT_CFG in KVTPRO.INI to "
+                        "save one in");
+        else if (state.plan_path.empty())
+            show_status("Serving the default plan: no PLAN.TXT, and no KVT_CFG directory can be "
+                        "written");
+        else
+            show_status("Serving the default plan (no PLAN.TXT); Ctrl+S saves it as " +
+                        state.plan_path);
     }
     SetWindowTextA(state.editor, shown.c_str());
+}
+
+void lay_out(HWND window) {
+    DaemonState& state = daemon();
+    RECT area{};
+    GetClientRect(window, &area);
+    const int status_height = state.status_height;
+    MoveWindow(state.editor, 0, 0, area.right, std::max(0, int(area.bottom) - status_height), TRUE);
+    MoveWindow(state.status, 2, std::max(0, int(area.bottom) - status_height),
+               std::max(0, int(area.right) - 4), status_height, TRUE);
 }
 
 // Asks about unsaved changes; false when the user chose to keep the program running.
@@ -124,11 +150,10 @@ bool save_prompt() {
 void end_program() {
     DaemonState& state = daemon();
     state.stopping = true;
-    SetMenu(state.window, nullptr);
-    if (state.menu) DestroyMenu(state.menu);
-    state.menu = nullptr;
+    netutil::detach_menu(state.window, state.menu);
     if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
     state.listener.socket = INVALID_SOCKET;
+    state.service.close_all();
     KillTimer(state.window, answer_timer);
     DestroyWindow(state.window);
 }
@@ -138,14 +163,8 @@ constexpr netutil::HelpMenu help_menu{IDM_HELP_DAEMON, IDM_HELP_ON_HELP, IDM_ABO
                                       65541,           "FINGERD"};
 
 void update_menu(HMENU menu) {
-    DaemonState& state = daemon();
-    DWORD start = 0, end = 0;
-    SendMessageA(state.editor, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-    const UINT selection = start != end ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(menu, IDM_SAVE_PLAN, unsaved_changes() ? MF_ENABLED : MF_GRAYED);
-    EnableMenuItem(menu, IDM_CUT, selection);
-    EnableMenuItem(menu, IDM_COPY, selection);
-    EnableMenuItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED);
+    netutil::enable_edit_items(menu, daemon().editor, {IDM_CUT, IDM_COPY}, IDM_PASTE);
 }
 
 void command(HWND window, WORD id, WORD notification) {
@@ -195,12 +214,24 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
                                 ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                             0, 0, 0, 0, window, HMENU(INT_PTR(editor_id)), state.instance, nullptr);
         SendMessageA(state.editor, EM_LIMITTEXT, fingerd::editor_limit, 0);
-        state.menu = netutil::load_menu(state.resources, state.instance, "FingerD_Menu");
-        SetMenu(window, state.menu);
+        state.status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+                                       0, 0, 0, 0, window, nullptr, state.instance, nullptr);
+        {
+            HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+            SendMessageA(state.status, WM_SETFONT, WPARAM(font), FALSE);
+            HDC dc = GetDC(window);
+            HGDIOBJ old_font = SelectObject(dc, font);
+            TEXTMETRICA metrics{};
+            GetTextMetricsA(dc, &metrics);
+            SelectObject(dc, old_font);
+            ReleaseDC(window, dc);
+            state.status_height = metrics.tmHeight + metrics.tmExternalLeading + 4;
+        }
+        state.menu = netutil::attach_menu(window, state.resources, state.instance, "FingerD_Menu");
         load_plan();
         return 0;
     case WM_SIZE:
-        MoveWindow(state.editor, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        lay_out(window);
         return 0;
     case WM_SETFOCUS:
         SetFocus(state.editor);
@@ -212,9 +243,13 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         command(window, LOWORD(wparam), HIWORD(wparam));
         return 0;
     case WM_TIMER:
-        if (wparam == answer_timer && state.listener.socket != INVALID_SOCKET &&
-            fingerd::answer_waiting_connection(state.listener, editor_text(), state.stopping,
-                                               window) == fingerd::Poll::Failed)
+        if (wparam == answer_timer) state.service.tick(window);
+        return 0;
+    case fingerd::WM_FINGER_SOCKET:
+        if (state.stopping) return 0;
+        if (SOCKET(wparam) != state.listener.socket)
+            state.service.connection_event(SOCKET(wparam), WSAGETSELECTEVENT(lparam), window);
+        else if (!state.service.accept_waiting(state.listener.socket, editor_text(), window))
             DestroyWindow(window);
         return 0;
     case WM_CLOSE:
@@ -231,6 +266,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_DESTROY:
         if (state.listener.socket != INVALID_SOCKET) closesocket(state.listener.socket);
         state.listener.socket = INVALID_SOCKET;
+        state.service.close_all();
         end_window(window);
         return 0;
     default:

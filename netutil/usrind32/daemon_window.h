@@ -17,10 +17,13 @@ struct DaemonState {
     std::string caption = "Finger Daemon";
     HWND window = nullptr;
     HWND editor = nullptr;
+    HWND status = nullptr; // the line under the editor: which plan is served
+    int status_height = 0;
     HMENU menu = nullptr;
     std::string plan_path;
     std::string saved_text;
     Listener listener;
+    FingerService service;
     bool stopping = false;
 };
 

@@ -1,6 +1,6 @@
-// Accepting a finger connection and sending it the plan text, with the query read and dropped
-// as it arrives (bounded), one message dispatched per step, and the connection closed when it
-// goes idle.
+// Accepting finger connections and answering each with the plan text: the answer is sent as the
+// socket takes it, the query read and dropped as it arrives (bounded), and the connection closed
+// once the client has closed its side, or after a bounded wait.
 #include "finger_answer.h"
 
 #include <algorithm>
@@ -10,18 +10,13 @@ namespace fingerd {
 
 namespace {
 
+// The system's largest backlog: a crowd that connects at once is queued, not refused.
+constexpr int full_backlog = 0x7fffffff;
+
 void show_socket_error(HWND owner, const char* text, int error) {
     char message[128];
     std::snprintf(message, sizeof message, "%s%d", text, 10000 - error);
     MessageBoxA(owner, message, "Finger Daemon", MB_OK | MB_ICONSTOP);
-}
-
-void dispatch_one_message() {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 bool set_blocking(SOCKET s, bool blocking) {
@@ -29,66 +24,9 @@ bool set_blocking(SOCKET s, bool blocking) {
     return ioctlsocket(s, FIONBIO, &nonblocking) != SOCKET_ERROR;
 }
 
-// Waits a little for the socket to be writable or readable, so a retry does not spin.
-void wait_briefly(SOCKET s) {
-    fd_set writable{}, readable{};
-    FD_ZERO(&writable);
-    FD_ZERO(&readable);
-    FD_SET(s, &writable);
-    FD_SET(s, &readable);
-    timeval slice{0, 50 * 1000};
-    select(0, &readable, &writable, nullptr, &slice);
-}
-
-class QueryDrain {
-  public:
-    explicit QueryDrain(SOCKET s) : socket_(s) {}
-    // Reads and drops up to 256 bytes; false once the client has closed its side.
-    bool drop_some() {
-        if (taken_ >= query_limit) return true;
-        char unused[256];
-        const int want = int(std::min(sizeof unused, query_limit - taken_));
-        const int got = recv(socket_, unused, want, 0);
-        if (got > 0) taken_ += size_t(got);
-        return got != 0;
-    }
-
-  private:
-    SOCKET socket_;
-    size_t taken_ = 0;
-};
-
-void send_plan(SOCKET connection, const std::string& plan, const bool& stopping) {
-    QueryDrain query(connection);
-    const size_t size = std::min(plan.size(), size_t(4096));
-    size_t sent = 0;
-    DWORD last_progress = GetTickCount();
-    while (sent < size && !stopping) {
-        const int put = send(connection, plan.data() + sent, int(size - sent), 0);
-        const int error = put == SOCKET_ERROR ? WSAGetLastError() : 0;
-        if (put > 0) {
-            sent += size_t(put);
-            last_progress = GetTickCount();
-        }
-        query.drop_some();
-        dispatch_one_message();
-        if (put == SOCKET_ERROR && error != WSAEWOULDBLOCK) return;
-        if (GetTickCount() - last_progress > idle_limit_ms) return;
-        if (put == SOCKET_ERROR) wait_briefly(connection);
-    }
-    // The client may still be sending its query: read it (bounded) until it closes, so that
-    // closing on unread bytes does not reset the connection under the answer.
-    shutdown(connection, SD_SEND);
-    const DWORD start = GetTickCount();
-    while (!stopping && GetTickCount() - start < 1000 && query.drop_some()) {
-        wait_briefly(connection);
-        dispatch_one_message();
-    }
-}
-
 } // namespace
 
-Listener open_listener() {
+Listener open_listener(HWND window) {
     Listener result;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET) return {s, WSAGetLastError(), "Unable to open Socket: Errno - "};
@@ -101,9 +39,9 @@ Listener open_listener() {
     const char* failed = nullptr;
     if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
         failed = "Unable to bind to socket: Errno - ";
-    else if (listen(s, 1) == SOCKET_ERROR)
+    else if (listen(s, full_backlog) == SOCKET_ERROR)
         failed = "Unable to listen on socket: Errno - ";
-    else if (!set_blocking(s, false))
+    else if (WSAAsyncSelect(s, window, WM_FINGER_SOCKET, FD_ACCEPT) == SOCKET_ERROR)
         failed = "Unable to set socket non-blocking: Errno - ";
     if (failed) {
         result.error = WSAGetLastError();
@@ -115,28 +53,97 @@ Listener open_listener() {
     return result;
 }
 
-Poll answer_waiting_connection(Listener& listener, const std::string& plan, const bool& stopping,
-                               HWND owner) {
-    SOCKET connection = accept(listener.socket, nullptr, nullptr);
-    if (connection == INVALID_SOCKET)
-        return WSAGetLastError() == WSAEWOULDBLOCK ? Poll::Nothing : Poll::Failed;
-    closesocket(listener.socket);
-    listener.socket = INVALID_SOCKET;
-    BOOL keep_alive = TRUE;
-    if (setsockopt(connection, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep_alive),
-                   sizeof keep_alive) == SOCKET_ERROR) {
-        closesocket(connection);
-        return Poll::Failed;
+bool FingerService::accept_waiting(SOCKET listener, const std::string& plan, HWND window) {
+    for (;;) {
+        SOCKET accepted = accept(listener, nullptr, nullptr);
+        if (accepted == INVALID_SOCKET) return WSAGetLastError() == WSAEWOULDBLOCK;
+        BOOL keep_alive = TRUE;
+        if (setsockopt(accepted, SOL_SOCKET, SO_KEEPALIVE,
+                       reinterpret_cast<const char*>(&keep_alive),
+                       sizeof keep_alive) == SOCKET_ERROR) {
+            closesocket(accepted);
+            return false;
+        }
+        // The connection's own events; this also makes it non-blocking.
+        if (WSAAsyncSelect(accepted, window, WM_FINGER_SOCKET, FD_READ | FD_WRITE | FD_CLOSE) ==
+            SOCKET_ERROR) {
+            show_socket_error(window, "Unable to set socket non-blocking: Errno - ",
+                              WSAGetLastError());
+            closesocket(accepted);
+            continue;
+        }
+        Connection& connection = connections_.emplace_back();
+        connection.socket = accepted;
+        connection.answer = plan.substr(0, 4096);
+        connection.last_progress = GetTickCount();
+        send_more(connection);
     }
-    if (!set_blocking(connection, false))
-        show_socket_error(owner, "Unable to set socket non-blocking: Errno - ", WSAGetLastError());
-    else
-        send_plan(connection, plan, stopping);
-    if (!set_blocking(connection, true))
-        show_socket_error(owner, "Unable to set socket blocking: Errno - ", WSAGetLastError());
-    closesocket(connection);
-    listener = open_listener();
-    return listener.failed ? Poll::Failed : Poll::Answered;
+}
+
+void FingerService::send_more(Connection& connection) {
+    while (!connection.answered && connection.sent < connection.answer.size()) {
+        const int put = send(connection.socket, connection.answer.data() + connection.sent,
+                             int(connection.answer.size() - connection.sent), 0);
+        if (put == SOCKET_ERROR) return; // would block: FD_WRITE comes back; else FD_CLOSE
+        connection.sent += size_t(put);
+        connection.last_progress = GetTickCount();
+    }
+    if (!connection.answered) {
+        shutdown(connection.socket, SD_SEND);
+        connection.answered = true;
+        connection.answered_at = GetTickCount();
+    }
+}
+
+bool FingerService::drop_query(Connection& connection) {
+    char unused[256];
+    while (connection.query_taken < query_limit) {
+        const int want = int(std::min(sizeof unused, query_limit - connection.query_taken));
+        const int got = recv(connection.socket, unused, want, 0);
+        if (got == 0) return false;
+        if (got == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK;
+        connection.query_taken += size_t(got);
+        connection.last_progress = GetTickCount();
+    }
+    // A client that floods is not read to the end: it is closed once answered.
+    return !connection.answered;
+}
+
+void FingerService::connection_event(SOCKET socket, WORD event, HWND window) {
+    const auto found = std::find_if(connections_.begin(), connections_.end(),
+                                    [socket](const Connection& c) { return c.socket == socket; });
+    if (found == connections_.end()) return;
+    const size_t index = size_t(found - connections_.begin());
+    Connection& connection = *found;
+    bool done = event == FD_CLOSE;
+    if (event == FD_WRITE) send_more(connection);
+    if (event == FD_READ && !drop_query(connection) && connection.answered) done = true;
+    if (done) close(index, window);
+}
+
+void FingerService::tick(HWND window) {
+    const DWORD now = GetTickCount();
+    for (size_t i = connections_.size(); i-- > 0;) {
+        const Connection& c = connections_[i];
+        if (c.answered ? now - c.answered_at > linger_limit_ms
+                       : now - c.last_progress > idle_limit_ms)
+            close(i, window);
+    }
+}
+
+void FingerService::close(size_t index, HWND window) {
+    // Out of the list first: an error box below runs a message loop that may close others.
+    const SOCKET s = connections_[index].socket;
+    connections_.erase(connections_.begin() + std::ptrdiff_t(index));
+    WSAAsyncSelect(s, window, 0, 0);
+    if (!set_blocking(s, true))
+        show_socket_error(window, "Unable to set socket blocking: Errno - ", WSAGetLastError());
+    closesocket(s);
+}
+
+void FingerService::close_all() {
+    for (const Connection& c : connections_) closesocket(c.socket);
+    connections_.clear();
 }
 
 } // namespace fingerd

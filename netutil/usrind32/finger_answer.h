@@ -1,8 +1,11 @@
-// The finger service: a listening socket on port 79 polled once a second, and the answer to
-// one connection, which is always the whole plan text whatever the query asked.
+// The finger service: a listening socket on port 79 that stays open, with the system's full
+// backlog, while connections are answered; each connection is answered as soon as it is
+// accepted with the whole plan text, whatever the query asked. Socket messages drive it, so
+// many clients are answered side by side and none waits for another.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win/user.h"
 // Last: its Winsock names are macros.
@@ -11,12 +14,17 @@
 namespace fingerd {
 
 inline constexpr u_short finger_port = 79;
+// The message the listening socket and every connection report their events with.
+inline constexpr UINT WM_FINGER_SOCKET = WM_USER + 20;
 // What is read of a client's query before the rest is left unread: RFC 1288 queries are a
 // line, and nothing the client sends is interpreted.
 inline constexpr size_t query_limit = 1024;
-// A connection that takes nothing for this long is closed, so that one silent client cannot
-// hold the only connection the service answers at a time.
+// A connection that takes nothing for this long is closed, so that a silent client holds
+// nothing for long.
 inline constexpr DWORD idle_limit_ms = 10000;
+// How long an answered connection waits for the client to close its side: closing on unread
+// query bytes would reset the connection under the answer.
+inline constexpr DWORD linger_limit_ms = 1000;
 
 struct Listener {
     SOCKET socket = INVALID_SOCKET;
@@ -24,15 +32,37 @@ struct Listener {
     const char* failed = nullptr; // its message, or null when listening
 };
 
-// A non-blocking listening socket on the finger port.
-Listener open_listener();
+// A listening socket on the finger port whose connections are announced to `window`.
+Listener open_listener(HWND window);
 
-enum class Poll { Nothing, Answered, Failed };
+class FingerService {
+  public:
+    // Accepts every connection waiting on the listener and starts its answer: `plan` as it
+    // stands now. False when the listener failed (the program ends).
+    bool accept_waiting(SOCKET listener, const std::string& plan, HWND window);
+    // An event of one connection (WM_FINGER_SOCKET): more of the answer sent, the query read
+    // and dropped, the connection closed when it is done.
+    void connection_event(SOCKET connection, WORD event, HWND window);
+    // Once a second: ends connections that went idle or waited long enough for their close.
+    void tick(HWND window);
+    void close_all();
+    size_t open_connections() const { return connections_.size(); }
 
-// One timer tick: accepts a waiting connection and answers it. While answering, no listener
-// exists; a new one is opened afterwards (Failed when that or the accept fails). Messages go on
-// being dispatched while the answer is sent; `stopping` ends the sending.
-Poll answer_waiting_connection(Listener& listener, const std::string& plan, const bool& stopping,
-                               HWND owner);
+  private:
+    struct Connection {
+        SOCKET socket = INVALID_SOCKET;
+        std::string answer;
+        size_t sent = 0;
+        size_t query_taken = 0;
+        DWORD last_progress = 0;
+        bool answered = false; // all sent and our side shut
+        DWORD answered_at = 0;
+    };
+    void send_more(Connection& connection);
+    // Reads and drops what the client sent; false once it has closed its side.
+    bool drop_query(Connection& connection);
+    void close(size_t index, HWND window);
+    std::vector<Connection> connections_;
+};
 
 } // namespace fingerd

@@ -4,6 +4,7 @@
 #include "kvtut32.h"
 #include "win/kernel.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fingerd {
@@ -11,20 +12,18 @@ namespace fingerd {
 PlanLocation locate_plan() {
     PlanLocation location;
     std::array<char, MAX_PATH> directory{};
-    if (GetFileLocationKVT("PLAN.TXT", "KVT_CFG", directory.data(), int(directory.size())) > 0) {
-        location.path = std::string(directory.data()) + "\\PLAN.TXT";
-        location.found = true;
-        return location;
-    }
+    if (GetFileLocationKVT("PLAN.TXT", "KVT_CFG", directory.data(), int(directory.size())) > 0)
+        location.found_path = std::string(directory.data()) + "\\PLAN.TXT";
     std::array<char, 256> list{};
     GetKeyStringKVT("KVT_CFG", list.data(), int(list.size()));
-    std::string first(list.data());
-    first = first.substr(0, first.find(';'));
-    if (first.empty()) {
-        location.no_config_list = true;
-        return location;
+    location.no_config_list = list[0] == '\0';
+    directory.fill('\0');
+    if (GetFirstWriteablePathKVT("KVT_CFG", directory.data(), int(directory.size())) > 0 &&
+        directory[0]) {
+        std::string path = directory.data();
+        if (path.back() != '\\') path += '\\';
+        location.save_path = path + "PLAN.TXT";
     }
-    location.path = first + "\\PLAN.TXT";
     return location;
 }
 
@@ -44,14 +43,28 @@ std::optional<std::string> read_plan(const std::string& path) {
 }
 
 bool write_plan(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // The text goes to a temporary file beside the plan, renamed over it once written whole: a
+    // kill or a full disk during the save leaves the old plan as it was.
+    const size_t slash = path.find_last_of("\\/");
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::array<char, MAX_PATH> temporary{};
+    if (!GetTempFileNameA(directory.c_str(), "PLN", 0, temporary.data())) return false;
+    HANDLE file = CreateFileA(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temporary.data());
+        return false;
+    }
     const DWORD size = DWORD(std::min(text.size(), plan_file_limit));
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
+    const BOOL ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size &&
+                    FlushFileBuffers(file);
     CloseHandle(file);
-    return ok;
+    if (!ok || !MoveFileExA(temporary.data(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.data());
+        return false;
+    }
+    return true;
 }
 
 } // namespace fingerd

@@ -135,8 +135,19 @@ void append_answer(const std::string& text) {
     SendMessageA(answer, EM_REPLACESEL, 0, LPARAM(text.c_str()));
 }
 
+// The caret goes to the start of the answer's last line: following a long last line while it
+// was appended scrolled the view sideways, hiding where every line begins.
+void show_lines_from_their_start() {
+    HWND answer = client().answer;
+    const LRESULT line_start = SendMessageA(answer, EM_LINEINDEX, WPARAM(-1), 0);
+    if (line_start < 0) return;
+    SendMessageA(answer, EM_SETSEL, WPARAM(line_start), LPARAM(line_start));
+    SendMessageA(answer, EM_SCROLLCARET, 0, 0);
+}
+
 void return_to_idle() {
     ClientState& state = client();
+    show_lines_from_their_start();
     state.busy = false;
     state.lookup = nullptr;
     enable_form(true);

@@ -4,6 +4,7 @@
 #include "form_over_pane.h"
 #include "main_window.h"
 #include "program_resources.h"
+#include "window_menu.h"
 #include "usrinf32_ids.h"
 
 #include "kvtut32.h"
@@ -49,10 +50,7 @@ constexpr netutil::HelpMenu help_menu{IDM_HELP_FINGER, IDM_HELP_ON_HELP, IDM_ABO
 
 void update_menu(HMENU menu) {
     ClientState& state = client();
-    DWORD start = 0, end = 0;
-    SendMessageA(state.answer, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-    EnableMenuItem(menu, IDM_COPY, start != end ? MF_ENABLED : MF_GRAYED);
-    EnableMenuItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED);
+    netutil::enable_edit_items(menu, state.answer, {IDM_COPY}, IDM_PASTE);
     const LRESULT lines = SendMessageA(state.answer, EM_GETLINECOUNT, 0, 0);
     EnableMenuItem(menu, IDM_CLEAR, lines >= 2 ? MF_ENABLED : MF_GRAYED);
 }
@@ -129,8 +127,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     switch (msg) {
     case WM_CREATE:
         state.window = window;
-        state.menu = netutil::load_menu(state.resources, state.instance, "finger_menu");
-        SetMenu(window, state.menu);
+        state.menu = netutil::attach_menu(window, state.resources, state.instance, "finger_menu");
         state.form = netutil::create_form(state.resources, state.instance, "HOST_USER", window,
                                           HostUserDialog);
         if (!state.form) {
@@ -155,9 +152,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         if (state.ctl3d) Ctl3d_ColorChange();
         return 0;
     case WM_CLOSE:
-        SetMenu(window, nullptr);
-        if (state.menu) DestroyMenu(state.menu);
-        state.menu = nullptr;
+        netutil::detach_menu(window, state.menu);
         if (state.form) DestroyWindow(state.form);
         state.form = nullptr;
         DestroyWindow(window);

@@ -4,6 +4,7 @@
 // environment (see process_startup.h) and, for Linux tools, as argv split by Win32's rules.
 #include "command_line.h"
 #include "dos_path.h"
+#include "inheritable_descriptors.h"
 #include "last_error.h"
 #include "module_search.h"
 #include "process_object.h"
@@ -104,7 +105,8 @@ bool named(std::string_view entry, std::string_view name) {
 
 bool is_startup_variable(std::string_view entry) {
     return named(entry, kvt::env_command_line) || named(entry, kvt::env_command_line_pid) ||
-           named(entry, kvt::env_show_command) || named(entry, kvt::env_exit_pipe);
+           named(entry, kvt::env_show_command) || named(entry, kvt::env_exit_pipe) ||
+           named(entry, kvt::env_inherited_descriptors);
 }
 
 // The child's environment: the caller's block (or ours), without stale start-up variables,
@@ -157,9 +159,10 @@ void write_decimal(char* at, size_t width, long value) {
 extern "C" {
 
 KVT_API BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES,
-                                   LPSECURITY_ATTRIBUTES, BOOL, DWORD creation_flags,
-                                   LPVOID environment, LPCSTR current_directory,
-                                   LPSTARTUPINFOA startup_info, LPPROCESS_INFORMATION information) {
+                                   LPSECURITY_ATTRIBUTES, BOOL inherit_handles,
+                                   DWORD creation_flags, LPVOID environment,
+                                   LPCSTR current_directory, LPSTARTUPINFOA startup_info,
+                                   LPPROCESS_INFORMATION information) {
     if (!application && !command_line) return fail(ERROR_INVALID_PARAMETER);
     std::string line = command_line ? command_line : application;
     std::string program = application ? application : kvt::command_program(line);
@@ -192,6 +195,13 @@ KVT_API BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR command_line, LPSEC
     if (startup_info && (startup_info->dwFlags & STARTF_USESHOWWINDOW))
         env.push_back(std::string(kvt::env_show_command) + "=" +
                       std::to_string(startup_info->wShowWindow));
+    const std::vector<int> inherited =
+        inherit_handles ? kvt::inheritable_descriptors() : std::vector<int>{};
+    if (!inherited.empty()) {
+        std::string list;
+        for (int fd : inherited) list += (list.empty() ? "" : ",") + std::to_string(fd);
+        env.push_back(std::string(kvt::env_inherited_descriptors) + "=" + list);
+    }
     constexpr size_t pid_width = 10; // the child writes its pid here after the fork
     env.push_back(std::string(kvt::env_command_line_pid) + "=" + std::string(pid_width, '0'));
     size_t pid_slot = env.size() - 1, pid_at = kvt::env_command_line_pid.size() + 1;
@@ -216,6 +226,7 @@ KVT_API BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR command_line, LPSEC
     if (pid == 0) {
         write_decimal(pid_text, pid_width, long(::getpid()));
         ::fcntl(keep_fd, F_SETFD, 0);
+        for (int fd : inherited) ::fcntl(fd, F_SETFD, 0);
         if (chdir_to && ::chdir(chdir_to) != 0) {
             int error = errno;
             ssize_t ignored = ::write(report_fd, &error, sizeof error);

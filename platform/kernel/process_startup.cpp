@@ -4,6 +4,7 @@
 #include "process_startup.h"
 
 #include "command_line.h"
+#include "inheritable_descriptors.h"
 
 #include "win/kernel/process.h"
 
@@ -56,7 +57,9 @@ __attribute__((constructor)) void take_startup(int argc, char** argv, char**) {
     std::string line = take_variable(env_command_line);
     std::string show = take_variable(env_show_command);
     std::string pipe = take_variable(env_exit_pipe);
+    std::string inherited = take_variable(env_inherited_descriptors);
     if (for_us) {
+        keep_inherited_descriptors(inherited);
         s.command_line = line;
         s.show_command = parse_int(show, -1);
         s.exit_pipe = parse_int(pipe, -1);

@@ -130,8 +130,9 @@ void on_ready(int fd, uint64_t serial, short revents) {
             acted = true;
         }
         if ((revents & (POLLIN | POLLHUP | POLLERR)) && a.read_enabled) {
-            const int waiting = bytes_waiting(state);
-            if (waiting > 0 || state.type != SOCK_STREAM) {
+            // A datagram socket is readable whenever it is ready; only a stream asks the kernel
+            // whether readiness means data or its end (one call fewer a datagram).
+            if (state.type != SOCK_STREAM || bytes_waiting(state) > 0) {
                 // Until recv is called no further FD_READ, and no FD_CLOSE before the data.
                 a.read_enabled = false;
                 if (wants(a, FD_READ)) post_event(state, FD_READ, 0);

@@ -23,6 +23,7 @@ inline constexpr int so_rcvbuf = SO_RCVBUF;
 inline constexpr int so_error = SO_ERROR;
 inline constexpr int so_type = SO_TYPE;
 inline constexpr int so_acceptconn = SO_ACCEPTCONN;
+inline constexpr int so_domain = SO_DOMAIN;
 inline constexpr int so_debug = SO_DEBUG;
 inline constexpr unsigned long fionread = FIONREAD;
 inline constexpr unsigned long siocatmark = SIOCATMARK;

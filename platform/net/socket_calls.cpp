@@ -1,6 +1,7 @@
 // Making, binding, connecting, accepting, shutting down and closing sockets, and their names.
 #include "async_select.h"
 #include "blocking_calls.h"
+#include "inheritable_descriptors.h"
 #include "socket_table.h"
 
 #include <cstring>
@@ -186,6 +187,7 @@ KVT_API int WINAPI closesocket(SOCKET s) {
     const int fd = state->fd;
     async_stop(*state);
     sockets().erase(fd);
+    kvt::forget_inheritable(fd);
     state.unlock();
     // The kernel applies the linger setting: a graceful close in the background by default,
     // a reset for a zero timeout, a bounded wait otherwise.

@@ -1,4 +1,5 @@
 // The process's socket table and start-up count.
+#include "inheritable_descriptors.h"
 #include "socket_table.h"
 
 #include <poll.h>
@@ -50,6 +51,8 @@ SocketState& add_socket(int fd, int type, Phase phase) {
     state.serial = next_serial++;
     state.type = type;
     state.phase = phase;
+    // A socket is inheritable, as Winsock's are: a child started with bInheritHandles has it.
+    mark_inheritable(fd);
     return state;
 }
 

@@ -1,10 +1,14 @@
 // WSAStartup and WSACleanup: Winsock's version negotiation and start-up count, and the
 // thread's Winsock error.
+#include "os_sockets.h"
+
 #include "async_lookups.h"
 #include "async_select.h"
+#include "inheritable_descriptors.h"
 #include "socket_table.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +30,38 @@ void fill_data(WSADATA& data, WORD version) {
     data.lpVendorInfo = nullptr;
 }
 
+// What a socket the parent passed on is: its type, and for a stream socket whether it listens
+// or is connected.
+Phase phase_of(int fd, int type) {
+    if (type != SOCK_STREAM) return Phase::Datagram;
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (::getsockopt(fd, os::sol_socket, os::so_acceptconn, &listening, &length) == 0 && listening)
+        return Phase::Listening;
+    sockaddr_in peer{};
+    length = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? Phase::Connected
+                                                                               : Phase::Fresh;
+}
+
+// The first start-up takes the IPv4 sockets the parent passed on into the table, under the
+// numbers the parent knew them by. Anything else among them is left alone.
+void adopt_inherited_sockets() {
+    for (int fd : take_inherited_descriptors()) {
+        int domain = 0, type = 0;
+        socklen_t length = sizeof domain;
+        if (::getsockopt(fd, os::sol_socket, os::so_domain, &domain, &length) != 0 ||
+            domain != AF_INET)
+            continue;
+        length = sizeof type;
+        if (::getsockopt(fd, os::sol_socket, os::so_type, &type, &length) != 0 ||
+            sockets().count(fd))
+            continue;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        add_socket(fd, type, phase_of(fd, type));
+    }
+}
+
 } // namespace
 } // namespace kvt::net
 
@@ -42,7 +78,7 @@ KVT_API int WINAPI WSAStartup(WORD wVersionRequired, LPWSADATA lpWSAData) {
     fill_data(*lpWSAData, version);
     if (major < 1) return WSAVERNOTSUPPORTED;
     std::lock_guard lock(sockets_mutex());
-    ++startup_count();
+    if (++startup_count() == 1) adopt_inherited_sockets();
     return 0;
 }
 
@@ -55,6 +91,7 @@ KVT_API int WINAPI WSACleanup(void) {
         // The last cleanup ends every socket the process still has, as Winsock does.
         for (auto& [fd, state] : sockets()) {
             async_stop(state);
+            kvt::forget_inheritable(fd);
             to_close.push_back(fd);
         }
         sockets().clear();

@@ -63,8 +63,9 @@ bool udp_port_bound(uint16_t port) {
 std::string make_served_directory() {
     char pattern[] = "/tmp/kvt-tftp-XXXXXX";
     if (!::mkdtemp(pattern)) return {};
-    // The serving copy gives up root: the directory must be open to others.
-    ::chmod(pattern, 0755);
+    // The serving copy gives up root: the directory must be open to others, and writeable for
+    // the new file a put writes beside the one it replaces.
+    ::chmod(pattern, 0777);
     return pattern;
 }
 
@@ -283,6 +284,48 @@ void DroppingRelay::run() {
                      sizeof client);
         }
     }
+}
+
+std::optional<std::string> retrying_get(uint16_t port, const std::string& name, int requests,
+                                        std::chrono::seconds give_up) {
+    ScriptedClient peer;
+    const auto deadline = std::chrono::steady_clock::now() + give_up;
+    const Bytes asked = request(1, name);
+    Bytes last_sent = asked;
+    uint16_t transfer_port = 0; // the server's transfer identifier, once DATA 1 came
+    uint16_t expected = 1;
+    std::string bytes;
+    peer.send_to(port, asked);
+    int requested = 1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto packet = peer.receive(std::chrono::seconds(1));
+        if (!packet) {
+            if (transfer_port == 0 && requested++ == requests) return std::nullopt;
+            peer.send_to(transfer_port ? transfer_port : port, last_sent);
+            continue;
+        }
+        const uint16_t from = peer.last_port();
+        if (transfer_port == 0 && opcode_of(*packet) == 3 && number_of(*packet) == 1)
+            transfer_port = from;
+        if (from != transfer_port) {
+            if (opcode_of(*packet) == 3)
+                peer.send_to(from, error_packet(5, "Unknown transfer ID."));
+            else if (opcode_of(*packet) == 5 && transfer_port == 0)
+                return std::nullopt; // refused before the transfer began
+            continue;
+        }
+        if (opcode_of(*packet) == 5) return std::nullopt;
+        if (opcode_of(*packet) != 3) continue;
+        if (number_of(*packet) == expected) {
+            bytes += payload_of(*packet);
+            last_sent = ack(expected++);
+            peer.send_to(from, last_sent);
+            if (packet->size() < 516) return bytes;
+        } else {
+            peer.send_to(from, last_sent); // a block again: its ACK was lost
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {

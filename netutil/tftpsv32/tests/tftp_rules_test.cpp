@@ -11,27 +11,28 @@ namespace {
 TEST(TftpOptions, CommandLinesAsTheServerReadsThem) {
     struct Case {
         const char* line;
-        bool debug, logging;
-        const char* log_file;
+        bool debug, logging, verbose;
+        const char* log_file; // empty: the default file under the user's root
         int port;
     } cases[] = {
-        {"", false, false, "", 69},
-        {"x", false, false, "", 69}, // shorter than 2: no options
-        {"-v", false, true, "XSYSLOG.DAT", 69},
-        {"-V -D", true, true, "XSYSLOG.DAT", 69},
-        {"-l  trans.log -v", false, true, "trans.log", 69},
-        {"-ltrans.log rest", false, true, "trans.log", 69},
-        {"-p1069", false, false, "", 1069},
-        {"-P 2069 -d", true, false, "", 2069},
-        {"-p99999", false, false, "", 69},
-        {"-q -x", false, false, "", 69}, // unknown letters are ignored
-        {"-pabc", false, false, "", 0},
+        {"", false, false, false, "", 69},
+        {"x", false, false, false, "", 69}, // shorter than 2: no options
+        {"-v", false, true, true, "", 69},
+        {"-V -D", true, true, true, "", 69},
+        {"-l  trans.log -v", false, true, true, "trans.log", 69},
+        {"-ltrans.log rest", false, true, false, "trans.log", 69},
+        {"-p1069", false, false, false, "", 1069},
+        {"-P 2069 -d", true, false, false, "", 2069},
+        {"-p99999", false, false, false, "", 69},
+        {"-q -x", false, false, false, "", 69}, // unknown letters are ignored
+        {"-pabc", false, false, false, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         tftp::ServerOptions options = tftp::parse_options(c.line);
         EXPECT_EQ(options.debug, c.debug);
         EXPECT_EQ(options.logging, c.logging);
+        EXPECT_EQ(options.verbose, c.verbose);
         EXPECT_EQ(options.log_file, c.log_file);
         EXPECT_EQ(options.port, c.port);
     }

@@ -5,9 +5,15 @@
 
 #include <chrono>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +26,14 @@ namespace {
 
 constexpr const char* tftp_hpa = "/usr/bin/tftp";
 constexpr const char* atftp = "/usr/bin/atftp";
+
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
 
 std::string error_text(const std::string& text) {
     return text + std::string(1, '\0');
@@ -48,6 +62,10 @@ class TftpServer : public ::testing::Test {
         kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nAllowOverwrite=1\n");
     }
     std::string served(const std::string& name) const { return directory_ + "/" + name; }
+    // Where -v logs without -l: the fresh root's first configuration directory.
+    static std::string default_log() {
+        return kvt::testing::root_dir() + "/c/KVT/CONFIG/XSYSLOG.DAT";
+    }
     std::string local(const std::string& name) const {
         return directory_ + "/../" + local_name(name);
     }
@@ -82,6 +100,43 @@ class TftpServer : public ::testing::Test {
     std::string directory_;
     std::unique_ptr<Server> server_;
 };
+
+// A small disk of the test's own: a tmpfs mounted over the directory in a mount namespace that
+// only the test's process (and the server it starts) sees.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& directory, const char* size) : directory_(directory) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why_not_ = std::string("no mount namespace: ") + std::strerror(errno);
+        else if (::mount("tmpfs", directory.c_str(), "tmpfs", 0,
+                         (std::string("mode=0777,size=") + size).c_str()) != 0)
+            why_not_ = std::string("no tmpfs: ") + std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (why_not_.empty()) ::umount2(directory_.c_str(), MNT_DETACH);
+    }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    std::string directory_;
+    std::string why_not_;
+};
+
+std::set<std::string> names_in(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+uintmax_t largest_file_in(const std::string& directory) {
+    uintmax_t largest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        largest = std::max(largest, entry.file_size(error));
+    return largest;
+}
 
 bool clients_present() {
     return tool_present(tftp_hpa) && tool_present(atftp);
@@ -148,6 +203,46 @@ TEST_F(TftpServer, FiftyMegabytesBothWays) {
     ASSERT_EQ(client(at("put", "big", local("big"))), 0);
     EXPECT_TRUE(file_contents(served("big")) == bytes);
     std::filesystem::remove(local("big"));
+}
+
+// A crowd: requests that arrive while a copy takes one wait on the listening socket for the
+// next copy. Sixteen gets by tftp-hpa at once all arrive whole.
+TEST_F(TftpServer, SixteenConcurrentGetsArriveWhole) {
+    REQUIRE_CLIENTS();
+    const std::string bytes = random_bytes(1u << 20, 51);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::thread> clients;
+    std::vector<int> status(16, -1);
+    for (size_t i = 0; i < status.size(); ++i)
+        clients.emplace_back([&, i] {
+            status[i] =
+                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
+        });
+    for (std::thread& t : clients) t.join();
+    for (size_t i = 0; i < status.size(); ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        const std::string got = local("crowd" + std::to_string(i));
+        EXPECT_EQ(status[i], 0);
+        EXPECT_TRUE(file_contents(got) == bytes) << file_contents(got).size() << " bytes";
+        std::filesystem::remove(got);
+    }
+}
+
+// Sixty-four gets of 5 MB at once by a client that retries every second all arrive whole.
+TEST_F(TftpServer, SixtyFourRetryingGetsArriveWhole) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nMaxSessions=64\n");
+    const std::string bytes = random_bytes(5u << 20, 52);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::optional<std::string>> got(64);
+    std::vector<std::thread> clients;
+    for (auto& result : got)
+        clients.emplace_back([&] { result = retrying_get(server_->port(), "crowd"); });
+    for (std::thread& t : clients) t.join();
+    int whole = 0;
+    for (const auto& result : got) whole += result && *result == bytes;
+    EXPECT_EQ(whole, 64);
 }
 
 // A DATA packet lost on the way is sent again, and the file still arrives whole.
@@ -310,6 +405,63 @@ TEST_F(TftpServer, LastAckComesOnceTheFileIsCut) {
     }
 }
 
+// A put that fills the disk (100 KB replaced on a 2 MB tmpfs) is told "Disk full", and the old
+// file stays as it was with nothing left beside it.
+TEST_F(TftpServer, PutThatFillsTheDiskKeepsTheOldFile) {
+    SmallDisk disk(directory_, "2m");
+    if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+    const std::string old_bytes = random_bytes(100 * 1024, 41);
+    write_file(served("target"), old_bytes, 0666);
+    allow_overwrite();
+    start();
+    ScriptedClient writer;
+    ASSERT_EQ(number_of(first_answer(writer, request(2, "target"))), 0);
+    const std::string block(512, 'n');
+    std::optional<Bytes> answer;
+    for (uint16_t number = 1; number < 8000; ++number) {
+        writer.send_back(data(number, block));
+        answer = writer.receive();
+        if (!answer || opcode_of(*answer) != 4) break;
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(opcode_of(*answer), 5);
+    EXPECT_EQ(number_of(*answer), 3);
+    EXPECT_EQ(payload_of(*answer), error_text("Disk full or allocation exceeded."));
+    ASSERT_TRUE(server_->wait_running_copies(1));
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes);
+    EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+}
+
+// Debian's client killed half way through a put: the old file is untouched while the transfer
+// runs and after the server gives up on the client, and nothing is left beside it.
+TEST_F(TftpServer, PutWhoseClientIsKilledKeepsTheOldFile) {
+    REQUIRE_CLIENTS();
+    const std::string old_bytes = random_bytes(100 * 1024, 42);
+    write_file(served("target"), old_bytes, 0666);
+    write_file(local("new"), random_bytes(50u << 20, 43));
+    allow_overwrite();
+    start();
+    const std::string port = std::to_string(server_->port());
+    const std::string new_file = local("new");
+    const pid_t client = ::fork();
+    if (client == 0) {
+        ::execl(tftp_hpa, tftp_hpa, "127.0.0.1", port.c_str(), "-m", "binary", "-c", "put",
+                new_file.c_str(), "target", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (largest_file_in(directory_) < (1u << 20) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes) << "changed during the put";
+    // The serving copy sends its last ACK five more times before it gives up.
+    EXPECT_TRUE(server_->wait_running_copies(1, 60s));
+    EXPECT_TRUE(file_contents(served("target")) == old_bytes) << "changed after the put";
+    EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    std::filesystem::remove(local("new"));
+}
+
 // Packets out of place end the transfer with the error that names them.
 TEST_F(TftpServer, MisplacedPacketsEndTheTransfer) {
     write_file(served("target"), "old", 0666);
@@ -398,7 +550,7 @@ TEST_F(TftpServer, BadFirstDatagramsAreRefusedAndTheServiceGoesOn) {
     EXPECT_EQ(payload_of(answer), "served");
     reader.send_back(ack(1));
 
-    const std::string log = file_contents(served("XSYSLOG.DAT"));
+    const std::string log = file_contents(default_log());
     EXPECT_NE(log.find("Received Packet. size = 0\r\n Remote Client Address 127.0.0.1\r\n"
                        "Send Error packet\r\nPut Error. size = 28\r\n"),
               std::string::npos)
@@ -474,7 +626,8 @@ TEST_F(TftpServer, SilentClientGetsTheBlockAgain) {
     peer.send_back(ack(2));
 }
 
-// With -v and no -l, each copy appends its whole session to XSYSLOG.DAT as it ends.
+// With -v and no -l, each copy appends its whole session to XSYSLOG.DAT under the user's root
+// as it ends; nothing is logged into the served directory, where any client could fetch it.
 TEST_F(TftpServer, LogAppendsEachSessionWhole) {
     REQUIRE_CLIENTS();
     write_file(served("one"), std::string(600, '1'));
@@ -484,7 +637,7 @@ TEST_F(TftpServer, LogAppendsEachSessionWhole) {
     // The second copy appends after its client has its file: give it a moment.
     std::string log;
     for (int i = 0; i < 100; ++i) {
-        log = file_contents(served("XSYSLOG.DAT"));
+        log = file_contents(default_log());
         size_t ends = 0;
         for (size_t at = log.find("Session Ended"); at != std::string::npos;
              at = log.find("Session Ended", at + 1))
@@ -505,6 +658,40 @@ TEST_F(TftpServer, LogAppendsEachSessionWhole) {
         std::string::npos);
     EXPECT_NE(log.find("Put Data. size = 92\r\n"), std::string::npos);
     EXPECT_EQ(log.size() - log.rfind(end_line), end_line.size());
+    EXPECT_FALSE(std::filesystem::exists(served("XSYSLOG.DAT")));
+    std::filesystem::remove(local("one"));
+}
+
+// A log of -l alone holds each transfer's start, end and errors; -v adds a line for every packet.
+TEST_F(TftpServer, OnlyAVerboseLogHasPacketLines) {
+    REQUIRE_CLIENTS();
+    write_file(served("one"), std::string(600, '1'));
+    const struct Case {
+        const char* options;
+        bool packet_lines;
+    } cases[] = {{"-l transfers.log", false}, {"-v -l transfers.log", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::filesystem::remove(served("transfers.log"));
+        start(c.options);
+        ASSERT_EQ(client(hpa("binary", "get", "one", local("one"))), 0);
+        client(hpa("binary", "get", "missing", local("missing"))); // tftp-hpa exits 0 even so
+        std::string log;
+        EXPECT_TRUE(poll_until([&] {
+            log = file_contents(served("transfers.log"));
+            return log.find("Put Error. size = 22") != std::string::npos;
+        })) << log;
+        for (const char* line : {" ================ Client Session Started ================\r\n",
+                                 " Remote Client Address 127.0.0.1\r\n",
+                                 "Command: RRQ - Send Data to client\r\n", "Send Error packet\r\n",
+                                 " ================ Client Session Ended ================\r\n"})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        for (const char* line :
+             {"Put Data. size = 516\r\n", "Command: ACK\r\n", "Received Packet. size = "})
+            EXPECT_EQ(log.find(line) != std::string::npos, c.packet_lines) << line;
+        server_->wait_running_copies(1, 10s);
+        server_.reset();
+    }
     std::filesystem::remove(local("one"));
 }
 

@@ -3,8 +3,10 @@
 // argument as a shell passes them) on a private X server, with and without a window manager.
 // Debian's tftp-hpa fetches a file and puts one; both are compared byte for byte, and the log names
 // both transfers. The copy then listening keeps its window minimised; under a manager Alt+Tab (real
-// keys) restores it and it is painted.
+// keys) restores it, and it shows the server's state on the window colour.
 #include "tftp_peer.h"
+
+#include "walk_support.h"
 
 #include "testing/desktop_walk.h"
 #include "testing/screenshot_checks.h"
@@ -15,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,20 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
         EXPECT_EQ(run_command(tftp + "put " + client.path() + "/upload.bin incoming.bin"), 0);
         EXPECT_TRUE(file_contents(served + "/incoming.bin") == uploaded)
             << "stored " << file_contents(served + "/incoming.bin").size() << " bytes";
+        // Eight more gets at once: each arrives whole, none waits for a retry.
+        std::vector<std::thread> crowd;
+        std::vector<int> status(8, -1);
+        for (size_t i = 0; i < status.size(); ++i)
+            crowd.emplace_back([&, i] {
+                status[i] = run_command(tftp + "get offered.bin " + client.path() + "/crowd" +
+                                        std::to_string(i));
+            });
+        for (std::thread& t : crowd) t.join();
+        for (size_t i = 0; i < status.size(); ++i) {
+            EXPECT_EQ(status[i], 0);
+            EXPECT_TRUE(file_contents(client.path() + "/crowd" + std::to_string(i)) == offered)
+                << "crowd get " << i;
+        }
         // Each serving copy appends its session to the log as it ends.
         std::string log;
         EXPECT_TRUE(kvt::testing::eventually([&] {
@@ -74,6 +93,13 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
         })) << log;
         ASSERT_TRUE(server.wait_running_copies(1, 10s));
         EXPECT_EQ(server.copies_ended_by_signal(), "");
+        // The put renamed its file over the old one: nothing else is left in the directory.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(served))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"incoming.bin", "offered.bin", "transfers.log"}));
 
         // The copy now listening is minimised: under a manager it shows no window until it is
         // restored (Alt+Tab, as a user would); without one it is a small caption at the bottom
@@ -107,8 +133,11 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
             }));
             for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
                 ADD_FAILURE() << fault;
+            // The server's state is written at the top of the client area, on the window colour.
             const kvt::testing::ScreenRect client_area{8, 30, shot.width - 16, shot.height - 40};
-            EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.99)
+            const kvt::testing::ScreenRect state_line{8, 30, shot.width - 16, 30};
+            EXPECT_TRUE(netutil_test::shows_text(shot, state_line)) << "the state is not shown";
+            EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.9)
                 << "the client area is not in the window colour";
             if (HasFailure())
                 shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_transfer_walk.ppm");

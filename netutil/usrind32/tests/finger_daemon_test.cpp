@@ -1,12 +1,17 @@
 // The finger daemon end to end, in a network namespace of the test's own so that it can have
 // port 79: Debian's finger client gets the plan text whatever it asks, a silent or flooding
 // client cannot hold the service, and a second copy hands over to the first.
+#include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "net_namespace.h"
 #include "program_runner.h"
@@ -54,8 +59,6 @@ TEST_F(FingerDaemon, DebianFingerClientReadsThePlan) {
     ASSERT_EQ(ask("\r\n"), plan); // listening by now
     for (const char* target : {"alice@127.0.0.1", "@127.0.0.1", "-l bob@127.0.0.1"}) {
         SCOPED_TRACE(target);
-        // While one connection is answered the service has no listener: wait for it.
-        ASSERT_TRUE(wait_tcp_listening(79));
         const std::string output =
             command_output(std::string("/usr/bin/finger ") + target + " 2>&1");
         EXPECT_NE(output.find("Office: room 12"), std::string::npos) << output;
@@ -82,6 +85,30 @@ TEST_F(FingerDaemon, SilentAndFloodingClientsDoNotHoldTheService) {
     writer.join();
     ::close(flood);
     EXPECT_EQ(ask("carol\r\n"), plan);
+}
+
+// A crowd: 100 connections made at once, none retried, each sends its query and all are
+// answered with the whole plan; the listener stays open while the others are answered.
+TEST_F(FingerDaemon, HundredConcurrentQueriesAreAllAnswered) {
+    ASSERT_TRUE(wait_tcp_listening(79));
+    std::vector<int> clients;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(79);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << "connection " << i << ": " << std::strerror(errno);
+        clients.push_back(fd);
+    }
+    for (int fd : clients) ::send(fd, "alice\r\n", 7, MSG_NOSIGNAL);
+    int answered = 0;
+    for (int fd : clients) {
+        answered += read_to_end(fd, 20s) == plan;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 100);
 }
 
 TEST_F(FingerDaemon, SecondCopyEndsAndLeavesTheFirstServing) {

@@ -1,10 +1,11 @@
-// The finger daemon as a user meets it: the built program started from a fresh root and desktop
-// as the README says (`usrind32`, port 79 in a network namespace of the test's own), on a
-// private X server with and without a window manager, driven by real X input. It starts
-// minimised: under a manager it is restored as a task list restores it, without one by a double
-// click on its small caption at the bottom of the screen. The user adds a line to the plan
-// in its window and saves it (Ctrl+S); Debian's finger client then reads the whole plan, the
-// file holds it, and File > Exit ends the program.
+// The finger daemon as a user meets it: the built program started from a fresh, empty root and
+// desktop as the README says (`usrind32`, port 79 in a network namespace of the test's own), on a
+// private X server with and without a window manager, driven by real X input. It serves its
+// default plan at once and starts minimised: under a manager it is restored as a task list
+// restores it, without one by a double click on its small caption at the bottom of the screen;
+// its window says which plan it serves. The user adds a line to the plan in its window and saves
+// it (Ctrl+S) under the root; Debian's finger client then reads the whole plan, the file holds
+// it, and File > Exit ends the program.
 #include "network_walk.h"
 #include "program_runner.h"
 #include "walk_support.h"
@@ -44,18 +45,60 @@ class FingerDaemonUserPath : public netutil_test::NetworkWalk {
 TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
     kvt::testing::XInput& x = display.input();
 
-    // A fresh root: the settings name the configuration directory that holds the plan.
+    // A fresh root with nothing in it: no settings and no plan yet. The daemon serves its default
+    // plan at once, with no box to answer first.
     kvt::testing::FreshDirectory root("fingerd-root"), desktop("fingerd-desk");
-    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
-    std::filesystem::create_directories(root.path() + "/c/CFG");
-    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << "[Paths]\nKVT_CFG=C:\\CFG\n";
-    const std::string plan_file = root.path() + "/c/CFG/PLAN.TXT";
-    std::ofstream(plan_file) << "Office: room 12\r\n";
+    const std::string plan_file = root.path() + "/c/KVT/CONFIG/PLAN.TXT";
 
     daemon = kvt::testing::start_program(netutil_test::binary_directory() + "/usrind32", {},
                                          display.display_name(), root.path(), desktop.path());
     ASSERT_GT(daemon, 0);
     ASSERT_TRUE(netutil_test::wait_tcp_listening(79, 20s)) << "the daemon does not listen";
+    // The default plan (the daemon's own text), its words apart.
+    const std::string first_answer =
+        netutil_test::command_output("/usr/bin/finger alice@127.0.0.1 2>&1", 20);
+    EXPECT_NE(first_answer.find("Please type in your <name>, <Company information>"),
+              std::string::npos)
+        << first_answer;
+    EXPECT_NE(first_answer.find("the menu option <File> <Save Plan>."), std::string::npos)
+        << first_answer;
+    // The suite's own finger client shows that plan from the start of its lines: its last line
+    // is wider than the client's window, and must not leave the view scrolled sideways. Each of
+    // the plan's three paragraphs is then a band of text in the answer area.
+    {
+        const pid_t finger_client = kvt::testing::start_program(
+            netutil_test::binary_directory() + "/usrinf32", {"alice@127.0.0.1"},
+            display.display_name(), root.path(), desktop.path());
+        ASSERT_GT(finger_client, 0);
+        // Its title, exactly: the daemon's minimised caption begins with it too.
+        unsigned long client_window = 0;
+        ASSERT_TRUE(eventually([&] {
+            const auto shown = netutil_test::shown_windows(x, "Finger");
+            client_window = shown.empty() ? 0 : shown.front();
+            return client_window != 0;
+        })) << "the finger client did not open";
+        const ScreenRect client_area = x.area(client_window);
+        // Below the form: the answer area, whose first line stays empty (the client starts an
+        // answer with a line end) and whose second holds the plan's first paragraph.
+        const ScreenRect answer{20, 110, client_area.width - 40, client_area.height - 150};
+        int first_text_row = -1;
+        EXPECT_TRUE(eventually([&] {
+            const kvt::testing::Screenshot shot = kvt::testing::capture(x, client_area);
+            first_text_row = -1;
+            for (int y = answer.y; y < answer.y + answer.height && first_text_row < 0; ++y)
+                for (int px = answer.x; px < answer.x + answer.width; ++px)
+                    if ((shot.at(px, y) & 0xFF) < 0x40) {
+                        first_text_row = y - answer.y;
+                        break;
+                    }
+            // Scrolled sideways, the first paragraph (shorter than the window is wide) is out
+            // of view and the text begins two lines lower.
+            return first_text_row >= 0 && first_text_row < 36;
+        })) << "the answer's text begins "
+            << first_text_row << " pixels down: it is scrolled sideways";
+        kvt::testing::stop_process(finger_client);
+    }
+
     unsigned long window = 0;
     if (with_window_manager()) {
         // Minimised: made, but not shown until the user restores it.
@@ -85,13 +128,31 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         ASSERT_TRUE(x.wait_for_focus(window, 10s)) << "no keyboard focus";
     }
 
-    // The plan shown is the file's; the user adds a line after it and saves.
+    // The line under the editor says the default plan is served and where Save Plan keeps it.
+    const ScreenRect status_line{8, area.height - 24, area.width / 2, 16};
+    auto status_drawn = [&] {
+        const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
+        int dark = 0;
+        for (int y = status_line.y; y < status_line.y + status_line.height; ++y)
+            for (int px = status_line.x; px < status_line.x + status_line.width; ++px)
+                dark += (shot.at(px, y) & 0xFFFFFF) < 0x404040;
+        return dark > 40;
+    };
+    EXPECT_TRUE(eventually(status_drawn)) << "the window does not say which plan it serves";
+
+    // The user adds a line after the default plan and saves: the plan goes under the root.
     x.key("End", false, true);
+    x.key("Return");
     x.type("Back on Monday.", &area);
     x.key("s", false, true);
-    const std::string saved_plan = "Office: room 12\r\nBack on Monday.";
-    EXPECT_TRUE(eventually([&] { return file_text(plan_file) == saved_plan; }))
-        << "saved: " << file_text(plan_file);
+    EXPECT_TRUE(eventually([&] {
+        const std::string saved = file_text(plan_file);
+        return saved.size() > 20 && saved.substr(saved.size() - 17) == "\r\nBack on Monday.";
+    })) << "saved: "
+        << file_text(plan_file);
+    EXPECT_EQ(file_text(plan_file).rfind("No plan information available.\r\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(netutil_test::binary_directory() + "/config/PLAN.TXT"))
+        << "saved beside the programs";
 
     // Debian's client reads the plan as the window holds it.
     std::string answer;
@@ -103,7 +164,7 @@ TEST_P(FingerDaemonUserPath, ThePlanTypedInItsWindowIsWhatFingerReads) {
         },
         30s))
         << answer;
-    EXPECT_NE(answer.find("Office: room 12"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("No plan information available."), std::string::npos) << answer;
 
     kvt::testing::Screenshot shot;
     eventually([&] {

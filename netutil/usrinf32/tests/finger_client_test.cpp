@@ -121,6 +121,25 @@ TEST_F(FingerClient, SendsTheQueryLineAndShowsTheAnswerAsLines) {
     }
 }
 
+// An answer whose last line is longer than the window is wide (as a plan's last sentence may
+// be) is shown from the start of its lines, not scrolled sideways to the end of that line.
+TEST_F(FingerClient, ALongLastLineLeavesTheLinesShownFromTheirStart) {
+    std::string query;
+    scripted_answer("Plan:\n" + std::string(150, 'w'), query);
+    ASSERT_TRUE(netutil_test::wait_tcp_listening(79));
+    finger_with("alice@127.0.0.1");
+    const HWND answer = finger::client().answer;
+    RECT client_area{};
+    GetClientRect(answer, &client_area);
+    for (const int line : {1, 2}) { // "Plan:" and the long line
+        SCOPED_TRACE("line " + std::to_string(line));
+        const LRESULT start = SendMessageA(answer, EM_LINEINDEX, WPARAM(line), 0);
+        const int x = short(LOWORD(SendMessageA(answer, EM_POSFROMCHAR, WPARAM(start), 0)));
+        EXPECT_GE(x, client_area.left);
+        EXPECT_LT(x, client_area.left + 10);
+    }
+}
+
 TEST_F(FingerClient, RefusedAndUnknownHostsAreReported) {
     EXPECT_EQ(finger_with("bob@127.0.0.1"), "Unable to connect to host: 127.0.0.1\r\n");
     SetWindowTextA(finger::client().answer, "");
