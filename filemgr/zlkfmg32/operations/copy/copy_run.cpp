@@ -4,6 +4,7 @@
 
 #include "../operation_ids.h"
 #include "message_texts.h"
+#include "name_kinds.h"
 #include "progress.h"
 
 #include "kvtut32.h"
@@ -272,9 +273,19 @@ int WINAPI CopyCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
 }
 
 int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
+    // The engine passes directories over without a word unless trees are copied: the user
+    // hears which were left and where the option is.
+    const std::vector<std::string> passed_over =
+        copy_options().recursive ? std::vector<std::string>{} : directory_names(source, names);
     const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
         return RCopy(names, source, destination, flags, dialog, CopyCallBack);
     });
+    if (result >= 0 && !passed_over.empty()) {
+        std::string listed;
+        for (const auto& name : passed_over) listed += (listed.empty() ? "" : ", ") + name;
+        show_information_text(operation_host().main_window,
+                              format_message(message_string(kMsgNoRecursiveCopy), listed));
+    }
     if (refresh) refresh_other();
     return result;
 }

@@ -50,6 +50,9 @@ constexpr std::array kMessages{
     Text{kMsgSearchCancelled, "Cancelling the search."},
     Text{kMsgSearchError, "Error encountered during search."},
     Text{kMsgNoDestRefresh, "Could not update the destination directory file list display."},
+    Text{kMsgNoRecursiveCopy,
+         "Directories are copied only when \"Recursively Copy Directory Trees\" is checked "
+         "in Options, Copy Options. Not copied: %s."},
     Text{kMsgNoView, "Could not view: %s."},
     Text{kMsgNoViewDir, "Could not view directory: %s."},
     Text{kMsgNoDelete, "Could not complete delete request."},
@@ -219,7 +222,11 @@ void show_error(HWND owner, int message_id, int code) {
 }
 
 void show_information(HWND owner, int message_id) {
-    const std::string shown(message_string(message_id));
+    show_information_text(owner, message_string(message_id));
+}
+
+void show_information_text(HWND owner, std::string_view text) {
+    const std::string shown(text);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -45,6 +45,7 @@ enum MessageId : int {
     kMsgSearchCancelled = 135,
     kMsgSearchError = 136,
     kMsgNoDestRefresh = 137,
+    kMsgNoRecursiveCopy = 138,
     kMsgNoView = 140,
     kMsgNoViewDir = 141,
     kMsgNoDelete = 142,
@@ -81,5 +82,6 @@ void show_error(HWND owner, int message_id, int code);
 void show_error_text(HWND owner, std::string_view text, int code);
 // The information box: information icon, OK.
 void show_information(HWND owner, int message_id);
+void show_information_text(HWND owner, std::string_view text);
 
 } // namespace zlkfmg32

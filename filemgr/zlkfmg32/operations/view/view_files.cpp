@@ -4,6 +4,7 @@
 
 #include "../operation_ids.h"
 #include "message_texts.h"
+#include "name_kinds.h"
 #include "progress.h"
 #include "text_block.h"
 
@@ -37,20 +38,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 INT_PTR CALLBACK ViewCancelDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     return progress_cancel_procedure(dialog, message, wparam,
                                      {.information_icon = true, .abort_fs = &g_view_fs});
-}
-
-bool is_directory(HGLOBAL fs, const char* name) {
-    HGLOBAL name_block = text_block(name);
-    HGLOBAL attributes = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FS_ATTRIBUTES));
-    bool directory = false;
-    if (name_block && attributes && GetAttributes(name_block, fs, attributes) >= 0) {
-        auto* a = static_cast<LPFS_ATTRIBUTES>(GlobalLock(attributes));
-        directory = (a->bFlags & FSA_DIRECTORY) != 0;
-        GlobalUnlock(attributes);
-    }
-    if (name_block) GlobalFree(name_block);
-    if (attributes) GlobalFree(attributes);
-    return directory;
 }
 
 bool needs_quotes(const std::string& argument) {
@@ -285,7 +272,7 @@ int run_view(HGLOBAL fs, HGLOBAL names) {
             UnlockNameListName(list);
             std::string temporary;
             // A directory is reported and passed over before a temporary is made for it.
-            result = is_directory(fs, name.c_str())
+            result = name_is_directory(fs, name.c_str())
                          ? FSERR_BADNAME
                          : download_for_view(fs, name.c_str(), temporary);
             if (result == FSERR_BADNAME) {

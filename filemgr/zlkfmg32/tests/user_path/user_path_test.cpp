@@ -65,6 +65,9 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
     return buttons;
 }
 
+// The caption of the program's message boxes.
+constexpr char FILEMGR_CAPTION[] = "Zelkor FTP";
+
 // Where things are at the program's first size (500 x 300) in the suite's font.
 constexpr int list_row = 18;
 constexpr int name_offset = 75;
@@ -332,6 +335,21 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     key("Down", 0);
     view_by_keys();
     EXPECT_TRUE(viewed("top")) << "View did not act on top.txt";
+    EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+
+    // Copy of a directory with trees not copied (a fresh root's choice) copies nothing and
+    // says so in a box of its own; the box is answered by Enter.
+    key("Up", 0);
+    x.key("c", true);
+    const unsigned long told =
+        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
+    EXPECT_NE(told, 0u) << "Copy of sub dir says nothing";
+    if (told) {
+        ASSERT_TRUE(x.wait_for_focus(told, 10s));
+        x.key("Return");
+        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
+    }
+    EXPECT_FALSE(std::filesystem::exists(ftp->root() + "/incoming/sub dir"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
