@@ -202,9 +202,10 @@ int CopyNamesToOtherDisplay(HGLOBAL hList, HGLOBAL hFS) {
     return run_copy(hFS, destination, hList, true);
 }
 
+// The button's road: the shell refreshes the display and reports a failure itself.
 int DeleteNames(HGLOBAL hList, HGLOBAL hFS) {
     bind_to_shell();
-    return delete_command(hFS, hList);
+    return run_delete(hFS, hList);
 }
 
 bool HasInfoWindow(HGLOBAL hFS) {
