@@ -253,7 +253,9 @@ void command_pressed(HWND dialog, const FrameState& state) {
                                            : CopyNamesToOtherDisplay(names, fs);
         break;
     case Operation::Delete:
-        result = DeleteNames(names, fs);
+        // The dialog's road refreshes and reports here; the button's leaves it to the shell.
+        bind_to_shell();
+        result = delete_command(fs, names);
         break;
     case Operation::Search:
         bind_to_shell();
