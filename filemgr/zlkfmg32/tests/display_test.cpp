@@ -5,6 +5,7 @@
 
 #include "resource_ids.h"
 #include "splitter.h"
+#include "viewer_associations.h"
 
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -69,6 +70,56 @@ TEST_F(FmLocal, FirstStartOnAFreshRootMakesTheSettingsFile) {
         kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
     EXPECT_NE(ini.find("PROFILE=C:\\WINDOWS"), std::string::npos) << ini;
     EXPECT_NE(ini.find("KVT_CFG="), std::string::npos) << ini;
+}
+
+TEST(FmViewerDefaults, TheDesktopsOpenerComesFirstThenAPlainViewerThatExists) {
+    const std::string base = kvt::testing::root_dir() + "/viewers";
+    auto program = [&](const std::string& relative, bool executable) {
+        kvt::testing::write_root_file("viewers/" + relative, "#!/bin/sh\n");
+        std::filesystem::permissions(base + "/" + relative,
+                                     executable ? std::filesystem::perms::owner_all
+                                                : std::filesystem::perms::owner_read);
+    };
+    program("plain/xmessage", true);
+    program("opener/xdg-open", true);
+    program("unrunnable/xdg-open", false);
+    std::filesystem::create_directories(base + "/empty");
+    const std::string plain = base + "/plain", opener = base + "/opener";
+    const struct {
+        std::string directories;
+        std::string command;
+    } cases[] = {
+        {plain + ":" + opener, opener + "/xdg-open "},
+        {plain, plain + "/xmessage -file "},
+        {base + "/unrunnable:" + plain, plain + "/xmessage -file "},
+        {"viewers/opener:" + plain, plain + "/xmessage -file "}, // relative: not taken
+        {base + "/empty::", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultViewerCommand(c.directories), c.command) << c.directories;
+}
+
+TEST_F(FmLocal, AFreshRootViewsTextFilesWithAViewerOfTheMachine) {
+    char directories[4096] = {};
+    GetEnvironmentVariableA("PATH", directories, sizeof directories);
+    const std::string command = DefaultViewerCommand(directories);
+    if (command.empty()) GTEST_SKIP() << "neither xdg-open nor xmessage is installed";
+    SetCurrentDirectoryA("C:\\");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    char association[256] = {};
+    GetProfileStringA("Extensions", "txt", "", association, sizeof association);
+    EXPECT_EQ(std::string(association), command + "^.txt");
+    GetProfileStringA("Extensions", "log", "", association, sizeof association);
+    EXPECT_EQ(std::string(association), command + "^.log");
+}
+
+TEST_F(FmLocal, AssociationsOfTheUsersOwnAreLeftAsTheyAre) {
+    const std::string win_ini = "[Extensions]\nwri=write.exe ^.wri\n";
+    kvt::testing::write_root_file("c/WINDOWS/WIN.INI", win_ini);
+    start_on_tree();
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/WIN.INI"), win_ini);
 }
 
 TEST_F(FmLocal, SettingsFileThatCannotBeMadeEndsTheProgramWithMessage147) {

@@ -60,6 +60,8 @@ constexpr std::array kMessages{
     Text{kMsgNoAccess, "Could not access: %s."},
     Text{kMsgNoViewer, "Could not associate a viewer for %s."},
     Text{kStrUnknownError, "Unknown error %d encountered."},
+    Text{kStrOpeningForView, "Opening file for viewing."},
+    Text{kStrAddViewer, "Add one as a line %s in section [Extensions] of "},
 };
 
 // The texts of the error codes, as the program's string table holds them at 149 - code.

@@ -53,6 +53,8 @@ enum MessageId : int {
     kMsgNoAccess = 145,
     kMsgNoViewer = 146,
     kStrUnknownError = 148,
+    kStrOpeningForView = 150,
+    kStrAddViewer = 151,
 };
 
 // Program-added codes (list-box failures and path checks).

@@ -126,6 +126,7 @@ TEST_F(FtpOperations, FilesAndATreeGoUpWithConflictsAnswered) {
 }
 
 TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
+    EXPECT_EQ(viewing_text(ftp_), "Downloading file for viewing.");
     put(server("README.TXT"), "remote text\n");
     WriteProfileStringA("Extensions", "txt", (std::string(RECORDING_VIEWER) + " ^.txt").c_str());
     const std::string record = kvt::testing::root_dir() + "/viewed.txt";
