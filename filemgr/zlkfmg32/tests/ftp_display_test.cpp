@@ -92,6 +92,25 @@ TEST_F(FmFtp, OpenFsFillsTheSecondDisplayWithTheServersListingInTypeOrder) {
     UnlockDisplayState(ftp_);
 }
 
+TEST_F(FmFtp, TheLastUsedProfileOpensTheSameServerOnItsOwnPort) {
+    start_both();
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    command(IDM_CLOSEFS);
+    ASSERT_EQ(Program().nOpenFileSystems, 1);
+    // The next Open Remote offers lastused as it was left, and Open alone reaches the server.
+    std::string port;
+    UINT default_port = BST_CHECKED;
+    kvt::testing::answer_dialog("OPENFS", [&](kvt::testing::DialogAnswer& d) {
+        port = d.text(268);
+        default_port = IsDlgButtonChecked(d.hwnd(), 267);
+        d.press(IDOK);
+    });
+    command(IDM_OPENREMOTE);
+    EXPECT_EQ(port, std::to_string(peer_.port()));
+    EXPECT_EQ(default_port, UINT(BST_UNCHECKED));
+    EXPECT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+}
+
 TEST_F(FmFtp, EnterAndBackspaceChangeTheServersDirectory) {
     start_both();
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
