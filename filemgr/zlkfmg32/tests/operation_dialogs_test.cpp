@@ -221,11 +221,17 @@ TEST_F(FmOperationDialogs, GetInfoShowsTheDetailLinesInTheirWindow) {
     kvt::testing::answer_with_button("OPENFS", IDCANCEL);
     start();
     key(DisplayListWindow(slot_display(0)), VK_HOME);
+    // The main window away from the screen's corner: the window opens by it.
+    SetWindowPos(Program().hMain, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     kvt::testing::answer_dialog("FTINFO", [](DialogAnswer& d) { d.press(1); });
     command(IDM_GETINFO);
     pump();
     HWND window = FindWindowA("DOSFileInfoWindow", nullptr);
     ASSERT_NE(window, nullptr) << shown_summary();
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, 205);
+    EXPECT_EQ(placed.top, 155);
     HWND list = GetDlgItem(window, 1);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
     char line[300] = {};
