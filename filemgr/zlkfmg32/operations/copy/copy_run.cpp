@@ -61,6 +61,7 @@ INT_PTR CALLBACK CopyRenameDP(HWND dialog, UINT message, WPARAM wparam, LPARAM l
         ask = reinterpret_cast<RenameAsk*>(lparam);
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         SetDlgItemTextA(dialog, IDC_OP_NAME, ask->name);
+        place_clear_of_progress(dialog);
         std::string proposal = generated_name(ask->name, ask->error);
         SetDlgItemTextA(dialog, IDC_OP_NEW_NAME, proposal.empty() ? ask->name : proposal.c_str());
         return TRUE;
