@@ -1,5 +1,6 @@
 // The program-wide state and the helpers every part of the file manager uses: dialogs from the
 // resource library, message boxes, pumping, the busy state, settings access and help.
+#include "display.h"
 #include "program_state.h"
 #include "resource_ids.h"
 
@@ -128,6 +129,14 @@ void enable_user_interface(bool enable) {
     if (p.hSplitter) EnableWindow(p.hSplitter, enable);
     if (enable) {
         give_focus_back();
+        // The operation disabled the buttons; the selection it leaves decides them again.
+        int selected = 0;
+        HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
+        if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
+            selected = state->wSelected;
+            UnlockDisplayState(active);
+        }
+        UpdateButtonStates(selected);
         return;
     }
     for (HWND button : p.hButtons)

@@ -122,6 +122,18 @@ TEST_F(FmLocal, AssociationsOfTheUsersOwnAreLeftAsTheyAre) {
     EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/WIN.INI"), win_ini);
 }
 
+TEST_F(FmLocal, TheButtonsFollowTheSelectionAgainOnceAnOperationEnds) {
+    start_on_tree();
+    key(list_, VK_END); // README, the last entry
+    ASSERT_TRUE(IsWindowEnabled(Program().hButtons[IDB_VIEW]));
+    // A View that finds no viewer; the row stays selected, and so do the buttons for it.
+    kvt::testing::answer_with_button("Could not associate a viewer for README.", IDOK);
+    command(IDB_VIEW);
+    EXPECT_TRUE(message_shown("Could not associate a viewer for README.")) << shown_summary();
+    for (int button : {IDB_VIEW, IDB_INFO, IDB_PRINT, IDB_RENAME, IDB_DELETE, IDB_CLOSE})
+        EXPECT_TRUE(IsWindowEnabled(Program().hButtons[button])) << "button " << button;
+}
+
 TEST_F(FmLocal, SettingsFileThatCannotBeMadeEndsTheProgramWithMessage147) {
     // A directory in the settings file's place: nothing can be written there.
     std::filesystem::create_directories(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
