@@ -328,20 +328,27 @@ TEST_F(FmLocal, CopyFileNamesPutsTheSelectedNamesOrDetailLinesOnTheClipboard) {
 
 TEST_F(FmLocal, PartialViewListsMatchesAndRefusesSeparators) {
     start_on_tree();
-    kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
+    std::vector<std::string> labels;
+    kvt::testing::answer_dialog("FTPARTIAL", [&](kvt::testing::DialogAnswer& d) {
+        for (HWND c = GetWindow(d.hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char text[64] = {};
+            GetWindowTextA(c, text, sizeof text);
+            if (GetDlgCtrlID(c) == -1 || GetDlgCtrlID(c) == 0xFFFF) labels.push_back(text);
+        }
         d.set_text(275, "*.txt");
         d.press(IDOK);
     });
     command(IDM_VIEWPARTIAL);
+    EXPECT_EQ(labels, (std::vector<std::string>{"File Specifications:", "Directory:"}));
     EXPECT_EQ(display_names(display_), (std::vector<std::string>{"beta.txt", "zeta.txt"}));
-    kvt::testing::answer_with_button("A file pattern may not name a directory.", IDOK);
+    kvt::testing::answer_with_button("No directory specification allowed.", IDOK);
     kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
         d.set_text(275, "sub\\*.txt");
         d.press(IDOK);
         d.press(IDCANCEL); // the dialog stays after the refusal
     });
     command(IDM_VIEWPARTIAL);
-    EXPECT_TRUE(message_shown("A file pattern may not name a directory."));
+    EXPECT_TRUE(message_shown("No directory specification allowed."));
     command(IDM_VIEWALL);
     EXPECT_EQ(display_names(display_).size(), 6u);
 }

@@ -283,7 +283,8 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
 // After a change of directory by a double click, by Enter and by Backspace the keys still
 // reach the list: Down moves its selection, Ctrl+F6 goes to the other pane and Tab to the
 // buttons, and View acts on the row the keys selected. A viewer that records what it was
-// given stands for the user's; the file it was handed tells the row.
+// given stands for the user's; the file it was handed tells the row. Then two refusals seen
+// as the user sees them: a directory copied without trees, a partial view naming a directory.
 TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     ASSERT_NO_FATAL_FAILURE(start_server());
     ftp_test::serve_file(ftp->root() + "/incoming/one.txt", "from one\n");
@@ -305,6 +306,30 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
             name + " did nothing in pane " + std::to_string(pane));
     };
 
+    // The row the pane shows selected: its cell drawn inverted, mostly black. A pane shows
+    // its selection only while it is the active one and its list has the keys.
+    auto selected_row = [&](int pane, int entry, std::chrono::milliseconds bound) {
+        const ScreenRect cell{window.x + 45, entry_y(pane, entry) - 5, 90, 10};
+        return eventually(
+            [&] {
+                auto shot = kvt::testing::capture(x, cell);
+                return kvt::testing::share_of(shot, {0, 0, shot.width, shot.height}, 0) > 0.4;
+            },
+            bound);
+    };
+    // Down moves the selection to the second row. The screen can show a change of directory
+    // as done a moment before the program is idle, and keys that come while it is busy are
+    // dropped (as a user's would be): Down is pressed again, a few times, until it takes.
+    // Each listing has two rows, so a late Down has nowhere further to go.
+    auto down_after_change = [&](int pane) {
+        bool moved = false;
+        for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
+            x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+            x.key("Down");
+            moved = selected_row(pane, 1, 3s);
+        }
+        EXPECT_TRUE(moved) << "Down did not move the selection in pane " << pane;
+    };
     // Tab goes from the panes to the View button, and Enter there presses it; the keyboard
     // then goes back to the panes.
     auto view_by_keys = [&] {
@@ -315,7 +340,7 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     // The server's pane is the active one: a double click opens incoming.
     changes_directory(
         1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click");
-    key("Down", 1);
+    down_after_change(1);
     view_by_keys();
     EXPECT_TRUE(viewed("from two")) << "View did not act on two.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
@@ -325,14 +350,14 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
         0, [&] { x.key("Return"); }, "Enter");
     key("F6", 1, false, true);
     key("F6", 0, false, true);
-    key("Down", 0);
+    down_after_change(0);
     view_by_keys();
     EXPECT_TRUE(viewed("second")) << "View did not act on b.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
 
     changes_directory(
         0, [&] { x.key("BackSpace"); }, "Backspace");
-    key("Down", 0);
+    down_after_change(0);
     view_by_keys();
     EXPECT_TRUE(viewed("top")) << "View did not act on top.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
@@ -350,6 +375,31 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
         EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
     }
     EXPECT_FALSE(std::filesystem::exists(ftp->root() + "/incoming/sub dir"));
+
+    // A partial view of a pattern that names a directory is refused in words, and the dialog
+    // stays for another pattern (left with Escape).
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("v", true);
+    x.key("p");
+    const unsigned long partial = x.wait_for_window("View Partial File List", 10s);
+    ASSERT_NE(partial, 0u) << "View > View Partial File List is dead";
+    ASSERT_TRUE(x.wait_for_focus(partial, 10s));
+    const ScreenRect partial_area = x.area(partial);
+    x.move_pointer(partial_area.x + partial_area.width / 2,
+                   partial_area.y + partial_area.height / 2);
+    x.type("sub/*.txt\r", &partial_area);
+    const unsigned long refused =
+        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
+    EXPECT_NE(refused, 0u) << "the directory in the pattern was not refused";
+    if (refused) {
+        ASSERT_TRUE(x.wait_for_focus(refused, 10s));
+        x.key("Return");
+        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
+    }
+    EXPECT_TRUE(x.has_window("View Partial File List")) << "the refusal closed the dialog";
+    ASSERT_TRUE(x.wait_for_focus(partial, 10s));
+    x.key("Escape");
+    EXPECT_TRUE(x.wait_gone("View Partial File List", 10s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
