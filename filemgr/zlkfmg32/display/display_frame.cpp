@@ -6,7 +6,6 @@
 #include "list_fonts.h"
 #include "list_window.h"
 #include "moveable_text.h"
-#include "operations_api.h"
 #include "path_bar.h"
 #include "program_state.h"
 #include "resource_ids.h"
@@ -224,24 +223,13 @@ void go_to_parent(HWND list) {
     PathBarGoToParent(DisplayPathWindow(list));
 }
 
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-void change_directory_dialog(LPCSTR path) {
-    ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(path));
-}
-#endif
-
+// The display's own entries; the operations lend the rest.
 void link_pieces() {
     DISPLAY_LINKS& links = DisplayLinks();
     links.selection_changed = UpdateButtonStates;
     links.change_directory = ChangeDisplayDirectory;
     links.go_to_parent = go_to_parent;
     links.title_changed = UpdateMainTitle;
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    links.change_directory_dialog = change_directory_dialog;
-    links.track_drag = TrackDragFromList;
-    links.drop_files = DropFilesOnList;
-    links.drop_names = DropNamesOnList;
-#endif
 }
 
 } // namespace
@@ -359,9 +347,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     p.slots[slot].bInUse = 1;
     set_display_value(display, DWV_HFS, reinterpret_cast<LONG_PTR>(hFS));
     DragAcceptFiles(list, TRUE);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    RegisterDropTarget(list);
-#endif
+    if (DisplayLinks().register_drop_target) DisplayLinks().register_drop_target(list);
     set_display_value(display, DWV_FOCUSCHILD, reinterpret_cast<LONG_PTR>(list));
 
     char name[256];
@@ -416,8 +402,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     ShowWindow(display, SW_SHOWNA);
     GetClientRect(frame, &client);
     SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
-                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    activate_frame(frame);
     return result;
 }
 
@@ -427,9 +412,7 @@ void CloseDisplay(HWND hFrame) {
     const int slot = slot_of_frame(hFrame);
     if (!display || slot < 0) return;
     HGLOBAL hFS = DisplayFileSystem(display);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    if (hFS) CloseInfoWindow(hFS);
-#endif
+    if (hFS && DisplayLinks().close_info_window) DisplayLinks().close_info_window(hFS);
     HWND list = DisplayListWindow(display);
     ClearPathBar(DisplayPathWindow(display));
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
@@ -437,17 +420,14 @@ void CloseDisplay(HWND hFrame) {
         UnlockDisplayState(display);
     }
     DragAcceptFiles(list, FALSE);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    UnregisterDropTarget(list);
-#endif
+    if (DisplayLinks().unregister_drop_target) DisplayLinks().unregister_drop_target(list);
     if (hFS) counted_close(hFS);
     set_display_value(display, DWV_HFS, 0);
     p.slots[slot].bInUse = 0;
     const int other = 1 - slot;
     if (p.hActiveFrame == hFrame) p.hActiveFrame = nullptr;
     if (p.slots[other].bInUse) {
-        SendMessageA(p.slots[other].hFrame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
-                     MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+        activate_frame(p.slots[other].hFrame);
     } else {
         p.hActiveFrame = nullptr;
         InvalidateRect(hFrame, nullptr, TRUE);

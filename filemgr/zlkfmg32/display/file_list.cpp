@@ -494,11 +494,11 @@ void button_down(HWND list, LPARAM lParam) {
         caret = s->wCaret;
         press_rule(list, s.get(), caret);
     }
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    POINT screen = pt;
-    ClientToScreen(list, &screen);
-    if (DisplayLinks().track_drag(list, screen)) return;
-#endif
+    if (DisplayLinks().track_drag) {
+        POINT screen = pt;
+        ClientToScreen(list, &screen);
+        if (DisplayLinks().track_drag(list, screen)) return;
+    }
     DisplayStateLock s(list);
     if (s && s->hEntryIndex) release_rule(list, s.get(), caret);
 }
@@ -667,14 +667,13 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     case WM_VSCROLL:
         scroll_list(hWnd, SB_VERT, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
-#ifdef ZLKFMG32_HAVE_OPERATIONS
     case WM_DROPFILES:
+        if (!DisplayLinks().drop_files) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         DisplayLinks().drop_files(hWnd, wParam);
         return 0;
     case FXWM_DROPNAMES:
-        DisplayLinks().drop_names(hWnd, lParam);
+        if (DisplayLinks().drop_names) DisplayLinks().drop_names(hWnd, lParam);
         return 0;
-#endif
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }

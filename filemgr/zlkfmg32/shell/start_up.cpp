@@ -138,6 +138,9 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
         free_libraries();
         return false;
     }
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    LendOperationsToDisplays();
+#endif
     RECT r{5, 5, 505, 305};
     LgetwindowsizeKVT(FILEMGR_CAPTION, &r, 0);
     p.hMain =

@@ -278,6 +278,25 @@ TEST_F(FmLocal, PathBarKeysChooseAComponentToChangeTo) {
     EXPECT_EQ(display_path(display_), "C:\\");
 }
 
+TEST_F(FmLocal, AClickOnAPathComponentOffersChangeDirectoryThere) {
+    start_on_tree();
+    key(list_, VK_DOWN);
+    key(list_, VK_RETURN); // C:\tree\sub
+    std::string offered;
+    kvt::testing::answer_dialog("FTCD", [&](kvt::testing::DialogAnswer& d) {
+        offered = d.text(225);
+        d.press(IDCANCEL);
+    });
+    // On the first component, "C:\"; the dialog comes when no second click followed.
+    SendMessageA(path_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 5));
+    SendMessageA(path_, WM_LBUTTONUP, 0, MAKELPARAM(3, 5));
+    for (int i = 0; i < 200 && offered.empty(); ++i) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_EQ(offered, "C:\\") << shown_summary();
+}
+
 TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
     start_on_tree();
     SendMessageA(list_, WM_KEYDOWN, VK_SHIFT, 0);

@@ -6,6 +6,8 @@
 #include "progress.h"
 
 #include "display.h"
+#include "display_links.h"
+#include "operations_api.h"
 #include "program_state.h"
 
 #include <cstring>
@@ -103,3 +105,16 @@ void bind_to_shell() {
 }
 
 } // namespace zlkfmg32
+
+void LendOperationsToDisplays(void) {
+    DISPLAY_LINKS& links = DisplayLinks();
+    links.change_directory_dialog = [](LPCSTR path) {
+        ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(path));
+    };
+    links.track_drag = TrackDragFromList;
+    links.drop_files = DropFilesOnList;
+    links.drop_names = DropNamesOnList;
+    links.register_drop_target = RegisterDropTarget;
+    links.unregister_drop_target = UnregisterDropTarget;
+    links.close_info_window = CloseInfoWindow;
+}
