@@ -125,7 +125,7 @@ void enable_user_interface(bool enable) {
         DrawMenuBar(p.hMain);
     }
     for (const DISPLAY_SLOT& slot : p.slots)
-        if (slot.hFrame) EnableWindow(slot.hFrame, enable);
+        if (slot.frame) EnableWindow(slot.frame, enable);
     if (p.hSplitter) EnableWindow(p.hSplitter, enable);
     if (enable) {
         give_focus_back();
@@ -133,7 +133,7 @@ void enable_user_interface(bool enable) {
         int selected = 0;
         HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
         if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
-            selected = state->wSelected;
+            selected = state->selected;
             UnlockDisplayState(active);
         }
         UpdateButtonStates(selected);

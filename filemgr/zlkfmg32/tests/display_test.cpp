@@ -170,8 +170,8 @@ TEST_F(FmLocal, SortCommandsReorderAndPutTheCaretFirst) {
     command(IDM_SORTTYPE);
     EXPECT_EQ(display_names(display_).front(), "Alpha");
     LPDISPLAY_STATE s = LockDisplayState(display_);
-    EXPECT_EQ(s->wCaret, 0);
-    EXPECT_EQ(s->wFlags & DSF_BYNAME, 0);
+    EXPECT_EQ(s->caret, 0);
+    EXPECT_EQ(s->flags & DSF_BYNAME, 0);
     UnlockDisplayState(display_);
 }
 
@@ -318,7 +318,7 @@ TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
               (std::vector<std::string>{"*Alpha", "*sub", "*run.exe", "beta.txt", "*zeta.txt",
                                         "README"}));
     LPDISPLAY_STATE s = LockDisplayState(display_);
-    EXPECT_EQ(s->wSelected, 4);
+    EXPECT_EQ(s->selected, 4);
     UnlockDisplayState(display_);
 }
 
@@ -385,8 +385,8 @@ TEST_F(FmLocal, DisplayOptionsClampTheNameWidthAndStoreIt) {
         });
         command(IDM_DISPLAYOPTIONS);
         LPDISPLAY_STATE s = LockDisplayState(display_);
-        EXPECT_EQ(s->wNameWidth, c.width) << c.typed;
-        EXPECT_EQ(s->wAppliedWidth, c.width) << c.typed;
+        EXPECT_EQ(s->name_width, c.width) << c.typed;
+        EXPECT_EQ(s->applied_width, c.width) << c.typed;
         UnlockDisplayState(display_);
     }
     char stored[16];
@@ -467,8 +467,8 @@ TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     // second row: brief view fills columns top to bottom).
     auto second_row = [](HWND display) {
         LPDISPLAY_STATE state = LockDisplayState(display);
-        EXPECT_GE(state->wRowsPerPage, 2);
-        const POINT at{state->lCellWidth / 2, state->lRowHeight + state->lRowHeight / 2};
+        EXPECT_GE(state->rows_per_page, 2);
+        const POINT at{state->cell_width / 2, state->row_height + state->row_height / 2};
         UnlockDisplayState(display);
         return at;
     };

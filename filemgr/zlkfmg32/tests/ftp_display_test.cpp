@@ -88,7 +88,7 @@ TEST_F(FmFtp, OpenFsFillsTheSecondDisplayWithTheServersListingInTypeOrder) {
     command(IDM_DETAILED);
     LPDISPLAY_STATE s = LockDisplayState(ftp_);
     // The server's lines are longer than the names: the detailed width follows them.
-    EXPECT_GT(s->wDetailWidth, 30);
+    EXPECT_GT(s->detail_width, 30);
     UnlockDisplayState(ftp_);
 }
 

@@ -104,7 +104,7 @@ TEST_F(FmOperationDialogs, TheFramesShowWholeLabelsAndSearchStartsWithTheSelecti
     });
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
-    SendMessageA(Program().slots[0].hFrame, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
     const struct {
         UINT command;
         const char* template_name;
@@ -167,7 +167,7 @@ TEST_F(FmOperationDialogs, CopyMenuCopiesIntoTheOtherDisplay) {
     });
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
-    SendMessageA(Program().slots[0].hFrame, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
     key(DisplayListWindow(slot_display(0)), VK_END); // data.bin
     std::string destination;
     kvt::testing::answer_dialog("FTCOPY", [&](DialogAnswer& d) {

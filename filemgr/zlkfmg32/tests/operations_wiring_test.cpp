@@ -35,7 +35,7 @@ TEST_F(FmWiring, CopyButtonCopiesTheSelectionIntoTheOtherDisplaysDirectory) {
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
     // Back to the first display; its first entry (the directory "target") moves to data.bin.
-    SendMessageA(Program().slots[0].hFrame, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
     HWND first = slot_display(0);
     key(DisplayListWindow(first), VK_END);
     ASSERT_EQ(display_names(first, true), (std::vector<std::string>{"target", "*data.bin"}));

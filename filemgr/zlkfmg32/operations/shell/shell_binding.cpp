@@ -46,10 +46,9 @@ void select_entry(const char* name) {
     LPDISPLAY_STATE state = LockDisplayState(display);
     if (!state) return;
     int found = -1;
-    auto* array =
-        static_cast<LPENTRY_ARRAY>(state->hEntries ? GlobalLock(state->hEntries) : nullptr);
+    auto* array = static_cast<LPENTRY_ARRAY>(state->entries ? GlobalLock(state->entries) : nullptr);
     auto* index =
-        static_cast<LPENTRY_INDEX>(state->hEntryIndex ? GlobalLock(state->hEntryIndex) : nullptr);
+        static_cast<LPENTRY_INDEX>(state->entry_index ? GlobalLock(state->entry_index) : nullptr);
     if (array && index) {
         for (int i = 0; i < int(array->wCount) && found < 0; ++i) {
             const DIR_ENTRY* entry = EntryOfIndex(array, index[i]);
@@ -58,8 +57,8 @@ void select_entry(const char* name) {
             if (text) GlobalUnlock(entry->hName);
         }
     }
-    if (index) GlobalUnlock(state->hEntryIndex);
-    if (array) GlobalUnlock(state->hEntries);
+    if (index) GlobalUnlock(state->entry_index);
+    if (array) GlobalUnlock(state->entries);
     UnlockDisplayState(display);
     if (found >= 0) SelectAndRevealEntry(list, found);
 }
