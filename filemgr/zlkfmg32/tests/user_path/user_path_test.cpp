@@ -94,7 +94,7 @@ class FmUserPath : public kvt::testing::WalkTest {
     }
 
     // Starts the program and opens the server's pane through the start-up's Open Remote.
-    void start_and_open_remote(const std::string& shot_name) {
+    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false) {
         kvt::testing::XInput& x = display.input();
         program.pid = start_program(tree, display.display_name(), root, desktop, record);
         keep = std::make_unique<kvt::testing::ScreenOnFailure>(
@@ -113,6 +113,7 @@ class FmUserPath : public kvt::testing::WalkTest {
         x.key_seen("d", dialog, true); // "Use default FTP Port" off: the port can be typed
         x.key_seen("o", dialog, true);
         x.type(std::to_string(ftp->port()), &dialog);
+        if (protocol_window) x.key_seen("e", dialog, true); // "Enable Protocol Window"
         x.key("Return");
         main = x.wait_for_window("Zelkor FTP - (C:)(127.0.0.1:)", 20s);
         ASSERT_NE(main, 0u) << "the FTP pane did not open";
@@ -400,6 +401,29 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     ASSERT_TRUE(x.wait_for_focus(partial, 10s));
     x.key("Escape");
     EXPECT_TRUE(x.wait_gone("View Partial File List", 10s));
+}
+
+// The protocol window asked for at Open Remote shows above the main window, with a window
+// manager and without one: its caption band, where it lies over the main window, is drawn in a
+// caption colour, not covered by the main window's menu bar and panes.
+TEST_P(FmUserPath, TheProtocolWindowAskedForAtOpeningShowsAboveTheMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_protocol", true));
+    kvt::testing::XInput& x = display.input();
+    const unsigned long protocol = x.wait_for_window("FTP Connection To: 127.0.0.1", 10s);
+    ASSERT_NE(protocol, 0u) << "no protocol window";
+    EXPECT_TRUE(eventually([&] {
+        const ScreenRect shown = x.area(protocol);
+        const int left = std::max(shown.x, window.x),
+                  right = std::min(shown.x + shown.width, window.x + window.width);
+        const int top = std::max(shown.y, window.y);
+        if (right - left < 40 || top > shown.y + 2 || top + 10 > window.y + window.height)
+            return false;
+        const auto band = kvt::testing::capture(x, {left, shown.y + 4, right - left, 10});
+        const ScreenRect whole{0, 0, band.width, band.height};
+        return std::max(kvt::testing::share_of(band, whole, 0x000080),
+                        kvt::testing::share_of(band, whole, 0x808080)) > 0.4;
+    })) << "the protocol window is under the main window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
