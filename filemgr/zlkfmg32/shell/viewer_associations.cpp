@@ -44,8 +44,11 @@ std::string DefaultViewerCommand(std::string_view directories) {
             if (end == std::string_view::npos) end = directories.size();
             const std::string_view directory = directories.substr(at, end - at);
             at = end + 1;
-            // Only absolute directories: the viewer starts from the root of the current drive.
-            if (directory.empty() || directory.front() != '/') continue;
+            // Only absolute directories (the viewer starts from the root of the current drive)
+            // and none with a blank, at which an association's words are cut.
+            if (directory.empty() || directory.front() != '/' ||
+                directory.find_first_of(" \t") != std::string_view::npos)
+                continue;
             const auto path = std::filesystem::path(directory) / viewer.program;
             if (is_program(path)) return path.string() + " " + viewer.arguments;
         }

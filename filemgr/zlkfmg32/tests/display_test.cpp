@@ -83,6 +83,7 @@ TEST(FmViewerDefaults, TheDesktopsOpenerComesFirstThenAPlainViewerThatExists) {
     program("plain/xmessage", true);
     program("opener/xdg-open", true);
     program("unrunnable/xdg-open", false);
+    program("with blank/xdg-open", true);
     std::filesystem::create_directories(base + "/empty");
     const std::string plain = base + "/plain", opener = base + "/opener";
     const struct {
@@ -93,6 +94,7 @@ TEST(FmViewerDefaults, TheDesktopsOpenerComesFirstThenAPlainViewerThatExists) {
         {plain, plain + "/xmessage -file "},
         {base + "/unrunnable:" + plain, plain + "/xmessage -file "},
         {"viewers/opener:" + plain, plain + "/xmessage -file "}, // relative: not taken
+        {base + "/with blank:" + plain, plain + "/xmessage -file "},
         {base + "/empty::", ""},
         {"", ""},
     };
