@@ -24,7 +24,9 @@ void send_activate_app(DWORD thread, bool active, DWORD other_thread) {
 }
 
 // A window that becomes active comes above the other top-level windows, as a click on a
-// window behind others brings it forward.
+// window behind others brings it forward; the popups it owns come with it and stay above it,
+// as Win32 keeps an owned window above its owner (without a window manager nothing else
+// would: a tool window shown while its owner's dialog was up ended below the owner).
 void bring_to_top(HWND hwnd) {
     bool below_another;
     {
@@ -41,6 +43,18 @@ void bring_to_top(HWND hwnd) {
     }
     if (below_another)
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<HWND> owned; // from the top down
+    {
+        std::lock_guard lock(window_lock());
+        for (HWND h : top_level_order()) {
+            WindowPtr t = peek_window(h);
+            if (t && t->owner == hwnd && !t->parent && (t->style & WS_VISIBLE) && !t->destroying)
+                owned.push_back(h);
+        }
+    }
+    // Raised from the lowest up, they keep their order among themselves.
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The display's keyboard follows the active window, so that keys typed anywhere reach it

@@ -48,9 +48,9 @@ void refresh_once(benchmark::State& state, HGLOBAL hFS, const std::string& path)
             state.SkipWithError("the listing could not be read");
             break;
         }
-        benchmark::DoNotOptimize(display.hEntryIndex);
+        benchmark::DoNotOptimize(display.entry_index);
         state.counters["entries_read"] = count;
-        state.counters["entries_kept"] = EntryArrayCount(display.hEntries);
+        state.counters["entries_kept"] = EntryArrayCount(display.entries);
         FreeDisplayEntries(&display);
     }
     GlobalFree(hPath);

@@ -6,7 +6,6 @@
 #include "list_fonts.h"
 #include "list_window.h"
 #include "moveable_text.h"
-#include "operations_api.h"
 #include "path_bar.h"
 #include "program_state.h"
 #include "resource_ids.h"
@@ -33,14 +32,14 @@ void set_display_value(HWND display, int value, LONG_PTR v) {
 int slot_of_frame(HWND frame) {
     FILEMGR_STATE& p = Program();
     for (int i = 0; i < 2; ++i)
-        if (p.slots[i].hFrame == frame) return i;
+        if (p.slots[i].frame == frame) return i;
     return -1;
 }
 
 int selected_of(HWND display) {
     int selected = 0;
     if (LPDISPLAY_STATE state = display ? LockDisplayState(display) : nullptr) {
-        selected = state->wSelected;
+        selected = state->selected;
         UnlockDisplayState(display);
     }
     return selected;
@@ -62,11 +61,11 @@ void size_display_children(HWND display) {
     if (!state) return;
     RECT client;
     GetClientRect(display, &client);
-    MoveWindow(DisplayPathWindow(display), state->lPathX, state->lPathY,
-               client.right - state->lPathX - p.fonts.nItalicCharWidth, p.fonts.nPathBarHeight,
+    MoveWindow(DisplayPathWindow(display), state->path_x, state->path_y,
+               client.right - state->path_x - p.fonts.nItalicCharWidth, p.fonts.nPathBarHeight,
                TRUE);
-    MoveWindow(DisplayListWindow(display), state->lListX, state->lListY, client.right,
-               client.bottom - state->lListY, TRUE);
+    MoveWindow(DisplayListWindow(display), state->list_x, state->list_y, client.right,
+               client.bottom - state->list_y, TRUE);
     UnlockDisplayState(display);
 }
 
@@ -76,12 +75,12 @@ LRESULT CALLBACK DisplayWindowWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hWnd, &ps);
         if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
-            const std::string title = text_of_block(state->hTitle);
+            const std::string title = text_of_block(state->title);
             if (!title.empty()) {
                 HGDIOBJ old = SelectObject(dc, Program().fonts.hList);
                 SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
                 SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-                TextOutA(dc, state->lTitleX, state->lTitleY, title.c_str(),
+                TextOutA(dc, state->title_x, state->title_y, title.c_str(),
                          static_cast<int>(title.size()));
                 SelectObject(dc, old);
             }
@@ -112,8 +111,8 @@ LRESULT CALLBACK DisplayWindowWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
             set_display_value(hWnd, DWV_HFS, 0);
         }
         if (LPDISPLAY_STATE state = LockDisplayState(hWnd)) {
-            if (state->hTitle) GlobalFree(state->hTitle);
-            if (state->hPattern) GlobalFree(state->hPattern);
+            if (state->title) GlobalFree(state->title);
+            if (state->pattern) GlobalFree(state->pattern);
             UnlockDisplayState(hWnd);
         }
         set_display_value(hWnd, DWV_STATE, 0);
@@ -140,9 +139,9 @@ bool create_frame_children(HWND frame) {
     SetWindowLongPtrA(frame, 0, reinterpret_cast<LONG_PTR>(display));
     set_display_value(display, DWV_STATE, reinterpret_cast<LONG_PTR>(hState));
     set_display_value(display, DWV_HFS, 0);
-    const bool second = p.slots[0].hFrame && p.slots[0].hFrame != frame;
+    const bool second = p.slots[0].frame && p.slots[0].frame != frame;
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
-        state->wNameWidth = static_cast<WORD>(p.settings.nNameLength[second ? 1 : 0]);
+        state->name_width = static_cast<WORD>(p.settings.nNameLength[second ? 1 : 0]);
         UnlockDisplayState(display);
     }
     ApplyBriefLayout(display, p.settings.nNameLength[second ? 1 : 0], true);
@@ -164,7 +163,7 @@ void activate_frame(HWND frame) {
     FILEMGR_STATE& p = Program();
     if (p.hSplitter) SetFocus(p.hSplitter);
     const int slot = slot_of_frame(frame);
-    if (p.hActiveFrame != frame && slot >= 0 && p.slots[slot].bInUse) {
+    if (p.hActiveFrame != frame && slot >= 0 && p.slots[slot].in_use) {
         HWND previous = p.hActiveFrame;
         p.hActiveFrame = frame;
         for (HWND f : {previous, frame}) {
@@ -224,24 +223,13 @@ void go_to_parent(HWND list) {
     PathBarGoToParent(DisplayPathWindow(list));
 }
 
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-void change_directory_dialog(LPCSTR path) {
-    ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(path));
-}
-#endif
-
+// The display's own entries; the operations lend the rest.
 void link_pieces() {
     DISPLAY_LINKS& links = DisplayLinks();
     links.selection_changed = UpdateButtonStates;
     links.change_directory = ChangeDisplayDirectory;
     links.go_to_parent = go_to_parent;
     links.title_changed = UpdateMainTitle;
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    links.change_directory_dialog = change_directory_dialog;
-    links.track_drag = TrackDragFromList;
-    links.drop_files = DropFilesOnList;
-    links.drop_names = DropNamesOnList;
-#endif
 }
 
 } // namespace
@@ -277,8 +265,8 @@ bool RegisterDisplayClasses(HINSTANCE instance) {
 bool CreateDisplayFrames(void) {
     FILEMGR_STATE& p = Program();
     for (int i = 0; i < 2; ++i) {
-        p.slots[i].hFrame = CreateSplitterPane(p.hSplitter, "FX_DISPLAYFRAME", i == 0);
-        if (!p.slots[i].hFrame || !DisplayWindowOf(p.slots[i].hFrame)) return false;
+        p.slots[i].frame = CreateSplitterPane(p.hSplitter, "FX_DISPLAYFRAME", i == 0);
+        if (!p.slots[i].frame || !DisplayWindowOf(p.slots[i].frame)) return false;
     }
     return true;
 }
@@ -287,8 +275,8 @@ HWND OtherDisplay(HGLOBAL* lphFS) {
     FILEMGR_STATE& p = Program();
     if (lphFS) *lphFS = nullptr;
     for (const DISPLAY_SLOT& slot : p.slots) {
-        if (!slot.bInUse || slot.hFrame == p.hActiveFrame) continue;
-        HWND display = DisplayWindowOf(slot.hFrame);
+        if (!slot.in_use || slot.frame == p.hActiveFrame) continue;
+        HWND display = DisplayWindowOf(slot.frame);
         if (lphFS) *lphFS = DisplayFileSystem(display);
         return display;
     }
@@ -303,12 +291,12 @@ void UpdateMainTitle(void) {
     for (int i = 0; i < 2; ++i) {
         text += i == 0 ? "(" : ")(";
         std::string part = "-";
-        if (p.slots[i].bInUse) {
-            HWND display = DisplayWindowOf(p.slots[i].hFrame);
+        if (p.slots[i].in_use) {
+            HWND display = DisplayWindowOf(p.slots[i].frame);
             if (LPDISPLAY_STATE state = LockDisplayState(display)) {
-                part = text_of_block(state->hTitle);
+                part = text_of_block(state->title);
                 if (part.empty()) {
-                    const std::string path = text_of_block(state->path.hPath);
+                    const std::string path = text_of_block(state->path.current_path);
                     const size_t colon = path.find(':');
                     part = colon == std::string::npos ? "-" : path.substr(0, colon + 1);
                 }
@@ -337,12 +325,12 @@ void PlaceDisplayTitle(HWND hDisplay) {
     }
     SelectObject(dc, old);
     ReleaseDC(hDisplay, dc);
-    state->lTitleX = name[0] ? p.fonts.nItalicCharWidth : 0;
-    state->lTitleY = name[0] ? p.fonts.nPathTextY + p.fonts.nItalicCharHeight / 2 : 0;
-    state->lPathX = state->lTitleX + name_size.cx + colon.cx;
-    state->lPathY = p.fonts.nItalicCharHeight / 2;
-    state->lListX = 0;
-    state->lListY = state->lPathY + p.fonts.nPathBarHeight;
+    state->title_x = name[0] ? p.fonts.nItalicCharWidth : 0;
+    state->title_y = name[0] ? p.fonts.nPathTextY + p.fonts.nItalicCharHeight / 2 : 0;
+    state->path_x = state->title_x + name_size.cx + colon.cx;
+    state->path_y = p.fonts.nItalicCharHeight / 2;
+    state->list_x = 0;
+    state->list_y = state->path_y + p.fonts.nPathBarHeight;
     UnlockDisplayState(hDisplay);
 }
 
@@ -350,25 +338,23 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     FILEMGR_STATE& p = Program();
     int slot = -1;
     for (int i = 0; i < 2 && slot < 0; ++i)
-        if (!p.slots[i].bInUse) slot = i;
+        if (!p.slots[i].in_use) slot = i;
     if (slot < 0) return -1;
-    HWND frame = p.slots[slot].hFrame;
+    HWND frame = p.slots[slot].frame;
     HWND display = DisplayWindowOf(frame);
     HWND list = DisplayListWindow(display);
     HWND path = DisplayPathWindow(display);
-    p.slots[slot].bInUse = 1;
+    p.slots[slot].in_use = 1;
     set_display_value(display, DWV_HFS, reinterpret_cast<LONG_PTR>(hFS));
     DragAcceptFiles(list, TRUE);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    RegisterDropTarget(list);
-#endif
+    if (DisplayLinks().register_drop_target) DisplayLinks().register_drop_target(list);
     set_display_value(display, DWV_FOCUSCHILD, reinterpret_cast<LONG_PTR>(list));
 
     char name[256];
     FileSystemName(hFS, name, sizeof name);
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
-        if (state->hTitle) GlobalFree(state->hTitle);
-        state->hTitle = name[0] ? block_of_text(std::string(name) + ":") : nullptr;
+        if (state->title) GlobalFree(state->title);
+        state->title = name[0] ? block_of_text(std::string(name) + ":") : nullptr;
         UnlockDisplayState(display);
     }
     PlaceDisplayTitle(display);
@@ -416,8 +402,7 @@ int OpenDisplay(HGLOBAL hFS, int bListNow) {
     ShowWindow(display, SW_SHOWNA);
     GetClientRect(frame, &client);
     SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
-                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    activate_frame(frame);
     return result;
 }
 
@@ -427,9 +412,7 @@ void CloseDisplay(HWND hFrame) {
     const int slot = slot_of_frame(hFrame);
     if (!display || slot < 0) return;
     HGLOBAL hFS = DisplayFileSystem(display);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    if (hFS) CloseInfoWindow(hFS);
-#endif
+    if (hFS && DisplayLinks().close_info_window) DisplayLinks().close_info_window(hFS);
     HWND list = DisplayListWindow(display);
     ClearPathBar(DisplayPathWindow(display));
     if (LPDISPLAY_STATE state = LockDisplayState(display)) {
@@ -437,17 +420,14 @@ void CloseDisplay(HWND hFrame) {
         UnlockDisplayState(display);
     }
     DragAcceptFiles(list, FALSE);
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    UnregisterDropTarget(list);
-#endif
+    if (DisplayLinks().unregister_drop_target) DisplayLinks().unregister_drop_target(list);
     if (hFS) counted_close(hFS);
     set_display_value(display, DWV_HFS, 0);
-    p.slots[slot].bInUse = 0;
+    p.slots[slot].in_use = 0;
     const int other = 1 - slot;
     if (p.hActiveFrame == hFrame) p.hActiveFrame = nullptr;
-    if (p.slots[other].bInUse) {
-        SendMessageA(p.slots[other].hFrame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(p.hMain),
-                     MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    if (p.slots[other].in_use) {
+        activate_frame(p.slots[other].frame);
     } else {
         p.hActiveFrame = nullptr;
         InvalidateRect(hFrame, nullptr, TRUE);

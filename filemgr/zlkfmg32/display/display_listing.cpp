@@ -31,14 +31,14 @@ int BusyReadDirectory(HGLOBAL hPath, HGLOBAL* lphArray, int bUsePattern) {
 int RefreshEntries(HGLOBAL hFS, LPDISPLAY_STATE lpState, HGLOBAL hPath) {
     SetBusyState(BUSY_READING);
     HCURSOR previous = SetCursor(Program().hWaitCursor);
-    if (!hPath) hPath = lpState->path.hPath;
+    if (!hPath) hPath = lpState->path.current_path;
     HGLOBAL joined = nullptr;
     int use_pattern = 0;
-    if (lpState->hPattern && hPath) {
+    if (lpState->pattern && hPath) {
         auto* path = static_cast<LPCSTR>(GlobalLock(hPath));
-        auto* pattern = static_cast<LPCSTR>(GlobalLock(lpState->hPattern));
+        auto* pattern = static_cast<LPCSTR>(GlobalLock(lpState->pattern));
         joined = JoinPath(FileSystemOSType(hFS), path, pattern);
-        GlobalUnlock(lpState->hPattern);
+        GlobalUnlock(lpState->pattern);
         GlobalUnlock(hPath);
         if (joined) use_pattern = 1;
     }
@@ -47,17 +47,17 @@ int RefreshEntries(HGLOBAL hFS, LPDISPLAY_STATE lpState, HGLOBAL hPath) {
     if (result >= 0) {
         HGLOBAL hIndex = nullptr;
         if (BuildEntryIndex(hArray, &hIndex) >= 0) {
-            lpState->hEntries = hArray;
-            lpState->hEntryIndex = hIndex;
-            lpState->wSelected = lpState->wCaret = lpState->wAnchor = lpState->wRangeEnd = 0;
-            lpState->lFirstColumn = lpState->lFirstChar = lpState->lFirstRow = 0;
-            lpState->wFlags &= DSF_DETAILED | DSF_BYNAME;
+            lpState->entries = hArray;
+            lpState->entry_index = hIndex;
+            lpState->selected = lpState->caret = lpState->anchor = lpState->range_end = 0;
+            lpState->first_column = lpState->first_char = lpState->first_row = 0;
+            lpState->flags &= DSF_DETAILED | DSF_BYNAME;
             SortEntries(lpState);
             if (hIndex) {
                 auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(hIndex));
                 index[0].bFlags |= EIF_SELECTED;
                 GlobalUnlock(hIndex);
-                lpState->wSelected = 1;
+                lpState->selected = 1;
                 UpdateButtonStates(1);
             }
         } else {
@@ -118,7 +118,7 @@ int ChangeDisplayDirectory(HWND hChild, HWND hOwner, HGLOBAL hPath) {
     int selected = 0;
     HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
     if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
-        selected = state->wSelected;
+        selected = state->selected;
         UnlockDisplayState(active);
     }
     UpdateButtonStates(selected);
@@ -134,8 +134,8 @@ int RefreshDisplay(HWND hDisplay, int nMode) {
     if (!state) return -1;
     HCURSOR previous = SetCursor(Program().hWaitCursor);
     const int result = RefreshEntries(hFS, state, nullptr);
-    const int selected = state->wSelected;
-    const bool detailed = (state->wFlags & DSF_DETAILED) != 0;
+    const int selected = state->selected;
+    const bool detailed = (state->flags & DSF_DETAILED) != 0;
     if (result < 0) FreeDisplayEntries(state);
     UnlockDisplayState(display);
     UpdateButtonStates(result < 0 ? 0 : selected);
@@ -159,8 +159,8 @@ void LayoutDisplay(HWND hDisplay, int bRepaint) {
     RemeasurePathBar(hDisplay);
     LPDISPLAY_STATE state = LockDisplayState(hDisplay);
     if (!state) return;
-    const bool detailed = (state->wFlags & DSF_DETAILED) != 0;
-    const int name_width = state->wNameWidth;
+    const bool detailed = (state->flags & DSF_DETAILED) != 0;
+    const int name_width = state->name_width;
     UnlockDisplayState(hDisplay);
     if (detailed)
         SetDetailedView(hDisplay, false);
@@ -180,8 +180,8 @@ void SetBriefView(HWND hDisplay) {
     {
         DisplayStateLock s(hDisplay);
         if (!s) return;
-        s->wFlags &= static_cast<WORD>(~DSF_DETAILED);
-        width = s->wNameWidth;
+        s->flags &= static_cast<WORD>(~DSF_DETAILED);
+        width = s->name_width;
     }
     ApplyBriefLayout(hDisplay, width, true);
     HWND list = DisplayListWindow(hDisplay);
@@ -194,9 +194,9 @@ void SetDetailedView(HWND hDisplay, bool bRepaint) {
     {
         DisplayStateLock s(hDisplay);
         if (!s) return;
-        s->wFlags |= DSF_DETAILED;
-        s->wDetailWidth = static_cast<WORD>(LongestDetailLine(s->hEntries));
-        width = s->wDetailWidth;
+        s->flags |= DSF_DETAILED;
+        s->detail_width = static_cast<WORD>(LongestDetailLine(s->entries));
+        width = s->detail_width;
     }
     ApplyDetailedLayout(hDisplay, width, true);
     HWND list = DisplayListWindow(hDisplay);
@@ -210,9 +210,9 @@ void SetSortOrder(HWND hDisplay, bool bByName) {
         DisplayStateLock s(hDisplay);
         if (!s) return;
         if (bByName)
-            s->wFlags |= DSF_BYNAME;
+            s->flags |= DSF_BYNAME;
         else
-            s->wFlags &= static_cast<WORD>(~DSF_BYNAME);
+            s->flags &= static_cast<WORD>(~DSF_BYNAME);
         SortEntries(s.get());
     }
     SendMessageA(list, WM_KEYDOWN, VK_HOME, 0);

@@ -9,11 +9,11 @@ int SelectedNameList(HGLOBAL* lphList, HWND hList) {
     LPDISPLAY_STATE state = display ? LockDisplayState(display) : nullptr;
     if (!state) return -1;
     int result = 0;
-    if (state->hEntryIndex && state->hEntries) {
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(state->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(state->hEntries));
+    if (state->entry_index && state->entries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(state->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(state->entries));
         int added = 0;
-        for (int i = 0; i < array->wCount && added < state->wSelected; ++i) {
+        for (int i = 0; i < array->wCount && added < state->selected; ++i) {
             if (!(index[i].bFlags & EIF_SELECTED)) continue;
             DIR_ENTRY* e = EntryOfIndex(array, index[i]);
             auto* name = static_cast<LPCSTR>(GlobalLock(e->hName));
@@ -23,8 +23,8 @@ int SelectedNameList(HGLOBAL* lphList, HWND hList) {
             if (result < 0) break;
             ++added;
         }
-        GlobalUnlock(state->hEntries);
-        GlobalUnlock(state->hEntryIndex);
+        GlobalUnlock(state->entries);
+        GlobalUnlock(state->entry_index);
     }
     UnlockDisplayState(display);
     return result;
@@ -35,14 +35,14 @@ bool SelectionHasDirectory(HWND hWnd) {
     LPDISPLAY_STATE state = display ? LockDisplayState(display) : nullptr;
     if (!state) return false;
     bool found = false;
-    if (state->hEntryIndex && state->hEntries) {
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(state->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(state->hEntries));
+    if (state->entry_index && state->entries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(state->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(state->entries));
         for (int i = 0; i < array->wCount && !found; ++i)
             found = (index[i].bFlags & EIF_SELECTED) &&
                     EntryIsDirectory(*EntryOfIndex(array, index[i]));
-        GlobalUnlock(state->hEntries);
-        GlobalUnlock(state->hEntryIndex);
+        GlobalUnlock(state->entries);
+        GlobalUnlock(state->entry_index);
     }
     UnlockDisplayState(display);
     return found;

@@ -27,59 +27,59 @@
 
 // The path bar's state, kept inside the display's DISPLAY_STATE.
 typedef struct tagPATH_BAR {
-    WORD wFlags;        // PBF_*
-    WORD wSegmentCount; // components of the path
-    HGLOBAL hPath;      // moveable string: the current directory as the file system reports it
-    LONG lFullWidth;    // pixel width of the whole path in the list font
-    HWND hLeftArrow;    // arrow buttons (ids 0 and 1)
-    HWND hRightArrow;
-    LONG lFirstVisible; // first component shown after "..."; 0 shows the path from its start
-    LONG lBarWidth;     // client width of the bar
-    LONG lUsableWidth;  // bar width, less two arrow widths while the arrows are shown
-    HGLOBAL hSegments;  // PATH_SEGMENT per component
-    LONG lSelected;     // selected component
-    LONG lHighlightEnd; // pixel position where the inverted highlight ends
+    WORD flags;           // PBF_*
+    WORD segment_count;   // components of the path
+    HGLOBAL current_path; // moveable string: the current directory as the file system reports it
+    LONG full_width;      // pixel width of the whole path in the list font
+    HWND left_arrow;      // arrow buttons (ids 0 and 1)
+    HWND right_arrow;
+    LONG first_visible;    // first component shown after "..."; 0 shows the path from its start
+    LONG bar_width;        // client width of the bar
+    LONG usable_width;     // bar width, less two arrow widths while the arrows are shown
+    HGLOBAL segments;      // PATH_SEGMENT per component
+    LONG selected_segment; // selected component
+    LONG highlight_end;    // pixel position where the inverted highlight ends
 } PATH_BAR;
 
 // One component of the path bar: the pixel width and character count of the path prefix that
 // ends with this component.
 typedef struct tagPATH_SEGMENT {
-    WORD wPixelWidth;
-    WORD wCharCount;
+    WORD pixel_width;
+    WORD char_count;
 } PATH_SEGMENT;
 
 // The state of one display: a zeroed moveable block that the frame allocates; lock it with
 // LockDisplayState for each use and unlock it right after.
 typedef struct tagDISPLAY_STATE {
-    HGLOBAL hTitle; // moveable "name:"; none for an empty open name (local file systems)
-    LONG lTitleX, lTitleY;
-    LONG lPathX, lPathY;    // position of the path window
-    LONG lListX, lListY;    // position of the file list window
-    WORD wNameWidth;        // brief-view column in characters (NameLength:1 / NameLength:2)
-    WORD wDetailWidth;      // detailed-view row width in characters: longest detail line + 1
-    WORD wAppliedWidth;     // the width in characters last laid out
-    WORD wTextWidth;        // pixels for a name's text inside a cell
-    WORD wClippedTextWidth; // text width less the width of "..." (brief view)
-    LONG lCellWidth;        // pixels of one cell
-    LONG lRowHeight;        // pixels per row
-    LONG lColumnPitch;      // pixels from one brief column to the next
-    LONG lListHeight;       // client height of the file list
+    HGLOBAL title; // moveable "name:"; none for an empty open name (local file systems)
+    LONG title_x, title_y;
+    LONG path_x, path_y;     // position of the path window
+    LONG list_x, list_y;     // position of the file list window
+    WORD name_width;         // brief-view column in characters (NameLength:1 / NameLength:2)
+    WORD detail_width;       // detailed-view row width in characters: longest detail line + 1
+    WORD applied_width;      // the width in characters last laid out
+    WORD text_width;         // pixels for a name's text inside a cell
+    WORD clipped_text_width; // text width less the width of "..." (brief view)
+    LONG cell_width;         // pixels of one cell
+    LONG row_height;         // pixels per row
+    LONG column_pitch;       // pixels from one brief column to the next
+    LONG list_height;        // client height of the file list
     PATH_BAR path;
-    // From here to hEntries: the user value of the sorts (the display's sort context).
-    WORD wRowsPerPage;    // at least 1; in the brief view also the entries per column
-    WORD wColumnsPerPage; // brief columns that fit the client width
-    WORD wCharsPerPage;   // detailed characters that fit the client width
-    LONG lFirstColumn;    // brief horizontal scroll position, in columns
-    LONG lFirstChar;      // detailed horizontal scroll position, in characters
-    LONG lFirstRow;       // detailed vertical scroll position, in rows
-    WORD wFlags;          // DSF_*
-    HGLOBAL hPattern;     // moveable wildcard of a partial view; none for the whole directory
-    HGLOBAL hEntryIndex;  // ENTRY_INDEX block (none for an empty listing)
-    HGLOBAL hEntries;     // ENTRY_ARRAY block (none before the first read)
-    WORD wSelected;       // index records with the selected bit
-    WORD wCaret;          // index position of the focus entry
-    WORD wAnchor;         // start of Shift ranges
-    WORD wRangeEnd;       // end of the last Shift range
+    // From here to entries: the user value of the sorts (the display's sort context).
+    WORD rows_per_page;    // at least 1; in the brief view also the entries per column
+    WORD columns_per_page; // brief columns that fit the client width
+    WORD chars_per_page;   // detailed characters that fit the client width
+    LONG first_column;     // brief horizontal scroll position, in columns
+    LONG first_char;       // detailed horizontal scroll position, in characters
+    LONG first_row;        // detailed vertical scroll position, in rows
+    WORD flags;            // DSF_*
+    HGLOBAL pattern;       // moveable wildcard of a partial view; none for the whole directory
+    HGLOBAL entry_index;   // ENTRY_INDEX block (none for an empty listing)
+    HGLOBAL entries;       // ENTRY_ARRAY block (none before the first read)
+    WORD selected;         // index records with the selected bit
+    WORD caret;            // index position of the focus entry
+    WORD anchor;           // start of Shift ranges
+    WORD range_end;        // end of the last Shift range
 } DISPLAY_STATE, *LPDISPLAY_STATE;
 
 // ENTRY_ARRAY: a header, then wCount DIR_ENTRY records exactly as WRead delivered them, in

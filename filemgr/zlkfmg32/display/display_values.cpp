@@ -101,7 +101,7 @@ int FileSystemName(HGLOBAL hFS, LPSTR lpOut, int nSize) {
 int DisplayCurrentPath(HWND hDisplay, LPSTR lpOut, int nSize) {
     lpOut[0] = 0;
     if (LPDISPLAY_STATE state = LockDisplayState(hDisplay)) {
-        lstrcpynA(lpOut, text_of_block(state->path.hPath).c_str(), nSize);
+        lstrcpynA(lpOut, text_of_block(state->path.current_path).c_str(), nSize);
         UnlockDisplayState(hDisplay);
     }
     return lstrlenA(lpOut);

@@ -40,9 +40,9 @@ void FreeEntryArray(HGLOBAL hArray) {
 }
 
 void FreeDisplayEntries(LPDISPLAY_STATE lpState) {
-    FreeEntryArray(lpState->hEntries);
-    lpState->hEntries = nullptr;
-    if (lpState->hEntryIndex) GlobalFree(lpState->hEntryIndex);
-    lpState->hEntryIndex = nullptr;
-    lpState->wSelected = 0;
+    FreeEntryArray(lpState->entries);
+    lpState->entries = nullptr;
+    if (lpState->entry_index) GlobalFree(lpState->entry_index);
+    lpState->entry_index = nullptr;
+    lpState->selected = 0;
 }

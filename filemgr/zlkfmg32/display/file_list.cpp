@@ -22,39 +22,39 @@ namespace {
 constexpr UINT add_mode_timer = 2;
 
 int entry_count(LPDISPLAY_STATE s) {
-    return s->hEntryIndex ? EntryArrayCount(s->hEntries) : 0;
+    return s->entry_index ? EntryArrayCount(s->entries) : 0;
 }
 
 bool detailed(LPDISPLAY_STATE s) {
-    return (s->wFlags & DSF_DETAILED) != 0;
+    return (s->flags & DSF_DETAILED) != 0;
 }
 
 RECT entry_rect(LPDISPLAY_STATE s, int i) {
     const LIST_FONTS& f = Program().fonts;
     RECT r{};
-    const int rows = std::max<int>(1, s->wRowsPerPage);
+    const int rows = std::max<int>(1, s->rows_per_page);
     if (detailed(s)) {
-        r.left = f.nItalicCharWidth - s->lFirstChar * f.nFixedCharWidth;
-        r.top = (i - s->lFirstRow) * s->lRowHeight;
+        r.left = f.nItalicCharWidth - s->first_char * f.nFixedCharWidth;
+        r.top = (i - s->first_row) * s->row_height;
     } else {
-        r.left = (i / rows - s->lFirstColumn) * s->lColumnPitch + f.nItalicCharWidth;
-        r.top = (i % rows) * s->lRowHeight;
+        r.left = (i / rows - s->first_column) * s->column_pitch + f.nItalicCharWidth;
+        r.top = (i % rows) * s->row_height;
     }
-    r.right = r.left + s->lCellWidth;
-    r.bottom = r.top + s->lRowHeight;
+    r.right = r.left + s->cell_width;
+    r.bottom = r.top + s->row_height;
     return r;
 }
 
 int hit_test(LPDISPLAY_STATE s, int x, int y) {
-    if (x < 0 || y < 0 || s->lRowHeight <= 0) return ENTRY_NONE;
+    if (x < 0 || y < 0 || s->row_height <= 0) return ENTRY_NONE;
     long index;
     if (detailed(s)) {
-        index = s->lFirstRow + y / s->lRowHeight;
+        index = s->first_row + y / s->row_height;
     } else {
-        if (s->lColumnPitch <= 0) return ENTRY_NONE;
-        index = static_cast<long>(std::max<int>(1, s->wRowsPerPage)) *
-                    (x / s->lColumnPitch + s->lFirstColumn) +
-                y / s->lRowHeight;
+        if (s->column_pitch <= 0) return ENTRY_NONE;
+        index = static_cast<long>(std::max<int>(1, s->rows_per_page)) *
+                    (x / s->column_pitch + s->first_column) +
+                y / s->row_height;
     }
     return index < entry_count(s) ? static_cast<int>(index) : ENTRY_NONE;
 }
@@ -82,7 +82,7 @@ void invalidate_cell(HWND list, LPDISPLAY_STATE s, int i) {
 }
 
 void report_selection(LPDISPLAY_STATE s) {
-    DisplayLinks().selection_changed(s->wSelected);
+    DisplayLinks().selection_changed(s->selected);
 }
 
 // Sets or clears entry i's selected bit, inverting its cell when it changes.
@@ -91,10 +91,10 @@ void set_selected(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index, int i, bool
     if (was == on) return;
     if (on) {
         index[i].bFlags |= EIF_SELECTED;
-        ++s->wSelected;
+        ++s->selected;
     } else {
         index[i].bFlags &= static_cast<BYTE>(~EIF_SELECTED);
-        --s->wSelected;
+        --s->selected;
     }
     if (list_is_live(list)) invalidate_cell(list, s, i);
 }
@@ -102,49 +102,49 @@ void set_selected(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index, int i, bool
 void clear_selection(HWND list, LPDISPLAY_STATE s, LPENTRY_INDEX index) {
     const int count = entry_count(s);
     for (int i = 0; i < count; ++i) set_selected(list, s, index, i, false);
-    s->wSelected = 0;
-    s->wFlags &= static_cast<WORD>(~DSF_ALLSELECTED);
+    s->selected = 0;
+    s->flags &= static_cast<WORD>(~DSF_ALLSELECTED);
 }
 
 void press_rule(HWND list, LPDISPLAY_STATE s, int i) {
-    if (!s->hEntryIndex) {
+    if (!s->entry_index) {
         DisplayLinks().selection_changed(0);
         return;
     }
-    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
     const int count = entry_count(s);
-    if (!(s->wFlags & (DSF_TOGGLECLICK | DSF_RANGECLICK))) {
+    if (!(s->flags & (DSF_TOGGLECLICK | DSF_RANGECLICK))) {
         if (!(index[i].bFlags & EIF_SELECTED)) {
             clear_selection(list, s, index);
-            s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+            s->anchor = s->range_end = static_cast<WORD>(i);
             set_selected(list, s, index, i, true);
         }
-    } else if (!(s->wFlags & DSF_RANGECLICK)) {
-        s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+    } else if (!(s->flags & DSF_RANGECLICK)) {
+        s->anchor = s->range_end = static_cast<WORD>(i);
         set_selected(list, s, index, i, !(index[i].bFlags & EIF_SELECTED));
     } else {
-        const int anchor = std::min<int>(s->wAnchor, count - 1);
-        const int range_end = std::min<int>(s->wRangeEnd, count - 1);
+        const int anchor = std::min<int>(s->anchor, count - 1);
+        const int range_end = std::min<int>(s->range_end, count - 1);
         const int lo = std::min(i, anchor), hi = std::max(i, anchor);
         const int from = std::min({i, range_end, anchor});
         const int to = std::max({i, range_end, anchor});
         for (int k = from; k <= to; ++k) set_selected(list, s, index, k, k >= lo && k <= hi);
-        s->wRangeEnd = static_cast<WORD>(i);
+        s->range_end = static_cast<WORD>(i);
     }
-    GlobalUnlock(s->hEntryIndex);
+    GlobalUnlock(s->entry_index);
     report_selection(s);
 }
 
 void release_rule(HWND list, LPDISPLAY_STATE s, int i) {
-    if (!s->hEntryIndex) return;
-    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-    if (!(s->wFlags & (DSF_TOGGLECLICK | DSF_RANGECLICK)) && (index[i].bFlags & EIF_SELECTED)) {
+    if (!s->entry_index) return;
+    auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+    if (!(s->flags & (DSF_TOGGLECLICK | DSF_RANGECLICK)) && (index[i].bFlags & EIF_SELECTED)) {
         clear_selection(list, s, index);
         set_selected(list, s, index, i, true);
-        s->wAnchor = s->wRangeEnd = static_cast<WORD>(i);
+        s->anchor = s->range_end = static_cast<WORD>(i);
     }
-    GlobalUnlock(s->hEntryIndex);
-    invalidate_cell(list, s, s->wCaret);
+    GlobalUnlock(s->entry_index);
+    invalidate_cell(list, s, s->caret);
     report_selection(s);
 }
 
@@ -156,14 +156,14 @@ void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_IND
     const DIR_ENTRY* e = EntryOfIndex(array, rec);
     int text_x = r.left + 1;
     const int text_offset =
-        s->lRowHeight > f.nBitmapHeight ? (s->lRowHeight - f.nBitmapHeight) / 2 : 0;
+        s->row_height > f.nBitmapHeight ? (s->row_height - f.nBitmapHeight) / 2 : 0;
     if (p.settings.nShowFileTypes == 1 && f.nBitmapColumn > 0 && p.hTypeBitmaps[rec.bFileType]) {
         HDC memory = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(memory, p.hTypeBitmaps[rec.bFileType]);
         BITMAP bm{};
         GetObjectA(p.hTypeBitmaps[rec.bFileType], sizeof bm, &bm);
         // A row lower than the bitmap shows its top part: it never draws over the next row.
-        const int height = std::min<int>(bm.bmHeight, std::max<LONG>(0, s->lRowHeight - 1));
+        const int height = std::min<int>(bm.bmHeight, std::max<LONG>(0, s->row_height - 1));
         BitBlt(dc, r.left + 1, r.top + 1 + text_offset, bm.bmWidth, height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
@@ -182,14 +182,14 @@ void paint_entry(HDC dc, LPDISPLAY_STATE s, LPENTRY_ARRAY array, const ENTRY_IND
         HGDIOBJ old = SelectObject(dc, EntryIsDirectory(*e) ? f.hItalic : f.hList);
         SIZE size{};
         GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
-        if (size.cx > s->wTextWidth) {
+        if (size.cx > s->text_width) {
             // The longest beginning that leaves room for "...", on a character boundary.
             int fit = 0;
             for (LPCSTR c = name.c_str(); *c;) {
                 LPCSTR next = CharNextA(c);
                 const int length = static_cast<int>(next - name.c_str());
                 GetTextExtentPoint32A(dc, name.c_str(), length, &size);
-                if (size.cx > s->wClippedTextWidth) break;
+                if (size.cx > s->clipped_text_width) break;
                 fit = length;
                 c = next;
             }
@@ -217,48 +217,48 @@ void paint_list(HWND list) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
     DisplayStateLock s(list);
-    if (s && s->hEntries && s->hEntryIndex) {
+    if (s && s->entries && s->entry_index) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         SetBkMode(dc, OPAQUE);
         const bool live = list_is_live(list);
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->entries));
         const int count = array->wCount;
         auto draw = [&](int i) {
             if (i >= 0 && i < count)
-                paint_entry(dc, s.get(), array, index[i], i, live, i == s->wCaret);
+                paint_entry(dc, s.get(), array, index[i], i, live, i == s->caret);
         };
         const RECT& pr = ps.rcPaint;
         if (detailed(s.get())) {
             const int first = std::max(
-                0, static_cast<int>(s->lFirstRow + pr.top / std::max<LONG>(1, s->lRowHeight)));
+                0, static_cast<int>(s->first_row + pr.top / std::max<LONG>(1, s->row_height)));
             const int last =
-                std::min(count - 1, static_cast<int>(s->lFirstRow +
-                                                     pr.bottom / std::max<LONG>(1, s->lRowHeight)));
+                std::min(count - 1, static_cast<int>(s->first_row +
+                                                     pr.bottom / std::max<LONG>(1, s->row_height)));
             for (int i = first; i <= last; ++i) draw(i);
         } else {
-            const int rows = std::max<int>(1, s->wRowsPerPage);
-            const long pitch = std::max<LONG>(1, s->lColumnPitch);
+            const int rows = std::max<int>(1, s->rows_per_page);
+            const long pitch = std::max<LONG>(1, s->column_pitch);
             const int first_column =
-                static_cast<int>(std::max<LONG>(0, pr.left / pitch + s->lFirstColumn));
-            const int last_column = static_cast<int>(pr.right / pitch + s->lFirstColumn);
+                static_cast<int>(std::max<LONG>(0, pr.left / pitch + s->first_column));
+            const int last_column = static_cast<int>(pr.right / pitch + s->first_column);
             const int first_row =
-                std::max(0, static_cast<int>(pr.top / std::max<LONG>(1, s->lRowHeight)));
+                std::max(0, static_cast<int>(pr.top / std::max<LONG>(1, s->row_height)));
             const int last_row =
-                std::min(rows - 1, static_cast<int>(pr.bottom / std::max<LONG>(1, s->lRowHeight)));
+                std::min(rows - 1, static_cast<int>(pr.bottom / std::max<LONG>(1, s->row_height)));
             for (int c = first_column; c <= last_column; ++c)
                 for (int r = first_row; r <= last_row; ++r) draw(c * rows + r);
         }
-        GlobalUnlock(s->hEntries);
-        GlobalUnlock(s->hEntryIndex);
+        GlobalUnlock(s->entries);
+        GlobalUnlock(s->entry_index);
     }
     EndPaint(list, &ps);
 }
 
 int scroll_page(LPDISPLAY_STATE s, bool vertical) {
-    if (vertical) return s->wRowsPerPage;
-    return detailed(s) ? s->wCharsPerPage : std::max<int>(1, s->wColumnsPerPage);
+    if (vertical) return s->rows_per_page;
+    return detailed(s) ? s->chars_per_page : std::max<int>(1, s->columns_per_page);
 }
 
 void scroll_list(HWND list, int bar, int code, int thumb) {
@@ -266,7 +266,7 @@ void scroll_list(HWND list, int bar, int code, int thumb) {
     if (!s) return;
     const bool vertical = bar == SB_VERT;
     LONG* position =
-        vertical ? &s->lFirstRow : (detailed(s.get()) ? &s->lFirstChar : &s->lFirstColumn);
+        vertical ? &s->first_row : (detailed(s.get()) ? &s->first_char : &s->first_column);
     int lo = 0, hi = 0;
     GetScrollRange(list, bar, &lo, &hi);
     const int page = scroll_page(s.get(), vertical);
@@ -304,11 +304,11 @@ void scroll_list(HWND list, int bar, int code, int thumb) {
     SetScrollPos(list, bar, static_cast<int>(next), TRUE);
     const LIST_FONTS& f = Program().fonts;
     if (vertical)
-        ScrollWindow(list, 0, static_cast<int>(delta * s->lRowHeight), nullptr, nullptr);
+        ScrollWindow(list, 0, static_cast<int>(delta * s->row_height), nullptr, nullptr);
     else
         ScrollWindow(
             list,
-            static_cast<int>(delta * (detailed(s.get()) ? f.nFixedCharWidth : s->lColumnPitch)), 0,
+            static_cast<int>(delta * (detailed(s.get()) ? f.nFixedCharWidth : s->column_pitch)), 0,
             nullptr, nullptr);
     UpdateWindow(list);
 }
@@ -320,15 +320,15 @@ void open_caret_entry(HWND list) {
     std::string path;
     {
         DisplayStateLock s(list);
-        if (!s || !s->hEntryIndex || s->wCaret >= entry_count(s.get())) return;
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
-        const DIR_ENTRY* e = EntryOfIndex(array, index[s->wCaret]);
+        if (!s || !s->entry_index || s->caret >= entry_count(s.get())) return;
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->entries));
+        const DIR_ENTRY* e = EntryOfIndex(array, index[s->caret]);
         name = handle_text(e->hName);
         directory = EntryIsDirectory(*e);
-        GlobalUnlock(s->hEntries);
-        GlobalUnlock(s->hEntryIndex);
-        path = handle_text(s->path.hPath);
+        GlobalUnlock(s->entries);
+        GlobalUnlock(s->entry_index);
+        path = handle_text(s->path.current_path);
     }
     if (!directory) {
         PostMessageA(Program().hMain, WM_COMMAND, IDB_VIEW, 0);
@@ -349,11 +349,11 @@ void move_caret(HWND list, int i, int scroll_code) {
     if (!s) return;
     const int count = entry_count(s.get());
     if (i < 0 || i >= count) return;
-    invalidate_cell(list, s.get(), s->wCaret);
-    s->wCaret = static_cast<WORD>(i);
+    invalidate_cell(list, s.get(), s->caret);
+    s->caret = static_cast<WORD>(i);
     invalidate_cell(list, s.get(), i);
-    const bool add_mode = (s->wFlags & DSF_ADDMODE) != 0;
-    if (!(add_mode && !(s->wFlags & DSF_RANGECLICK))) press_rule(list, s.get(), i);
+    const bool add_mode = (s->flags & DSF_ADDMODE) != 0;
+    if (!(add_mode && !(s->flags & DSF_RANGECLICK))) press_rule(list, s.get(), i);
     release_rule(list, s.get(), i);
     RECT client, r = entry_rect(s.get(), i);
     GetClientRect(list, &client);
@@ -376,16 +376,16 @@ void key_down(HWND list, WPARAM key) {
     {
         DisplayStateLock s(list);
         if (!s) return;
-        caret = s->wCaret;
+        caret = s->caret;
         count = entry_count(s.get());
-        rows = std::max<int>(1, s->wRowsPerPage);
+        rows = std::max<int>(1, s->rows_per_page);
         is_detailed = detailed(s.get());
         switch (key) {
         case VK_SHIFT:
-            s->wFlags |= DSF_RANGECLICK;
+            s->flags |= DSF_RANGECLICK;
             return;
         case VK_CONTROL:
-            s->wFlags |= DSF_TOGGLECLICK;
+            s->flags |= DSF_TOGGLECLICK;
             return;
         default:
             break;
@@ -434,12 +434,12 @@ void key_down(HWND list, WPARAM key) {
         DisplayStateLock s(list);
         if (!s) return;
         // The list's own Shift flag: it follows the key as the list saw it.
-        if (shift || (s->wFlags & DSF_RANGECLICK)) {
-            if (s->wFlags & DSF_ADDMODE) {
-                s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
+        if (shift || (s->flags & DSF_RANGECLICK)) {
+            if (s->flags & DSF_ADDMODE) {
+                s->flags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
                 KillTimer(list, add_mode_timer);
             } else {
-                s->wFlags |= DSF_ADDMODE | DSF_TOGGLECLICK;
+                s->flags |= DSF_ADDMODE | DSF_TOGGLECLICK;
                 SetTimer(list, add_mode_timer, 500, nullptr);
             }
         }
@@ -474,33 +474,33 @@ void button_down(HWND list, LPARAM lParam) {
     {
         DisplayStateLock s(list);
         if (!s) return;
-        if (s->wFlags & DSF_ADDMODE) KillTimer(list, add_mode_timer);
-        s->wFlags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
-        if (GetKeyState(VK_CONTROL) < 0) s->wFlags |= DSF_TOGGLECLICK;
+        if (s->flags & DSF_ADDMODE) KillTimer(list, add_mode_timer);
+        s->flags &= static_cast<WORD>(~(DSF_ADDMODE | DSF_TOGGLECLICK));
+        if (GetKeyState(VK_CONTROL) < 0) s->flags |= DSF_TOGGLECLICK;
         if (GetKeyState(VK_SHIFT) < 0)
-            s->wFlags |= DSF_RANGECLICK;
+            s->flags |= DSF_RANGECLICK;
         else
-            s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
-        if (!s->hEntryIndex) {
+            s->flags &= static_cast<WORD>(~DSF_RANGECLICK);
+        if (!s->entry_index) {
             DisplayLinks().selection_changed(0);
             return;
         }
         const int hit = hit_test(s.get(), pt.x, pt.y);
         if (hit != ENTRY_NONE) {
-            invalidate_cell(list, s.get(), s->wCaret);
-            s->wCaret = static_cast<WORD>(hit);
+            invalidate_cell(list, s.get(), s->caret);
+            s->caret = static_cast<WORD>(hit);
             invalidate_cell(list, s.get(), hit);
         }
-        caret = s->wCaret;
+        caret = s->caret;
         press_rule(list, s.get(), caret);
     }
-#ifdef ZLKFMG32_HAVE_OPERATIONS
-    POINT screen = pt;
-    ClientToScreen(list, &screen);
-    if (DisplayLinks().track_drag(list, screen)) return;
-#endif
+    if (DisplayLinks().track_drag) {
+        POINT screen = pt;
+        ClientToScreen(list, &screen);
+        if (DisplayLinks().track_drag(list, screen)) return;
+    }
     DisplayStateLock s(list);
-    if (s && s->hEntryIndex) release_rule(list, s.get(), caret);
+    if (s && s->entry_index) release_rule(list, s.get(), caret);
 }
 
 } // namespace
@@ -508,27 +508,27 @@ void button_down(HWND list, LPARAM lParam) {
 int ApplyBriefLayout(HWND hDisplay, int nWidth, bool bForce) {
     DisplayStateLock s(hDisplay);
     if (!s) return -1;
-    if (!bForce && s->wAppliedWidth == nWidth) return -1;
+    if (!bForce && s->applied_width == nWidth) return -1;
     const LIST_FONTS& f = Program().fonts;
-    s->lCellWidth = f.nItalicCharWidth * nWidth + f.nItalicOverhang + 2;
-    s->lRowHeight = f.nItalicCharHeight + 2;
-    s->lColumnPitch = s->lCellWidth + f.nItalicCharWidth;
-    s->wAppliedWidth = static_cast<WORD>(nWidth);
-    s->wTextWidth = static_cast<WORD>(std::max<LONG>(0, s->lCellWidth - 2 - f.nBitmapColumn));
-    s->wClippedTextWidth = static_cast<WORD>(std::max(0, s->wTextWidth - f.nDotsWidth));
+    s->cell_width = f.nItalicCharWidth * nWidth + f.nItalicOverhang + 2;
+    s->row_height = f.nItalicCharHeight + 2;
+    s->column_pitch = s->cell_width + f.nItalicCharWidth;
+    s->applied_width = static_cast<WORD>(nWidth);
+    s->text_width = static_cast<WORD>(std::max<LONG>(0, s->cell_width - 2 - f.nBitmapColumn));
+    s->clipped_text_width = static_cast<WORD>(std::max(0, s->text_width - f.nDotsWidth));
     return 0;
 }
 
 int ApplyDetailedLayout(HWND hDisplay, int nWidth, bool bForce) {
     DisplayStateLock s(hDisplay);
     if (!s) return -1;
-    if (!bForce && s->wAppliedWidth == nWidth) return -1;
+    if (!bForce && s->applied_width == nWidth) return -1;
     const LIST_FONTS& f = Program().fonts;
-    s->lCellWidth = f.nFixedCharWidth * nWidth + f.nBitmapColumn + 2;
-    s->lRowHeight = f.nFixedCharHeight + 2;
-    s->lColumnPitch = s->lCellWidth + f.nFixedCharWidth;
-    s->wAppliedWidth = static_cast<WORD>(nWidth);
-    s->wTextWidth = static_cast<WORD>(std::max<LONG>(0, s->lCellWidth - 2 - f.nBitmapColumn));
+    s->cell_width = f.nFixedCharWidth * nWidth + f.nBitmapColumn + 2;
+    s->row_height = f.nFixedCharHeight + 2;
+    s->column_pitch = s->cell_width + f.nFixedCharWidth;
+    s->applied_width = static_cast<WORD>(nWidth);
+    s->text_width = static_cast<WORD>(std::max<LONG>(0, s->cell_width - 2 - f.nBitmapColumn));
     return 0;
 }
 
@@ -540,12 +540,12 @@ void ResizeList(HWND hList) {
         RECT client;
         GetClientRect(hList, &client);
         const LIST_FONTS& f = Program().fonts;
-        s->wColumnsPerPage =
-            static_cast<WORD>(s->lColumnPitch > 0 ? client.right / s->lColumnPitch : 0);
-        s->wRowsPerPage = static_cast<WORD>(
-            std::max<LONG>(1, s->lRowHeight > 0 ? client.bottom / s->lRowHeight : 1));
-        s->lListHeight = client.bottom;
-        s->wCharsPerPage = static_cast<WORD>(std::max<LONG>(
+        s->columns_per_page =
+            static_cast<WORD>(s->column_pitch > 0 ? client.right / s->column_pitch : 0);
+        s->rows_per_page = static_cast<WORD>(
+            std::max<LONG>(1, s->row_height > 0 ? client.bottom / s->row_height : 1));
+        s->list_height = client.bottom;
+        s->chars_per_page = static_cast<WORD>(std::max<LONG>(
             0, f.nFixedCharWidth > 0
                    ? (client.right - f.nItalicCharWidth - f.nBitmapColumn) / f.nFixedCharWidth
                    : 0));
@@ -559,22 +559,22 @@ void SetupListScrollRanges(HWND hList) {
     const int count = entry_count(s.get());
     int horizontal, vertical;
     if (detailed(s.get())) {
-        horizontal = std::max(0, s->wDetailWidth - s->wCharsPerPage);
-        vertical = std::max(0, count - s->wRowsPerPage);
-        s->lFirstChar = std::min<LONG>(s->lFirstChar, horizontal);
-        s->lFirstRow = std::min<LONG>(s->lFirstRow, vertical);
+        horizontal = std::max(0, s->detail_width - s->chars_per_page);
+        vertical = std::max(0, count - s->rows_per_page);
+        s->first_char = std::min<LONG>(s->first_char, horizontal);
+        s->first_row = std::min<LONG>(s->first_row, vertical);
         SetScrollRange(hList, SB_HORZ, 0, horizontal, FALSE);
-        SetScrollPos(hList, SB_HORZ, s->lFirstChar, FALSE);
+        SetScrollPos(hList, SB_HORZ, s->first_char, FALSE);
     } else {
-        const int rows = std::max<int>(1, s->wRowsPerPage);
-        horizontal = std::max(0, (count + rows - 1) / rows - s->wColumnsPerPage);
+        const int rows = std::max<int>(1, s->rows_per_page);
+        horizontal = std::max(0, (count + rows - 1) / rows - s->columns_per_page);
         vertical = 0;
-        s->lFirstColumn = std::min<LONG>(s->lFirstColumn, horizontal);
+        s->first_column = std::min<LONG>(s->first_column, horizontal);
         SetScrollRange(hList, SB_HORZ, 0, horizontal, FALSE);
-        SetScrollPos(hList, SB_HORZ, s->lFirstColumn, FALSE);
+        SetScrollPos(hList, SB_HORZ, s->first_column, FALSE);
     }
     SetScrollRange(hList, SB_VERT, 0, vertical, FALSE);
-    SetScrollPos(hList, SB_VERT, detailed(s.get()) ? s->lFirstRow : 0, FALSE);
+    SetScrollPos(hList, SB_VERT, detailed(s.get()) ? s->first_row : 0, FALSE);
 }
 
 void RepaintListSelection(HWND hList) {
@@ -584,13 +584,13 @@ void RepaintListSelection(HWND hList) {
 void SelectAndRevealEntry(HWND hList, int nIndex) {
     {
         DisplayStateLock s(hList);
-        if (!s || !s->hEntryIndex || nIndex < 0 || nIndex >= entry_count(s.get())) return;
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
+        if (!s || !s->entry_index || nIndex < 0 || nIndex >= entry_count(s.get())) return;
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
         clear_selection(hList, s.get(), index);
         set_selected(hList, s.get(), index, nIndex, true);
-        GlobalUnlock(s->hEntryIndex);
-        s->wSelected = 1;
-        s->wCaret = s->wAnchor = s->wRangeEnd = static_cast<WORD>(nIndex);
+        GlobalUnlock(s->entry_index);
+        s->selected = 1;
+        s->caret = s->anchor = s->range_end = static_cast<WORD>(nIndex);
     }
     RECT client;
     GetClientRect(hList, &client);
@@ -603,17 +603,17 @@ void SelectAndRevealEntry(HWND hList, int nIndex) {
             is_detailed = detailed(s.get());
             more =
                 is_detailed ? r.bottom >= client.bottom : (r.right > client.right && r.left >= 0);
-            before = is_detailed ? s->lFirstRow : s->lFirstColumn;
+            before = is_detailed ? s->first_row : s->first_column;
         }
         if (!more) break;
         SendMessageA(hList, is_detailed ? WM_VSCROLL : WM_HSCROLL,
                      is_detailed ? SB_PAGEDOWN : SB_LINEDOWN, 0);
         DisplayStateLock s(hList);
-        if ((is_detailed ? s->lFirstRow : s->lFirstColumn) == before) break;
+        if ((is_detailed ? s->first_row : s->first_column) == before) break;
     }
     InvalidateRect(hList, nullptr, TRUE);
     DisplayStateLock s(hList);
-    if (s) DisplayLinks().selection_changed(s->wSelected);
+    if (s) DisplayLinks().selection_changed(s->selected);
 }
 
 LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -645,16 +645,16 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_KEYUP: {
         DisplayStateLock s(hWnd);
-        if (s && wParam == VK_SHIFT) s->wFlags &= static_cast<WORD>(~DSF_RANGECLICK);
-        if (s && wParam == VK_CONTROL && !(s->wFlags & DSF_ADDMODE))
-            s->wFlags &= static_cast<WORD>(~DSF_TOGGLECLICK);
+        if (s && wParam == VK_SHIFT) s->flags &= static_cast<WORD>(~DSF_RANGECLICK);
+        if (s && wParam == VK_CONTROL && !(s->flags & DSF_ADDMODE))
+            s->flags &= static_cast<WORD>(~DSF_TOGGLECLICK);
         return 0;
     }
     case WM_TIMER:
         if (wParam == add_mode_timer) {
             DisplayStateLock s(hWnd);
-            if (s && s->hEntryIndex) {
-                RECT r = entry_rect(s.get(), s->wCaret);
+            if (s && s->entry_index) {
+                RECT r = entry_rect(s.get(), s->caret);
                 HDC dc = GetDC(hWnd);
                 DrawFocusRect(dc, &r);
                 ReleaseDC(hWnd, dc);
@@ -667,14 +667,13 @@ LRESULT CALLBACK FileListWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     case WM_VSCROLL:
         scroll_list(hWnd, SB_VERT, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
-#ifdef ZLKFMG32_HAVE_OPERATIONS
     case WM_DROPFILES:
+        if (!DisplayLinks().drop_files) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         DisplayLinks().drop_files(hWnd, wParam);
         return 0;
     case FXWM_DROPNAMES:
-        DisplayLinks().drop_names(hWnd, lParam);
+        if (DisplayLinks().drop_names) DisplayLinks().drop_names(hWnd, lParam);
         return 0;
-#endif
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }

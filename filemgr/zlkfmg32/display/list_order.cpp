@@ -129,12 +129,12 @@ int LongestDetailLine(HGLOBAL hArray) {
 }
 
 void SortEntries(LPDISPLAY_STATE lpState) {
-    if (!lpState->hEntryIndex || !lpState->hEntries) return;
-    const int count = EntryArrayCount(lpState->hEntries);
+    if (!lpState->entry_index || !lpState->entries) return;
+    const int count = EntryArrayCount(lpState->entries);
     if (count < 2) return;
-    SortContext c{static_cast<LPENTRY_INDEX>(GlobalLock(lpState->hEntryIndex)),
-                  static_cast<LPENTRY_ARRAY>(GlobalLock(lpState->hEntries))};
-    if (lpState->wFlags & DSF_BYNAME) {
+    SortContext c{static_cast<LPENTRY_INDEX>(GlobalLock(lpState->entry_index)),
+                  static_cast<LPENTRY_ARRAY>(GlobalLock(lpState->entries))};
+    if (lpState->flags & DSF_BYNAME) {
         ShellSort1KVT(&c, static_cast<WORD>(count), CompareFileNames, SwapIndexRecords);
     } else {
         ShellSort1KVT(&c, static_cast<WORD>(count), CompareFileTypes, SwapIndexRecords);
@@ -148,6 +148,6 @@ void SortEntries(LPDISPLAY_STATE lpState) {
             }
         }
     }
-    GlobalUnlock(lpState->hEntries);
-    GlobalUnlock(lpState->hEntryIndex);
+    GlobalUnlock(lpState->entries);
+    GlobalUnlock(lpState->entry_index);
 }

@@ -2,7 +2,8 @@
 // zlkfmg32_profiles): the dialog procedures of the menu commands, the display-button
 // operations, drops and drag targets, the profile readers the start-up opening and OPENFS use,
 // and the exit clean-up of view temporaries. The shell links each library when it is built
-// and then defines ZLKFMG32_HAVE_OPERATIONS or ZLKFMG32_HAVE_PROFILES.
+// and then defines ZLKFMG32_HAVE_OPERATIONS or ZLKFMG32_HAVE_PROFILES. The displays include
+// none of it: what they use of the operations is lent to them through their links.
 #pragma once
 
 #include "volsw32.h"
@@ -56,6 +57,11 @@ int TrackDragFromList(HWND hList, POINT ptStart);
 
 // The exit clean-up of the view temporaries this instance created.
 void DeleteViewTemporaries(void);
+
+// The operations lend the displays what they offer them (the change-directory dialog, drags,
+// drops and drop targets, the information window's end) through the displays' links; the
+// shell calls it once at start-up.
+void LendOperationsToDisplays(void);
 
 // ---- Profiles ------------------------------------------------------------------------------
 

@@ -39,50 +39,50 @@ int arrow_width() {
 }
 
 std::string path_text(const PATH_BAR* bar) {
-    if (!bar->hPath) return {};
-    auto* p = static_cast<LPCSTR>(GlobalLock(bar->hPath));
+    if (!bar->current_path) return {};
+    auto* p = static_cast<LPCSTR>(GlobalLock(bar->current_path));
     std::string out = p ? p : "";
-    GlobalUnlock(bar->hPath);
+    GlobalUnlock(bar->current_path);
     return out;
 }
 
 PATH_SEGMENT segment(const PATH_BAR* bar, LONG i) {
     PATH_SEGMENT out{};
-    if (!bar->hSegments || i < 0 || i >= bar->wSegmentCount) return out;
-    auto* table = static_cast<PATH_SEGMENT*>(GlobalLock(bar->hSegments));
+    if (!bar->segments || i < 0 || i >= bar->segment_count) return out;
+    auto* table = static_cast<PATH_SEGMENT*>(GlobalLock(bar->segments));
     out = table[i];
-    GlobalUnlock(bar->hSegments);
+    GlobalUnlock(bar->segments);
     return out;
 }
 
 void recompute_highlight(PATH_BAR* bar) {
     const int dots = Program().fonts.nDotsWidth;
-    if (bar->lFirstVisible == 0)
-        bar->lHighlightEnd = segment(bar, bar->lSelected).wPixelWidth;
-    else if (bar->lSelected > bar->lFirstVisible)
-        bar->lHighlightEnd = segment(bar, bar->lSelected).wPixelWidth -
-                             segment(bar, bar->lFirstVisible).wPixelWidth + dots;
+    if (bar->first_visible == 0)
+        bar->highlight_end = segment(bar, bar->selected_segment).pixel_width;
+    else if (bar->selected_segment > bar->first_visible)
+        bar->highlight_end = segment(bar, bar->selected_segment).pixel_width -
+                             segment(bar, bar->first_visible).pixel_width + dots;
     else
-        bar->lHighlightEnd = 0;
+        bar->highlight_end = 0;
 }
 
 void fit(PATH_BAR* bar, LONG width) {
-    if (width >= 0) bar->lBarWidth = width;
-    if (bar->lFullWidth <= bar->lBarWidth) {
-        bar->lUsableWidth = bar->lBarWidth;
-        if (bar->wFlags & PBF_ARROWS) {
-            bar->wFlags &= static_cast<WORD>(~PBF_ARROWS);
-            ShowWindow(bar->hLeftArrow, SW_HIDE);
-            ShowWindow(bar->hRightArrow, SW_HIDE);
-            bar->lFirstVisible = 0;
+    if (width >= 0) bar->bar_width = width;
+    if (bar->full_width <= bar->bar_width) {
+        bar->usable_width = bar->bar_width;
+        if (bar->flags & PBF_ARROWS) {
+            bar->flags &= static_cast<WORD>(~PBF_ARROWS);
+            ShowWindow(bar->left_arrow, SW_HIDE);
+            ShowWindow(bar->right_arrow, SW_HIDE);
+            bar->first_visible = 0;
             recompute_highlight(bar);
         }
     } else {
-        bar->lUsableWidth = bar->lBarWidth - 2 * arrow_width();
-        if (!(bar->wFlags & PBF_ARROWS)) {
-            bar->wFlags |= PBF_ARROWS;
-            ShowWindow(bar->hLeftArrow, SW_SHOWNA);
-            ShowWindow(bar->hRightArrow, SW_SHOWNA);
+        bar->usable_width = bar->bar_width - 2 * arrow_width();
+        if (!(bar->flags & PBF_ARROWS)) {
+            bar->flags |= PBF_ARROWS;
+            ShowWindow(bar->left_arrow, SW_SHOWNA);
+            ShowWindow(bar->right_arrow, SW_SHOWNA);
             recompute_highlight(bar);
         }
     }
@@ -99,26 +99,26 @@ void paint(HWND path) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(path, &ps);
     BarLock bar(path);
-    if (bar && bar->hPath) {
+    if (bar && bar->current_path) {
         const LIST_FONTS& f = Program().fonts;
         HGDIOBJ old = SelectObject(dc, f.hList);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         RECT client;
         GetClientRect(path, &client);
-        if (bar->wFlags & PBF_ARROWS)
+        if (bar->flags & PBF_ARROWS)
             FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         const std::string text = path_text(bar.operator->());
         int x = 1;
         size_t start = 0;
-        LONG usable = bar->lUsableWidth;
-        LONG rest = bar->lFullWidth;
-        if (bar->lFirstVisible > 0) {
+        LONG usable = bar->usable_width;
+        LONG rest = bar->full_width;
+        if (bar->first_visible > 0) {
             TextOutA(dc, x, f.nPathTextY, "...", 3);
             x += f.nDotsWidth;
-            const PATH_SEGMENT first = segment(bar.operator->(), bar->lFirstVisible - 1);
-            start = first.wCharCount;
-            rest -= first.wPixelWidth;
+            const PATH_SEGMENT first = segment(bar.operator->(), bar->first_visible - 1);
+            start = first.char_count;
+            rest -= first.pixel_width;
             usable -= f.nDotsWidth;
         }
         std::string shown = text.substr(std::min(start, text.size()));
@@ -137,7 +137,7 @@ void paint(HWND path) {
         }
         TextOutA(dc, x, f.nPathTextY, shown.c_str(), static_cast<int>(shown.size()));
         if (bar_is_live(path)) {
-            RECT highlight{1, f.nPathTextY, 1 + bar->lHighlightEnd,
+            RECT highlight{1, f.nPathTextY, 1 + bar->highlight_end,
                            f.nPathTextY + f.nListCharHeight};
             InvertRect(dc, &highlight);
         }
@@ -147,24 +147,24 @@ void paint(HWND path) {
 }
 
 LONG component_at(const PATH_BAR* bar, int x) {
-    if (bar->wSegmentCount == 0) return 0;
-    if (x >= bar->lFullWidth) return bar->wSegmentCount - 1;
+    if (bar->segment_count == 0) return 0;
+    if (x >= bar->full_width) return bar->segment_count - 1;
     const int dots = Program().fonts.nDotsWidth;
     LONG shifted = x;
-    if (bar->lFirstVisible > 0) {
-        if (x < dots) return bar->lFirstVisible;
-        shifted = x - dots + segment(bar, bar->lFirstVisible - 1).wPixelWidth;
+    if (bar->first_visible > 0) {
+        if (x < dots) return bar->first_visible;
+        shifted = x - dots + segment(bar, bar->first_visible - 1).pixel_width;
     }
-    for (LONG i = 0; i < bar->wSegmentCount; ++i)
-        if (segment(bar, i).wPixelWidth > shifted) return i;
-    return bar->wSegmentCount - 1;
+    for (LONG i = 0; i < bar->segment_count; ++i)
+        if (segment(bar, i).pixel_width > shifted) return i;
+    return bar->segment_count - 1;
 }
 
 void select_component(HWND path, LONG i) {
     {
         BarLock bar(path);
-        if (!bar || i < 0 || i >= bar->wSegmentCount) return;
-        bar->lSelected = i;
+        if (!bar || i < 0 || i >= bar->segment_count) return;
+        bar->selected_segment = i;
         recompute_highlight(bar.operator->());
     }
     InvalidateRect(path, nullptr, TRUE);
@@ -172,10 +172,10 @@ void select_component(HWND path, LONG i) {
 
 HGLOBAL selected_path(HWND path) {
     BarLock bar(path);
-    if (!bar || !bar->hPath) return nullptr;
+    if (!bar || !bar->current_path) return nullptr;
     const std::string text = path_text(bar.operator->());
     return PathUpToComponent(WindowOSType(path), text.c_str(),
-                             segment(bar.operator->(), bar->lSelected).wCharCount);
+                             segment(bar.operator->(), bar->selected_segment).char_count);
 }
 
 void list_becomes_focus(HWND path) {
@@ -197,18 +197,18 @@ void scroll_bar(HWND path, bool right) {
         BarLock bar(path);
         if (!bar) return;
         if (!right) {
-            if (bar->lFirstVisible <= 0) return;
-            --bar->lFirstVisible;
+            if (bar->first_visible <= 0) return;
+            --bar->first_visible;
         } else {
             const int dots = Program().fonts.nDotsWidth;
             const LONG first_width =
-                bar->lFirstVisible > 0
-                    ? segment(bar.operator->(), bar->lFirstVisible - 1).wPixelWidth
+                bar->first_visible > 0
+                    ? segment(bar.operator->(), bar->first_visible - 1).pixel_width
                     : 0;
-            if (bar->lFirstVisible + 1 >= bar->wSegmentCount ||
-                bar->lFullWidth - first_width + dots <= bar->lUsableWidth)
+            if (bar->first_visible + 1 >= bar->segment_count ||
+                bar->full_width - first_width + dots <= bar->usable_width)
                 return;
-            ++bar->lFirstVisible;
+            ++bar->first_visible;
         }
         recompute_highlight(bar.operator->());
     }
@@ -226,7 +226,7 @@ void CreatePathArrows(HWND hPath) {
         HWND arrow = CreateWindowExA(
             0, "BUTTON", id == 0 ? "<" : ">", WS_CHILD | BS_PUSHBUTTON, 0, 1, w, h, hPath,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Program().hInstance, nullptr);
-        (id == 0 ? bar->hLeftArrow : bar->hRightArrow) = arrow;
+        (id == 0 ? bar->left_arrow : bar->right_arrow) = arrow;
     }
 }
 
@@ -252,18 +252,18 @@ int SetPathBarPath(HWND hDisplay, HGLOBAL hPath) {
         GlobalFree(hPath);
         return result;
     }
-    if (bar->hPath) GlobalFree(bar->hPath);
-    if (bar->hSegments) GlobalFree(bar->hSegments);
-    bar->hPath = hPath;
-    bar->hSegments = segments;
-    bar->wSegmentCount = count;
-    bar->lFullWidth = width;
-    bar->lFirstVisible = 0;
+    if (bar->current_path) GlobalFree(bar->current_path);
+    if (bar->segments) GlobalFree(bar->segments);
+    bar->current_path = hPath;
+    bar->segments = segments;
+    bar->segment_count = count;
+    bar->full_width = width;
+    bar->first_visible = 0;
     RECT client;
     GetClientRect(path, &client);
     fit(bar.operator->(), client.right);
-    bar->lSelected = count > 0 ? count - 1 : 0;
-    bar->lHighlightEnd = width;
+    bar->selected_segment = count > 0 ? count - 1 : 0;
+    bar->highlight_end = width;
     click_state = idle;
     InvalidateRect(path, nullptr, TRUE);
     return 0;
@@ -274,9 +274,9 @@ void ResetPathBar(HWND hPath) {
         BarLock bar(hPath);
         if (!bar) return;
         click_state = idle;
-        bar->lSelected = bar->wSegmentCount > 0 ? bar->wSegmentCount - 1 : 0;
+        bar->selected_segment = bar->segment_count > 0 ? bar->segment_count - 1 : 0;
         recompute_highlight(bar.operator->());
-        if (bar->lFirstVisible == 0) bar->lHighlightEnd = bar->lFullWidth;
+        if (bar->first_visible == 0) bar->highlight_end = bar->full_width;
     }
     if (GetCapture() == hPath) ReleaseCapture();
     InvalidateRect(hPath, nullptr, TRUE);
@@ -285,11 +285,11 @@ void ResetPathBar(HWND hPath) {
 void ClearPathBar(HWND hPath) {
     BarLock bar(hPath);
     if (!bar) return;
-    if (bar->hPath) GlobalFree(bar->hPath);
-    if (bar->hSegments) GlobalFree(bar->hSegments);
-    bar->hPath = bar->hSegments = nullptr;
-    bar->wSegmentCount = 0;
-    bar->lFullWidth = 0;
+    if (bar->current_path) GlobalFree(bar->current_path);
+    if (bar->segments) GlobalFree(bar->segments);
+    bar->current_path = bar->segments = nullptr;
+    bar->segment_count = 0;
+    bar->full_width = 0;
 }
 
 void RemeasurePathBar(HWND hDisplay) {
@@ -297,7 +297,7 @@ void RemeasurePathBar(HWND hDisplay) {
     HGLOBAL copy = nullptr;
     {
         BarLock bar(path);
-        if (!bar || !bar->hPath) return;
+        if (!bar || !bar->current_path) return;
         const std::string text = path_text(bar.operator->());
         copy = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
         if (!copy) return;
@@ -312,7 +312,7 @@ void PathBarGoToParent(HWND hPath) {
     {
         BarLock bar(hPath);
         if (!bar) return;
-        count = bar->wSegmentCount;
+        count = bar->segment_count;
     }
     if (count < 2) return;
     select_component(hPath, count - 2);
@@ -330,14 +330,14 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         const int w = LOWORD(lParam);
         BarLock bar(hWnd);
         if (!bar) return 0;
-        MoveWindow(bar->hLeftArrow, w - 2 * arrow_width(), 1, arrow_width(),
+        MoveWindow(bar->left_arrow, w - 2 * arrow_width(), 1, arrow_width(),
                    std::max(8, Program().nScrollArrowHeight), TRUE);
-        MoveWindow(bar->hRightArrow, w - arrow_width(), 1, arrow_width(),
+        MoveWindow(bar->right_arrow, w - arrow_width(), 1, arrow_width(),
                    std::max(8, Program().nScrollArrowHeight), TRUE);
-        if (bar->hPath)
+        if (bar->current_path)
             fit(bar.operator->(), w);
         else
-            bar->lBarWidth = w;
+            bar->bar_width = w;
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -352,7 +352,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             select_component(hWnd, i);
         } else {
             BarLock bar(hWnd);
-            SetCursor(bar && x < bar->lFullWidth ? Program().hPathArrowCursor
+            SetCursor(bar && x < bar->full_width ? Program().hPathArrowCursor
                                                  : LoadCursorA(nullptr, IDC_ARROW));
         }
         return 0;
@@ -364,7 +364,8 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         LONG i = -1;
         {
             BarLock bar(hWnd);
-            if (bar && bar->hPath && x < bar->lFullWidth) i = component_at(bar.operator->(), x);
+            if (bar && bar->current_path && x < bar->full_width)
+                i = component_at(bar.operator->(), x);
         }
         if (i >= 0) {
             SetCapture(hWnd);
@@ -378,7 +379,7 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             bool over;
             {
                 BarLock bar(hWnd);
-                over = bar && x >= 0 && x < bar->lHighlightEnd;
+                over = bar && x >= 0 && x < bar->highlight_end;
             }
             if (over) {
                 click_state = waiting;
@@ -437,8 +438,8 @@ LRESULT CALLBACK PathWP(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         {
             BarLock bar(hWnd);
             if (!bar) return 0;
-            count = bar->wSegmentCount;
-            selected = bar->lSelected;
+            count = bar->segment_count;
+            selected = bar->selected_segment;
         }
         switch (wParam) {
         case VK_BACK:

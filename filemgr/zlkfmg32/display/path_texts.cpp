@@ -169,8 +169,8 @@ int SplitPath(int nOSType, LPCSTR lpPath, HDC hDC, HGLOBAL* lphSegments, WORD* l
     if (!h) return FSERR_NOMEM;
     auto* segments = static_cast<PATH_SEGMENT*>(GlobalLock(h));
     for (size_t i = 0; i < ends.size(); ++i) {
-        segments[i].wPixelWidth = static_cast<WORD>(width_of(ends[i]));
-        segments[i].wCharCount = static_cast<WORD>(ends[i]);
+        segments[i].pixel_width = static_cast<WORD>(width_of(ends[i]));
+        segments[i].char_count = static_cast<WORD>(ends[i]);
     }
     GlobalUnlock(h);
     *lphSegments = h;

@@ -44,9 +44,10 @@ typedef struct tagLIST_FONTS {
     bool bFontRead; // logfont.fnt was read in this run
 } LIST_FONTS;
 
+// One of the two displays: its frame, and whether a file system is bound to it.
 typedef struct tagDISPLAY_SLOT {
-    int bInUse;
-    HWND hFrame;
+    int in_use;
+    HWND frame;
 } DISPLAY_SLOT;
 
 typedef struct tagFILEMGR_STATE {

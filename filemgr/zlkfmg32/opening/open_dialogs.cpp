@@ -203,6 +203,9 @@ void open_pressed(HWND dlg) {
     set_bit(FTPOPT_PARSEDIRS, IsDlgButtonChecked(dlg, id_parse_dirs));
     set_bit(FTPOPT_PROTOCOLWND, IsDlgButtonChecked(dlg, id_protocol_window));
     const bool default_port = IsDlgButtonChecked(dlg, id_default_port) != 0;
+    // The box's state goes with the port into lastused.prf: a profile that says "default
+    // port" is opened on 21 whatever port it holds.
+    set_bit(FTPOPT_DEFAULTPORT, default_port);
     BOOL translated = FALSE;
     const UINT port = GetDlgItemInt(dlg, id_port, &translated, FALSE);
     s.nPort = default_port || !translated ? 21 : static_cast<int>(port);

@@ -149,11 +149,6 @@ void UpdateButtonStates(int nSelected) {
     FILEMGR_STATE& p = Program();
     if (!p.hButtons[0]) return;
     auto enable = [&](int i, bool on) { EnableWindow(p.hButtons[i], on); };
-    if (p.bGetInfoRunning) {
-        enable(IDB_INFO, false);
-        p.nInfoButtonState = 2;
-        return;
-    }
     if (p.nOpenFileSystems == 0) {
         for (int i = 0; i < 7; ++i) enable(i, false);
         p.nInfoButtonState = 2;
@@ -172,6 +167,8 @@ void UpdateButtonStates(int nSelected) {
     ActiveDisplay(nullptr, nullptr, &hFS);
     if (hFS && HasInfoWindow(hFS)) info = false;
 #endif
+    // While Get Info runs only Info waits; the others follow the selection as ever.
+    if (p.bGetInfoRunning) info = false;
     enable(IDB_INFO, info);
     p.nInfoButtonState = info ? 1 : 2;
 }

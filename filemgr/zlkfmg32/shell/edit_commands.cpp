@@ -28,10 +28,10 @@ bool selection_text(std::string* out) {
     LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr;
     if (!s) return false;
     out->clear();
-    if (s->hEntryIndex && s->hEntries) {
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
-        const bool detailed = (s->wFlags & DSF_DETAILED) != 0;
+    if (s->entry_index && s->entries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->entries));
+        const bool detailed = (s->flags & DSF_DETAILED) != 0;
         for (int i = 0; i < array->wCount; ++i) {
             if (!(index[i].bFlags & EIF_SELECTED)) continue;
             const DIR_ENTRY* e = EntryOfIndex(array, index[i]);
@@ -39,8 +39,8 @@ bool selection_text(std::string* out) {
             if (detailed && line.empty()) line = handle_text(e->hName);
             *out += line + "\r\n";
         }
-        GlobalUnlock(s->hEntries);
-        GlobalUnlock(s->hEntryIndex);
+        GlobalUnlock(s->entries);
+        GlobalUnlock(s->entry_index);
     }
     UnlockDisplayState(display);
     return true;
@@ -109,8 +109,8 @@ int CopyFileNamesToFile(void) {
     dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
     if (dir.size() < 3) dir += '\\';
     for (const DISPLAY_SLOT& slot : p.slots) {
-        if (!slot.bInUse) continue;
-        HWND display = DisplayWindowOf(slot.hFrame);
+        if (!slot.in_use) continue;
+        HWND display = DisplayWindowOf(slot.frame);
         char current[260];
         DisplayCurrentPath(display, current, sizeof current);
         if (upper(current) != upper(dir)) continue;
@@ -129,13 +129,13 @@ int SelectAllFiles(void) {
     LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr;
     if (!s) return -1;
     int count = 0;
-    if (s->hEntryIndex && s->hEntries) {
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-        count = EntryArrayCount(s->hEntries);
+    if (s->entry_index && s->entries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+        count = EntryArrayCount(s->entries);
         for (int i = 0; i < count; ++i) index[i].bFlags |= EIF_SELECTED;
-        GlobalUnlock(s->hEntryIndex);
-        s->wSelected = static_cast<WORD>(count);
-        s->wFlags ^= DSF_ALLSELECTED;
+        GlobalUnlock(s->entry_index);
+        s->selected = static_cast<WORD>(count);
+        s->flags ^= DSF_ALLSELECTED;
     }
     UnlockDisplayState(display);
     InvalidateRect(list, nullptr, TRUE);

@@ -20,7 +20,7 @@ int active_selected() {
     HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
     int selected = 0;
     if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-        selected = s->wSelected;
+        selected = s->selected;
         UnlockDisplayState(display);
     }
     return selected;
@@ -31,8 +31,8 @@ WORD active_flags(bool* has_pattern = nullptr) {
     WORD flags = 0;
     if (has_pattern) *has_pattern = false;
     if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-        flags = s->wFlags;
-        if (has_pattern) *has_pattern = s->hPattern != nullptr;
+        flags = s->flags;
+        if (has_pattern) *has_pattern = s->pattern != nullptr;
         UnlockDisplayState(display);
     }
     return flags;
@@ -72,8 +72,8 @@ void update_directory() {
 void set_pattern_none() {
     HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
     if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-        if (s->hPattern) GlobalFree(s->hPattern);
-        s->hPattern = nullptr;
+        if (s->pattern) GlobalFree(s->pattern);
+        s->pattern = nullptr;
         UnlockDisplayState(display);
     }
 }
@@ -261,7 +261,7 @@ void on_command(HWND hWnd, UINT id) {
     if (id < 1100 || id > 1119) {
         HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
         if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-            s->wFlags &= static_cast<WORD>(~DSF_TOGGLECLICK);
+            s->flags &= static_cast<WORD>(~DSF_TOGGLECLICK);
             UnlockDisplayState(display);
         }
     }
@@ -443,7 +443,7 @@ LRESULT CALLBACK FTWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             }
         }
         for (const DISPLAY_SLOT& slot : p.slots)
-            if (slot.bInUse) CloseDisplay(slot.hFrame);
+            if (slot.in_use) CloseDisplay(slot.frame);
         DestroyWindow(hWnd);
         return 0;
     }

@@ -1,5 +1,6 @@
 // The program-wide state and the helpers every part of the file manager uses: dialogs from the
 // resource library, message boxes, pumping, the busy state, settings access and help.
+#include "display.h"
 #include "program_state.h"
 #include "resource_ids.h"
 
@@ -100,6 +101,20 @@ void PumpMessages(void) {
 
 namespace {
 
+// Disabling the panes took the keyboard from the splitter (a disabled window keeps no focus), and
+// nothing gives it back while the main window stays active: without this the list would be
+// deaf after every change of directory. Focus that went elsewhere meanwhile stays there.
+void give_focus_back(void) {
+    FILEMGR_STATE& p = Program();
+    if (!p.hMain || GetActiveWindow() != p.hMain) return;
+    const HWND focus = GetFocus();
+    if (focus && focus != p.hMain) return;
+    HWND target = p.hFocusWindow && IsWindow(p.hFocusWindow) && IsWindowEnabled(p.hFocusWindow)
+                      ? p.hFocusWindow
+                      : p.hSplitter;
+    if (target) SetFocus(target);
+}
+
 // Enables or disables the menu bar's six popups, the displays, the splitter and the buttons.
 void enable_user_interface(bool enable) {
     FILEMGR_STATE& p = Program();
@@ -110,9 +125,20 @@ void enable_user_interface(bool enable) {
         DrawMenuBar(p.hMain);
     }
     for (const DISPLAY_SLOT& slot : p.slots)
-        if (slot.hFrame) EnableWindow(slot.hFrame, enable);
+        if (slot.frame) EnableWindow(slot.frame, enable);
     if (p.hSplitter) EnableWindow(p.hSplitter, enable);
-    if (enable) return;
+    if (enable) {
+        give_focus_back();
+        // The operation disabled the buttons; the selection it leaves decides them again.
+        int selected = 0;
+        HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
+        if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
+            selected = state->selected;
+            UnlockDisplayState(active);
+        }
+        UpdateButtonStates(selected);
+        return;
+    }
     for (HWND button : p.hButtons)
         if (button) EnableWindow(button, FALSE);
 }

@@ -9,6 +9,7 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "shell.h"
+#include "viewer_associations.h"
 #include "splitter.h"
 
 #include "kvtut32.h"
@@ -128,6 +129,7 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
         free_libraries();
         return false;
     }
+    AddDefaultViewerAssociations();
     p.hPathArrowCursor = LoadCursorA(p.hResources, "PathArrow");
     if (!p.hPathArrowCursor) p.hPathArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
     GetLocalPathKVT(p.szLocalSettings, sizeof p.szLocalSettings);
@@ -136,6 +138,9 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
         free_libraries();
         return false;
     }
+#ifdef ZLKFMG32_HAVE_OPERATIONS
+    LendOperationsToDisplays();
+#endif
     RECT r{5, 5, 505, 305};
     LgetwindowsizeKVT(FILEMGR_CAPTION, &r, 0);
     p.hMain =

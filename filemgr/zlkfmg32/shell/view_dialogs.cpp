@@ -18,7 +18,7 @@ enum : int { id_width_label = 350, id_width = 351, id_show_types = 352, id_help 
 enum : int { id_pattern = 275, id_directory = 103 };
 
 bool is_first_display(HWND display) {
-    return DisplayWindowOf(Program().slots[0].hFrame) == display;
+    return DisplayWindowOf(Program().slots[0].frame) == display;
 }
 
 // The unsigned number a text holds, or -1.
@@ -38,8 +38,8 @@ INT_PTR CALLBACK DisplayOpt_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM)
         HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
         bool widths = false;
         if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-            SetDlgItemInt(hDlg, id_width, s->wNameWidth, FALSE);
-            widths = !(s->wFlags & DSF_DETAILED);
+            SetDlgItemInt(hDlg, id_width, s->name_width, FALSE);
+            widths = !(s->flags & DSF_DETAILED);
             UnlockDisplayState(display);
         }
         EnableWindow(GetDlgItem(hDlg, id_width_label), widths);
@@ -57,7 +57,7 @@ INT_PTR CALLBACK DisplayOpt_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM)
                     p.settings.nShowFileTypes = checked;
                     WriteSettingInt(IDS_SHOWFILETYPES, checked);
                     for (const DISPLAY_SLOT& slot : p.slots)
-                        if (slot.bInUse) RelayoutList(DisplayWindowOf(slot.hFrame));
+                        if (slot.in_use) RelayoutList(DisplayWindowOf(slot.frame));
                 }
             }
             HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
@@ -68,7 +68,7 @@ INT_PTR CALLBACK DisplayOpt_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM)
                 const int width =
                     static_cast<int>(number < 10 ? 10 : (number > 255 ? 255 : number));
                 if (LPDISPLAY_STATE s = LockDisplayState(display)) {
-                    s->wNameWidth = static_cast<WORD>(width);
+                    s->name_width = static_cast<WORD>(width);
                     UnlockDisplayState(display);
                 }
                 const bool first = is_first_display(display);
@@ -98,9 +98,9 @@ INT_PTR CALLBACK Partial_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
         HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
         if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-            if (s->hPattern) {
-                SetDlgItemTextA(hDlg, id_pattern, static_cast<LPCSTR>(GlobalLock(s->hPattern)));
-                GlobalUnlock(s->hPattern);
+            if (s->pattern) {
+                SetDlgItemTextA(hDlg, id_pattern, static_cast<LPCSTR>(GlobalLock(s->pattern)));
+                GlobalUnlock(s->pattern);
             }
             UnlockDisplayState(display);
         }
@@ -122,13 +122,13 @@ INT_PTR CALLBACK Partial_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
                 return TRUE;
             }
             if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-                if (s->hPattern) GlobalFree(s->hPattern);
-                s->hPattern = nullptr;
+                if (s->pattern) GlobalFree(s->pattern);
+                s->pattern = nullptr;
                 if (text[0]) {
-                    s->hPattern = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-                    if (s->hPattern) {
-                        std::strcpy(static_cast<char*>(GlobalLock(s->hPattern)), text);
-                        GlobalUnlock(s->hPattern);
+                    s->pattern = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+                    if (s->pattern) {
+                        std::strcpy(static_cast<char*>(GlobalLock(s->pattern)), text);
+                        GlobalUnlock(s->pattern);
                     }
                 }
                 FreeDisplayEntries(s);

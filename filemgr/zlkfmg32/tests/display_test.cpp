@@ -5,6 +5,7 @@
 
 #include "resource_ids.h"
 #include "splitter.h"
+#include "viewer_associations.h"
 
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -71,6 +72,70 @@ TEST_F(FmLocal, FirstStartOnAFreshRootMakesTheSettingsFile) {
     EXPECT_NE(ini.find("KVT_CFG="), std::string::npos) << ini;
 }
 
+TEST(FmViewerDefaults, TheDesktopsOpenerComesFirstThenAPlainViewerThatExists) {
+    const std::string base = kvt::testing::root_dir() + "/viewers";
+    auto program = [&](const std::string& relative, bool executable) {
+        kvt::testing::write_root_file("viewers/" + relative, "#!/bin/sh\n");
+        std::filesystem::permissions(base + "/" + relative,
+                                     executable ? std::filesystem::perms::owner_all
+                                                : std::filesystem::perms::owner_read);
+    };
+    program("plain/xmessage", true);
+    program("opener/xdg-open", true);
+    program("unrunnable/xdg-open", false);
+    program("with blank/xdg-open", true);
+    std::filesystem::create_directories(base + "/empty");
+    const std::string plain = base + "/plain", opener = base + "/opener";
+    const struct {
+        std::string directories;
+        std::string command;
+    } cases[] = {
+        {plain + ":" + opener, opener + "/xdg-open "},
+        {plain, plain + "/xmessage -file "},
+        {base + "/unrunnable:" + plain, plain + "/xmessage -file "},
+        {"viewers/opener:" + plain, plain + "/xmessage -file "}, // relative: not taken
+        {base + "/with blank:" + plain, plain + "/xmessage -file "},
+        {base + "/empty::", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultViewerCommand(c.directories), c.command) << c.directories;
+}
+
+TEST_F(FmLocal, AFreshRootViewsTextFilesWithAViewerOfTheMachine) {
+    char directories[4096] = {};
+    GetEnvironmentVariableA("PATH", directories, sizeof directories);
+    const std::string command = DefaultViewerCommand(directories);
+    if (command.empty()) GTEST_SKIP() << "neither xdg-open nor xmessage is installed";
+    SetCurrentDirectoryA("C:\\");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    char association[256] = {};
+    GetProfileStringA("Extensions", "txt", "", association, sizeof association);
+    EXPECT_EQ(std::string(association), command + "^.txt");
+    GetProfileStringA("Extensions", "log", "", association, sizeof association);
+    EXPECT_EQ(std::string(association), command + "^.log");
+}
+
+TEST_F(FmLocal, AssociationsOfTheUsersOwnAreLeftAsTheyAre) {
+    const std::string win_ini = "[Extensions]\nwri=write.exe ^.wri\n";
+    kvt::testing::write_root_file("c/WINDOWS/WIN.INI", win_ini);
+    start_on_tree();
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/WIN.INI"), win_ini);
+}
+
+TEST_F(FmLocal, TheButtonsFollowTheSelectionAgainOnceAnOperationEnds) {
+    start_on_tree();
+    key(list_, VK_END); // README, the last entry
+    ASSERT_TRUE(IsWindowEnabled(Program().hButtons[IDB_VIEW]));
+    // A View that finds no viewer; the row stays selected, and so do the buttons for it.
+    kvt::testing::answer_with_button("Could not associate a viewer for README.", IDOK);
+    command(IDB_VIEW);
+    EXPECT_TRUE(message_shown("Could not associate a viewer for README.")) << shown_summary();
+    for (int button : {IDB_VIEW, IDB_INFO, IDB_PRINT, IDB_RENAME, IDB_DELETE, IDB_CLOSE})
+        EXPECT_TRUE(IsWindowEnabled(Program().hButtons[button])) << "button " << button;
+}
+
 TEST_F(FmLocal, SettingsFileThatCannotBeMadeEndsTheProgramWithMessage147) {
     // A directory in the settings file's place: nothing can be written there.
     std::filesystem::create_directories(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
@@ -107,8 +172,8 @@ TEST_F(FmLocal, SortCommandsReorderAndPutTheCaretFirst) {
     command(IDM_SORTTYPE);
     EXPECT_EQ(display_names(display_).front(), "Alpha");
     LPDISPLAY_STATE s = LockDisplayState(display_);
-    EXPECT_EQ(s->wCaret, 0);
-    EXPECT_EQ(s->wFlags & DSF_BYNAME, 0);
+    EXPECT_EQ(s->caret, 0);
+    EXPECT_EQ(s->flags & DSF_BYNAME, 0);
     UnlockDisplayState(display_);
 }
 
@@ -215,6 +280,25 @@ TEST_F(FmLocal, PathBarKeysChooseAComponentToChangeTo) {
     EXPECT_EQ(display_path(display_), "C:\\");
 }
 
+TEST_F(FmLocal, AClickOnAPathComponentOffersChangeDirectoryThere) {
+    start_on_tree();
+    key(list_, VK_DOWN);
+    key(list_, VK_RETURN); // C:\tree\sub
+    std::string offered;
+    kvt::testing::answer_dialog("FTCD", [&](kvt::testing::DialogAnswer& d) {
+        offered = d.text(225);
+        d.press(IDCANCEL);
+    });
+    // On the first component, "C:\"; the dialog comes when no second click followed.
+    SendMessageA(path_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 5));
+    SendMessageA(path_, WM_LBUTTONUP, 0, MAKELPARAM(3, 5));
+    for (int i = 0; i < 200 && offered.empty(); ++i) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_EQ(offered, "C:\\") << shown_summary();
+}
+
 TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
     start_on_tree();
     SendMessageA(list_, WM_KEYDOWN, VK_SHIFT, 0);
@@ -236,7 +320,7 @@ TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
               (std::vector<std::string>{"*Alpha", "*sub", "*run.exe", "beta.txt", "*zeta.txt",
                                         "README"}));
     LPDISPLAY_STATE s = LockDisplayState(display_);
-    EXPECT_EQ(s->wSelected, 4);
+    EXPECT_EQ(s->selected, 4);
     UnlockDisplayState(display_);
 }
 
@@ -265,20 +349,27 @@ TEST_F(FmLocal, CopyFileNamesPutsTheSelectedNamesOrDetailLinesOnTheClipboard) {
 
 TEST_F(FmLocal, PartialViewListsMatchesAndRefusesSeparators) {
     start_on_tree();
-    kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
+    std::vector<std::string> labels;
+    kvt::testing::answer_dialog("FTPARTIAL", [&](kvt::testing::DialogAnswer& d) {
+        for (HWND c = GetWindow(d.hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char text[64] = {};
+            GetWindowTextA(c, text, sizeof text);
+            if (GetDlgCtrlID(c) == -1 || GetDlgCtrlID(c) == 0xFFFF) labels.push_back(text);
+        }
         d.set_text(275, "*.txt");
         d.press(IDOK);
     });
     command(IDM_VIEWPARTIAL);
+    EXPECT_EQ(labels, (std::vector<std::string>{"File Specifications:", "Directory:"}));
     EXPECT_EQ(display_names(display_), (std::vector<std::string>{"beta.txt", "zeta.txt"}));
-    kvt::testing::answer_with_button("A file pattern may not name a directory.", IDOK);
+    kvt::testing::answer_with_button("No directory specification allowed.", IDOK);
     kvt::testing::answer_dialog("FTPARTIAL", [](kvt::testing::DialogAnswer& d) {
         d.set_text(275, "sub\\*.txt");
         d.press(IDOK);
         d.press(IDCANCEL); // the dialog stays after the refusal
     });
     command(IDM_VIEWPARTIAL);
-    EXPECT_TRUE(message_shown("A file pattern may not name a directory."));
+    EXPECT_TRUE(message_shown("No directory specification allowed."));
     command(IDM_VIEWALL);
     EXPECT_EQ(display_names(display_).size(), 6u);
 }
@@ -296,8 +387,8 @@ TEST_F(FmLocal, DisplayOptionsClampTheNameWidthAndStoreIt) {
         });
         command(IDM_DISPLAYOPTIONS);
         LPDISPLAY_STATE s = LockDisplayState(display_);
-        EXPECT_EQ(s->wNameWidth, c.width) << c.typed;
-        EXPECT_EQ(s->wAppliedWidth, c.width) << c.typed;
+        EXPECT_EQ(s->name_width, c.width) << c.typed;
+        EXPECT_EQ(s->applied_width, c.width) << c.typed;
         UnlockDisplayState(display_);
     }
     char stored[16];
@@ -378,8 +469,8 @@ TEST_F(FmLocal, OpenLocalFillsTheSecondDisplayAndTabCyclesTheButtons) {
     // second row: brief view fills columns top to bottom).
     auto second_row = [](HWND display) {
         LPDISPLAY_STATE state = LockDisplayState(display);
-        EXPECT_GE(state->wRowsPerPage, 2);
-        const POINT at{state->lCellWidth / 2, state->lRowHeight + state->lRowHeight / 2};
+        EXPECT_GE(state->rows_per_page, 2);
+        const POINT at{state->cell_width / 2, state->row_height + state->row_height / 2};
         UnlockDisplayState(display);
         return at;
     };

@@ -14,9 +14,9 @@ std::vector<std::string> display_names(HWND display, bool mark_selected) {
     std::vector<std::string> names;
     LPDISPLAY_STATE s = LockDisplayState(display);
     if (!s) return names;
-    if (s->hEntryIndex && s->hEntries) {
-        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->hEntryIndex));
-        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->hEntries));
+    if (s->entry_index && s->entries) {
+        auto* index = static_cast<LPENTRY_INDEX>(GlobalLock(s->entry_index));
+        auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(s->entries));
         for (int i = 0; i < array->wCount; ++i) {
             DIR_ENTRY* e = EntryOfIndex(array, index[i]);
             std::string name = static_cast<LPCSTR>(GlobalLock(e->hName));
@@ -24,8 +24,8 @@ std::vector<std::string> display_names(HWND display, bool mark_selected) {
             if (mark_selected && (index[i].bFlags & EIF_SELECTED)) name = "*" + name;
             names.push_back(name);
         }
-        GlobalUnlock(s->hEntries);
-        GlobalUnlock(s->hEntryIndex);
+        GlobalUnlock(s->entries);
+        GlobalUnlock(s->entry_index);
     }
     UnlockDisplayState(display);
     return names;
@@ -38,7 +38,7 @@ std::string display_path(HWND display) {
 }
 
 HWND slot_display(int slot) {
-    return DisplayWindowOf(Program().slots[slot].hFrame);
+    return DisplayWindowOf(Program().slots[slot].frame);
 }
 
 std::string main_title() {

@@ -88,8 +88,50 @@ TEST_F(FmFtp, OpenFsFillsTheSecondDisplayWithTheServersListingInTypeOrder) {
     command(IDM_DETAILED);
     LPDISPLAY_STATE s = LockDisplayState(ftp_);
     // The server's lines are longer than the names: the detailed width follows them.
-    EXPECT_GT(s->wDetailWidth, 30);
+    EXPECT_GT(s->detail_width, 30);
     UnlockDisplayState(ftp_);
+}
+
+TEST_F(FmFtp, TheLastUsedProfileOpensTheSameServerOnItsOwnPort) {
+    start_both();
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    command(IDM_CLOSEFS);
+    ASSERT_EQ(Program().nOpenFileSystems, 1);
+    // The next Open Remote offers lastused as it was left, and Open alone reaches the server.
+    std::string port;
+    UINT default_port = BST_CHECKED;
+    kvt::testing::answer_dialog("OPENFS", [&](kvt::testing::DialogAnswer& d) {
+        port = d.text(268);
+        default_port = IsDlgButtonChecked(d.hwnd(), 267);
+        d.press(IDOK);
+    });
+    command(IDM_OPENREMOTE);
+    EXPECT_EQ(port, std::to_string(peer_.port()));
+    EXPECT_EQ(default_port, UINT(BST_UNCHECKED));
+    EXPECT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+}
+
+TEST_F(FmFtp, TheProtocolWindowAskedForAtOpeningStaysAboveTheMainWindow) {
+    prepare();
+    kvt::testing::answer_dialog("OPENFS", [this](kvt::testing::DialogAnswer& d) {
+        d.set_text(250, "127.0.0.1");
+        d.set_text(251, "anonymous");
+        d.set_text(252, "guest@");
+        d.check(102, BST_CHECKED); // the protocol window
+        d.check(267, BST_UNCHECKED);
+        d.set_text(268, std::to_string(peer_.port()));
+        d.press(IDOK);
+    });
+    start();
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    HWND protocol = FindWindowA(nullptr, "FTP Connection To: 127.0.0.1");
+    ASSERT_NE(protocol, nullptr);
+    // Above the main window in the stacking, though the main window was activated after it
+    // was shown (the Open Remote dialog closing).
+    bool above = false;
+    for (HWND w = GetWindow(Program().hMain, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        above |= w == protocol;
+    EXPECT_TRUE(above);
 }
 
 TEST_F(FmFtp, EnterAndBackspaceChangeTheServersDirectory) {

@@ -6,6 +6,8 @@
 #include "profile_files.h"
 #include "resource_ids.h"
 
+#include "win/gdi.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -64,6 +66,69 @@ TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     EXPECT_EQ(display_names(display), std::vector<std::string>{"keep.txt"});
 }
 
+// Each button's label, in the button's own font, fits inside its 3-D edge.
+std::vector<std::string> clipped_buttons(HWND dialog) {
+    std::vector<std::string> clipped;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char class_name[32] = {};
+        GetClassNameA(child, class_name, sizeof class_name);
+        if (lstrcmpiA(class_name, "Button") != 0) continue;
+        char label[128] = {};
+        GetWindowTextA(child, label, sizeof label);
+        std::string shown;
+        for (const char* c = label; *c; ++c)
+            if (*c != '&') shown += *c;
+        HDC dc = GetDC(child);
+        HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(child, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, shown.c_str(), int(shown.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+        RECT client{};
+        GetClientRect(child, &client);
+        if (extent.cx + 2 * 3 > client.right) clipped.push_back(shown);
+    }
+    return clipped;
+}
+
+TEST_F(FmOperationDialogs, TheFramesShowWholeLabelsAndSearchStartsWithTheSelection) {
+    prepare();
+    kvt::testing::write_root_file("c/tree/one.txt", "1");
+    kvt::testing::write_root_file("c/tree/two.txt", "2");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    // Copy needs a second display.
+    kvt::testing::answer_dialog("OPENLOCAL", [](DialogAnswer& d) {
+        d.set_text(254, "C:\\tree");
+        d.press(IDOK);
+    });
+    command(IDM_OPENLOCAL);
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
+    const struct {
+        UINT command;
+        const char* template_name;
+    } frames[] = {
+        {IDM_VIEW, "FTVIEW"},     {IDM_GETINFO, "FTINFO"}, {IDM_PRINT, "FTPRINT"},
+        {IDM_RENAME, "FTRENAME"}, {IDM_COPY, "FTCOPY"},    {IDM_DELETE, "FTDELETE"},
+        {IDM_SEARCH, "FTSEARCH"},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.template_name);
+        std::vector<std::string> clipped;
+        bool command_enabled = false;
+        kvt::testing::answer_dialog(frame.template_name, [&](DialogAnswer& d) {
+            clipped = clipped_buttons(d.hwnd());
+            command_enabled = IsWindowEnabled(GetDlgItem(d.hwnd(), IDOK));
+            d.press(IDCANCEL);
+        });
+        command(frame.command);
+        for (const auto& label : clipped) ADD_FAILURE() << "clipped: " << label;
+        // The display's selected entry is in the list: the command can run on it.
+        EXPECT_TRUE(command_enabled);
+    }
+}
+
 TEST_F(FmOperationDialogs, CreateAndChangeDirectory) {
     prepare();
     kvt::testing::answer_with_button("OPENFS", IDCANCEL);
@@ -102,7 +167,7 @@ TEST_F(FmOperationDialogs, CopyMenuCopiesIntoTheOtherDisplay) {
     });
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
-    SendMessageA(Program().slots[0].hFrame, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
     key(DisplayListWindow(slot_display(0)), VK_END); // data.bin
     std::string destination;
     kvt::testing::answer_dialog("FTCOPY", [&](DialogAnswer& d) {
@@ -156,11 +221,17 @@ TEST_F(FmOperationDialogs, GetInfoShowsTheDetailLinesInTheirWindow) {
     kvt::testing::answer_with_button("OPENFS", IDCANCEL);
     start();
     key(DisplayListWindow(slot_display(0)), VK_HOME);
+    // The main window away from the screen's corner: the window opens by it.
+    SetWindowPos(Program().hMain, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     kvt::testing::answer_dialog("FTINFO", [](DialogAnswer& d) { d.press(1); });
     command(IDM_GETINFO);
     pump();
     HWND window = FindWindowA("DOSFileInfoWindow", nullptr);
     ASSERT_NE(window, nullptr) << shown_summary();
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, 205);
+    EXPECT_EQ(placed.top, 155);
     HWND list = GetDlgItem(window, 1);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
     char line[300] = {};

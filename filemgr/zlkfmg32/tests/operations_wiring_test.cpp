@@ -1,5 +1,5 @@
-// The shell driving the operations and profiles: the Copy button between two displays, the
-// start-up's command-line profiles and DOSPROF.PRF.
+// The shell driving the operations and profiles: the Copy and Delete buttons, the start-up's
+// command-line profiles and DOSPROF.PRF.
 #include "file_manager_fixture.h"
 
 #include "profile_files.h"
@@ -35,13 +35,29 @@ TEST_F(FmWiring, CopyButtonCopiesTheSelectionIntoTheOtherDisplaysDirectory) {
     command(IDM_OPENLOCAL);
     ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
     // Back to the first display; its first entry (the directory "target") moves to data.bin.
-    SendMessageA(Program().slots[0].hFrame, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
     HWND first = slot_display(0);
     key(DisplayListWindow(first), VK_END);
     ASSERT_EQ(display_names(first, true), (std::vector<std::string>{"target", "*data.bin"}));
     command(IDB_COPY);
     EXPECT_EQ(kvt::testing::read_file(on_c("tree/target/data.bin")), bytes) << shown_summary();
     EXPECT_EQ(display_names(slot_display(1)), (std::vector<std::string>{"data.bin"}));
+}
+
+TEST_F(FmWiring, DeleteButtonReportsAFailedDeleteOnce) {
+    prepare("ConfirmFileDelete=0\nConfirmDirDelete=0\n");
+    kvt::testing::write_root_file("c/tree/full/inner.txt", "kept");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    ASSERT_EQ(display_names(slot_display(0), true), (std::vector<std::string>{"*full"}));
+    // Without recursive delete the directory is not emptied, so its removal fails.
+    const std::string failure = "Could not complete delete request. User is not the owner.";
+    kvt::testing::answer_with_button(failure, IDOK);
+    command(IDB_DELETE);
+    int shown = 0;
+    for (const auto& d : kvt::testing::shown_dialogs()) shown += d.message == failure;
+    EXPECT_EQ(shown, 1) << shown_summary();
+    EXPECT_TRUE(std::filesystem::exists(on_c("tree/full/inner.txt")));
 }
 
 TEST_F(FmWiring, AMissingCommandLineProfileIsRefusedOnceAndTheLocalDriveStillOpens) {

@@ -67,10 +67,10 @@ Split split(int os, const char* path) {
     ReleaseDC(nullptr, dc);
     if (out.result < 0) return out;
     auto* table = static_cast<PATH_SEGMENT*>(GlobalLock(segments));
-    for (int i = 0; i < count; ++i) out.char_counts.push_back(table[i].wCharCount);
+    for (int i = 0; i < count; ++i) out.char_counts.push_back(table[i].char_count);
     // The whole path's width bounds every prefix's.
     if (count > 0) {
-        EXPECT_LE(table[count - 1].wPixelWidth, width);
+        EXPECT_LE(table[count - 1].pixel_width, width);
     }
     GlobalUnlock(segments);
     GlobalFree(segments);

@@ -45,13 +45,13 @@ TEST_F(FmScreenshot, TwoLocalPanesBriefAndDetailed) {
     HWND path = DisplayPathWindow(slot_display(1));
     LPDISPLAY_STATE state = LockDisplayState(path);
     ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(state->path.wFlags & PBF_ARROWS) << "the long path should need the arrows";
+    EXPECT_TRUE(state->path.flags & PBF_ARROWS) << "the long path should need the arrows";
     UnlockDisplayState(path);
     // The right arrow scrolls the hidden start away as "...".
     SendMessageA(path, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     SendMessageA(path, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     state = LockDisplayState(path);
-    EXPECT_EQ(state->path.lFirstVisible, 2);
+    EXPECT_EQ(state->path.first_visible, 2);
     UnlockDisplayState(path);
     snapshot_then_finish("file_manager_local.png");
     xvfb.stop();

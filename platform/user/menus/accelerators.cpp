@@ -105,7 +105,9 @@ CommandPlace place_of(HWND hwnd, WORD command) {
     std::lock_guard lock(menu_lock());
     HMENU menu = bar_of(hwnd);
     if (!menu) return place;
-    if (auto found = locate_item(menu, command, MF_BYCOMMAND)) {
+    // A separator carries id 0 and is no command: an accelerator for command 0 is not its.
+    auto found = locate_item(menu, command, MF_BYCOMMAND);
+    if (found && !(found->item().type & MFT_SEPARATOR)) {
         place.in_menu = true;
         place.enabled = item_enabled(found->item());
         place.menu = menu;
@@ -191,6 +193,7 @@ KVT_API int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMs
             break;
         }
     if (!hit) return 0;
+    forget_alt_alone();
     WORD command = hit->cmd;
     CommandPlace place = place_of(hWnd, command);
     // The menu, and the popup that holds the item, hear of it as if they were about to open,

@@ -56,6 +56,9 @@ UINT item_flags(const MenuItem& item);
 inline bool item_enabled(const MenuItem& item) {
     return (item.state & MFS_GRAYED) == 0 && !(item.type & MFT_SEPARATOR);
 }
+// An accelerator took a key while Alt was down: Alt's release is the end of a chord, not the
+// menu key (DefWindowProc never saw the key that came between).
+void forget_alt_alone();
 // The mnemonic of a text ("&File" -> 'f'), 0 when it has none.
 char mnemonic_of(std::string_view text);
 

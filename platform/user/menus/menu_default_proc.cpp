@@ -45,6 +45,10 @@ void key_menu(HWND hwnd, LPARAM key) {
 
 namespace kvt::user::menus {
 
+void forget_alt_alone() {
+    alt_alone = false;
+}
+
 bool default_menu_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     *result = 0;
     switch (message) {

@@ -179,6 +179,20 @@ TEST_F(MenuLoop, AltAloneOpensTheBar) {
     EXPECT_TRUE(seen(WM_ENTERMENULOOP).empty());
 }
 
+TEST_F(MenuLoop, AnAltAcceleratorIsAChordEvenForCommandZero) {
+    // Command 0 (a button's id) while the File menu holds a separator, whose id is 0 too.
+    ACCEL entry{FVIRTKEY | FALT, 'W', 0};
+    HACCEL table = CreateAcceleratorTableA(&entry, 1);
+    ASSERT_NE(table, nullptr);
+    SendMessageA(hwnd, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    MSG chord{hwnd, WM_SYSKEYDOWN, 'W', 0x20110001, 0, {}};
+    EXPECT_EQ(TranslateAcceleratorA(hwnd, table, &chord), 1);
+    SendMessageA(hwnd, WM_SYSKEYUP, VK_MENU, LPARAM(0xC0380001));
+    EXPECT_EQ(commands(), std::vector<WPARAM>{MAKEWPARAM(0, 1)});
+    EXPECT_TRUE(seen(WM_ENTERMENULOOP).empty()) << "Alt's release opened the bar";
+    DestroyAcceleratorTable(table);
+}
+
 TEST_F(MenuLoop, SystemMenuPostsSysCommand) {
     ASSERT_TRUE(AppendMenuA(GetSystemMenu(hwnd, FALSE), MF_STRING, 0x110, "&Tell"));
     steps = {character('t')};

@@ -1,5 +1,6 @@
 // The z-order of top-level windows: a window that becomes active comes above the others (under
-// any topmost window), as a click on a window behind others brings it forward.
+// any topmost window), as a click on a window behind others brings it forward, and the popups
+// it owns with it.
 #include "recorder.h"
 #include "testing/user_input.h"
 
@@ -53,6 +54,21 @@ TEST(TopLevelStacking, ActivationBringsAWindowForwardUnderTopmostOnes) {
     SetActiveWindow(first);
     EXPECT_TRUE(recorder().windows_for(WM_WINDOWPOSCHANGING).empty());
     for (HWND w : {topmost, first, second}) DestroyWindow(w);
+}
+
+TEST(TopLevelStacking, AWindowsOwnedPopupsComeForwardWithItAndStayAboveIt) {
+    HWND owner = make_top("owner");
+    HWND other = make_top("other");
+    HWND owned = CreateWindowExA(0, "Recording", "owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 30,
+                                 30, 100, 60, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    kvt::testing::pump_messages();
+    SetActiveWindow(other);
+    ASSERT_EQ(stacking({owner, other, owned}).front(), other);
+    // The owner activated (a dialog it owned closing, a click on it): its popup above it.
+    SetActiveWindow(owner);
+    EXPECT_EQ(stacking({owner, other, owned}), (std::vector<HWND>{owned, owner, other}));
+    for (HWND w : {owned, other, owner}) DestroyWindow(w);
 }
 
 } // namespace

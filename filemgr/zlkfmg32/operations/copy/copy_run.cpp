@@ -4,6 +4,7 @@
 
 #include "../operation_ids.h"
 #include "message_texts.h"
+#include "name_kinds.h"
 #include "progress.h"
 
 #include "kvtut32.h"
@@ -60,6 +61,7 @@ INT_PTR CALLBACK CopyRenameDP(HWND dialog, UINT message, WPARAM wparam, LPARAM l
         ask = reinterpret_cast<RenameAsk*>(lparam);
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         SetDlgItemTextA(dialog, IDC_OP_NAME, ask->name);
+        place_clear_of_progress(dialog);
         std::string proposal = generated_name(ask->name, ask->error);
         SetDlgItemTextA(dialog, IDC_OP_NEW_NAME, proposal.empty() ? ask->name : proposal.c_str());
         return TRUE;
@@ -275,9 +277,19 @@ int WINAPI CopyCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
 }
 
 int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
+    // The engine passes directories over without a word unless trees are copied: the user
+    // hears which were left and where the option is.
+    const std::vector<std::string> passed_over =
+        copy_options().recursive ? std::vector<std::string>{} : directory_names(source, names);
     const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
         return RCopy(names, source, destination, flags, dialog, CopyCallBack);
     });
+    if (result >= 0 && !passed_over.empty()) {
+        std::string listed;
+        for (const auto& name : passed_over) listed += (listed.empty() ? "" : ", ") + name;
+        show_information_text(operation_host().main_window,
+                              format_message(message_string(kMsgNoRecursiveCopy), listed));
+    }
     if (refresh) refresh_other();
     return result;
 }

@@ -34,6 +34,7 @@ INT_PTR CALLBACK DeleteConfirmDP(HWND dialog, UINT message, WPARAM wparam, LPARA
     case WM_INITDIALOG:
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         SetDlgItemTextA(dialog, IDC_OP_NAME, reinterpret_cast<Confirm*>(lparam)->name);
+        place_clear_of_progress(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {

@@ -50,6 +50,9 @@ constexpr std::array kMessages{
     Text{kMsgSearchCancelled, "Cancelling the search."},
     Text{kMsgSearchError, "Error encountered during search."},
     Text{kMsgNoDestRefresh, "Could not update the destination directory file list display."},
+    Text{kMsgNoRecursiveCopy,
+         "Directories are copied only when \"Recursively Copy Directory Trees\" is checked "
+         "in Options, Copy Options. Not copied: %s."},
     Text{kMsgNoView, "Could not view: %s."},
     Text{kMsgNoViewDir, "Could not view directory: %s."},
     Text{kMsgNoDelete, "Could not complete delete request."},
@@ -57,6 +60,8 @@ constexpr std::array kMessages{
     Text{kMsgNoAccess, "Could not access: %s."},
     Text{kMsgNoViewer, "Could not associate a viewer for %s."},
     Text{kStrUnknownError, "Unknown error %d encountered."},
+    Text{kStrOpeningForView, "Opening file for viewing."},
+    Text{kStrAddViewer, "Add one as a line %s in section [Extensions] of "},
 };
 
 // The texts of the error codes, as the program's string table holds them at 149 - code.
@@ -219,7 +224,11 @@ void show_error(HWND owner, int message_id, int code) {
 }
 
 void show_information(HWND owner, int message_id) {
-    const std::string shown(message_string(message_id));
+    show_information_text(owner, message_string(message_id));
+}
+
+void show_information_text(HWND owner, std::string_view text) {
+    const std::string shown(text);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONINFORMATION);
 }
 

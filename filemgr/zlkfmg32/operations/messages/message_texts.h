@@ -45,6 +45,7 @@ enum MessageId : int {
     kMsgSearchCancelled = 135,
     kMsgSearchError = 136,
     kMsgNoDestRefresh = 137,
+    kMsgNoRecursiveCopy = 138,
     kMsgNoView = 140,
     kMsgNoViewDir = 141,
     kMsgNoDelete = 142,
@@ -52,6 +53,8 @@ enum MessageId : int {
     kMsgNoAccess = 145,
     kMsgNoViewer = 146,
     kStrUnknownError = 148,
+    kStrOpeningForView = 150,
+    kStrAddViewer = 151,
 };
 
 // Program-added codes (list-box failures and path checks).
@@ -81,5 +84,6 @@ void show_error(HWND owner, int message_id, int code);
 void show_error_text(HWND owner, std::string_view text, int code);
 // The information box: information icon, OK.
 void show_information(HWND owner, int message_id);
+void show_information_text(HWND owner, std::string_view text);
 
 } // namespace zlkfmg32

@@ -1,6 +1,8 @@
 // The cancel flag, the progress window and the message draining of running operations.
 #include "progress.h"
 
+#include <algorithm>
+
 #include "../operation_ids.h"
 
 #include "volsw32.h"
@@ -98,6 +100,21 @@ INT_PTR ask_modal(const char* template_name, DLGPROC procedure, LPARAM parameter
         DialogBoxParamA(host.resources, template_name, host.main_window, procedure, parameter);
     if (progress) EnableWindow(progress, TRUE);
     return answer;
+}
+
+void place_clear_of_progress(HWND dialog) {
+    if (!g_progress || !IsWindow(g_progress) || !dialog) return;
+    RECT box{}, own{};
+    GetWindowRect(g_progress, &box);
+    GetWindowRect(dialog, &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    constexpr int gap = 4;
+    int top = box.bottom + gap;
+    if (top + height > GetSystemMetrics(SM_CYSCREEN))
+        top = std::max(0, int(box.top) - gap - height);
+    const int left =
+        std::clamp(int(box.left), 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace zlkfmg32

@@ -51,5 +51,8 @@ HWND create_progress_dialog(const char* template_name, DLGPROC procedure, LPARAM
 
 // A modal dialog over the main window with the progress window disabled meanwhile.
 INT_PTR ask_modal(const char* template_name, DLGPROC procedure, LPARAM parameter);
+// For a question's WM_INITDIALOG: the question goes just below the progress window (above it
+// when the screen has no room below), so that it covers nothing the run shows.
+void place_clear_of_progress(HWND dialog);
 
 } // namespace zlkfmg32

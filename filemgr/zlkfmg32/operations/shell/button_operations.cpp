@@ -101,6 +101,17 @@ void register_info_classes() {
     }
 }
 
+// The information window's corner: 5 pixels into the main window, wherever that stands, so
+// that it opens by the window it belongs to; kept on the screen.
+POINT info_window_corner(int width, int height) {
+    RECT main{};
+    GetWindowRect(Program().hMain, &main);
+    const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+    return {std::clamp<LONG>(main.left + 5, 0, std::max(0, screen_width - width)),
+            std::clamp<LONG>(main.top + 5, 0, std::max(0, screen_height - height))};
+}
+
 int show_info(HGLOBAL names, HGLOBAL fs) {
     LPFS_RECORD record = lock_fs(fs);
     if (!record) return FSERR_NXIO;
@@ -152,7 +163,8 @@ int show_info(HGLOBAL names, HGLOBAL fs) {
     const int height = g_layout.height + GetSystemMetrics(SM_CYCAPTION) +
                        2 * GetSystemMetrics(SM_CYFRAME) + g_layout.line_height;
     SendMessageA(list, LB_SETHORIZONTALEXTENT, WPARAM(g_layout.text_width + scroll), 0);
-    MoveWindow(window, 5, 5, width, height, TRUE);
+    const POINT corner = info_window_corner(width, height);
+    MoveWindow(window, corner.x, corner.y, width, height, TRUE);
     ShowWindow(window, SW_SHOW);
     return 0;
 }
@@ -202,9 +214,10 @@ int CopyNamesToOtherDisplay(HGLOBAL hList, HGLOBAL hFS) {
     return run_copy(hFS, destination, hList, true);
 }
 
+// The button's road: the shell refreshes the display and reports a failure itself.
 int DeleteNames(HGLOBAL hList, HGLOBAL hFS) {
     bind_to_shell();
-    return delete_command(hFS, hList);
+    return run_delete(hFS, hList);
 }
 
 bool HasInfoWindow(HGLOBAL hFS) {

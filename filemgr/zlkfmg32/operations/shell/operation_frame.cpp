@@ -253,7 +253,9 @@ void command_pressed(HWND dialog, const FrameState& state) {
                                            : CopyNamesToOtherDisplay(names, fs);
         break;
     case Operation::Delete:
-        result = DeleteNames(names, fs);
+        // The dialog's road refreshes and reports here; the button's leaves it to the shell.
+        bind_to_shell();
+        result = delete_command(fs, names);
         break;
     case Operation::Search:
         bind_to_shell();
@@ -333,9 +335,10 @@ void init_frame(HWND dialog, FrameState& state) {
         SetDlgItemTextA(dialog, IDC_COPY_DIRECTORY, other_path);
     }
     if (state.operation == Operation::Search) {
+        // The names taken from the display are patterns to search for as they stand: Search
+        // can run on them at once. Remove waits for an item to be chosen.
         SetDlgItemTextA(dialog, IDC_SEARCH_START, path);
         enable(dialog, IDC_FRAME_REMOVE, false);
-        enable(dialog, IDOK, false);
     }
 }
 

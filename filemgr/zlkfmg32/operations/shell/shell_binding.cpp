@@ -6,6 +6,8 @@
 #include "progress.h"
 
 #include "display.h"
+#include "display_links.h"
+#include "operations_api.h"
 #include "program_state.h"
 
 #include <cstring>
@@ -44,10 +46,9 @@ void select_entry(const char* name) {
     LPDISPLAY_STATE state = LockDisplayState(display);
     if (!state) return;
     int found = -1;
-    auto* array =
-        static_cast<LPENTRY_ARRAY>(state->hEntries ? GlobalLock(state->hEntries) : nullptr);
+    auto* array = static_cast<LPENTRY_ARRAY>(state->entries ? GlobalLock(state->entries) : nullptr);
     auto* index =
-        static_cast<LPENTRY_INDEX>(state->hEntryIndex ? GlobalLock(state->hEntryIndex) : nullptr);
+        static_cast<LPENTRY_INDEX>(state->entry_index ? GlobalLock(state->entry_index) : nullptr);
     if (array && index) {
         for (int i = 0; i < int(array->wCount) && found < 0; ++i) {
             const DIR_ENTRY* entry = EntryOfIndex(array, index[i]);
@@ -56,8 +57,8 @@ void select_entry(const char* name) {
             if (text) GlobalUnlock(entry->hName);
         }
     }
-    if (index) GlobalUnlock(state->hEntryIndex);
-    if (array) GlobalUnlock(state->hEntries);
+    if (index) GlobalUnlock(state->entry_index);
+    if (array) GlobalUnlock(state->entries);
     UnlockDisplayState(display);
     if (found >= 0) SelectAndRevealEntry(list, found);
 }
@@ -103,3 +104,16 @@ void bind_to_shell() {
 }
 
 } // namespace zlkfmg32
+
+void LendOperationsToDisplays(void) {
+    DISPLAY_LINKS& links = DisplayLinks();
+    links.change_directory_dialog = [](LPCSTR path) {
+        ModalDialog(CD_DlgProc, "FTCD", Program().hMain, reinterpret_cast<LPARAM>(path));
+    };
+    links.track_drag = TrackDragFromList;
+    links.drop_files = DropFilesOnList;
+    links.drop_names = DropNamesOnList;
+    links.register_drop_target = RegisterDropTarget;
+    links.unregister_drop_target = UnregisterDropTarget;
+    links.close_info_window = CloseInfoWindow;
+}

@@ -215,18 +215,31 @@ TEST_F(CopyRuns, IllegalNamesOnADosDestination) {
     EXPECT_EQ(dst("SHORT.TXT"), "long");
 }
 
-TEST_F(CopyRuns, RecursiveCopyCopiesTheTreeByteForByte) {
+TEST_F(CopyRuns, DirectoriesAreCopiedAsTreesOnlyWithRecursiveCopyAndLeftWithAWord) {
     std::string binary;
     for (int i = 0; i < 70000; ++i) binary += char(i * 131 % 251);
     write_file("src/TREE/ONE.BIN", binary);
     write_file("src/TREE/SUB/TWO.TXT", "two\r\n");
     write_file("src/TREE/SUB/DEEP/THREE.TXT", "");
+    fs::create_directories(on_c("src/TYPED"));
+    write_file("src/C.TXT", "c");
+    // Without trees the directories are left, and the user is told which and where the
+    // option is, also for a typed name whose kind the list does not know; the file goes.
     options(IllegalNames::Rename, ExistingNames::Prompt, false);
-    EXPECT_EQ(copy({{"TREE", FSNAME_DIRECTORY}}), 0);
+    const std::string told = "Directories are copied only when \"Recursively Copy Directory "
+                             "Trees\" is checked in Options, Copy Options. Not copied: TREE, "
+                             "TYPED.";
+    kvt::testing::answer_with_button(told, IDOK);
+    EXPECT_EQ(copy({{"TREE", FSNAME_DIRECTORY}, {"C.TXT", FSNAME_FILE}, {"TYPED", FSNAME_UNKNOWN}}),
+              0);
     EXPECT_FALSE(fs::exists(on_c("dst/TREE")));
+    EXPECT_EQ(dst("C.TXT"), "c");
+    EXPECT_EQ(dialogs(), std::vector<std::string>{told});
     options(IllegalNames::Rename, ExistingNames::Prompt, true);
+    kvt::testing::clear_dialog_answers();
     EXPECT_EQ(copy({{"TREE", FSNAME_DIRECTORY}}), 0);
     EXPECT_EQ(tree(on_c("dst/TREE")), tree(on_c("src/TREE")));
+    EXPECT_TRUE(dialogs().empty()) << "nothing to tell";
 }
 
 TEST_F(CopyRuns, ProgressShowsBytesAndPercentOnlyWithAnExpectedSize) {

@@ -78,6 +78,22 @@ TEST_F(DeleteRuns, YesToAllForFilesStillConfirmsDirectories) {
     EXPECT_EQ(refreshes, std::vector<int>{int(RefreshMode::Delete)});
 }
 
+TEST_F(DeleteRuns, AConfirmationLeavesTheDeletingFilesBoxInSight) {
+    delete_options() = {false, true, true};
+    RECT box{}, question{};
+    kvt::testing::answer_dialog("DELETEFILE_CONFIRM", [&](DialogAnswer& d) {
+        GetWindowRect(FindWindowA(nullptr, "Deleting Files"), &box);
+        GetWindowRect(d.hwnd(), &question);
+        d.press(7);
+    });
+    Names names{{"F1.TXT", FSNAME_FILE}};
+    EXPECT_GE(delete_command(fs, names.handle), 0);
+    ASSERT_GT(box.bottom, box.top) << "no Deleting Files box while asking";
+    RECT overlap{};
+    EXPECT_FALSE(IntersectRect(&overlap, &box, &question))
+        << "the question covers the box from " << overlap.top << " to " << overlap.bottom;
+}
+
 TEST_F(DeleteRuns, NoSkipsAndCancelEndsTheRunWithoutAnErrorBox) {
     delete_options() = {false, true, true};
     kvt::testing::answer_dialog("DELETEFILE_CONFIRM", [](DialogAnswer& d) {

@@ -1,7 +1,7 @@
 // Copy, view and delete against Debian's vsftpd on loopback, with a local tree on the other
 // side: files copied both ways in binary and compared byte for byte, an existing name on the
 // server answered with Overwrite and with a typed new name, a directory tree copied up, a
-// file viewed from the server, and a delete on the server with its confirmation.
+// file viewed from the server, and deletes on the server with their confirmations.
 #include "copy_run.h"
 #include "delete_run.h"
 #include "progress.h"
@@ -126,6 +126,7 @@ TEST_F(FtpOperations, FilesAndATreeGoUpWithConflictsAnswered) {
 }
 
 TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
+    EXPECT_EQ(viewing_text(ftp_), "Downloading file for viewing.");
     put(server("README.TXT"), "remote text\n");
     WriteProfileStringA("Extensions", "txt", (std::string(RECORDING_VIEWER) + " ^.txt").c_str());
     const std::string record = kvt::testing::root_dir() + "/viewed.txt";
@@ -161,6 +162,29 @@ TEST_F(FtpOperations, DeleteOnTheServerWithConfirmation) {
     EXPECT_EQ(delete_command(ftp_, names.handle), 0);
     EXPECT_FALSE(fs::exists(server("incoming/GONE.TXT")));
     EXPECT_TRUE(fs::exists(server("incoming/KEPT.TXT")));
+}
+
+TEST_F(FtpOperations, YesToAllOnAFolderHoldsForTheFoldersInsideIt) {
+    put(server("incoming/TOP/A/F1.TXT"), "1");
+    put(server("incoming/TOP/B/C/F2.TXT"), "2");
+    for (const char* directory :
+         {"incoming/TOP", "incoming/TOP/A", "incoming/TOP/B", "incoming/TOP/B/C"})
+        fs::permissions(server(directory), fs::perms::all);
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+    delete_options() = {true, false, true};
+    std::vector<std::string> asked;
+    kvt::testing::answer_dialog("DELETEDIR_CONFIRM", [&](DialogAnswer& d) {
+        asked.push_back(d.text(400));
+        d.press(30);
+    });
+    Names names{{"TOP", FSNAME_DIRECTORY}};
+    EXPECT_EQ(delete_command(ftp_, names.handle), 0);
+    // The tree is emptied bottom up, so the deepest folder is asked first; its Yes to All
+    // answers for every other folder of the tree, the one named included.
+    EXPECT_EQ(asked, std::vector<std::string>{"C"});
+    EXPECT_FALSE(fs::exists(server("incoming/TOP")));
 }
 
 } // namespace

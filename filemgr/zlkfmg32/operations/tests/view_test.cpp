@@ -187,5 +187,24 @@ TEST_F(ViewRuns, EachFileDownloadedAndViewedDirectoriesReported) {
     remove_view_temporaries();
 }
 
+TEST_F(ViewRuns, ALocalFileIsOpenedAndAMissingViewerSaysHowToAddOne) {
+    write_file("v/PLAN.ZZZ", "no viewer for this");
+    write_file("v/README", "nor for this");
+    HGLOBAL fs = open_local("\\V");
+    EXPECT_EQ(viewing_text(fs), "Opening file for viewing.");
+    const std::string zzz = "Could not associate a viewer for PLAN.ZZZ. Add one as a line "
+                            "ZZZ=<program> ^.ZZZ in section [Extensions] of C:\\WINDOWS\\WIN.INI.";
+    const std::string readme = "Could not associate a viewer for README.";
+    kvt::testing::answer_with_button(zzz, IDOK);
+    kvt::testing::answer_with_button(readme, IDOK);
+    Names names{{"PLAN.ZZZ", 0}, {"README", 0}};
+    EXPECT_GE(run_view(fs, names.handle), 0);
+    std::vector<std::string> told;
+    for (const auto& d : kvt::testing::shown_dialogs())
+        if (d.message_box) told.push_back(d.message);
+    EXPECT_EQ(told, (std::vector<std::string>{zzz, readme}));
+    remove_view_temporaries();
+}
+
 } // namespace
 } // namespace zlkfmg32

@@ -4,6 +4,7 @@
 
 #include "../operation_ids.h"
 #include "message_texts.h"
+#include "name_kinds.h"
 #include "progress.h"
 #include "text_block.h"
 
@@ -37,20 +38,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 INT_PTR CALLBACK ViewCancelDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     return progress_cancel_procedure(dialog, message, wparam,
                                      {.information_icon = true, .abort_fs = &g_view_fs});
-}
-
-bool is_directory(HGLOBAL fs, const char* name) {
-    HGLOBAL name_block = text_block(name);
-    HGLOBAL attributes = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FS_ATTRIBUTES));
-    bool directory = false;
-    if (name_block && attributes && GetAttributes(name_block, fs, attributes) >= 0) {
-        auto* a = static_cast<LPFS_ATTRIBUTES>(GlobalLock(attributes));
-        directory = (a->bFlags & FSA_DIRECTORY) != 0;
-        GlobalUnlock(attributes);
-    }
-    if (name_block) GlobalFree(name_block);
-    if (attributes) GlobalFree(attributes);
-    return directory;
 }
 
 bool needs_quotes(const std::string& argument) {
@@ -170,6 +157,24 @@ std::string quoted_command_line(const std::vector<std::string>& arguments) {
     return line;
 }
 
+std::string_view viewing_text(HGLOBAL fs) {
+    auto* record = fs ? static_cast<LPFS_RECORD>(GlobalLock(fs)) : nullptr;
+    const bool local = record && record->bKind == FS_KIND_LOCAL;
+    if (record) GlobalUnlock(fs);
+    return message_string(local ? kStrOpeningForView : kStrDownloading);
+}
+
+std::string no_viewer_text(std::string_view name) {
+    std::string text = format_message(message_string(kMsgNoViewer), name);
+    const auto extension = extension_of(name);
+    if (extension.empty()) return text;
+    const std::string line = std::string(extension) + "=<program> ^." + std::string(extension);
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    return text + " " + format_message(message_string(kStrAddViewer), line) + windows +
+           "\\WIN.INI.";
+}
+
 bool start_viewer(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return false;
     std::string line = quoted_command_line(arguments);
@@ -273,8 +278,7 @@ int run_view(HGLOBAL fs, HGLOBAL names) {
     {
         ProgressRun run(create_progress_dialog("VIEWCANCEL", ViewCancelDP));
         for (int i = 0; i < int(list->wCount) && result >= 0; ++i) {
-            SetDlgItemTextA(run.dialog(), IDC_OP_VIEWING,
-                            std::string(message_string(kStrDownloading)).c_str());
+            SetDlgItemTextA(run.dialog(), IDC_OP_VIEWING, std::string(viewing_text(fs)).c_str());
             drain_queue();
             if (cancel_requested()) {
                 result = FSERR_CANCELLED;
@@ -285,7 +289,7 @@ int run_view(HGLOBAL fs, HGLOBAL names) {
             UnlockNameListName(list);
             std::string temporary;
             // A directory is reported and passed over before a temporary is made for it.
-            result = is_directory(fs, name.c_str())
+            result = name_is_directory(fs, name.c_str())
                          ? FSERR_BADNAME
                          : download_for_view(fs, name.c_str(), temporary);
             if (result == FSERR_BADNAME) {
@@ -302,7 +306,7 @@ int run_view(HGLOBAL fs, HGLOBAL names) {
                 break;
             }
             if (!start_viewer(viewer_arguments(association_of(name), temporary)))
-                show_error_text(owner, format_message(message_string(kMsgNoViewer), name), 0);
+                show_error_text(owner, no_viewer_text(name), 0);
             drain_queue();
         }
     }

@@ -36,6 +36,13 @@ std::string association_of(std::string_view name);
 // A command line that the Win32 splitting rules turn back into exactly these arguments.
 std::string quoted_command_line(const std::vector<std::string>& arguments);
 
+// What the view's box says while it prepares a name: a server's file is downloaded, a local
+// one only opened.
+std::string_view viewing_text(HGLOBAL fs);
+// The refusal when the viewer cannot be started: which name, and for a name with an extension
+// how its association is added to WIN.INI.
+std::string no_viewer_text(std::string_view name);
+
 // Starts the viewer with the arguments (no shell), from the root of the current drive; false
 // when it could not be started.
 bool start_viewer(const std::vector<std::string>& arguments);

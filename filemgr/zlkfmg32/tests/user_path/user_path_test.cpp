@@ -30,9 +30,11 @@ using kvt::testing::eventually;
 using kvt::testing::ScreenRect;
 
 // The program as the README starts it: its path in the build, in the directory to open, on
-// the display, with the root and desktop given.
+// the display, with the root and desktop given; a recording viewer it starts writes to
+// `viewer_record`.
 pid_t start_program(const std::string& directory, const std::string& display_name,
-                    const std::string& root, const std::string& desktop) {
+                    const std::string& root, const std::string& desktop,
+                    const std::string& viewer_record) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -40,6 +42,7 @@ pid_t start_program(const std::string& directory, const std::string& display_nam
         ::setenv("KVT_DISPLAY", "x11", 1);
         ::setenv("KVT_ROOT", root.c_str(), 1);
         ::setenv("KVT_DESKTOP", desktop.c_str(), 1);
+        ::setenv("ZLKFMG32_VIEWER_RECORD", viewer_record.c_str(), 1);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::execl(ZLKFMG32_PROGRAM, ZLKFMG32_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
@@ -62,89 +65,147 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
     return buttons;
 }
 
-using FmUserPath = kvt::testing::WalkTest;
+// The caption of the program's message boxes.
+constexpr char FILEMGR_CAPTION[] = "Zelkor FTP";
 
-TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
-    // Each case a fresh root and desktop of its own, also when both run in one process.
-    const std::string place = with_window_manager() ? "/wm" : "/bare";
-    const std::string root = kvt::testing::root_dir() + place;
-    const std::string desktop = kvt::testing::desktop_dir() + place;
-    std::filesystem::create_directories(desktop);
-    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NO_FATAL_FAILURE(start_display());
-    ftp_test::VsftpdPeer ftp(root + "/ftp");
-    ASSERT_TRUE(ftp.available()) << ftp.why_unavailable();
-    ftp_test::serve_file(ftp.root() + "/remote.txt", "from the server\n");
+// Where things are at the program's first size (500 x 300) in the suite's font.
+constexpr int list_row = 18;
+constexpr int name_offset = 75;
 
-    // A fresh root: no settings file; the tree the user starts in.
-    const std::string tree = root + "/c/tree";
-    std::filesystem::create_directories(tree + "/sub");
-    std::ofstream(tree + "/sub/inner.txt") << "inside\n";
-    ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
-    kvt::testing::XInput& x = display.input();
-    // The program ends before the display it runs on.
-    const kvt::testing::StartedProgram program{
-        start_program(tree, display.display_name(), root, desktop)};
-    kvt::testing::ScreenOnFailure keep{x, std::string(ZLKFMG32_OUTPUT_DIR) + "/fm_user_path_" +
-                                              (with_window_manager() ? "wm" : "bare") + ".ppm"};
+// Each case a fresh root and desktop of its own, also when both run in one process; the
+// program started in a tree of the root, its start-up's Open Remote answered by keys for
+// vsftpd on loopback, so that the local drive fills the upper pane and the server the lower.
+class FmUserPath : public kvt::testing::WalkTest {
+  protected:
+    // The display, the server and the fresh root; the tree to start in is made, empty.
+    void start_server() {
+        const std::string place =
+            std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = kvt::testing::root_dir() + place;
+        desktop = kvt::testing::desktop_dir() + place;
+        tree = root + "/c/tree";
+        record = root + "/viewed.txt";
+        std::filesystem::create_directories(desktop);
+        std::filesystem::create_directories(tree);
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NO_FATAL_FAILURE(start_display());
+        ftp = std::make_unique<ftp_test::VsftpdPeer>(root + "/ftp");
+        ASSERT_TRUE(ftp->available()) << ftp->why_unavailable();
+    }
 
-    // The start-up offers the remote open over the main window; it is answered by keys.
-    unsigned long open = x.wait_for_window("Open Remote File System", 20s);
-    ASSERT_NE(open, 0u) << "no Open Remote dialog";
-    ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
-    ScreenRect dialog = x.area(open);
-    x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
-    x.type("127.0.0.1", &dialog);
-    x.key_seen("Tab", dialog);
-    x.type("anonymous", &dialog);
-    x.key_seen("Tab", dialog);
-    x.type("guest@", &dialog);
-    x.key_seen("d", dialog, true); // "Use default FTP Port" off: the port can be typed
-    x.key_seen("o", dialog, true);
-    x.type(std::to_string(ftp.port()), &dialog);
-    x.key("Return");
-    const std::string title = "Zelkor FTP - (C:)(127.0.0.1:)";
-    unsigned long main = x.wait_for_window(title, 20s);
-    ASSERT_NE(main, 0u) << "the FTP pane did not open";
-    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+    // Starts the program and opens the server's pane through the start-up's Open Remote.
+    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false) {
+        kvt::testing::XInput& x = display.input();
+        program.pid = start_program(tree, display.display_name(), root, desktop, record);
+        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
+            x, std::string(ZLKFMG32_OUTPUT_DIR) + "/" + shot_name + "_" +
+                   (with_window_manager() ? "wm" : "bare") + ".ppm");
+        unsigned long open = x.wait_for_window("Open Remote File System", 20s);
+        ASSERT_NE(open, 0u) << "no Open Remote dialog";
+        ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
+        ScreenRect dialog = x.area(open);
+        x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
+        x.type("127.0.0.1", &dialog);
+        x.key_seen("Tab", dialog);
+        x.type("anonymous", &dialog);
+        x.key_seen("Tab", dialog);
+        x.type("guest@", &dialog);
+        x.key_seen("d", dialog, true); // "Use default FTP Port" off: the port can be typed
+        x.key_seen("o", dialog, true);
+        x.type(std::to_string(ftp->port()), &dialog);
+        if (protocol_window) x.key_seen("e", dialog, true); // "Enable Protocol Window"
+        x.key("Return");
+        main = x.wait_for_window("Zelkor FTP - (C:)(127.0.0.1:)", 20s);
+        ASSERT_NE(main, 0u) << "the FTP pane did not open";
+        ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+        window = x.area(main);
+        ASSERT_EQ(window.width, 500);
+    }
 
-    // Where things are at the program's first size (500 x 300) in the suite's font: the entries
-    // of the upper (local) and lower (FTP) pane, one list row apart, and the Copy button.
-    const ScreenRect window = x.area(main);
-    ASSERT_EQ(window.width, 500);
-    const int row = 18, name_x = window.x + 75;
-    auto entry_y = [&](int pane, int entry) {
-        return window.y + (pane == 0 ? 81 : 219) + entry * row;
-    };
-    // The program drops clicks while it is busy (its interface is disabled then), as it would
-    // a user's: each step waits until what it clicked shows the effect, and Copy until its
-    // label is drawn enabled (black).
-    auto changed_by = [&](const ScreenRect& area, const std::function<void()>& act) {
+    // The entries of the upper (local, 0) and lower (FTP, 1) pane, one list row apart; -1 is
+    // the pane's path row.
+    int entry_y(int pane, int entry) const {
+        return window.y + (pane == 0 ? 81 : 219) + entry * list_row;
+    }
+    ScreenRect pane_area(int pane) const {
+        return {window.x + 20, entry_y(pane, 0) - 8, 380, 4 * list_row};
+    }
+    ScreenRect path_row(int pane) const { return {window.x + 30, entry_y(pane, -1) - 7, 370, 14}; }
+
+    // The program drops input while it is busy (its interface is disabled then), as it would a
+    // user's: each step waits until what it acted on shows the effect.
+    void changed_by(const ScreenRect& area, const std::function<void()>& act,
+                    const std::string& what) {
+        kvt::testing::XInput& x = display.input();
         const auto before = kvt::testing::capture(x, area).pixels;
         act();
         EXPECT_TRUE(eventually([&] { return kvt::testing::capture(x, area).pixels != before; }))
-            << "no effect seen";
-    };
+            << what;
+    }
+    // A change of directory grays the menu bar's titles while it runs: it is over once the
+    // titles are drawn enabled (black) again.
+    bool idle() {
+        const ScreenRect menu_titles{window.x + 8, window.y + 29, 250, 13};
+        auto titles = kvt::testing::capture(display.input(), menu_titles);
+        return kvt::testing::share_of(titles, {0, 0, titles.width, titles.height}, 0) > 0.02;
+    }
+    // The pane's path row shows another path once `act` has changed its directory, and the
+    // program is idle again; the first pixels a double click changes are its first click's
+    // selection.
+    void changes_directory(int pane, const std::function<void()>& act, const std::string& how) {
+        kvt::testing::XInput& x = display.input();
+        const auto before = kvt::testing::capture(x, path_row(pane)).pixels;
+        act();
+        EXPECT_TRUE(eventually([&] {
+            return kvt::testing::capture(x, path_row(pane)).pixels != before && idle();
+        })) << how
+            << " changed no directory in pane " << pane;
+    }
+
+    // Whether the viewer's last start was handed a file that begins with `text`. The record
+    // holds each start's arguments, one a line, closed by an empty line; the file viewed is a
+    // temporary on drive C: (the root's c), its path the start's last argument.
+    bool viewed(const std::string& text) {
+        return eventually([&] {
+            std::string starts = kvt::testing::file_text(record);
+            if (starts.size() < 2 || !starts.ends_with("\n\n")) return false;
+            starts.resize(starts.size() - 2);
+            std::string path = starts.substr(starts.find_last_of('\n') + 1);
+            if (path.size() < 3 || (path[0] != 'C' && path[0] != 'c')) return false;
+            path = path.substr(3);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            return kvt::testing::file_text(root + "/c/" + path).rfind(text, 0) == 0;
+        });
+    }
+
+    std::string root, desktop, tree, record;
+    std::unique_ptr<ftp_test::VsftpdPeer> ftp;
+    // The program ends before the server and the display it runs on.
+    kvt::testing::StartedProgram program;
+    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
+    unsigned long main = 0;
+    ScreenRect window;
+};
+
+TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/remote.txt", "from the server\n");
+    // A fresh root: no settings file; the tree the user starts in.
+    std::filesystem::create_directories(tree + "/sub");
+    std::ofstream(tree + "/sub/inner.txt") << "inside\n";
+    ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/KVTPRO.INI"));
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_path"));
+    kvt::testing::XInput& x = display.input();
+
+    const int name_x = window.x + name_offset;
     const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
-    // A change of directory grays the menu bar's titles while it runs, and the first pixels a
-    // double click changes are its first click's selection: the change is over once the
-    // pane's path row shows another path and the titles are drawn enabled (black) again.
-    const ScreenRect menu_titles{window.x + 8, window.y + 29, 250, 13};
-    auto idle = [&] {
-        auto titles = kvt::testing::capture(x, menu_titles);
-        return kvt::testing::share_of(titles, {0, 0, titles.width, titles.height}, 0) > 0.02;
-    };
     auto change_directory = [&](int pane) {
-        const ScreenRect path_row{window.x + 30, entry_y(pane, -1) - 7, 370, 14};
-        const auto before = kvt::testing::capture(x, path_row).pixels;
-        x.double_click(name_x, entry_y(pane, 0));
-        EXPECT_TRUE(eventually([&] {
-            return kvt::testing::capture(x, path_row).pixels != before && idle();
-        })) << "the double click changed no directory in pane "
-            << pane;
+        changes_directory(
+            pane, [&] { x.double_click(name_x, entry_y(pane, 0)); }, "the double click");
     };
-    // The Copy button copies the selection to the other pane at once.
+    // The Copy button copies the selection to the other pane at once; it waits until its
+    // label is drawn enabled (black).
     auto press_copy = [&] {
         ASSERT_TRUE(eventually([&] {
             auto label = kvt::testing::capture(x, copy_label);
@@ -155,14 +216,15 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
 
     // Down: a click on remote.txt (incoming comes first) selects it, and Copy puts it in the
     // local pane's directory, as text with the local line ends.
-    changed_by(panes, [&] { x.click(name_x, entry_y(1, 1)); });
+    changed_by(
+        panes, [&] { x.click(name_x, entry_y(1, 1)); }, "the click selected nothing");
     press_copy();
     EXPECT_TRUE(eventually([&] {
         return kvt::testing::file_text(tree + "/remote.txt").rfind("from the server", 0) == 0;
     })) << "the download did not arrive";
     // The file is there before the copy is over: the local pane is read again, and the panes
     // take clicks only once the menu titles are drawn enabled again.
-    EXPECT_TRUE(eventually(idle)) << "the program stays busy after the download";
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the download";
 
     // Up: into the server's incoming directory by a double click, then a double click in the
     // inactive local pane opens sub. The menus still answer after the changes of directory:
@@ -178,7 +240,7 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     EXPECT_TRUE(x.wait_gone("Copy Files", 10s)) << "the Copy Files dialog stays";
     press_copy();
     EXPECT_TRUE(eventually([&] {
-        return kvt::testing::file_text(ftp.root() + "/incoming/inner.txt").rfind("inside", 0) == 0;
+        return kvt::testing::file_text(ftp->root() + "/incoming/inner.txt").rfind("inside", 0) == 0;
     })) << "the upload did not arrive";
 
     // The window as the user sees it.
@@ -217,6 +279,151 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     x.double_click(maximised.x + maximised.width / 2, maximised.y + 10);
     EXPECT_TRUE(eventually([&] { return x.area(main).width == window.width; })) << "not restored";
     EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted restored";
+}
+
+// After a change of directory by a double click, by Enter and by Backspace the keys still
+// reach the list: Down moves its selection, Ctrl+F6 goes to the other pane and Tab to the
+// buttons, and View acts on the row the keys selected. A viewer that records what it was
+// given stands for the user's; the file it was handed tells the row. Then two refusals seen
+// as the user sees them: a directory copied without trees, a partial view naming a directory.
+TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/incoming/one.txt", "from one\n");
+    ftp_test::serve_file(ftp->root() + "/incoming/two.txt", "from two\n");
+    std::filesystem::create_directories(tree + "/sub dir");
+    std::ofstream(tree + "/sub dir/a.txt") << "first\n";
+    std::ofstream(tree + "/sub dir/b.txt") << "second\n";
+    std::ofstream(tree + "/top.txt") << "top\n";
+    std::filesystem::create_directories(root + "/c/WINDOWS");
+    std::ofstream(root + "/c/WINDOWS/WIN.INI")
+        << "[Extensions]\ntxt=" << RECORDING_VIEWER << " ^.txt\n";
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_keys"));
+    kvt::testing::XInput& x = display.input();
+    // Without a window manager the keys go to the window under the pointer.
+    auto key = [&](const std::string& name, int pane, bool alt = false, bool control = false) {
+        x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+        changed_by(
+            pane_area(pane), [&] { x.key(name, alt, control); },
+            name + " did nothing in pane " + std::to_string(pane));
+    };
+
+    // The row the pane shows selected: its cell drawn inverted, mostly black. A pane shows
+    // its selection only while it is the active one and its list has the keys.
+    auto selected_row = [&](int pane, int entry, std::chrono::milliseconds bound) {
+        const ScreenRect cell{window.x + 45, entry_y(pane, entry) - 5, 90, 10};
+        return eventually(
+            [&] {
+                auto shot = kvt::testing::capture(x, cell);
+                return kvt::testing::share_of(shot, {0, 0, shot.width, shot.height}, 0) > 0.4;
+            },
+            bound);
+    };
+    // Down moves the selection to the second row. The screen can show a change of directory
+    // as done a moment before the program is idle, and keys that come while it is busy are
+    // dropped (as a user's would be): Down is pressed again, a few times, until it takes.
+    // Each listing has two rows, so a late Down has nowhere further to go.
+    auto down_after_change = [&](int pane) {
+        bool moved = false;
+        for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
+            x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+            x.key("Down");
+            moved = selected_row(pane, 1, 3s);
+        }
+        EXPECT_TRUE(moved) << "Down did not move the selection in pane " << pane;
+    };
+    // Tab goes from the panes to the View button, and Enter there presses it; the keyboard
+    // then goes back to the panes.
+    auto view_by_keys = [&] {
+        x.key("Tab");
+        x.key("Return");
+    };
+
+    // The server's pane is the active one: a double click opens incoming.
+    changes_directory(
+        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click");
+    down_after_change(1);
+    view_by_keys();
+    EXPECT_TRUE(viewed("from two")) << "View did not act on two.txt";
+    EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+
+    key("F6", 0, false, true);
+    changes_directory(
+        0, [&] { x.key("Return"); }, "Enter");
+    key("F6", 1, false, true);
+    key("F6", 0, false, true);
+    down_after_change(0);
+    view_by_keys();
+    EXPECT_TRUE(viewed("second")) << "View did not act on b.txt";
+    EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+
+    changes_directory(
+        0, [&] { x.key("BackSpace"); }, "Backspace");
+    down_after_change(0);
+    view_by_keys();
+    EXPECT_TRUE(viewed("top")) << "View did not act on top.txt";
+    EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+
+    // Copy of a directory with trees not copied (a fresh root's choice) copies nothing and
+    // says so in a box of its own; the box is answered by Enter.
+    key("Up", 0);
+    x.key("c", true);
+    const unsigned long told =
+        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
+    EXPECT_NE(told, 0u) << "Copy of sub dir says nothing";
+    if (told) {
+        ASSERT_TRUE(x.wait_for_focus(told, 10s));
+        x.key("Return");
+        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
+    }
+    EXPECT_FALSE(std::filesystem::exists(ftp->root() + "/incoming/sub dir"));
+
+    // A partial view of a pattern that names a directory is refused in words, and the dialog
+    // stays for another pattern (left with Escape).
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("v", true);
+    x.key("p");
+    const unsigned long partial = x.wait_for_window("View Partial File List", 10s);
+    ASSERT_NE(partial, 0u) << "View > View Partial File List is dead";
+    ASSERT_TRUE(x.wait_for_focus(partial, 10s));
+    const ScreenRect partial_area = x.area(partial);
+    x.move_pointer(partial_area.x + partial_area.width / 2,
+                   partial_area.y + partial_area.height / 2);
+    x.type("sub/*.txt\r", &partial_area);
+    const unsigned long refused =
+        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
+    EXPECT_NE(refused, 0u) << "the directory in the pattern was not refused";
+    if (refused) {
+        ASSERT_TRUE(x.wait_for_focus(refused, 10s));
+        x.key("Return");
+        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
+    }
+    EXPECT_TRUE(x.has_window("View Partial File List")) << "the refusal closed the dialog";
+    ASSERT_TRUE(x.wait_for_focus(partial, 10s));
+    x.key("Escape");
+    EXPECT_TRUE(x.wait_gone("View Partial File List", 10s));
+}
+
+// The protocol window asked for at Open Remote shows above the main window, with a window
+// manager and without one: its caption band, where it lies over the main window, is drawn in a
+// caption colour, not covered by the main window's menu bar and panes.
+TEST_P(FmUserPath, TheProtocolWindowAskedForAtOpeningShowsAboveTheMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_protocol", true));
+    kvt::testing::XInput& x = display.input();
+    const unsigned long protocol = x.wait_for_window("FTP Connection To: 127.0.0.1", 10s);
+    ASSERT_NE(protocol, 0u) << "no protocol window";
+    EXPECT_TRUE(eventually([&] {
+        const ScreenRect shown = x.area(protocol);
+        const int left = std::max(shown.x, window.x),
+                  right = std::min(shown.x + shown.width, window.x + window.width);
+        const int top = std::max(shown.y, window.y);
+        if (right - left < 40 || top > shown.y + 2 || top + 10 > window.y + window.height)
+            return false;
+        const auto band = kvt::testing::capture(x, {left, shown.y + 4, right - left, 10});
+        const ScreenRect whole{0, 0, band.width, band.height};
+        return std::max(kvt::testing::share_of(band, whole, 0x000080),
+                        kvt::testing::share_of(band, whole, 0x808080)) > 0.4;
+    })) << "the protocol window is under the main window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
