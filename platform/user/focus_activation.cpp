@@ -41,20 +41,9 @@ void bring_to_top(HWND hwnd) {
         });
         below_another = first_fitting != order.end() && *first_fitting != hwnd;
     }
+    // The z-order keeps the windows it owns above it: they come forward with it.
     if (below_another)
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    std::vector<HWND> owned; // from the top down
-    {
-        std::lock_guard lock(window_lock());
-        for (HWND h : top_level_order()) {
-            WindowPtr t = peek_window(h);
-            if (t && t->owner == hwnd && !t->parent && (t->style & WS_VISIBLE) && !t->destroying)
-                owned.push_back(h);
-        }
-    }
-    // Raised from the lowest up, they keep their order among themselves.
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The display's keyboard follows the active window, so that keys typed anywhere reach it

@@ -249,10 +249,8 @@ TEST_P(TerminalUserPath, TheActiveKeypadStaysOverTheTerminalThatTakesTheKeys) {
     ASSERT_TRUE(painted(shown)) << "the keypad was not drawn";
     // Back to the terminal, where the keypad overlaps it, and a line typed there.
     x->click(main->x + client_corner.x + 8, main->y + main->height - 30);
-    // The manager gives the terminal the keyboard once it has taken the click.
-    if (GetParam()) {
-        EXPECT_TRUE(x->wait_for_focus(x->wait_for_window("(01) - 127.0.0.1", 2s), 10s));
-    }
+    // The keyboard follows once the click is taken (the manager's or the program's focus).
+    EXPECT_TRUE(x->wait_for_focus(x->wait_for_window("(01) - 127.0.0.1", 2s), 10s));
     x->type("after-keypad\r");
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (host.recorded().find("after-keypad\r") == std::string::npos &&
