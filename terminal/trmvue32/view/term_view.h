@@ -1,10 +1,10 @@
 // The terminal's view object: TermWindow (the window side: device context, fonts, colours,
 // caret), TermView (painting, scrolling, selection, the receive feed and printing, and the
-// sites through which the engine and the parser reach the window) and the two emulation
+// sink and site through which the engine and the parser reach the window) and the two emulation
 // classes VtView and AnsiView, each owning its screen model, engine and parser.
 #pragma once
 
-#include "engine_site.h"
+#include "engine_sinks.h"
 #include "feed_site.h"
 #include "key_screen.h"
 #include "profile_mode_words.h"
@@ -198,7 +198,7 @@ class TermWindow {
 
 // ---- the view -------------------------------------------------------------------------------
 
-class TermView : public TermWindow, public EngineSite, public FeedSite, public ScreenListener {
+class TermView : public TermWindow, public ViewSink, public FeedSite, public ScreenListener {
   public:
     ~TermView() override;
 
@@ -217,9 +217,10 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     ScreenEngine& engine();
     bool is_ansi() const { return is_ansi_; }
 
-    // The services of the character tables, key strings, media copy, capture and tabs.
+    // The services of the character tables, key strings, media copy, capture and tabs; the
+    // engine's sinks other than the view's are theirs.
     ViewHooks& hooks() { return *hooks_; }
-    void set_hooks(ViewHooks* hooks) { hooks_ = hooks != nullptr ? hooks : &null_hooks_; }
+    void set_hooks(ViewHooks* hooks);
 
     // Window geometry.
     void FitWindow();
@@ -282,8 +283,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool last_byte_of_buffer() const { return last_byte_of_buffer_; }
     POINT ime_position() const { return ime_position_; }
 
-    // EngineSite.
-    void send_to_host(std::string_view bytes) override;
+    // ViewSink.
     void beep() override;
     void repaint_row(int screen_row) override;
     void repaint_all() override;
@@ -296,24 +296,9 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void line_size_changed(int screen_row, std::uint8_t old_size, std::uint8_t new_size) override;
     bool local_echo_active() const override { return local_echo_active_; }
     void clear_local_echo_active() override { local_echo_active_ = false; }
-    void capture_untranslated(unsigned char byte) override;
-    void capture_translated(unsigned char byte) override;
-    void capture_control(unsigned char byte) override;
-    void advise_display(unsigned char byte) override;
-    void advise_display_run(std::span<const unsigned char> bytes) override;
-    void charset_trace(std::string_view line) override;
+    bool double_byte_display() const override;
     void store_profile_emulation(int emulation) override;
     void store_profile_columns(int columns) override;
-    std::span<const std::uint8_t> host_to_pc_table(int table) override;
-    void load_pc_to_host_table(int national_set) override;
-    bool double_byte_display() const override;
-    bool is_lead_byte(unsigned char byte) const override;
-    bool default_printer_configured() const override;
-    void media_copy(Action action, std::span<const int> params) override;
-    bool plain_print_allowed() const override { return hooks_->print_hooks_idle(); }
-    void clear_user_keys() override;
-    void clear_user_key(int key) override;
-    void set_user_key(int key, std::string_view text) override;
 
     // FeedSite.
     void set_repaint_now(bool now) override;
@@ -477,6 +462,8 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     // The class part builds the screen, its engine and the parser bound to this view.
     void AttachEmulator(std::unique_ptr<KeyScreen> screen, std::unique_ptr<SeqParser> parser,
                         ScreenEngine* engine);
+    // The engine's sinks: this view's, and the hooks' for the rest.
+    EngineSinks engine_sinks();
 
     // Whether the cursor row is a double line (cells count twice).
     bool CursorRowDouble() const;
