@@ -86,7 +86,7 @@ void TermView::beep() {
 
 void TermView::repaint_all() {
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     RepaintClient();
@@ -111,7 +111,7 @@ void TermView::screen_scrolled_up() {
 void TermView::reverse_screen_changed(bool) {
     ReverseColours();
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     if (args_.main_window != nullptr) InvalidateRect(args_.main_window, nullptr, FALSE);

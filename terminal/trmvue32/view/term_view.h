@@ -6,6 +6,7 @@
 
 #include "engine_sinks.h"
 #include "feed_site.h"
+#include "frame_marks.h"
 #include "key_screen.h"
 #include "profile_mode_words.h"
 #include "screen_model.h"
@@ -374,7 +375,7 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     // once a display frame, and at the latest one frame after the data stops.
     static constexpr DWORD kFrameMs = 16;
     bool painting_deferred() const { return defer_depth_ > 0; }
-    bool paint_pending() const { return paint_pending_; }
+    bool paint_pending() const { return marks_.pending(); }
     // Paints what the feed marked, now.
     void PaintDeferred();
     // The feed's caret steps: hidden for a buffer, shown again after it (or after the frame's
@@ -422,14 +423,11 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     class PrintHooks* print_hooks_ = nullptr;
 
     // Paint coalescing (term_view_frames.cpp).
-    void MarkRow(int screen_row);
-    void MarkAll();
+    void MarkRow(int screen_row) { marks_.mark_row(screen_row, screen_->rows()); }
     void EndDeferredFeed();
     static void CALLBACK FrameTick(HWND window, UINT message, UINT_PTR id, DWORD time);
     int defer_depth_ = 0;
-    bool paint_pending_ = false;
-    bool all_marked_ = false;
-    std::vector<bool> marked_rows_;
+    FrameMarks marks_;
     DWORD last_frame_paint_ = 0;
     bool frame_timer_on_ = false;
     // The caret stays hidden from one received buffer to the next until the frame's paint.

@@ -19,26 +19,12 @@ TermView::FrameTimerGuard::~FrameTimerGuard() {
     g_frame_view = nullptr;
 }
 
-void TermView::MarkRow(int screen_row) {
-    if (screen_row < 0 || screen_row >= screen_->rows()) return;
-    if (marked_rows_.size() != std::size_t(screen_->rows()))
-        marked_rows_.assign(std::size_t(screen_->rows()), false);
-    marked_rows_[std::size_t(screen_row)] = true;
-    paint_pending_ = true;
-}
-
-void TermView::MarkAll() {
-    all_marked_ = true;
-    paint_pending_ = true;
-}
-
 void TermView::PaintDeferred() {
     if (frame_timer_on_) {
         KillTimer(args_.main_window, kFrameTimerId);
         frame_timer_on_ = false;
     }
-    if (!paint_pending_) return;
-    paint_pending_ = false;
+    if (!marks_.begin_paint()) return;
     last_frame_paint_ = GetTickCount();
     // One DC for the whole frame: every row, the caret and the scroll bar in one present.
     const bool held = AcquireDC();
@@ -49,14 +35,13 @@ void TermView::PaintDeferred() {
         PlaceCaret();
     }
     keep_cursor_owed_ = false;
-    if (all_marked_) {
+    if (marks_.all()) {
         RepaintClient();
     } else {
-        for (std::size_t row = 0; row < marked_rows_.size(); ++row)
-            if (marked_rows_[row]) PaintScreenRow(int(row), false);
+        for (std::size_t row = 0; row < marks_.row_count(); ++row)
+            if (marks_.row_marked(row)) PaintScreenRow(int(row), false);
     }
-    all_marked_ = false;
-    marked_rows_.assign(marked_rows_.size(), false);
+    marks_.clear();
     if (caret_shown) ShowCaret(args_.main_window);
     if (caret_show_owed_) {
         caret_show_owed_ = false;
@@ -71,7 +56,7 @@ void TermView::HideCaretForFeed() {
 }
 
 void TermView::ShowCaretAfterFeed() {
-    if (painting_deferred() && paint_pending_) {
+    if (painting_deferred() && marks_.pending()) {
         caret_show_owed_ = true;
         return;
     }
@@ -79,7 +64,7 @@ void TermView::ShowCaretAfterFeed() {
 }
 
 void TermView::EndDeferredFeed() {
-    if (!paint_pending_) return;
+    if (!marks_.pending()) return;
     if (GetTickCount() - last_frame_paint_ >= kFrameMs) {
         PaintDeferred();
         return;
