@@ -15,6 +15,7 @@
 #include "view_hooks.h"
 #include "view_scroll.h"
 #include "view_selection.h"
+#include "view_timer.h"
 
 #include "win/gdi.h"
 #include "win/user.h"
@@ -403,20 +404,15 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     void UpdateSelectionMenu(bool enabled);
     void CheckModeItems();
     void StartAutoScroll();
-    void StopAutoScroll();
-    static void CALLBACK AutoScrollTick(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // A tick of the auto-scroll: the selection follows the pointer as if it had moved.
+    void AutoScrollTick();
     void RepaintAfterMove(int old_end_row);
     bool SessionConnected() const;
     void StepAsidePrinterDC(bool aside);
 
     bool mouse_captured_ = false;
     bool block_mouse_ = false;
-    bool auto_scroll_on_ = false;
-    // Stops a running auto-scroll timer when the view goes, so that no tick finds it gone.
-    struct AutoScrollGuard {
-        HWND window = nullptr;
-        ~AutoScrollGuard();
-    } auto_scroll_guard_;
+    ViewTimer auto_scroll_timer_{[this] { AutoScrollTick(); }};
     void (*clipboard_link_)(void*) = nullptr;
     void* clipboard_link_context_ = nullptr;
     class SessionLink* session_link_ = nullptr;
@@ -425,11 +421,9 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     // Paint coalescing (term_view_frames.cpp).
     void MarkRow(int screen_row) { marks_.mark_row(screen_row, screen_->rows()); }
     void EndDeferredFeed();
-    static void CALLBACK FrameTick(HWND window, UINT message, UINT_PTR id, DWORD time);
     int defer_depth_ = 0;
     FrameMarks marks_;
     DWORD last_frame_paint_ = 0;
-    bool frame_timer_on_ = false;
     // The caret stays hidden from one received buffer to the next until the frame's paint.
     bool caret_show_owed_ = false;
     // The view's DC is held from a feed's closing steps through the frame's paint, so that
@@ -437,10 +431,7 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool frame_dc_held_ = false;
     // The view follows the cursor at the next frame's paint.
     bool keep_cursor_owed_ = false;
-    struct FrameTimerGuard {
-        HWND window = nullptr;
-        ~FrameTimerGuard();
-    } frame_timer_guard_;
+    ViewTimer frame_timer_{[this] { PaintDeferred(); }};
     bool printing_ = false;
     bool feed_held_by_print_ = false;
 

@@ -9,21 +9,10 @@ namespace {
 
 constexpr UINT_PTR kFrameTimerId = 0x7F31;
 
-// The view the frame timer paints (one view a process; null while none waits).
-TermView* g_frame_view = nullptr;
-
 } // namespace
 
-TermView::FrameTimerGuard::~FrameTimerGuard() {
-    if (window != nullptr) KillTimer(window, kFrameTimerId);
-    g_frame_view = nullptr;
-}
-
 void TermView::PaintDeferred() {
-    if (frame_timer_on_) {
-        KillTimer(args_.main_window, kFrameTimerId);
-        frame_timer_on_ = false;
-    }
+    frame_timer_.stop();
     if (!marks_.begin_paint()) return;
     last_frame_paint_ = GetTickCount();
     // One DC for the whole frame: every row, the caret and the scroll bar in one present.
@@ -69,15 +58,8 @@ void TermView::EndDeferredFeed() {
         PaintDeferred();
         return;
     }
-    if (frame_timer_on_ || args_.main_window == nullptr) return;
-    g_frame_view = this;
-    frame_timer_guard_.window = args_.main_window;
-    frame_timer_on_ =
-        SetTimer(args_.main_window, kFrameTimerId, kFrameMs, &TermView::FrameTick) != 0;
-}
-
-void CALLBACK TermView::FrameTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_frame_view != nullptr) g_frame_view->PaintDeferred();
+    if (frame_timer_.running() || args_.main_window == nullptr) return;
+    frame_timer_.start(args_.main_window, kFrameTimerId, kFrameMs);
 }
 
 } // namespace trmvue32
