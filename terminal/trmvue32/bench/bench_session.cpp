@@ -10,7 +10,7 @@ namespace trmvue32::bench {
 BenchSession::BenchSession() {
     // Autowrap, VT220 operation, line feed only, 7-bit replies, bell and answerback.
     screen_.load_mode_words(ModeWords{0x8040, 0x1001, 0x0017});
-    auto engine = std::make_unique<VtEngine>(screen_, static_cast<EngineSite&>(*this));
+    auto engine = std::make_unique<VtEngine>(screen_, EngineSinks{.capture = this});
     engine->SetNationalSet(0);
     engine->LoadCharSets();
     parser_ = std::make_unique<VtParser>(feed_site_, std::move(engine));

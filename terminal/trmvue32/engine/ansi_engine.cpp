@@ -89,8 +89,8 @@ int AnsiEngine::CollectString(unsigned char byte) {
 }
 
 void AnsiEngine::commit_strings() {
-    site_.clear_user_key(key_);
-    site_.set_user_key(key_, converted_);
+    sinks_.printer_keys->clear_user_key(key_);
+    sinks_.printer_keys->set_user_key(key_, converted_);
     ClearParams();
 }
 

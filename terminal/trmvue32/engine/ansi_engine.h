@@ -12,7 +12,7 @@ class AnsiEngine final : public ScreenEngine {
   public:
     static constexpr std::size_t kMaxDefinitionLength = 256;
 
-    AnsiEngine(ScreenModel& screen, EngineSite& site) : ScreenEngine(screen, site) {}
+    AnsiEngine(ScreenModel& screen, const EngineSinks& sinks) : ScreenEngine(screen, sinks) {}
 
   protected:
     void print_at_last_column(unsigned char ch) override;

@@ -99,14 +99,14 @@ bool CharsetState::designate(int set, unsigned char final_byte, bool vt220, int 
 
     char line[32];
     std::snprintf(line, sizeof line, "\n[Loading G%d with %c set]\n", set, final_byte);
-    site_.charset_trace(line);
+    sinks_.capture->charset_trace(line);
     return true;
 }
 
 void CharsetState::trace_invoke(int set, char half) {
     char line[32];
     std::snprintf(line, sizeof line, "\n[Invoking G%d into G%c]\n", set, half);
-    site_.charset_trace(line);
+    sinks_.capture->charset_trace(line);
 }
 
 void CharsetState::invoke_gl(int set) {
@@ -129,20 +129,20 @@ void CharsetState::single_shift(int set) {
 }
 
 unsigned char CharsetState::lookup(int table, unsigned char code) const {
-    const std::span<const std::uint8_t> entries = site_.host_to_pc_table(table);
+    const std::span<const std::uint8_t> entries = sinks_.charset->host_to_pc_table(table);
     // A missing table shows the byte as it came.
     if (entries.size() < 128) return code;
     return entries[code & 0x7F];
 }
 
 unsigned char CharsetState::map(unsigned char x, bool vt220) {
-    if (site_.double_byte_display()) {
+    if (sinks_.view->double_byte_display()) {
         if (!special_graphics_) return x;
         if (pending_trail_) {
             pending_trail_ = false;
             return x;
         }
-        if (site_.is_lead_byte(x)) {
+        if (sinks_.charset->is_lead_byte(x)) {
             pending_trail_ = true;
             return x;
         }
@@ -176,19 +176,19 @@ bool CharsetState::prints_unchanged(std::span<const std::uint8_t> table) {
 }
 
 bool CharsetState::maps_runs_unchanged() {
-    if (site_.double_byte_display()) return false;
+    if (sinks_.view->double_byte_display()) return false;
     if (!loaded_) return true;
-    const std::span<const std::uint8_t> table = site_.host_to_pc_table(halves_.gl_table);
+    const std::span<const std::uint8_t> table = sinks_.charset->host_to_pc_table(halves_.gl_table);
     return table.size() < 128 || prints_unchanged(table);
 }
 
 CharsetState::RunMap CharsetState::map_run(std::span<const unsigned char> bytes, unsigned char* out,
                                            bool vt220) {
-    if (site_.double_byte_display()) return RunMap::refused;
+    if (sinks_.view->double_byte_display()) return RunMap::refused;
     if (!loaded_) return RunMap::unchanged;
     std::size_t at = 0;
     if (single_shift_ != 0 && !bytes.empty()) out[at++] = map(bytes[0], vt220);
-    const std::span<const std::uint8_t> table = site_.host_to_pc_table(halves_.gl_table);
+    const std::span<const std::uint8_t> table = sinks_.charset->host_to_pc_table(halves_.gl_table);
     if (table.size() < 128) {
         // A missing table shows the bytes as they came.
         if (at == 0) return RunMap::unchanged;

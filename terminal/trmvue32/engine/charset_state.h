@@ -2,7 +2,7 @@
 // into, single shifts and the national set, and the mapping of a host byte to the display byte.
 #pragma once
 
-#include "engine_site.h"
+#include "engine_sinks.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +22,8 @@ bool is_multinational(int national_set);
 
 class CharsetState {
   public:
-    explicit CharsetState(EngineSite& site) : site_(site) {}
+    // The engine's tables, read at each call: the engine may point them elsewhere.
+    explicit CharsetState(const EngineSinks& sinks) : sinks_(sinks) {}
 
     // Loads G0-G3, GL and GR for a national set and clears any single shift.
     void load_for_national_set(int national_set);
@@ -72,7 +73,7 @@ class CharsetState {
     bool prints_unchanged(std::span<const std::uint8_t> table);
     void trace_invoke(int set, char half);
 
-    EngineSite& site_;
+    const EngineSinks& sinks_;
     std::array<int, 4> g_{};
     Halves halves_{};
     Halves saved_{};

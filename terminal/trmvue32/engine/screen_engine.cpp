@@ -16,8 +16,8 @@ constexpr unsigned char kTab = 0x09;
 
 } // namespace
 
-ScreenEngine::ScreenEngine(ScreenModel& screen, EngineSite& site)
-    : screen_(screen), site_(site), charsets_(site) {}
+ScreenEngine::ScreenEngine(ScreenModel& screen, const EngineSinks& sinks)
+    : screen_(screen), sinks_(sinks), charsets_(sinks_) {}
 
 void ScreenEngine::Dispatch(Action action, unsigned char byte) {
     switch (action) {
@@ -135,15 +135,15 @@ void ScreenEngine::Dispatch(Action action, unsigned char byte) {
         break;
     case Action::ICH:
         screen_.insert_blanks(Param(0, 1));
-        site_.repaint_row(screen_.cursor_row());
+        sinks_.view->repaint_row(screen_.cursor_row());
         break;
     case Action::DCH:
         screen_.delete_characters(Param(0, 1));
-        site_.repaint_row(screen_.cursor_row());
+        sinks_.view->repaint_row(screen_.cursor_row());
         break;
     case Action::ECH:
         screen_.erase_characters(Param(0, 1), 0);
-        site_.repaint_row(screen_.cursor_row());
+        sinks_.view->repaint_row(screen_.cursor_row());
         break;
     case Action::SS2:
     case Action::SS3:
@@ -167,7 +167,7 @@ void ScreenEngine::Dispatch(Action action, unsigned char byte) {
     case Action::Vt52AutoPrintOff:
     case Action::Vt52PrinterControllerOn:
     case Action::Vt52PrinterControllerOff:
-        site_.media_copy(action, Params());
+        sinks_.printer_keys->media_copy(action, Params());
         break;
     case Action::DECSCL:
         conformance_level();
@@ -252,18 +252,19 @@ void ScreenEngine::Dispatch(Action action, unsigned char byte) {
 // ---- character output ----------------------------------------------------------------------
 
 void ScreenEngine::print(unsigned char byte) {
-    site_.capture_untranslated(byte);
-    site_.advise_display(byte);
+    sinks_.capture->capture_untranslated(byte);
+    sinks_.capture->advise_display(byte);
     const unsigned char mapped = map_character(byte);
-    site_.capture_translated(mapped);
+    sinks_.capture->capture_translated(mapped);
     put_character(mapped);
     cursor_positioned_ = false;
     ClearIntermediates();
 }
 
 void ScreenEngine::BeginRun() {
-    runs_allowed_ = site_.plain_print_allowed() && !mode2_bit(mode2::kPrinterController) &&
-                    !mode2_bit(mode2::kInsert) && !mode1_bit(mode1::kMarginBell);
+    runs_allowed_ = sinks_.capture->plain_print_allowed() &&
+                    !mode2_bit(mode2::kPrinterController) && !mode2_bit(mode2::kInsert) &&
+                    !mode1_bit(mode1::kMarginBell);
     runs_unchanged_ = runs_allowed_ && maps_runs_unchanged();
 }
 
@@ -298,7 +299,7 @@ std::size_t ScreenEngine::PrintRun(std::span<const unsigned char> bytes) {
     while (done < bytes.size()) {
         const std::span<const unsigned char> piece =
             bytes.subspan(done, print_piece_length(bytes.size() - done));
-        site_.advise_display_run(piece);
+        sinks_.capture->advise_display_run(piece);
         print_piece(piece.data(), piece.size());
         done += piece.size();
     }
@@ -314,7 +315,7 @@ std::size_t ScreenEngine::print_mapped_run(std::span<const unsigned char> bytes)
             bytes.subspan(done, print_piece_length(bytes.size() - done));
         const RunMapping mapping = map_run(piece, mapped.data());
         if (mapping == RunMapping::Refused) break;
-        site_.advise_display_run(piece);
+        sinks_.capture->advise_display_run(piece);
         print_piece(mapping == RunMapping::Unchanged ? piece.data() : mapped.data(), piece.size());
         done += piece.size();
     }
@@ -337,31 +338,32 @@ void ScreenEngine::put_character(unsigned char ch) {
     } else {
         print_at_last_column(ch);
     }
-    if (mode1_bit(mode1::kMarginBell) && screen_.cursor_column() == kMarginBellColumn) site_.beep();
+    if (mode1_bit(mode1::kMarginBell) && screen_.cursor_column() == kMarginBellColumn)
+        sinks_.view->beep();
 }
 
 // ---- cursor motion -------------------------------------------------------------------------
 
 void ScreenEngine::cursor_up(int n) {
     screen_.cursor_up(n);
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
 void ScreenEngine::cursor_down(int n) {
     screen_.cursor_down(n);
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
 void ScreenEngine::cursor_forward(int n) {
     screen_.cursor_right(n);
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::cursor_back(int n) {
     screen_.cursor_left(n);
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::cursor_position() {
@@ -373,14 +375,14 @@ void ScreenEngine::cursor_position() {
     }
     screen_.set_cursor(column, row);
     cursor_positioned_ = true;
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
 void ScreenEngine::column_absolute() {
     screen_.set_column(Param(0, 1) - 1);
     cursor_positioned_ = true;
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
@@ -390,7 +392,7 @@ void ScreenEngine::row_absolute() {
         screen_.set_row(
             std::min(screen_.cursor_row() + screen_.top_margin(), screen_.bottom_margin()));
     cursor_positioned_ = true;
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
@@ -407,7 +409,7 @@ void ScreenEngine::vt52_cursor_address(unsigned char byte) {
         ClearIntermediates();
     }
     const int marked = screen_.marked_row();
-    if (marked >= 0 && marked != screen_.cursor_row()) site_.repaint_row(marked);
+    if (marked >= 0 && marked != screen_.cursor_row()) sinks_.view->repaint_row(marked);
 }
 
 void ScreenEngine::index() {
@@ -415,7 +417,7 @@ void ScreenEngine::index() {
     if (!screen_.on_bottom_margin() && !screen_.on_last_row()) {
         screen_.set_row(row + 1);
         mark_cursor_row();
-        site_.update_caret();
+        sinks_.view->update_caret();
         return;
     }
     // Below a smaller region the last row is simply the end of the screen: nothing scrolls.
@@ -423,13 +425,14 @@ void ScreenEngine::index() {
     if (mode2_bit(mode2::kPrinterController)) return;
     if (screen_.full_screen_region()) {
         screen_.scroll_screen_up();
-        site_.screen_scrolled_up();
-        site_.repaint_row(screen_.rows() - 1);
+        sinks_.view->screen_scrolled_up();
+        sinks_.view->repaint_row(screen_.rows() - 1);
     } else {
         screen_.scroll_region_up();
-        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r) site_.repaint_row(r);
+        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
+            sinks_.view->repaint_row(r);
     }
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::reverse_index() {
@@ -439,20 +442,21 @@ void ScreenEngine::reverse_index() {
     } else if (screen_.on_top_margin()) {
         scroll_down_once();
     }
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::scroll_up_once() {
     if (mode2_bit(mode2::kPrinterController)) return;
     const int marked = screen_.marked_row();
-    if (marked >= 0) site_.repaint_row(marked);
+    if (marked >= 0) sinks_.view->repaint_row(marked);
     if (screen_.full_screen_region()) {
         screen_.scroll_screen_up();
-        site_.screen_scrolled_up();
-        site_.repaint_row(screen_.rows() - 1);
+        sinks_.view->screen_scrolled_up();
+        sinks_.view->repaint_row(screen_.rows() - 1);
     } else {
         screen_.scroll_region_up();
-        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r) site_.repaint_row(r);
+        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
+            sinks_.view->repaint_row(r);
     }
 }
 
@@ -461,14 +465,15 @@ void ScreenEngine::scroll_up_once() {
 void ScreenEngine::scroll_down_once() {
     if (mode2_bit(mode2::kPrinterController)) return;
     const int marked = screen_.marked_row();
-    if (marked >= 0) site_.repaint_row(marked);
+    if (marked >= 0) sinks_.view->repaint_row(marked);
     screen_.scroll_region_down();
-    for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r) site_.repaint_row(r);
+    for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
+        sinks_.view->repaint_row(r);
 }
 
 void ScreenEngine::line_feed(unsigned char byte) {
     if (mode2_bit(mode2::kLineFeedOnly)) {
-        site_.capture_control(kLineFeed);
+        sinks_.capture->capture_control(kLineFeed);
     } else {
         print(byte);
         carriage_return();
@@ -479,11 +484,11 @@ void ScreenEngine::line_feed(unsigned char byte) {
 }
 
 void ScreenEngine::carriage_return() {
-    site_.capture_control(kCarriageReturn);
+    sinks_.capture->capture_control(kCarriageReturn);
     screen_.set_column(0);
-    site_.update_caret();
-    if ((screen_.echo_flags() & 0x200) != 0 && site_.local_echo_active()) {
-        site_.clear_local_echo_active();
+    sinks_.view->update_caret();
+    if ((screen_.echo_flags() & 0x200) != 0 && sinks_.view->local_echo_active()) {
+        sinks_.view->clear_local_echo_active();
         line_feed(0);
     }
 }
@@ -493,7 +498,7 @@ void ScreenEngine::carriage_return() {
 void ScreenEngine::erase_rows(int first, int count, bool selective) {
     if (count <= 0) return;
     screen_.erase_rows(first, count, selective);
-    for (int r = first; r < first + count; ++r) site_.repaint_row(r);
+    for (int r = first; r < first + count; ++r) sinks_.view->repaint_row(r);
 }
 
 void ScreenEngine::erase_in_display(bool selective) {
@@ -505,14 +510,14 @@ void ScreenEngine::erase_in_display(bool selective) {
         case 0:
             screen_.erase_in_line(LineExtent::cursor_to_end, screen_.current_attribute(),
                                   selective);
-            site_.repaint_row(row);
+            sinks_.view->repaint_row(row);
             erase_rows(row + 1, screen_.rows() - row - 1, selective);
             break;
         case 1:
             erase_rows(0, row, selective);
             screen_.erase_in_line(LineExtent::start_to_cursor, screen_.current_attribute(),
                                   selective);
-            site_.repaint_row(row);
+            sinks_.view->repaint_row(row);
             break;
         case 2:
             erase_rows(0, screen_.rows(), selective);
@@ -524,7 +529,7 @@ void ScreenEngine::erase_in_display(bool selective) {
 }
 
 void ScreenEngine::erase_in_line(bool selective) {
-    site_.update_caret();
+    sinks_.view->update_caret();
     ParamsAtLeastOne(0);
     const std::span<const int> params = Params();
     const int row = screen_.cursor_row();
@@ -535,7 +540,7 @@ void ScreenEngine::erase_in_line(bool selective) {
             screen_.erase_in_line(*it == 0 ? LineExtent::cursor_to_end
                                            : LineExtent::start_to_cursor,
                                   screen_.current_attribute(), selective);
-            site_.repaint_row(row);
+            sinks_.view->repaint_row(row);
             break;
         case 2:
             erase_rows(row, 1, selective);
@@ -552,8 +557,8 @@ void ScreenEngine::edit_lines(bool insert, int n) {
         screen_.insert_lines(n);
     else
         screen_.delete_lines(n);
-    for (int r = row; r <= screen_.bottom_margin(); ++r) site_.repaint_row(r);
-    site_.update_caret();
+    for (int r = row; r <= screen_.bottom_margin(); ++r) sinks_.view->repaint_row(r);
+    sinks_.view->update_caret();
 }
 
 // A bottom margin beyond the screen is refused; an omitted one is the last row.
@@ -566,13 +571,13 @@ void ScreenEngine::set_scroll_region() {
         screen_.origin_home();
     else
         screen_.home();
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
 void ScreenEngine::screen_alignment() {
     screen_.fill_screen_characters('E');
-    site_.repaint_all();
+    sinks_.view->repaint_all();
     ClearParams();
     cursor_position();
     ClearParams();
@@ -583,14 +588,14 @@ void ScreenEngine::line_size(std::uint8_t size) {
     const std::uint8_t old_size = screen_.line_attribute(line);
     screen_.set_line_attribute(line, size);
     const int row = screen_.cursor_row();
-    site_.line_size_changed(row, old_size, size);
-    site_.repaint_row(size == kLineDoubleBottom && row > 0 ? row - 1 : row);
+    sinks_.view->line_size_changed(row, old_size, size);
+    sinks_.view->repaint_row(size == kLineDoubleBottom && row > 0 ? row - 1 : row);
 }
 
 // ---- tabs ----------------------------------------------------------------------------------
 
 void ScreenEngine::horizontal_tab() {
-    site_.capture_control(kTab);
+    sinks_.capture->capture_control(kTab);
     const int width = screen_.columns() / screen_.cursor_width_factor();
     const int start = screen_.cursor_column();
     int target = -1;
@@ -607,7 +612,7 @@ void ScreenEngine::horizontal_tab() {
     screen_.set_column(target);
     const int bell_column = width - 8;
     if (mode1_bit(mode1::kMarginBell) && start <= bell_column && target >= bell_column) bell();
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::back_tab() {
@@ -623,7 +628,7 @@ void ScreenEngine::back_tab() {
     }
     screen_.set_column(target);
     if (mode1_bit(mode1::kMarginBell) && start >= 8 && target < 8) bell();
-    site_.update_caret();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::clear_tabs() {
@@ -653,7 +658,7 @@ void ScreenEngine::SetNationalSet(int set) {
 
 void ScreenEngine::LoadCharSets() {
     charsets_.load_for_national_set(national_set_);
-    site_.load_pc_to_host_table(national_set_);
+    sinks_.charset->load_pc_to_host_table(national_set_);
 }
 
 void ScreenEngine::set_national_mode(bool national) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "charset_state.h"
-#include "engine_site.h"
+#include "engine_sinks.h"
 #include "screen_model.h"
 #include "term_engine.h"
 
@@ -72,11 +72,13 @@ enum class RunMapping {
 
 class ScreenEngine : public TermEngine {
   public:
-    ScreenEngine(ScreenModel& screen, EngineSite& site);
+    ScreenEngine(ScreenModel& screen, const EngineSinks& sinks);
+    // Later calls go to these tables (the services around a view can change under it).
+    void set_sinks(const EngineSinks& sinks) { sinks_ = sinks; }
 
     void Dispatch(Action action, unsigned char byte) final;
-    // Whole runs while the site's print hooks are idle and no printer controller, insert mode
-    // or margin bell asks for the per-character path. Whether they are, and whether the
+    // Whole runs while the capture sink is idle and no printer controller, insert mode or
+    // margin bell asks for the per-character path. Whether they are, and whether the
     // characters show as they came, is asked once a run, as none of it changes inside one.
     void BeginRun() final;
     std::size_t PrintRun(std::span<const unsigned char> bytes) final;
@@ -123,7 +125,7 @@ class ScreenEngine : public TermEngine {
     void mark_cursor_row() {
         const int marked = screen_.marked_row();
         const int row = screen_.cursor_row();
-        if (marked >= 0 && marked != row) site_.repaint_row(marked);
+        if (marked >= 0 && marked != row) sinks_.view->repaint_row(marked);
         screen_.set_marked_row(row);
     }
     bool vt220() const { return mode2_bit(mode2::kVt220); }
@@ -135,7 +137,7 @@ class ScreenEngine : public TermEngine {
     }
 
     ScreenModel& screen_;
-    EngineSite& site_;
+    EngineSinks sinks_;
     CharsetState charsets_;
     bool cursor_positioned_ = false;
 

@@ -32,7 +32,7 @@ void ScreenEngine::reply(std::string_view intro_tail, std::string_view body) {
                                                                     : kSevenBitIntro};
     text += intro_tail;
     text += body;
-    site_.send_to_host(text);
+    sinks_.host->send_to_host(text);
 }
 
 std::uint8_t ScreenEngine::reset_attribute() const {
@@ -62,7 +62,7 @@ void ScreenEngine::dec_private_mode(bool set) {
                 screen_.origin_home();
             else
                 screen_.home();
-            site_.update_caret();
+            sinks_.view->update_caret();
             mark_cursor_row();
             break;
         case 7:
@@ -83,9 +83,9 @@ void ScreenEngine::dec_private_mode(bool set) {
         case 25:
             set_mode(ModeWord::second, mode2::kCursorHidden, !set);
             if (set)
-                site_.create_caret(mode1_bit(mode1::kBlockCursor));
+                sinks_.view->create_caret(mode1_bit(mode1::kBlockCursor));
             else
-                site_.destroy_caret();
+                sinks_.view->destroy_caret();
             break;
         case 42:
             set_national_mode(set);
@@ -122,31 +122,31 @@ void ScreenEngine::set_columns(int columns) {
     if (!screen_.set_size(screen_.rows(), columns)) return;
     screen_.erase_rows(0, screen_.rows(), false);
     screen_.home();
-    site_.columns_changed(columns);
-    site_.store_profile_columns(columns);
-    site_.repaint_all();
-    site_.update_caret();
+    sinks_.view->columns_changed(columns);
+    sinks_.view->store_profile_columns(columns);
+    sinks_.view->repaint_all();
+    sinks_.view->update_caret();
 }
 
 void ScreenEngine::set_reverse_screen(bool on) {
     if (mode1_bit(mode1::kReverseScreen) == on) return;
     set_mode(ModeWord::first, mode1::kReverseScreen, on);
-    site_.reverse_screen_changed(on);
+    sinks_.view->reverse_screen_changed(on);
 }
 
 void ScreenEngine::SetCursorStyle(bool block) {
     set_mode(ModeWord::first, mode1::kBlockCursor, block);
     if (mode2_bit(mode2::kCursorHidden))
-        site_.destroy_caret();
+        sinks_.view->destroy_caret();
     else
-        site_.create_caret(block);
+        sinks_.view->create_caret(block);
 }
 
 void ScreenEngine::enter_vt52() {
     set_mode(ModeWord::first, mode1::kVt52, true);
     set_mode(ModeWord::second, mode2::kVt220, false);
     screen_.set_family_code(kFamilyVt52);
-    site_.store_profile_emulation(kEmulationVt52);
+    sinks_.view->store_profile_emulation(kEmulationVt52);
     SetGroundTable(StateId::Vt52Ground);
 }
 
@@ -165,7 +165,7 @@ void ScreenEngine::conformance_level() {
         set_mode(ModeWord::second, mode2::kVt220, false);
         SetGroundTable(StateId::Vt100Ground);
         screen_.set_family_code(kFamilyVt100);
-        site_.store_profile_emulation(kEmulationVt100);
+        sinks_.view->store_profile_emulation(kEmulationVt100);
     } else if (level == 62) {
         set_mode(ModeWord::first, mode1::kVt52, false);
         set_mode(ModeWord::second, mode2::kVt220, true);
@@ -173,11 +173,11 @@ void ScreenEngine::conformance_level() {
         if (control == 1) {
             set_mode(ModeWord::third, mode3::kSevenBitReplies, true);
             screen_.set_family_code(kFamilyVt220Seven);
-            site_.store_profile_emulation(kEmulationVt220Seven);
+            sinks_.view->store_profile_emulation(kEmulationVt220Seven);
         } else if (control == 0 || control == 2) {
             set_mode(ModeWord::third, mode3::kSevenBitReplies, false);
             screen_.set_family_code(kFamilyVt220Eight);
-            site_.store_profile_emulation(kEmulationVt220Eight);
+            sinks_.view->store_profile_emulation(kEmulationVt220Eight);
         }
     }
 }
@@ -313,7 +313,7 @@ void ScreenEngine::restore_cursor() {
     set_mode(ModeWord::first, mode1::kAutowrap, (bits & mode1::kAutowrap) != 0);
     set_mode(ModeWord::first, mode1::kOrigin, (bits & mode1::kOrigin) != 0);
     charsets_.restore();
-    site_.update_caret();
+    sinks_.view->update_caret();
     mark_cursor_row();
 }
 
@@ -337,9 +337,9 @@ void ScreenEngine::ris() {
     screen_.set_current_colour(kDefaultColour);
     charsets_.reset();
     screen_.home();
-    site_.update_caret();
+    sinks_.view->update_caret();
     screen_.erase_rows(0, screen_.rows(), false);
-    site_.repaint_all();
+    sinks_.view->repaint_all();
 }
 
 // DECSTR turns autowrap and origin mode off, and the saved copies of both follow: a DECRC after
@@ -364,7 +364,7 @@ void ScreenEngine::decstr() {
     screen_.set_saved_attribute(screen_.current_attribute());
     screen_.set_current_colour(kDefaultColour);
     screen_.set_saved_colour(kDefaultColour);
-    site_.create_caret(mode1_bit(mode1::kBlockCursor));
+    sinks_.view->create_caret(mode1_bit(mode1::kBlockCursor));
 }
 
 // ---- replies -------------------------------------------------------------------------------
@@ -372,7 +372,7 @@ void ScreenEngine::decstr() {
 void ScreenEngine::device_attributes() {
     if (first_param(Params()) != 0) return;
     if (mode1_bit(mode1::kVt52)) {
-        site_.send_to_host(kVt52Identify);
+        sinks_.host->send_to_host(kVt52Identify);
         return;
     }
     reply("?", kDeviceAttributes[static_cast<std::size_t>(screen_.terminal_id() & 3)]);
@@ -393,7 +393,7 @@ void ScreenEngine::device_status_report() {
                       std::to_string(screen_.cursor_column() + 1) + "R");
         break;
     case 15:
-        reply("", site_.default_printer_configured() ? "?10n" : "?13n");
+        reply("", sinks_.printer_keys->default_printer_configured() ? "?10n" : "?13n");
         break;
     case 25:
         if (vt220()) reply("", mode2_bit(mode2::kUserKeysLocked) ? "?21n" : "?20n");
@@ -410,11 +410,11 @@ void ScreenEngine::device_status_report() {
 }
 
 void ScreenEngine::answerback() {
-    if (mode3_bit(mode3::kAnswerback)) site_.send_to_host(screen_.answerback());
+    if (mode3_bit(mode3::kAnswerback)) sinks_.host->send_to_host(screen_.answerback());
 }
 
 void ScreenEngine::bell() {
-    if (mode3_bit(mode3::kBell)) site_.beep();
+    if (mode3_bit(mode3::kBell)) sinks_.view->beep();
 }
 
 } // namespace trmvue32

@@ -47,7 +47,7 @@ void VtEngine::print_at_last_column(unsigned char ch) {
         screen_.set_column(screen_.cursor_column() + 1);
         return;
     }
-    if (site_.double_byte_display() && site_.is_lead_byte(ch)) {
+    if (sinks_.view->double_byte_display() && sinks_.charset->is_lead_byte(ch)) {
         pending_lead_ = ch;
     } else {
         pending_lead_ = -1;
@@ -134,14 +134,14 @@ void VtEngine::commit_strings() {
     const int clear = params.empty() ? 0 : params[0];
     const int lock = params.size() < 2 ? 0 : params[1];
     if (clear == 0) {
-        site_.clear_user_keys();
+        sinks_.printer_keys->clear_user_keys();
     } else if (clear == 1) {
         for (const auto& [key, text] : definitions_)
-            if (user_key(key)) site_.clear_user_key(key);
+            if (user_key(key)) sinks_.printer_keys->clear_user_key(key);
     }
     if (lock == 0) set_mode(ModeWord::second, mode2::kUserKeysLocked, true);
     for (const auto& [key, text] : definitions_)
-        if (user_key(key)) site_.set_user_key(key, text);
+        if (user_key(key)) sinks_.printer_keys->set_user_key(key, text);
     definitions_.clear();
     ClearParams();
 }

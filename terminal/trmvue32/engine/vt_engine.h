@@ -15,7 +15,7 @@ class VtEngine final : public ScreenEngine {
     static constexpr std::size_t kMaxKeyDigits = 256;
     static constexpr std::size_t kMaxDefinitions = 40;
 
-    VtEngine(ScreenModel& screen, EngineSite& site) : ScreenEngine(screen, site) {}
+    VtEngine(ScreenModel& screen, const EngineSinks& sinks) : ScreenEngine(screen, sinks) {}
 
   protected:
     void print_at_last_column(unsigned char ch) override;

@@ -172,7 +172,7 @@ int EmuNationalSet() {
 }
 
 void EmuLoadCodeSet() {
-    if (TermView* v = view()) v->load_pc_to_host_table(v->engine().NationalSet());
+    if (TermView* v = view()) v->hooks().load_pc_to_host_table(v->engine().NationalSet());
 }
 
 void EmuLoadCharSets() {

@@ -102,7 +102,7 @@ bool EmuServices::host_advise_only() const {
            advise_.host_run;
 }
 
-bool EmuServices::print_hooks_idle() const {
+bool EmuServices::plain_print_allowed() const {
     // The host and PC kinds of capture take printed characters one by one; the display advise
     // takes the runs too.
     return !sink_.active() || sink_.kind() == CaptureKind::all;

@@ -62,7 +62,7 @@ class EmuServices final : public ViewHooks, public MediaSite {
     // Null while no view is attached.
     MediaCopy* media() { return media_.get(); }
 
-    // ViewHooks.
+    // ViewHooks, with the engine's sinks other than the view's.
     void send_to_host(std::string_view bytes) override;
     std::string_view key_string(int key) override;
     std::uint8_t key_char(int key) override;
@@ -98,7 +98,7 @@ class EmuServices final : public ViewHooks, public MediaSite {
     void advise_host_run(std::span<const unsigned char> bytes) override {
         advise_.host_run({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     }
-    bool print_hooks_idle() const override;
+    bool plain_print_allowed() const override;
 
     // MediaSite.
     void ContinuousPrintStart() override { print_capture_.ContinuousPrintStart(); }

@@ -32,7 +32,7 @@ class KeyScreen : public ScreenModel {
     virtual void SetDefinedKey(int slot, std::string_view text) = 0;
     virtual std::optional<std::string_view> DefinedKey(int slot) const = 0;
 
-    // The engine's numbering (EngineSite's clear_user_keys, clear_user_key, set_user_key): the
+    // The engine's numbering (PrinterKeySink's clear_user_keys, clear_user_key, set_user_key): the
     // function-key number 6..20 in the VT families, the slot 0..15 in PC ANSI.
     virtual void ClearUserKeys() = 0;
     virtual void ClearUserKey(int key) = 0;

@@ -38,7 +38,7 @@ class MediaCopy {
     MediaCopy(ScreenModel& screen, MediaSite& site, CaptureSink& sink)
         : screen_(screen), site_(site), sink_(sink) {}
 
-    // The engine's media-copy actions (EngineSite::media_copy): MC, DEC MC and the VT52 prints.
+    // The engine's media-copy actions (PrinterKeySink::media_copy): MC, DEC MC and the VT52 prints.
     void perform(Action action, std::span<const int> params);
     // The parser's first look at a received byte (FeedSite::printer_controller_takes): true
     // when the printer controller took it.

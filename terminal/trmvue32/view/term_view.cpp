@@ -1,6 +1,5 @@
 // TermView and its two emulation classes: building the screen model, the engine and the parser
-// of the emulation, and the sites through which the engine and the parser reach the view and
-// the services around it.
+// of the emulation, the engine's view sink and the parser's site.
 #include "term_view.h"
 
 #include "ansi_engine.h"
@@ -35,6 +34,16 @@ ScreenEngine& TermView::engine() {
     return *engine_;
 }
 
+EngineSinks TermView::engine_sinks() {
+    return {
+        .view = this, .host = hooks_, .capture = hooks_, .charset = hooks_, .printer_keys = hooks_};
+}
+
+void TermView::set_hooks(ViewHooks* hooks) {
+    hooks_ = hooks != nullptr ? hooks : &null_hooks_;
+    if (engine_ != nullptr) engine_->set_sinks(engine_sinks());
+}
+
 namespace {
 
 const std::array<std::uint8_t, 256>& identity_table() {
@@ -51,7 +60,7 @@ const std::array<std::uint8_t, 256>& identity_table() {
 VtView::VtView(const ViewArgs& args) : TermView(args, false) {
     auto screen = std::make_unique<VtScreen>(args.pc_to_host != nullptr ? *args.pc_to_host
                                                                         : identity_table());
-    auto engine = std::make_unique<VtEngine>(*screen, *this);
+    auto engine = std::make_unique<VtEngine>(*screen, engine_sinks());
     ScreenEngine* raw = engine.get();
     auto parser = std::make_unique<VtParser>(*this, std::move(engine));
     AttachEmulator(std::move(screen), std::move(parser), raw);
@@ -61,7 +70,7 @@ VtView::~VtView() = default;
 
 AnsiView::AnsiView(const ViewArgs& args) : TermView(args, true) {
     auto screen = std::make_unique<AnsiScreen>();
-    auto engine = std::make_unique<AnsiEngine>(*screen, *this);
+    auto engine = std::make_unique<AnsiEngine>(*screen, engine_sinks());
     ScreenEngine* raw = engine.get();
     auto parser = std::make_unique<AnsiParser>(*this, std::move(engine));
     AttachEmulator(std::move(screen), std::move(parser), raw);
@@ -69,11 +78,7 @@ AnsiView::AnsiView(const ViewArgs& args) : TermView(args, true) {
 
 AnsiView::~AnsiView() = default;
 
-// ---- the engine's site ----------------------------------------------------------------------
-
-void TermView::send_to_host(std::string_view bytes) {
-    hooks_->send_to_host(bytes);
-}
+// ---- the engine's view sink -----------------------------------------------------------------
 
 void TermView::beep() {
     MessageBeep(0);
@@ -81,7 +86,7 @@ void TermView::beep() {
 
 void TermView::repaint_all() {
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     RepaintClient();
@@ -106,7 +111,7 @@ void TermView::screen_scrolled_up() {
 void TermView::reverse_screen_changed(bool) {
     ReverseColours();
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     if (args_.main_window != nullptr) InvalidateRect(args_.main_window, nullptr, FALSE);
@@ -124,25 +129,6 @@ void TermView::line_size_changed(int screen_row, std::uint8_t old_size, std::uin
         repaint_row(screen_row + 1);
 }
 
-void TermView::capture_untranslated(unsigned char byte) {
-    hooks_->capture_untranslated(byte);
-}
-void TermView::capture_translated(unsigned char byte) {
-    hooks_->capture_translated(byte);
-}
-void TermView::capture_control(unsigned char byte) {
-    hooks_->capture_control(byte);
-}
-void TermView::advise_display(unsigned char byte) {
-    hooks_->advise_display(byte);
-}
-void TermView::advise_display_run(std::span<const unsigned char> bytes) {
-    hooks_->advise_display_run(bytes);
-}
-void TermView::charset_trace(std::string_view line) {
-    hooks_->charset_trace(line);
-}
-
 void TermView::store_profile_emulation(int emulation) {
     profile().emulation = static_cast<std::int16_t>(emulation);
 }
@@ -151,38 +137,8 @@ void TermView::store_profile_columns(int columns) {
     profile().columns = static_cast<std::int16_t>(columns);
 }
 
-std::span<const std::uint8_t> TermView::host_to_pc_table(int table) {
-    return hooks_->host_to_pc_table(table);
-}
-
-void TermView::load_pc_to_host_table(int national_set) {
-    hooks_->load_pc_to_host_table(national_set);
-}
-
 bool TermView::double_byte_display() const {
     return double_byte_font_ && hooks_->double_byte_system();
-}
-
-bool TermView::is_lead_byte(unsigned char byte) const {
-    return hooks_->is_lead_byte(byte);
-}
-
-bool TermView::default_printer_configured() const {
-    return hooks_->default_printer_configured();
-}
-
-void TermView::media_copy(Action action, std::span<const int> params) {
-    hooks_->media_copy(action, params);
-}
-
-void TermView::clear_user_keys() {
-    hooks_->clear_user_keys();
-}
-void TermView::clear_user_key(int key) {
-    hooks_->clear_user_key(key);
-}
-void TermView::set_user_key(int key, std::string_view text) {
-    hooks_->set_user_key(key, text);
 }
 
 // ---- the parser's site ----------------------------------------------------------------------

@@ -1,11 +1,12 @@
 // The terminal's view object: TermWindow (the window side: device context, fonts, colours,
 // caret), TermView (painting, scrolling, selection, the receive feed and printing, and the
-// sites through which the engine and the parser reach the window) and the two emulation
+// sink and site through which the engine and the parser reach the window) and the two emulation
 // classes VtView and AnsiView, each owning its screen model, engine and parser.
 #pragma once
 
-#include "engine_site.h"
+#include "engine_sinks.h"
 #include "feed_site.h"
+#include "frame_marks.h"
 #include "key_screen.h"
 #include "profile_mode_words.h"
 #include "screen_model.h"
@@ -14,6 +15,7 @@
 #include "view_hooks.h"
 #include "view_scroll.h"
 #include "view_selection.h"
+#include "view_timer.h"
 
 #include "win/gdi.h"
 #include "win/user.h"
@@ -198,7 +200,7 @@ class TermWindow {
 
 // ---- the view -------------------------------------------------------------------------------
 
-class TermView : public TermWindow, public EngineSite, public FeedSite, public ScreenListener {
+class TermView : public TermWindow, public ViewSink, public FeedSite, public ScreenListener {
   public:
     ~TermView() override;
 
@@ -217,9 +219,10 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     ScreenEngine& engine();
     bool is_ansi() const { return is_ansi_; }
 
-    // The services of the character tables, key strings, media copy, capture and tabs.
+    // The services of the character tables, key strings, media copy, capture and tabs; the
+    // engine's sinks other than the view's are theirs.
     ViewHooks& hooks() { return *hooks_; }
-    void set_hooks(ViewHooks* hooks) { hooks_ = hooks != nullptr ? hooks : &null_hooks_; }
+    void set_hooks(ViewHooks* hooks);
 
     // Window geometry.
     void FitWindow();
@@ -282,8 +285,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool last_byte_of_buffer() const { return last_byte_of_buffer_; }
     POINT ime_position() const { return ime_position_; }
 
-    // EngineSite.
-    void send_to_host(std::string_view bytes) override;
+    // ViewSink.
     void beep() override;
     void repaint_row(int screen_row) override;
     void repaint_all() override;
@@ -296,24 +298,9 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void line_size_changed(int screen_row, std::uint8_t old_size, std::uint8_t new_size) override;
     bool local_echo_active() const override { return local_echo_active_; }
     void clear_local_echo_active() override { local_echo_active_ = false; }
-    void capture_untranslated(unsigned char byte) override;
-    void capture_translated(unsigned char byte) override;
-    void capture_control(unsigned char byte) override;
-    void advise_display(unsigned char byte) override;
-    void advise_display_run(std::span<const unsigned char> bytes) override;
-    void charset_trace(std::string_view line) override;
+    bool double_byte_display() const override;
     void store_profile_emulation(int emulation) override;
     void store_profile_columns(int columns) override;
-    std::span<const std::uint8_t> host_to_pc_table(int table) override;
-    void load_pc_to_host_table(int national_set) override;
-    bool double_byte_display() const override;
-    bool is_lead_byte(unsigned char byte) const override;
-    bool default_printer_configured() const override;
-    void media_copy(Action action, std::span<const int> params) override;
-    bool plain_print_allowed() const override { return hooks_->print_hooks_idle(); }
-    void clear_user_keys() override;
-    void clear_user_key(int key) override;
-    void set_user_key(int key, std::string_view text) override;
 
     // FeedSite.
     void set_repaint_now(bool now) override;
@@ -389,7 +376,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     // once a display frame, and at the latest one frame after the data stops.
     static constexpr DWORD kFrameMs = 16;
     bool painting_deferred() const { return defer_depth_ > 0; }
-    bool paint_pending() const { return paint_pending_; }
+    bool paint_pending() const { return marks_.pending(); }
     // Paints what the feed marked, now.
     void PaintDeferred();
     // The feed's caret steps: hidden for a buffer, shown again after it (or after the frame's
@@ -417,36 +404,26 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     void UpdateSelectionMenu(bool enabled);
     void CheckModeItems();
     void StartAutoScroll();
-    void StopAutoScroll();
-    static void CALLBACK AutoScrollTick(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // A tick of the auto-scroll: the selection follows the pointer as if it had moved.
+    void AutoScrollTick();
     void RepaintAfterMove(int old_end_row);
     bool SessionConnected() const;
     void StepAsidePrinterDC(bool aside);
 
     bool mouse_captured_ = false;
     bool block_mouse_ = false;
-    bool auto_scroll_on_ = false;
-    // Stops a running auto-scroll timer when the view goes, so that no tick finds it gone.
-    struct AutoScrollGuard {
-        HWND window = nullptr;
-        ~AutoScrollGuard();
-    } auto_scroll_guard_;
+    ViewTimer auto_scroll_timer_{[this] { AutoScrollTick(); }};
     void (*clipboard_link_)(void*) = nullptr;
     void* clipboard_link_context_ = nullptr;
     class SessionLink* session_link_ = nullptr;
     class PrintHooks* print_hooks_ = nullptr;
 
     // Paint coalescing (term_view_frames.cpp).
-    void MarkRow(int screen_row);
-    void MarkAll();
+    void MarkRow(int screen_row) { marks_.mark_row(screen_row, screen_->rows()); }
     void EndDeferredFeed();
-    static void CALLBACK FrameTick(HWND window, UINT message, UINT_PTR id, DWORD time);
     int defer_depth_ = 0;
-    bool paint_pending_ = false;
-    bool all_marked_ = false;
-    std::vector<bool> marked_rows_;
+    FrameMarks marks_;
     DWORD last_frame_paint_ = 0;
-    bool frame_timer_on_ = false;
     // The caret stays hidden from one received buffer to the next until the frame's paint.
     bool caret_show_owed_ = false;
     // The view's DC is held from a feed's closing steps through the frame's paint, so that
@@ -454,10 +431,7 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     bool frame_dc_held_ = false;
     // The view follows the cursor at the next frame's paint.
     bool keep_cursor_owed_ = false;
-    struct FrameTimerGuard {
-        HWND window = nullptr;
-        ~FrameTimerGuard();
-    } frame_timer_guard_;
+    ViewTimer frame_timer_{[this] { PaintDeferred(); }};
     bool printing_ = false;
     bool feed_held_by_print_ = false;
 
@@ -477,6 +451,8 @@ class TermView : public TermWindow, public EngineSite, public FeedSite, public S
     // The class part builds the screen, its engine and the parser bound to this view.
     void AttachEmulator(std::unique_ptr<KeyScreen> screen, std::unique_ptr<SeqParser> parser,
                         ScreenEngine* engine);
+    // The engine's sinks: this view's, and the hooks' for the rest.
+    EngineSinks engine_sinks();
 
     // Whether the cursor row is a double line (cells count twice).
     bool CursorRowDouble() const;

@@ -9,36 +9,11 @@ namespace {
 
 constexpr UINT_PTR kFrameTimerId = 0x7F31;
 
-// The view the frame timer paints (one view a process; null while none waits).
-TermView* g_frame_view = nullptr;
-
 } // namespace
 
-TermView::FrameTimerGuard::~FrameTimerGuard() {
-    if (window != nullptr) KillTimer(window, kFrameTimerId);
-    g_frame_view = nullptr;
-}
-
-void TermView::MarkRow(int screen_row) {
-    if (screen_row < 0 || screen_row >= screen_->rows()) return;
-    if (marked_rows_.size() != std::size_t(screen_->rows()))
-        marked_rows_.assign(std::size_t(screen_->rows()), false);
-    marked_rows_[std::size_t(screen_row)] = true;
-    paint_pending_ = true;
-}
-
-void TermView::MarkAll() {
-    all_marked_ = true;
-    paint_pending_ = true;
-}
-
 void TermView::PaintDeferred() {
-    if (frame_timer_on_) {
-        KillTimer(args_.main_window, kFrameTimerId);
-        frame_timer_on_ = false;
-    }
-    if (!paint_pending_) return;
-    paint_pending_ = false;
+    frame_timer_.stop();
+    if (!marks_.begin_paint()) return;
     last_frame_paint_ = GetTickCount();
     // One DC for the whole frame: every row, the caret and the scroll bar in one present.
     const bool held = AcquireDC();
@@ -49,14 +24,13 @@ void TermView::PaintDeferred() {
         PlaceCaret();
     }
     keep_cursor_owed_ = false;
-    if (all_marked_) {
+    if (marks_.all()) {
         RepaintClient();
     } else {
-        for (std::size_t row = 0; row < marked_rows_.size(); ++row)
-            if (marked_rows_[row]) PaintScreenRow(int(row), false);
+        for (std::size_t row = 0; row < marks_.row_count(); ++row)
+            if (marks_.row_marked(row)) PaintScreenRow(int(row), false);
     }
-    all_marked_ = false;
-    marked_rows_.assign(marked_rows_.size(), false);
+    marks_.clear();
     if (caret_shown) ShowCaret(args_.main_window);
     if (caret_show_owed_) {
         caret_show_owed_ = false;
@@ -71,7 +45,7 @@ void TermView::HideCaretForFeed() {
 }
 
 void TermView::ShowCaretAfterFeed() {
-    if (painting_deferred() && paint_pending_) {
+    if (painting_deferred() && marks_.pending()) {
         caret_show_owed_ = true;
         return;
     }
@@ -79,20 +53,13 @@ void TermView::ShowCaretAfterFeed() {
 }
 
 void TermView::EndDeferredFeed() {
-    if (!paint_pending_) return;
+    if (!marks_.pending()) return;
     if (GetTickCount() - last_frame_paint_ >= kFrameMs) {
         PaintDeferred();
         return;
     }
-    if (frame_timer_on_ || args_.main_window == nullptr) return;
-    g_frame_view = this;
-    frame_timer_guard_.window = args_.main_window;
-    frame_timer_on_ =
-        SetTimer(args_.main_window, kFrameTimerId, kFrameMs, &TermView::FrameTick) != 0;
-}
-
-void CALLBACK TermView::FrameTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_frame_view != nullptr) g_frame_view->PaintDeferred();
+    if (frame_timer_.running() || args_.main_window == nullptr) return;
+    frame_timer_.start(args_.main_window, kFrameTimerId, kFrameMs);
 }
 
 } // namespace trmvue32

@@ -276,7 +276,7 @@ void TermView::IndexAtBottom() {
     if (painting_deferred()) {
         // The whole screen moved: it is painted whole at the next frame.
         FlushScroll();
-        MarkAll();
+        marks_.mark_all();
         scroll_position_dirty_ = true;
         return;
     }
@@ -324,7 +324,7 @@ void TermView::ScrollLines(int n) {
 
 void TermView::ScrollRegionUp(int top, int bottom) {
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     if (!AcquireDC()) return;
@@ -343,7 +343,7 @@ void TermView::ScrollRegionUp(int top, int bottom) {
 
 void TermView::ScrollRegionDown(int top, int bottom) {
     if (painting_deferred()) {
-        MarkAll();
+        marks_.mark_all();
         return;
     }
     if (!AcquireDC()) return;

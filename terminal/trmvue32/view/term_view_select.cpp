@@ -23,9 +23,6 @@ constexpr UINT kAutoScrollTimer = 1;
 constexpr UINT kAutoScrollMs = 100;
 constexpr UINT kOutOfMemoryForClipboard = 925;
 
-// One emulator per process: the auto-scroll timer's tick finds its view here.
-TermView* auto_scroll_view = nullptr;
-
 SelectionCorners corners_of(const ViewSelection& s) {
     return {s.mode, s.anchor_column, s.anchor_row, s.end_column, s.end_row};
 }
@@ -98,34 +95,15 @@ POINT TermView::CellUnder(int x, int y) const {
     return {cell(x, w), cell(y, h)};
 }
 
-TermView::AutoScrollGuard::~AutoScrollGuard() {
-    if (window == nullptr) return;
-    KillTimer(window, kAutoScrollTimer);
-    auto_scroll_view = nullptr;
-}
-
 void TermView::StartAutoScroll() {
-    auto_scroll_view = this;
-    auto_scroll_on_ = true;
-    auto_scroll_guard_.window = args_.main_window;
-    SetTimer(args_.main_window, kAutoScrollTimer, kAutoScrollMs, &TermView::AutoScrollTick);
+    auto_scroll_timer_.start(args_.main_window, kAutoScrollTimer, kAutoScrollMs);
 }
 
-void TermView::StopAutoScroll() {
-    if (!auto_scroll_on_) return;
-    auto_scroll_on_ = false;
-    KillTimer(args_.main_window, kAutoScrollTimer);
-    if (auto_scroll_view == this) auto_scroll_view = nullptr;
-    auto_scroll_guard_.window = nullptr;
-}
-
-void CALLBACK TermView::AutoScrollTick(HWND window, UINT, UINT_PTR, DWORD) {
-    TermView* view = auto_scroll_view;
-    if (view == nullptr) return;
+void TermView::AutoScrollTick() {
     POINT p{};
     GetCursorPos(&p);
-    ScreenToClient(window, &p);
-    view->MouseMove(p.x, p.y);
+    ScreenToClient(args_.main_window, &p);
+    MouseMove(p.x, p.y);
 }
 
 // ---- selection state ---------------------------------------------------------------------------
@@ -134,7 +112,7 @@ void TermView::EndSelection(bool reset_menu) {
     selection_.exists = false;
     if (mouse_captured_) ReleaseCapture();
     mouse_captured_ = false;
-    StopAutoScroll();
+    auto_scroll_timer_.stop();
     RepaintBand(selection_.anchor_row, selection_.end_row);
     if (!reset_menu) return;
     if (saved_pointer_ != nullptr) SetCursor(saved_pointer_);
@@ -260,7 +238,7 @@ void TermView::MouseUp() {
     if (!mouse_captured_ && pending_buffers_ == 0) return;
     mouse_captured_ = false;
     ReleaseCapture();
-    StopAutoScroll();
+    auto_scroll_timer_.stop();
     // A click without a drag selects nothing, so Copy stays greyed.
     UpdateSelectionMenu(selection_.exists);
 }

@@ -29,7 +29,7 @@ void TermView::UpdateAfterFeed() {
         // Following the cursor scrolls and repaints the window: once a frame, where the cursor
         // then is, not after every received buffer.
         keep_cursor_owed_ = true;
-        paint_pending_ = true;
+        marks_.set_pending();
         return;
     }
     KeepCursorVisible();

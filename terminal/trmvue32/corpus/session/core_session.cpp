@@ -76,11 +76,11 @@ void append_escaped(std::string& out, unsigned char c) {
 CoreSession::CoreSession(int emulation) : emulation_(emulation) {
     screen_.load_mode_words(session_mode_words(emulation));
     if (emulation == kSessionPcAnsi) {
-        auto owned = std::make_unique<AnsiEngine>(screen_, static_cast<EngineSite&>(*this));
+        auto owned = std::make_unique<AnsiEngine>(screen_, EngineSinks{.host = this});
         engine_ = owned.get();
         parser_ = std::make_unique<AnsiParser>(feed_site_, std::move(owned));
     } else {
-        auto owned = std::make_unique<VtEngine>(screen_, static_cast<EngineSite&>(*this));
+        auto owned = std::make_unique<VtEngine>(screen_, EngineSinks{.host = this});
         engine_ = owned.get();
         parser_ = std::make_unique<VtParser>(feed_site_, std::move(owned));
     }

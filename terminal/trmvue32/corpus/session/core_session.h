@@ -1,9 +1,9 @@
 // CoreSession: the terminal core (screen model, engine and parser) with nothing around it but a
-// site that keeps the replies meant for the host, so that recorded host output can be fed in
+// sink that keeps the replies meant for the host, so that recorded host output can be fed in
 // and the resulting screen read out without a view.
 #pragma once
 
-#include "engine_site.h"
+#include "engine_sinks.h"
 #include "screen_engine.h"
 #include "screen_feed_site.h"
 #include "screen_model.h"
@@ -23,7 +23,7 @@ inline constexpr int kSessionVt220Seven = 2;
 inline constexpr int kSessionVt220Eight = 3;
 inline constexpr int kSessionPcAnsi = 4;
 
-class CoreSession final : private EngineSite {
+class CoreSession final : private HostReplySink {
   public:
     // A new session of the emulation (0..4) with a new profile's mode words adjusted for it.
     explicit CoreSession(int emulation);

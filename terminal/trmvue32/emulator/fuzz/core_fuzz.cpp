@@ -33,7 +33,7 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-class FuzzEngineSite final : public EngineSite {
+class FuzzEngineSite final : public AllEngineSinks {
   public:
     explicit FuzzEngineSite(std::uint8_t config) : config_(config) {
         for (std::size_t t = 0; t < tables_.size(); ++t)
@@ -97,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenEngine* engine = nullptr;
     std::unique_ptr<SeqParser> parser;
     if (ansi) {
-        auto owned = std::make_unique<AnsiEngine>(screen, site);
+        auto owned = std::make_unique<AnsiEngine>(screen, site.sinks());
         engine = owned.get();
         parser = std::make_unique<AnsiParser>(feed, std::move(owned));
     } else {
-        auto owned = std::make_unique<VtEngine>(screen, site);
+        auto owned = std::make_unique<VtEngine>(screen, site.sinks());
         engine = owned.get();
         parser = std::make_unique<VtParser>(feed, std::move(owned));
     }

@@ -27,17 +27,17 @@ std::array<std::uint8_t, 128> table_of(int table) {
     return codes;
 }
 
-// Both sites of the core and the screen's listener, writing every call into one log. With idle
-// hooks, the capture and advise calls must do nothing, so they are not logged; the printer
-// controller started by CSI 5 i takes bytes up to CSI 4 i either way.
-class LoggingSite final : public EngineSite, public FeedSite, public ScreenListener {
+// The sinks and the site of the core and the screen's listener, writing every call into one log.
+// With idle hooks, the capture and advise calls must do nothing, so they are not logged; the
+// printer controller started by CSI 5 i takes bytes up to CSI 4 i either way.
+class LoggingSite final : public AllEngineSinks, public FeedSite, public ScreenListener {
   public:
     LoggingSite(ScreenModel& screen, bool idle, bool tables) : screen_(screen), idle_(idle) {
         for (int t = 0; tables && t < 15; ++t) tables_.push_back(table_of(t));
     }
     std::string log;
 
-    // EngineSite
+    // The engine's sinks
     void send_to_host(std::string_view bytes) override { note("send", bytes); }
     void beep() override { note("beep"); }
     void repaint_row(int row) override { note("row", row); }
@@ -129,11 +129,11 @@ struct Core {
         screen.load_mode_words(words_for(emulation));
         screen.set_listener(&site);
         if (emulation == 4) {
-            auto owned = std::make_unique<AnsiEngine>(screen, site);
+            auto owned = std::make_unique<AnsiEngine>(screen, site.sinks());
             engine = owned.get();
             parser = std::make_unique<AnsiParser>(site, std::move(owned));
         } else {
-            auto owned = std::make_unique<VtEngine>(screen, site);
+            auto owned = std::make_unique<VtEngine>(screen, site.sinks());
             engine = owned.get();
             parser = std::make_unique<VtParser>(site, std::move(owned));
         }

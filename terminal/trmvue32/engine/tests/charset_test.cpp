@@ -108,7 +108,7 @@ TEST_F(EngineTest, NoTablesBeforeTheFirstLoadShowsBytesAsTheyCame) {
     ScreenModel other;
     other.load_mode_words(kVt220Words);
     ScreenFeedSite other_feed{other};
-    VtParser fresh(other_feed, std::make_unique<VtEngine>(other, site));
+    VtParser fresh(other_feed, std::make_unique<VtEngine>(other, site.sinks()));
     for (const char c : std::string("\x1b(0q")) fresh.Feed(static_cast<unsigned char>(c), 0);
     EXPECT_EQ(other.character(other.ring_line_of_row(0), 0), 'q');
 }

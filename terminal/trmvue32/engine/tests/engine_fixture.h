@@ -41,7 +41,7 @@ inline std::array<std::uint8_t, 128> marked_table(int table) {
     return codes;
 }
 
-class RecordingSite final : public EngineSite {
+class RecordingSite final : public AllEngineSinks {
   public:
     RecordingSite() {
         for (int t = 0; t < 15; ++t) tables.push_back(marked_table(t));
@@ -113,11 +113,11 @@ class EngineTest : public ::testing::Test {
         screen.load_mode_words(words);
         screen.set_mode_word_store(&store);
         if (family == Family::vt) {
-            auto owned = std::make_unique<VtEngine>(screen, site);
+            auto owned = std::make_unique<VtEngine>(screen, site.sinks());
             engine = owned.get();
             parser = std::make_unique<VtParser>(feed, std::move(owned));
         } else {
-            auto owned = std::make_unique<AnsiEngine>(screen, site);
+            auto owned = std::make_unique<AnsiEngine>(screen, site.sinks());
             engine = owned.get();
             parser = std::make_unique<AnsiParser>(feed, std::move(owned));
         }

@@ -16,13 +16,14 @@ namespace trmvue32 {
 namespace {
 
 // The engine's user-key requests go to the screen's store, as the view wires them.
-class KeySite final : public EngineSite {
+class KeySite final : public HostReplySink, public PrinterKeySink {
   public:
     explicit KeySite(KeyScreen& screen) : screen_(screen) {}
     void clear_user_keys() override { screen_.ClearUserKeys(); }
     void clear_user_key(int key) override { screen_.ClearUserKey(key); }
     void set_user_key(int key, std::string_view text) override { screen_.SetUserKey(key, text); }
     void send_to_host(std::string_view bytes) override { sent += bytes; }
+    EngineSinks sinks() { return {.host = this, .printer_keys = this}; }
     std::string sent;
 
   private:
@@ -155,7 +156,7 @@ template <typename Screen, typename Engine, typename Parser> struct HostDefines 
     template <typename... Args>
     explicit HostDefines(ModeWords words, Args&&... args) : screen(std::forward<Args>(args)...) {
         screen.load_mode_words(words);
-        auto owned = std::make_unique<Engine>(screen, site);
+        auto owned = std::make_unique<Engine>(screen, site.sinks());
         parser = std::make_unique<Parser>(feed, std::move(owned));
     }
     void feed_bytes(std::string_view bytes) {

@@ -23,12 +23,17 @@ namespace {
 
 // Wires the engine and the parser's feed to media copy, as the view does, and records what
 // reaches the printing side.
-class MediaFixture : public ::testing::Test, public MediaSite, public EngineSite, public FeedSite {
+class MediaFixture : public ::testing::Test,
+                     public MediaSite,
+                     public CaptureAdviseSink,
+                     public PrinterKeySink,
+                     public FeedSite {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(kvt::testing::root_dir() + "/c/TEMP");
         screen.load_mode_words({0x0040, 0x1001, 0x0034});
-        auto owned = std::make_unique<VtEngine>(screen, *this);
+        auto owned =
+            std::make_unique<VtEngine>(screen, EngineSinks{.capture = this, .printer_keys = this});
         parser = std::make_unique<VtParser>(*this, std::move(owned));
     }
     void feed(std::string_view bytes) {
@@ -55,7 +60,7 @@ class MediaFixture : public ::testing::Test, public MediaSite, public EngineSite
     void print_ring_lines(int first, int last) override { printed.push_back({first, last}); }
     void reset_parser() override { ++parser_resets; }
 
-    // EngineSite and FeedSite.
+    // The engine's sinks and the parser's site.
     void media_copy(Action action, std::span<const int> params) override {
         media.perform(action, params);
     }

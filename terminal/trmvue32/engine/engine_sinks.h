@@ -1,6 +1,7 @@
-// EngineSite: what the engine needs from the emulator around it (the view's repaints and caret,
-// the host-output ring, capture and advise, the profile fields beside the mode words, the
-// host-to-PC tables and the printer), so that the engine knows nothing of windows or files.
+// The engine's callbacks, one small table per concern: what the view shows, replies to the host,
+// capture and the display advise, the character-set tables, and the printer with the user-defined
+// keys. Each default does nothing, so an emulator (or a test) answers only the tables it cares
+// for and the engine knows nothing of windows or files.
 #pragma once
 
 #include "state_entry.h"
@@ -14,13 +15,9 @@ namespace trmvue32 {
 // One 128-byte host-to-PC table, indexed by the 7-bit host code.
 using HostTable = std::span<const std::uint8_t, 128>;
 
-class EngineSite {
+// What the screen shows: damage, the caret, scrolling, the bell and the screen's shape.
+class ViewSink {
   public:
-    // Host-output ring: every reply leaves through here.
-    virtual void send_to_host(std::string_view bytes) { (void)bytes; }
-    virtual void beep() {}
-
-    // The view.
     virtual void repaint_row(int screen_row) { (void)screen_row; }
     virtual void repaint_all() {}
     virtual void update_caret() {}
@@ -37,11 +34,34 @@ class EngineSite {
         (void)old_size;
         (void)new_size;
     }
+    virtual void beep() {}
     // The bytes being shown are the terminal's own output echoed locally.
     virtual bool local_echo_active() const { return false; }
     virtual void clear_local_echo_active() {}
+    // Double-byte display: the remote code set and the font are double-byte.
+    virtual bool double_byte_display() const { return false; }
+    // The profile the view shows takes the fields the family and column switches write back
+    // (mode words go through the screen model's own store).
+    virtual void store_profile_emulation(int emulation) { (void)emulation; }
+    virtual void store_profile_columns(int columns) { (void)columns; }
 
-    // Capture and advise. capture_control takes LF, CR and HT for the two character kinds.
+  protected:
+    ~ViewSink() = default;
+};
+
+// Host-output ring: every reply leaves through here.
+class HostReplySink {
+  public:
+    virtual void send_to_host(std::string_view bytes) { (void)bytes; }
+
+  protected:
+    ~HostReplySink() = default;
+};
+
+// The characters the screen receives, going to capture and to the display advise link; each
+// does nothing unless active. capture_control takes LF, CR and HT for the two character kinds.
+class CaptureAdviseSink {
+  public:
     virtual void capture_untranslated(unsigned char byte) { (void)byte; }
     virtual void capture_translated(unsigned char byte) { (void)byte; }
     virtual void capture_control(unsigned char byte) { (void)byte; }
@@ -58,32 +78,36 @@ class EngineSite {
     // must not change either answer.
     virtual bool plain_print_allowed() const { return false; }
 
-    // Profile fields the family and column switches write back (mode words go through the
-    // screen model's own store).
-    virtual void store_profile_emulation(int emulation) { (void)emulation; }
-    virtual void store_profile_columns(int columns) { (void)columns; }
+  protected:
+    ~CaptureAdviseSink() = default;
+};
 
-    // Character-set tables: an empty span when the table does not exist.
+// Character-set tables: an empty span when the table does not exist.
+class CharsetSink {
+  public:
     virtual std::span<const std::uint8_t> host_to_pc_table(int table) {
         (void)table;
         return {};
     }
     virtual void load_pc_to_host_table(int national_set) { (void)national_set; }
-    // Double-byte display: the remote code set and the font are double-byte.
-    virtual bool double_byte_display() const { return false; }
     virtual bool is_lead_byte(unsigned char byte) const {
         (void)byte;
         return false;
     }
 
-    // Printing: a default printer is configured; media-copy and VT52 print actions.
+  protected:
+    ~CharsetSink() = default;
+};
+
+// Printing (a default printer is configured; media-copy and VT52 print actions) and the
+// user-defined keys: a definition for function key 6..20 (VT) or slot 0..15 (PC ANSI).
+class PrinterKeySink {
+  public:
     virtual bool default_printer_configured() const { return false; }
     virtual void media_copy(Action action, std::span<const int> params) {
         (void)action;
         (void)params;
     }
-
-    // User-defined keys: a definition for function key 6..20 (VT) or slot 0..15 (PC ANSI).
     virtual void clear_user_keys() {}
     virtual void clear_user_key(int key) { (void)key; }
     virtual void set_user_key(int key, std::string_view text) {
@@ -92,7 +116,39 @@ class EngineSite {
     }
 
   protected:
-    ~EngineSite() = default;
+    ~PrinterKeySink() = default;
 };
+
+struct EngineSinks;
+
+// Every table in one object, for an emulator or a test double that answers them all.
+class AllEngineSinks : public ViewSink,
+                       public HostReplySink,
+                       public CaptureAdviseSink,
+                       public CharsetSink,
+                       public PrinterKeySink {
+  public:
+    EngineSinks sinks();
+
+  protected:
+    ~AllEngineSinks() = default;
+};
+
+// Answers every table with its defaults, for the tables an emulator leaves out.
+struct IdleEngineSinks final : AllEngineSinks {};
+inline constinit IdleEngineSinks idle_engine_sinks;
+
+// The tables an engine calls, filled with designated initialisers; one left out stays idle.
+struct EngineSinks {
+    ViewSink* view = &idle_engine_sinks;
+    HostReplySink* host = &idle_engine_sinks;
+    CaptureAdviseSink* capture = &idle_engine_sinks;
+    CharsetSink* charset = &idle_engine_sinks;
+    PrinterKeySink* printer_keys = &idle_engine_sinks;
+};
+
+inline EngineSinks AllEngineSinks::sinks() {
+    return {.view = this, .host = this, .capture = this, .charset = this, .printer_keys = this};
+}
 
 } // namespace trmvue32
