@@ -192,6 +192,11 @@ typedef int(WINAPI* FS_RENAME_PROC)(LPCSTR lpOld, LPCSTR lpNew,
                                     struct tagFS_RECORD* lpFS);               // 16
 typedef int(WINAPI* FS_STATEINIT_PROC)(HGLOBAL hFS);                          // 19
 typedef int(WINAPI* FS_SHOWPROTO_PROC)(int bShow, struct tagFS_RECORD* lpFS); // 36
+// The server's reply to the driver's last command when the driver refused the command for it,
+// as one NUL-terminated line cut to the buffer; its length, 0 when there is none. Not bound
+// into the FS_RECORD: the switch looks it up when asked, and a driver without it has no text.
+#define FS_REFUSAL_TEXT_ORDINAL 53
+typedef int(WINAPI* FS_REFUSAL_PROC)(struct tagFS_RECORD* lpFS, LPSTR lpOut, int nSize); // 53
 
 // Descriptor entries (ordinals 20-23, 30-33, 40-43).
 typedef int(WINAPI* OD_READ_PROC)(struct tagOD* lpOD, LPVOID lpBuffer, int nCount);
@@ -348,6 +353,9 @@ VOLSW32_API int WINAPI FSStatus(HGLOBAL hFS);
 VOLSW32_API int WINAPI Abort(HGLOBAL hFS);
 VOLSW32_API int WINAPI ShowFTPProtocolWnd(int bShow, HGLOBAL hFS);
 VOLSW32_API int WINAPI IsFTPProtocolWnd(HGLOBAL hFS);
+// The server's own words for the last refused command of the file system (driver ordinal 53):
+// the length written to lpOut, 0 (lpOut empty) when the driver has none.
+VOLSW32_API int WINAPI FSRefusalText(HGLOBAL hFS, LPSTR lpOut, int nSize);
 
 // Open descriptors.
 VOLSW32_API HGLOBAL WINAPI GetOD(void);

@@ -2,6 +2,7 @@
 // calls the bound driver entry and passes its result on. An entry the driver does not export
 // is answered with FSERR_OPNOTSUPP instead of being called.
 #include "switch_state.h"
+#include "win/resource.h"
 
 using volsw32::Locked;
 using volsw32::LockedFileSystem;
@@ -107,6 +108,20 @@ int WINAPI IsFTPProtocolWnd(HGLOBAL hFS) {
     LockedFileSystem fs(hFS);
     if (!fs || !fs->lpIsProtocolWnd) return 0;
     return fs->lpIsProtocolWnd(fs.get());
+}
+
+int WINAPI FSRefusalText(HGLOBAL hFS, LPSTR lpOut, int nSize) {
+    if (!lpOut || nSize <= 0) return 0;
+    lpOut[0] = 0;
+    LockedFileSystem fs(hFS);
+    if (!fs || !fs->hLibrary) return 0;
+    const auto proc = reinterpret_cast<FS_REFUSAL_PROC>(reinterpret_cast<void*>(
+        GetProcAddress(fs->hLibrary, MAKEINTRESOURCE(FS_REFUSAL_TEXT_ORDINAL))));
+    if (!proc) return 0;
+    const int length = proc(fs.get(), lpOut, nSize);
+    if (length > 0) return length;
+    lpOut[0] = 0;
+    return 0;
 }
 
 } // extern "C"

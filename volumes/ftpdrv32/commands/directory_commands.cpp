@@ -10,6 +10,7 @@
 
 #include "volsw32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -220,6 +221,18 @@ int WINAPI FTP_Pwd(LPFS_RECORD fs, HGLOBAL* out) {
     GlobalUnlock(block);
     *out = block;
     return 0;
+}
+
+int WINAPI FTP_Refusal_Text(LPFS_RECORD fs, LPSTR out, int size) {
+    if (!out || size <= 0) return FSERR_INVAL;
+    out[0] = 0;
+    ftpdrv::FtpConnection* connection = connection_of(fs);
+    if (!connection) return FSERR_BADF;
+    const std::size_t length =
+        std::min(connection->refusal.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(out, connection->refusal.data(), length);
+    out[length] = 0;
+    return static_cast<int>(length);
 }
 
 int WINAPI FTP_Abort(LPFS_RECORD fs) {

@@ -24,8 +24,24 @@ int reply_error(int reply_class, int code, std::string_view text) {
     return FSERR_ACCES;
 }
 
-int reply_error(const FtpConnection& connection, int reply_class) {
+int reply_error(FtpConnection& connection, int reply_class) {
+    if (reply_class == kReplyTransient || reply_class == kReplyPermanent)
+        connection.refusal = one_line(connection.reply_text);
     return reply_error(reply_class, connection.last_reply_code, connection.reply_text);
+}
+
+std::string one_line(std::string_view reply_text) {
+    std::string out;
+    for (const char c : reply_text) {
+        // Line ends and any other control character: the text goes into a message box.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 } // namespace ftpdrv

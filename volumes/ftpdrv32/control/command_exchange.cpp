@@ -68,6 +68,7 @@ int send_line(FtpConnection& connection, const std::string& converted) {
 } // namespace
 
 int send_command(FtpConnection& connection, std::string_view line) {
+    connection.refusal.clear();
     const auto converted = outgoing(connection, line);
     if (!converted) return FSERR_NOBUFS;
     const int sent = send_line(connection, *converted);
@@ -78,6 +79,7 @@ int send_command(FtpConnection& connection, std::string_view line) {
 
 int exchange_command(FtpConnection& connection, std::string_view line, std::span<char> text) {
     if (connection.control_socket == INVALID_SOCKET) return -9;
+    connection.refusal.clear();
     const auto converted = outgoing(connection, line);
     if (!converted) return FSERR_NOBUFS;
     // A lost connection shows itself in the reply read that follows.

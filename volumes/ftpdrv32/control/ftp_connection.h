@@ -66,6 +66,9 @@ struct FtpConnection {
     std::uint32_t vms_flavour = 0;
     int last_reply_code = 0;
     std::string reply_text; // every line of the last reply, CR LF read as LF
+    // The last command's reply when the driver turned it into an error, so that the caller's
+    // message can say what the server said; cleared when the next command goes out.
+    std::string refusal;
     std::string greeting;
     HWND owner = nullptr;
     HWND protocol_window = nullptr;

@@ -225,6 +225,18 @@ TEST(FtpReplyErrors, MappingTable) {
         EXPECT_EQ(reply_error(c.reply_class, c.code, c.text), c.error) << c.text;
 }
 
+TEST(FtpReplyErrors, ARefusalIsKeptAsOneLine) {
+    const struct {
+        const char* reply;
+        const char* line;
+    } cases[] = {
+        {"550 Directory not empty.\n", "550 Directory not empty."},
+        {"550-Cannot remove\n550 it is in use\n", "550-Cannot remove 550 it is in use"},
+        {"550 bad\tname\x1b[2J\n", "550 bad name [2J"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(one_line(c.reply), c.line) << c.reply;
+}
+
 TEST(FtpDirectoryReplies, CurrentDirectoryTable) {
     struct Case {
         const char* reply;

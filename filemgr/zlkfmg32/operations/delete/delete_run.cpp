@@ -141,6 +141,14 @@ INT_PTR CALLBACK RenamePromptDP(HWND dialog, UINT message, WPARAM wparam, LPARAM
     return FALSE;
 }
 
+// What the server answered to the command it refused last, taken before anything else is
+// sent; empty for a local volume.
+std::string refusal_text(HGLOBAL fs) {
+    char text[FS_NAME_PROBLEM_NAME_SIZE] = {};
+    FSRefusalText(fs, text, sizeof text);
+    return text;
+}
+
 int refresh_active(RefreshMode mode) {
     auto& host = operation_host();
     return host.refresh_display ? host.refresh_display(DisplaySide::Active, mode) : 0;
@@ -207,12 +215,14 @@ int run_delete(HGLOBAL fs, HGLOBAL names) {
 
 int delete_command(HGLOBAL fs, HGLOBAL names) {
     const int result = run_delete(fs, names);
+    // The refresh sends commands of its own, so the refusal is read before it.
+    const std::string refusal = result < 0 ? refusal_text(fs) : std::string();
     const int refreshed = refresh_active(RefreshMode::Delete);
     HWND owner = operation_host().main_window;
     if (refreshed < 0)
         show_error(owner, kMsgNoRefresh, refreshed);
     else if (result < 0)
-        show_error(owner, kMsgNoDelete, result);
+        show_refusal(owner, kMsgNoDelete, result, refusal);
     return result;
 }
 

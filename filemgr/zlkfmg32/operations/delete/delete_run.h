@@ -26,7 +26,8 @@ int WINAPI DeleteCallBack(LPARAM dialog, int code, LPARAM a, LPARAM b);
 // RDelete under DELETEINFO; the engine's result.
 int run_delete(HGLOBAL fs, HGLOBAL names);
 // The Delete command after its names are chosen: the run, the refresh of the active display
-// (message 115) and, otherwise, message 142 for a failed delete.
+// (message 115) and, otherwise, message 142 for a failed delete, with the server's own reply
+// in place of the error's text when the server refused it.
 int delete_command(HGLOBAL fs, HGLOBAL names);
 
 // One rename run over the names: RENAMEPROMPT asks for each new name; a failed rename shows

@@ -62,6 +62,7 @@ constexpr std::array kMessages{
     Text{kStrUnknownError, "Unknown error %d encountered."},
     Text{kStrOpeningForView, "Opening file for viewing."},
     Text{kStrAddViewer, "Add one as a line %s in section [Extensions] of "},
+    Text{kStrServerSaid, "The server said: %s"},
 };
 
 // The texts of the error codes, as the program's string table holds them at 149 - code.
@@ -201,6 +202,16 @@ std::string compose_error_message(std::string_view text, int code) {
     return out;
 }
 
+std::string compose_refusal_message(std::string_view text, int code, std::string_view reply) {
+    if (reply.empty()) return compose_error_message(text, code);
+    std::string out(text);
+    if (!out.empty()) out += ' ';
+    out += format_message(message_string(kStrServerSaid), reply);
+    if (out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
+    if (out.size() > kShownLimit) out.resize(kShownLimit);
+    return out;
+}
+
 std::string format_message(std::string_view format, std::string_view argument) {
     Split s = split_format(format);
     std::string out = unescape_percent(s.head);
@@ -216,6 +227,11 @@ std::string format_message(std::string_view format, long argument) {
 
 void show_error_text(HWND owner, std::string_view text, int code) {
     const std::string shown = compose_error_message(text, code);
+    MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void show_refusal(HWND owner, int message_id, int code, std::string_view reply) {
+    const std::string shown = compose_refusal_message(message_string(message_id), code, reply);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -55,6 +55,7 @@ enum MessageId : int {
     kStrUnknownError = 148,
     kStrOpeningForView = 150,
     kStrAddViewer = 151,
+    kStrServerSaid = 152,
 };
 
 // Program-added codes (list-box failures and path checks).
@@ -73,6 +74,9 @@ std::string error_text(int code);
 // A message and an error composed as the boxes show them: the text, one blank when both are
 // present, the error's text; cut to 256 characters.
 std::string compose_error_message(std::string_view text, int code);
+// The same for a command the server refused: its own reply stands in for the error's text
+// (which a code alone can only guess at), ended by a full stop; without a reply as above.
+std::string compose_refusal_message(std::string_view text, int code, std::string_view reply);
 
 // printf-style formatting of a message string that holds one %s or %d, without the risks of
 // handing a message string to printf: only the first conversion is filled.
@@ -82,6 +86,7 @@ std::string format_message(std::string_view format, long argument);
 // The message box by string id (or a given text) and error: exclamation icon, OK.
 void show_error(HWND owner, int message_id, int code);
 void show_error_text(HWND owner, std::string_view text, int code);
+void show_refusal(HWND owner, int message_id, int code, std::string_view reply);
 // The information box: information icon, OK.
 void show_information(HWND owner, int message_id);
 void show_information_text(HWND owner, std::string_view text);

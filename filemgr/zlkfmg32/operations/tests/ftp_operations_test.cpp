@@ -164,6 +164,32 @@ TEST_F(FtpOperations, DeleteOnTheServerWithConfirmation) {
     EXPECT_TRUE(fs::exists(server("incoming/KEPT.TXT")));
 }
 
+TEST_F(FtpOperations, ARefusedDeleteSaysWhatTheServerSaid) {
+    put(server("incoming/FULL/KEEP.TXT"), "k");
+    fs::permissions(server("incoming/FULL"), fs::perms::all);
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+    delete_options() = {false, false, false};
+    // vsftpd's own answer to RMD of a folder that is not empty, as its protocol log shows it.
+    const std::string refusal =
+        "Could not complete delete request. The server said: 550 Remove directory operation "
+        "failed.";
+    kvt::testing::answer_with_button(refusal, IDOK);
+    Names names{{"FULL", FSNAME_DIRECTORY}};
+    EXPECT_EQ(delete_command(ftp_, names.handle), FSERR_ACCES);
+    std::vector<std::string> boxes;
+    for (const auto& d : kvt::testing::shown_dialogs())
+        if (d.message_box) boxes.push_back(d.message);
+    EXPECT_EQ(boxes, std::vector<std::string>{refusal});
+    EXPECT_TRUE(fs::exists(server("incoming/FULL/KEEP.TXT")));
+    // A command the server accepts leaves no refusal behind for a later failure to show.
+    char text[256] = "stale";
+    ASSERT_GE(chdir(ftp_, "FULL"), 0);
+    EXPECT_EQ(FSRefusalText(ftp_, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+}
+
 TEST_F(FtpOperations, YesToAllOnAFolderHoldsForTheFoldersInsideIt) {
     put(server("incoming/TOP/A/F1.TXT"), "1");
     put(server("incoming/TOP/B/C/F2.TXT"), "2");

@@ -41,6 +41,23 @@ TEST(ErrorTexts, MessageAndErrorAreJoinedByOneBlank) {
     EXPECT_EQ(compose_error_message(std::string(300, 'x'), -2).size(), 256u);
 }
 
+TEST(ErrorTexts, ARefusalShowsTheServersReplyInPlaceOfTheErrorText) {
+    const struct {
+        const char* reply;
+        const char* shown;
+    } rows[] = {
+        {"550 Directory not empty.",
+         "Could not complete delete request. The server said: 550 Directory not empty."},
+        {"550 Directory not empty",
+         "Could not complete delete request. The server said: 550 Directory not empty."},
+        {"", "Could not complete delete request. Permission to perform the operation was denied."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(compose_refusal_message(message_string(kMsgNoDelete), -13, row.reply), row.shown)
+            << row.reply;
+    EXPECT_EQ(compose_refusal_message("x", -13, std::string(300, 'r')).size(), 256u);
+}
+
 TEST(ErrorTexts, FormattingFillsOnlyTheFirstConversion) {
     EXPECT_EQ(format_message(message_string(kMsgNoView), "a%s%n.txt"),
               "Could not view: a%s%n.txt.");
