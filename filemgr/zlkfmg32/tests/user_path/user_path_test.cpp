@@ -10,6 +10,8 @@
 #include "testing/small_disk.h"
 #include "testing/testing.h"
 #include "testing/walk_test.h"
+#include "win/gdi.h"
+#include "win/user.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <iostream>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +71,55 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
             mostly(y + 2, 0x000000))
             ++buttons;
     return buttons;
+}
+
+// Whether the picture shows `words` as a message box writes them. The words are the test's own;
+// only their picture comes from the layer: drawn here in its system font, dark on light, their
+// ink is looked for pixel for pixel anywhere in the picture (one letter changed does not match).
+bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    constexpr UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
+    RECT size{0, 0, 0, 0};
+    DrawTextA(dc, words.c_str(), int(words.size()), &size, format | DT_CALCRECT);
+    const int width = size.right, height = size.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old_bitmap = SelectObject(dc, section);
+    HBRUSH face = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &size, face);
+    DeleteObject(face);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    DrawTextA(dc, words.c_str(), int(words.size()), &size, format);
+    GdiFlush();
+    auto dark = [](std::uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;
+    };
+    std::vector<std::pair<int, int>> ink, paper;
+    const auto* drawn = static_cast<const std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            (dark(drawn[y * width + x]) ? ink : paper).emplace_back(x, y);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(section);
+    SelectObject(dc, old_font);
+    DeleteDC(dc);
+    if (ink.empty()) return false;
+    for (int top = 0; top + height <= shot.height; ++top)
+        for (int left = 0; left + width <= shot.width; ++left) {
+            auto same = [&](const std::pair<int, int>& at, bool ink_here) {
+                return dark(shot.at(left + at.first, top + at.second)) == ink_here;
+            };
+            if (std::all_of(ink.begin(), ink.end(),
+                            [&](const auto& at) { return same(at, true); }) &&
+                std::all_of(paper.begin(), paper.end(),
+                            [&](const auto& at) { return same(at, false); }))
+                return true;
+        }
+    return false;
 }
 
 // The caption of the program's message boxes.
@@ -203,16 +255,24 @@ class FmUserPath : public kvt::testing::WalkTest {
         x.key("Return");
         ASSERT_TRUE(x.wait_gone("Copy Options", 10s)) << "the Copy Options dialog stays";
     }
-    // The program's message box, which the user answers with Enter; false when none came.
-    bool answer_message() {
+    // The program's message box, which the user answers with Enter once it shows each of
+    // `words`; false when none came or it does not show them.
+    ::testing::AssertionResult answer_message(const std::vector<std::string>& words) {
         kvt::testing::XInput& x = display.input();
         const unsigned long box =
             x.wait_for_window(FILEMGR_CAPTION, 30s, kvt::testing::TitleMatch::exact);
-        if (!box || !x.wait_for_focus(box, 10s)) return false;
+        if (!box || !x.wait_for_focus(box, 10s))
+            return ::testing::AssertionFailure() << "no message box took the keys";
         const ScreenRect area = x.area(box);
+        for (const std::string& part : words)
+            if (!eventually([&] { return shows_words(kvt::testing::capture(x, area), part); }, 5s))
+                return ::testing::AssertionFailure()
+                       << "the message does not say \"" << part << '"';
         x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
         x.key("Return");
-        return x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
+        if (!x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact))
+            return ::testing::AssertionFailure() << "Enter left the message box up";
+        return ::testing::AssertionSuccess();
     }
 
     // Whether the viewer's last start was handed a file that begins with `text`. The record
@@ -587,7 +647,7 @@ TEST_P(FmUserPath, AFailedCopyOverAFileOnAFullDiskKeepsTheOldFile) {
     x.move_pointer(type_area.x + type_area.width / 2, type_area.y + type_area.height / 2);
     x.key_seen("b", type_area, true);
     x.key("Return");
-    EXPECT_TRUE(answer_message()) << "no message says the disk is full";
+    EXPECT_TRUE(answer_message({"DOS disk full,"})) << "the disk is full";
     EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the copy";
     const std::string kept = kvt::testing::file_text(seen);
     EXPECT_TRUE(kept == old_text) << "the old file was not kept: it holds " << kept.size()
@@ -613,7 +673,7 @@ TEST_P(FmUserPath, ACopyIntoAFolderRemovedAfterItOpenedEndsWithAMessage) {
     std::filesystem::remove_all(tree + "/gone");
 
     ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
-    EXPECT_TRUE(answer_message()) << "no message names the missing folder";
+    EXPECT_TRUE(answer_message({"C:\\tree\\gone.", "No such file"})) << "the folder is missing";
     EXPECT_TRUE(x.wait_gone("Copying Files", 10s)) << "the Copying Files box stays";
     EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the copy";
     EXPECT_FALSE(x.has_window(FILEMGR_CAPTION, kvt::testing::TitleMatch::exact))
