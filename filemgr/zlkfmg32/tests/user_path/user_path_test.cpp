@@ -1,7 +1,9 @@
 // The built file manager as a user meets it: started from a fresh root with the README's command
 // line on a private X server, with and without a window manager, and driven only by real X
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
-// loopback), changes directory by double clicks, uses the menus, and copies a file each way; the
+// loopback), changes directory by double clicks, uses the menus, and copies a file each way; a
+// text file goes up and back, a folder of links is copied between local panes, a download fails
+// over an old file on a full disk, and a copy goes into a folder removed under the pane. The
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
@@ -554,7 +556,7 @@ TEST_P(FmUserPath, ATextFileGoesUpAndComesBackAsItWas) {
     EXPECT_TRUE(eventually([&] {
         return kvt::testing::file_text(tree + "/back/notes.txt") == text;
     })) << "the file came back as: "
-        << kvt::testing::file_text(tree + "/back/notes.txt");
+        << ::testing::PrintToString(kvt::testing::file_text(tree + "/back/notes.txt"));
 }
 
 // A folder holding a link to a file and a link to a directory, copied as a tree into another
