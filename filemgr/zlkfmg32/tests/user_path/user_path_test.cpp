@@ -619,10 +619,13 @@ TEST_P(FmUserPath, LinksCopiedBetweenLocalFoldersArriveAsLinks) {
 TEST_P(FmUserPath, AFailedCopyOverAFileOnAFullDiskKeepsTheOldFile) {
     ASSERT_NO_FATAL_FAILURE(start_server());
     constexpr std::size_t disk = 2 * 1024 * 1024;
+    // Without the right to make a mount namespace there is no small disk: the case is skipped.
     std::string why;
     if (kvt::testing::run_on_small_disk(
-            tree, disk, [] { return 0; }, &why) != 0)
-        GTEST_SKIP() << "no small disk: " << why;
+            tree, disk, [] { return 0; }, &why) != 0) {
+        if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << "no mount namespace: " << why;
+        FAIL() << "no small disk: " << why;
+    }
     const std::string old_text(1024 * 1024, 'o');
     ftp_test::serve_file(ftp->root() + "/big.bin", std::string(5 * 1024 * 1024, 'n'));
     // The old file is written on the program's own disk before it starts.
