@@ -153,18 +153,24 @@ class FmUserPath : public kvt::testing::WalkTest {
         ASSERT_TRUE(ftp->available()) << ftp->why_unavailable();
     }
 
-    // Starts the program and opens the server's pane through the start-up's Open Remote.
-    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false,
-                               const std::function<int()>& first = {}) {
+    // Starts the program; its start-up's Open Remote comes up and takes the keys.
+    void start(const std::string& shot_name, const std::function<int()>& first = {}) {
         kvt::testing::XInput& x = display.input();
         program.pid = start_program(tree, display.display_name(), root, desktop, record, first);
         keep = std::make_unique<kvt::testing::ScreenOnFailure>(
             x, std::string(ZLKFMG32_OUTPUT_DIR) + "/" + shot_name + "_" +
                    (with_window_manager() ? "wm" : "bare") + ".ppm");
-        unsigned long open = x.wait_for_window("Open Remote File System", 20s);
-        ASSERT_NE(open, 0u) << "no Open Remote dialog";
-        ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
-        ScreenRect dialog = x.area(open);
+        open_remote = x.wait_for_window("Open Remote File System", 20s);
+        ASSERT_NE(open_remote, 0u) << "no Open Remote dialog";
+        ASSERT_TRUE(x.wait_for_focus(open_remote, 10s)) << "the dialog did not get the keyboard";
+    }
+
+    // Starts the program and opens the server's pane through the start-up's Open Remote.
+    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false,
+                               const std::function<int()>& first = {}) {
+        ASSERT_NO_FATAL_FAILURE(start(shot_name, first));
+        kvt::testing::XInput& x = display.input();
+        ScreenRect dialog = x.area(open_remote);
         x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
         x.type("127.0.0.1", &dialog);
         x.key_seen("Tab", dialog);
@@ -298,7 +304,7 @@ class FmUserPath : public kvt::testing::WalkTest {
     // The program ends before the server and the display it runs on.
     kvt::testing::StartedProgram program;
     std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
-    unsigned long main = 0;
+    unsigned long open_remote = 0, main = 0;
     ScreenRect window;
 };
 
@@ -574,14 +580,8 @@ TEST_P(FmUserPath, LinksCopiedBetweenLocalFoldersArriveAsLinks) {
     fs::create_directory_symlink(targets / "folder", tree + "/links/to-dir");
     fs::create_directories(root + "/c/dst");
 
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_links"));
     kvt::testing::XInput& x = display.input();
-    program.pid = start_program(tree, display.display_name(), root, desktop, record);
-    keep = std::make_unique<kvt::testing::ScreenOnFailure>(
-        x, std::string(ZLKFMG32_OUTPUT_DIR) + "/fm_user_links_" +
-               (with_window_manager() ? "wm" : "bare") + ".ppm");
-    const unsigned long open = x.wait_for_window("Open Remote File System", 20s);
-    ASSERT_NE(open, 0u) << "no Open Remote dialog";
-    ASSERT_TRUE(x.wait_for_focus(open, 10s));
     x.key("Escape");
     ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
     main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
