@@ -1,14 +1,19 @@
 // The built file manager as a user meets it: started from a fresh root with the README's command
 // line on a private X server, with and without a window manager, and driven only by real X
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
-// loopback), changes directory by double clicks, uses the menus, and copies a file each way; the
+// loopback), changes directory by double clicks, uses the menus, and copies a file each way; a
+// text file goes up and back, a folder of links is copied between local panes, a download fails
+// over an old file on a full disk, and a copy goes into a folder removed under the pane. The
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
 #include "testing/desktop_walk.h"
 #include "testing/screenshot_checks.h"
+#include "testing/small_disk.h"
 #include "testing/testing.h"
 #include "testing/walk_test.h"
+#include "win/gdi.h"
+#include "win/user.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,8 @@
 #include <iostream>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,12 +38,15 @@ using kvt::testing::ScreenRect;
 
 // The program as the README starts it: its path in the build, in the directory to open, on
 // the display, with the root and desktop given; a recording viewer it starts writes to
-// `viewer_record`.
+// `viewer_record`. `first`, when given, runs in the program's process before it starts (and
+// before it enters the directory); the program does not start when it answers other than 0.
 pid_t start_program(const std::string& directory, const std::string& display_name,
                     const std::string& root, const std::string& desktop,
-                    const std::string& viewer_record) {
+                    const std::string& viewer_record, const std::function<int()>& first = {}) {
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (first)
+            if (const int failed = first()) ::_exit(failed);
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::setenv("DISPLAY", display_name.c_str(), 1);
         ::setenv("KVT_DISPLAY", "x11", 1);
@@ -65,6 +75,55 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
     return buttons;
 }
 
+// Whether the picture shows `words` as a message box writes them. The words are the test's own;
+// only their picture comes from the layer: drawn here in its system font, dark on light, their
+// ink is looked for pixel for pixel anywhere in the picture (one letter changed does not match).
+bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    constexpr UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
+    RECT size{0, 0, 0, 0};
+    DrawTextA(dc, words.c_str(), int(words.size()), &size, format | DT_CALCRECT);
+    const int width = size.right, height = size.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old_bitmap = SelectObject(dc, section);
+    HBRUSH face = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &size, face);
+    DeleteObject(face);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    DrawTextA(dc, words.c_str(), int(words.size()), &size, format);
+    GdiFlush();
+    auto dark = [](std::uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;
+    };
+    std::vector<std::pair<int, int>> ink, paper;
+    const auto* drawn = static_cast<const std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            (dark(drawn[y * width + x]) ? ink : paper).emplace_back(x, y);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(section);
+    SelectObject(dc, old_font);
+    DeleteDC(dc);
+    if (ink.empty()) return false;
+    for (int top = 0; top + height <= shot.height; ++top)
+        for (int left = 0; left + width <= shot.width; ++left) {
+            auto same = [&](const std::pair<int, int>& at, bool ink_here) {
+                return dark(shot.at(left + at.first, top + at.second)) == ink_here;
+            };
+            if (std::all_of(ink.begin(), ink.end(),
+                            [&](const auto& at) { return same(at, true); }) &&
+                std::all_of(paper.begin(), paper.end(),
+                            [&](const auto& at) { return same(at, false); }))
+                return true;
+        }
+    return false;
+}
+
 // The caption of the program's message boxes.
 constexpr char FILEMGR_CAPTION[] = "Zelkor FTP";
 
@@ -77,8 +136,9 @@ constexpr int name_offset = 75;
 // vsftpd on loopback, so that the local drive fills the upper pane and the server the lower.
 class FmUserPath : public kvt::testing::WalkTest {
   protected:
-    // The display, the server and the fresh root; the tree to start in is made, empty.
-    void start_server() {
+    // The display, the server and the fresh root; the tree to start in is made, empty. With
+    // ascii the server converts text in ASCII type between its LF and the wire's CR LF.
+    void start_server(bool ascii = false) {
         const std::string place =
             std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         root = kvt::testing::root_dir() + place;
@@ -89,21 +149,28 @@ class FmUserPath : public kvt::testing::WalkTest {
         std::filesystem::create_directories(tree);
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_NO_FATAL_FAILURE(start_display());
-        ftp = std::make_unique<ftp_test::VsftpdPeer>(root + "/ftp");
+        ftp = std::make_unique<ftp_test::VsftpdPeer>(root + "/ftp", "vsftpd", true, ascii);
         ASSERT_TRUE(ftp->available()) << ftp->why_unavailable();
     }
 
-    // Starts the program and opens the server's pane through the start-up's Open Remote.
-    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false) {
+    // Starts the program; its start-up's Open Remote comes up and takes the keys.
+    void start(const std::string& shot_name, const std::function<int()>& first = {}) {
         kvt::testing::XInput& x = display.input();
-        program.pid = start_program(tree, display.display_name(), root, desktop, record);
+        program.pid = start_program(tree, display.display_name(), root, desktop, record, first);
         keep = std::make_unique<kvt::testing::ScreenOnFailure>(
             x, std::string(ZLKFMG32_OUTPUT_DIR) + "/" + shot_name + "_" +
                    (with_window_manager() ? "wm" : "bare") + ".ppm");
-        unsigned long open = x.wait_for_window("Open Remote File System", 20s);
-        ASSERT_NE(open, 0u) << "no Open Remote dialog";
-        ASSERT_TRUE(x.wait_for_focus(open, 10s)) << "the dialog did not get the keyboard";
-        ScreenRect dialog = x.area(open);
+        open_remote = x.wait_for_window("Open Remote File System", 20s);
+        ASSERT_NE(open_remote, 0u) << "no Open Remote dialog";
+        ASSERT_TRUE(x.wait_for_focus(open_remote, 10s)) << "the dialog did not get the keyboard";
+    }
+
+    // Starts the program and opens the server's pane through the start-up's Open Remote.
+    void start_and_open_remote(const std::string& shot_name, bool protocol_window = false,
+                               const std::function<int()>& first = {}) {
+        ASSERT_NO_FATAL_FAILURE(start(shot_name, first));
+        kvt::testing::XInput& x = display.input();
+        ScreenRect dialog = x.area(open_remote);
         x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
         x.type("127.0.0.1", &dialog);
         x.key_seen("Tab", dialog);
@@ -162,6 +229,60 @@ class FmUserPath : public kvt::testing::WalkTest {
             << " changed no directory in pane " << pane;
     }
 
+    // The Copy button copies the selection to the other pane at once; it waits until its
+    // label is drawn enabled (black).
+    void press_copy() {
+        kvt::testing::XInput& x = display.input();
+        const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
+        ASSERT_TRUE(eventually([&] {
+            auto label = kvt::testing::capture(x, copy_label);
+            return kvt::testing::share_of(label, {0, 0, label.width, label.height}, 0) > 0.05;
+        })) << "Copy stays disabled";
+        x.click(window.x + 450, window.y + 191);
+    }
+    // Selects the entry of a pane by a click, and copies it by the Copy button.
+    void copy_entry(int pane, int entry) {
+        changed_by(
+            pane_area(pane),
+            [&] { display.input().click(window.x + name_offset, entry_y(pane, entry)); },
+            "the click selected nothing");
+        ASSERT_NO_FATAL_FAILURE(press_copy());
+    }
+    // Options > Copy Options, its boxes set by their Alt keys, closed by Enter.
+    void set_copy_options(const std::vector<std::string>& alt_keys) {
+        kvt::testing::XInput& x = display.input();
+        x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+        x.key("t", true);
+        x.key("c");
+        const unsigned long options = x.wait_for_window("Copy Options", 10s);
+        ASSERT_NE(options, 0u) << "Options > Copy Options is dead";
+        ASSERT_TRUE(x.wait_for_focus(options, 10s));
+        const ScreenRect area = x.area(options);
+        x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+        for (const std::string& key : alt_keys) x.key_seen(key, area, true);
+        x.key("Return");
+        ASSERT_TRUE(x.wait_gone("Copy Options", 10s)) << "the Copy Options dialog stays";
+    }
+    // The program's message box, which the user answers with Enter once it shows each of
+    // `words`; false when none came or it does not show them.
+    ::testing::AssertionResult answer_message(const std::vector<std::string>& words) {
+        kvt::testing::XInput& x = display.input();
+        const unsigned long box =
+            x.wait_for_window(FILEMGR_CAPTION, 30s, kvt::testing::TitleMatch::exact);
+        if (!box || !x.wait_for_focus(box, 10s))
+            return ::testing::AssertionFailure() << "no message box took the keys";
+        const ScreenRect area = x.area(box);
+        for (const std::string& part : words)
+            if (!eventually([&] { return shows_words(kvt::testing::capture(x, area), part); }, 5s))
+                return ::testing::AssertionFailure()
+                       << "the message does not say \"" << part << '"';
+        x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+        x.key("Return");
+        if (!x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact))
+            return ::testing::AssertionFailure() << "Enter left the message box up";
+        return ::testing::AssertionSuccess();
+    }
+
     // Whether the viewer's last start was handed a file that begins with `text`. The record
     // holds each start's arguments, one a line, closed by an empty line; the file viewed is a
     // temporary on drive C: (the root's c), its path the start's last argument.
@@ -183,7 +304,7 @@ class FmUserPath : public kvt::testing::WalkTest {
     // The program ends before the server and the display it runs on.
     kvt::testing::StartedProgram program;
     std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
-    unsigned long main = 0;
+    unsigned long open_remote = 0, main = 0;
     ScreenRect window;
 };
 
@@ -198,20 +319,10 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     kvt::testing::XInput& x = display.input();
 
     const int name_x = window.x + name_offset;
-    const ScreenRect copy_label{window.x + 435, window.y + 186, 30, 10};
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
     auto change_directory = [&](int pane) {
         changes_directory(
             pane, [&] { x.double_click(name_x, entry_y(pane, 0)); }, "the double click");
-    };
-    // The Copy button copies the selection to the other pane at once; it waits until its
-    // label is drawn enabled (black).
-    auto press_copy = [&] {
-        ASSERT_TRUE(eventually([&] {
-            auto label = kvt::testing::capture(x, copy_label);
-            return kvt::testing::share_of(label, {0, 0, label.width, label.height}, 0) > 0.05;
-        })) << "Copy stays disabled";
-        x.click(window.x + 450, window.y + 191);
     };
 
     // Down: a click on remote.txt (incoming comes first) selects it, and Copy puts it in the
@@ -424,6 +535,155 @@ TEST_P(FmUserPath, TheProtocolWindowAskedForAtOpeningShowsAboveTheMainWindow) {
         return std::max(kvt::testing::share_of(band, whole, 0x000080),
                         kvt::testing::share_of(band, whole, 0x808080)) > 0.4;
     })) << "the protocol window is under the main window";
+}
+
+// A text file with LF line ends goes up to a server that converts text (as a UNIX server
+// does in ASCII type) and comes back into another folder byte for byte as it was written
+// here; the server holds it with its own LF too.
+TEST_P(FmUserPath, ATextFileGoesUpAndComesBackAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(start_server(true));
+    const std::string text = "one\ntwo\n\nthree\tend\n";
+    std::filesystem::create_directories(tree + "/back");
+    std::ofstream(tree + "/notes.txt", std::ios::binary) << text;
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_text"));
+    kvt::testing::XInput& x = display.input();
+
+    changes_directory(
+        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click");
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 1));
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(ftp->root() + "/incoming/notes.txt") == text;
+    })) << "the upload did not arrive as it was";
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the upload";
+
+    changes_directory(
+        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click");
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 0));
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(tree + "/back/notes.txt") == text;
+    })) << "the file came back as: "
+        << ::testing::PrintToString(kvt::testing::file_text(tree + "/back/notes.txt"));
+}
+
+// A folder holding a link to a file and a link to a directory, copied as a tree into another
+// local folder, arrives with both as links to what they pointed at. The second pane is opened
+// on the other folder by File > Open Local File System once the start-up's Open Remote is
+// left with Escape.
+TEST_P(FmUserPath, LinksCopiedBetweenLocalFoldersArriveAsLinks) {
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const fs::path targets = root + "/c/targets";
+    fs::create_directories(targets / "folder");
+    std::ofstream(targets / "note.txt") << "pointed at\n";
+    fs::create_directories(tree + "/links");
+    fs::create_symlink(targets / "note.txt", tree + "/links/to-file");
+    fs::create_directory_symlink(targets / "folder", tree + "/links/to-dir");
+    fs::create_directories(root + "/c/dst");
+
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_links"));
+    kvt::testing::XInput& x = display.input();
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
+    ASSERT_NE(main, 0u) << "the local pane did not open";
+    window = x.area(main);
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    // Two items of the File menu take L ("Open &Local", "C&lose"): L selects, Enter chooses.
+    x.key("f", true);
+    x.key("l");
+    x.key("Return");
+    const unsigned long local = x.wait_for_window("Open Local File System", 10s);
+    ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
+    ASSERT_TRUE(x.wait_for_focus(local, 10s));
+    const ScreenRect local_area = x.area(local);
+    x.move_pointer(local_area.x + local_area.width / 2, local_area.y + local_area.height / 2);
+    x.type("C:\\dst\r", &local_area);
+    ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
+    ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
+        << "the second local pane did not open";
+
+    ASSERT_NO_FATAL_FAILURE(set_copy_options({"r"}));
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 0));
+    const fs::path arrived = root + "/c/dst/links";
+    EXPECT_TRUE(eventually([&] {
+        return fs::is_symlink(arrived / "to-file") && fs::is_symlink(arrived / "to-dir");
+    })) << "the links did not arrive as links";
+    std::error_code ignored;
+    EXPECT_EQ(fs::read_symlink(arrived / "to-file", ignored), targets / "note.txt");
+    EXPECT_EQ(fs::read_symlink(arrived / "to-dir", ignored), targets / "folder");
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the copy";
+}
+
+// A download over an existing file onto a disk too small for it (a tmpfs that only the
+// program sees) fails with a message, and the old file stays as it was with nothing beside it.
+TEST_P(FmUserPath, AFailedCopyOverAFileOnAFullDiskKeepsTheOldFile) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    constexpr std::size_t disk = 2 * 1024 * 1024;
+    // Without the right to make a mount namespace there is no small disk: the case is skipped.
+    std::string why;
+    if (kvt::testing::run_on_small_disk(
+            tree, disk, [] { return 0; }, &why) != 0) {
+        if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << "no mount namespace: " << why;
+        FAIL() << "no small disk: " << why;
+    }
+    const std::string old_text(1024 * 1024, 'o');
+    ftp_test::serve_file(ftp->root() + "/big.bin", std::string(5 * 1024 * 1024, 'n'));
+    // The old file is written on the program's own disk before it starts.
+    const std::string old_file = tree + "/big.bin";
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_full", false, [&] {
+        // Kept for the program's life: the disk goes when the object does.
+        auto* here = new kvt::testing::SmallDiskHere(tree, disk);
+        if (!here->ok()) return 125;
+        std::ofstream(old_file, std::ios::binary) << old_text;
+        return 0;
+    }));
+    kvt::testing::XInput& x = display.input();
+    const std::string seen = kvt::testing::seen_by(program.pid, old_file);
+    ASSERT_TRUE(kvt::testing::file_text(seen) == old_text)
+        << "the old file is not on the small disk";
+
+    ASSERT_NO_FATAL_FAILURE(set_copy_options({"o"}));
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
+    // The program cannot tell the file's type from its name: the user says Binary.
+    const unsigned long type = x.wait_for_window("Unable to Determine File Type", 20s);
+    ASSERT_NE(type, 0u) << "the file's type was not asked";
+    ASSERT_TRUE(x.wait_for_focus(type, 10s));
+    const ScreenRect type_area = x.area(type);
+    x.move_pointer(type_area.x + type_area.width / 2, type_area.y + type_area.height / 2);
+    x.key_seen("b", type_area, true);
+    x.key("Return");
+    EXPECT_TRUE(answer_message({"DOS disk full,"})) << "the disk is full";
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the copy";
+    const std::string kept = kvt::testing::file_text(seen);
+    EXPECT_TRUE(kept == old_text) << "the old file was not kept: it holds " << kept.size()
+                                  << " bytes, starting \"" << kept.substr(0, 8) << "\"";
+    std::vector<std::string> beside;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(kvt::testing::seen_by(program.pid, tree)))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"big.bin"});
+}
+
+// The local pane's folder is removed after it opened: a download into it ends with one
+// message (answered by Enter), the Copying Files box goes and the program takes input again;
+// the folder is not made again.
+TEST_P(FmUserPath, ACopyIntoAFolderRemovedAfterItOpenedEndsWithAMessage) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/remote.txt", "from the server\n");
+    std::filesystem::create_directories(tree + "/gone");
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_gone"));
+    kvt::testing::XInput& x = display.input();
+    changes_directory(
+        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click");
+    std::filesystem::remove_all(tree + "/gone");
+
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
+    EXPECT_TRUE(answer_message({"C:\\tree\\gone.", "No such file"})) << "the folder is missing";
+    EXPECT_TRUE(x.wait_gone("Copying Files", 10s)) << "the Copying Files box stays";
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the copy";
+    EXPECT_FALSE(x.has_window(FILEMGR_CAPTION, kvt::testing::TitleMatch::exact))
+        << "a second message came";
+    EXPECT_FALSE(std::filesystem::exists(tree + "/gone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
