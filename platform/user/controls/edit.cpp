@@ -115,9 +115,11 @@ class Edit {
     size_t word_right(size_t from) const;
     void scroll_lines(int lines);
     int text_area_width() const;
-    // The pixel columns the horizontal bar spans: the longest line, and beyond it what the
-    // view shows once the caret has scrolled it past that line's end.
-    int scrolled_width() const { return std::max(longest_line_, x_scroll_ + text_area_width()); }
+    // The pixel columns the horizontal bar spans: the longest line with the caret's column after
+    // it, and any view EM_LINESCROLL took beyond that.
+    int scrolled_width() const {
+        return std::max(longest_line_ + 1, x_scroll_ + text_area_width());
+    }
     void scroll_sideways_to(int x);
     void on_hscroll(WORD code, WORD thumb);
     // The line and page steps the scroll bar and EM_SCROLL share; false for any other code.
@@ -292,6 +294,9 @@ void Edit::scroll_to_caret() {
             int x = x_of(caret_) + x_scroll_ - r.left;
             if (x < x_scroll_) x_scroll_ = std::max(0, x - width / 3);
             if (x > x_scroll_ + width - 1) x_scroll_ = x - width + width / 3;
+            // With a bar, the view stays within the range the bar shows.
+            if (horizontal_bar_ && x_scroll_ != old_x)
+                x_scroll_ = std::min(x_scroll_, std::max(0, longest_line_ + 1 - width));
         }
         if (old_top != top_line_ || old_x != x_scroll_) update_scroll_bars();
     } else if (style() & ES_AUTOHSCROLL) {

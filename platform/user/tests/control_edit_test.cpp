@@ -343,17 +343,18 @@ class EditHorizontalBar : public Edits {
     static bool has_bar(HWND e) { return (GetWindowLongA(e, GWL_STYLE) & WS_HSCROLL) != 0; }
 };
 
-// The bar's own requests move the view within the longest line (60 characters), a line step
-// being one character and a page the text area's width.
+// The bar's own requests move the view within the longest line (60 characters, and the
+// caret's column after them), a line step being one character and a page the text area's
+// width.
 TEST_F(EditHorizontalBar, TheBarsRequestsScrollTheViewSideways) {
     const int c = char_width();
     HWND e = make_wide(std::string(10, 'a') + "\r\n" + std::string(60, 'b') + "\r\nc");
     const int page = text_area_width(e);
-    const int last = 60 * c - page; // the last position: the longest line's end at the right
+    const int last = 60 * c + 1 - page; // the last position: the caret's column at the right
     ASSERT_GT(last, c + page) << "the steps below need a line wider than two pages";
     SCROLLINFO at_start = bar(e);
     EXPECT_EQ(at_start.nMin, 0);
-    EXPECT_EQ(at_start.nMax, 60 * c - 1);
+    EXPECT_EQ(at_start.nMax, 60 * c);
     EXPECT_EQ(at_start.nPage, UINT(page));
     EXPECT_EQ(at_start.nPos, 0);
 
@@ -402,15 +403,15 @@ TEST_F(EditHorizontalBar, TheBarFollowsTextCaretAndSize) {
         EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 2);
         SCOPED_TRACE("caret at the wide line's end");
         const SCROLLINFO followed = bar(e);
-        EXPECT_GE(followed.nMax, 80 * c - 1);
+        EXPECT_EQ(followed.nMax, 80 * c);
         EXPECT_EQ(followed.nPage, UINT(text_area_width(e)));
-        EXPECT_GT(followed.nPos, 0);
+        EXPECT_EQ(followed.nPos, 80 * c + 1 - text_area_width(e)) << "at the bar's right end";
         EXPECT_EQ(followed.nPos, first_shown_column(e));
 
         SendMessageA(e, WM_KEYDOWN, VK_HOME, 0); // the caret back to the line's start
         EXPECT_EQ(bar(e).nPos, 0);
         EXPECT_EQ(first_shown_column(e), 0);
-        EXPECT_EQ(bar(e).nMax, 80 * c - 1);
+        EXPECT_EQ(bar(e).nMax, 80 * c);
 
         SetWindowPos(e, nullptr, 0, 0, 300, 80, SWP_NOMOVE | SWP_NOZORDER);
         EXPECT_EQ(bar(e).nPage, UINT(text_area_width(e)));
