@@ -4,7 +4,9 @@
 // network namespace of the test's own). The answer is read from outside as the user copies it
 // (a click in the answer, the whole text selected with the keyboard, Ctrl+Ins) and pasted by
 // another X client; a second user is typed into the form; with the daemon gone, Enter asks
-// again and the refusal is reported as one.
+// again and the refusal is reported as one. In a narrow window, the answer's wide lines are
+// scrolled sideways with the keyboard and the horizontal bar, whose thumb is read from the
+// screen.
 #include "network_walk.h"
 #include "program_runner.h"
 #include "walk_support.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +41,15 @@ class FingerClientUserPath : public netutil_test::NetworkWalk {
         NetworkWalk::TearDown();
         kvt::testing::stop_process(client);
         stop_daemon();
+    }
+    // Debian's finger daemon, one per connection, on port 79 of the test's own network.
+    void start_daemon() {
+        socat = ::fork();
+        if (socat == 0) {
+            ::execl("/usr/bin/socat", "socat", "TCP-LISTEN:79,bind=127.0.0.1,reuseaddr,fork",
+                    "EXEC:/usr/sbin/in.fingerd", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
     }
     void stop_daemon() {
         kvt::testing::stop_process(socat);
@@ -64,12 +78,7 @@ std::string copied_answer(kvt::testing::XInput& x, const std::string& display,
 TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported) {
     kvt::testing::XInput& x = display.input();
 
-    socat = ::fork();
-    if (socat == 0) {
-        ::execl("/usr/bin/socat", "socat", "TCP-LISTEN:79,bind=127.0.0.1,reuseaddr,fork",
-                "EXEC:/usr/sbin/in.fingerd", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    start_daemon();
     ASSERT_TRUE(netutil_test::wait_tcp_listening(79));
 
     kvt::testing::FreshDirectory root("finger-root"), desktop("finger-desk");
@@ -126,6 +135,109 @@ TEST_P(FingerClientUserPath, TheAnswerOfDebiansDaemonIsShownAndARefusalReported)
 
     // Its About box names the program.
     EXPECT_EQ(netutil_test::about_box_fault(x, "About Finger", with_window_manager()), "");
+}
+
+// A pixel of the scroll bar's track, which the classic scheme draws as a checker of face and
+// highlight: the two alternate along the row (an edge of white beside face does not).
+bool on_track(const kvt::testing::Screenshot& shot, int x, int y) {
+    if (x + 3 >= shot.width) return false;
+    const std::uint32_t a = shot.at(x, y), b = shot.at(x + 1, y);
+    const bool pair =
+        a != b && (a == 0xFFFFFF || b == 0xFFFFFF) && (a == 0xC0C0C0 || b == 0xC0C0C0);
+    return pair && shot.at(x + 2, y) == a && shot.at(x + 3, y) == b;
+}
+
+// The row of the horizontal bar's track at the window's foot (the one most of whose pixels are
+// track), with the first track column and the end of the track's first run, where the thumb
+// begins when it is not at the left end; y is -1 when no row has track.
+struct TrackRow {
+    int y = -1;
+    int first_x = -1;
+    int first_run_end = -1;
+};
+TrackRow track_row(const kvt::testing::Screenshot& shot) {
+    TrackRow best;
+    int most = 0;
+    for (int y = std::max(0, shot.height - 40); y < shot.height; ++y) {
+        TrackRow row{y, -1, -1};
+        int count = 0;
+        for (int x = 0; x + 1 < shot.width; ++x) {
+            if (!on_track(shot, x, y)) {
+                if (row.first_x >= 0 && row.first_run_end < 0) row.first_run_end = x;
+                continue;
+            }
+            ++count;
+            if (row.first_x < 0) row.first_x = x;
+        }
+        if (count > most) {
+            most = count;
+            best = row;
+        }
+    }
+    return best;
+}
+
+// The answer's lines wider than the window (Debian's daemon pads its fields into columns) bring
+// the horizontal bar, its thumb at the left end; the caret at the end of one scrolls the view
+// and the thumb to the right end, and a click on the bar's left arrow moves them back.
+TEST_P(FingerClientUserPath, AWideAnswerLineScrollsSidewaysWithTheBar) {
+    kvt::testing::XInput& x = display.input();
+    start_daemon();
+    ASSERT_TRUE(netutil_test::wait_tcp_listening(79));
+
+    kvt::testing::FreshDirectory root("finger-root"), desktop("finger-desk");
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Finger]\nLeft=5\nTop=5\nRight=345\nBottom=305\n";
+    client = kvt::testing::start_program(netutil_test::binary_directory() + "/usrinf32",
+                                         {"root@127.0.0.1"}, display.display_name(), root.path(),
+                                         desktop.path());
+    ASSERT_GT(client, 0);
+    const unsigned long window = x.wait_for_window("Finger", 20s);
+    ASSERT_NE(window, 0u) << "the finger client did not open";
+    const ScreenRect area = x.area(window);
+    ASSERT_LT(area.width, 400) << "the window is not at its saved size";
+    const ScreenRect answer{area.x + 20, area.y + 130, area.width - 40, area.height - 170};
+    x.move_pointer(answer.x + answer.width / 2, answer.y + answer.height / 2);
+
+    // The bar is drawn as the wide line arrives, its thumb at the left end.
+    const int arrow_zone = 30; // the frame, the pane's border and the left arrow
+    TrackRow track;
+    const ScreenRect text{answer.x - area.x, answer.y - area.y, answer.width, answer.height};
+    eventually([&] {
+        const kvt::testing::Screenshot shot = kvt::testing::capture(x, area);
+        track = track_row(shot);
+        return netutil_test::shows_text(shot, text) && track.y >= 0;
+    });
+    ASSERT_GE(track.y, 0) << "no horizontal bar is drawn";
+    EXPECT_GT(track.first_x, arrow_zone) << "the thumb is not at the left end";
+
+    // The whole answer is in (the caret would follow an answer still arriving).
+    copied_answer(x, display.display_name(), answer, "Shell:");
+
+    // The caret to the end of the "Directory: ... Shell: ..." line, the third.
+    x.key("Home", false, true);
+    x.key("Down");
+    x.key("Down");
+    x.key("End");
+    eventually([&] {
+        track = track_row(kvt::testing::capture(x, area));
+        return track.y >= 0 && track.first_x < arrow_zone;
+    });
+    EXPECT_LT(track.first_x, arrow_zone) << "the thumb stays at the left end";
+
+    // The left arrow lies just left of the track; a click moves the thumb, which begins where
+    // the track's first run ends, to the left.
+    x.click(area.x + track.first_x - 8, area.y + track.y);
+    kvt::testing::Screenshot stepped;
+    TrackRow after;
+    eventually([&] {
+        stepped = kvt::testing::capture(x, area);
+        after = track_row(stepped);
+        return after.y >= 0 && after.first_run_end < track.first_run_end;
+    });
+    EXPECT_LT(after.first_run_end, track.first_run_end) << "the left arrow did not scroll";
+    EXPECT_TRUE(netutil_test::shows_text(stepped, text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FingerClientUserPath, ::testing::Bool(),

@@ -58,6 +58,7 @@ class Edit {
     Edit(HWND hwnd, const CREATESTRUCTA& cs) : hwnd_(hwnd) {
         multiline_ = cs.style & ES_MULTILINE;
         vertical_bar_ = multiline_ && (cs.style & WS_VSCROLL);
+        horizontal_bar_ = multiline_ && (cs.style & WS_HSCROLL);
         if (!multiline_ && (cs.style & ES_PASSWORD)) password_char_ = '*';
     }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -77,9 +78,7 @@ class Edit {
     bool read_only() const { return style() & ES_READONLY; }
     size_t sel_start() const { return std::min(anchor_, caret_); }
     size_t sel_end() const { return std::max(anchor_, caret_); }
-    bool wraps() const {
-        return multiline_ && !(style() & ES_AUTOHSCROLL) && !(style() & WS_HSCROLL);
-    }
+    bool wraps() const { return multiline_ && !(style() & ES_AUTOHSCROLL) && !horizontal_bar_; }
     int line_height() const { return metrics_.height; }
     RECT format_rect() const;
     int visible_lines() const {
@@ -115,6 +114,14 @@ class Edit {
     size_t word_left(size_t from) const;
     size_t word_right(size_t from) const;
     void scroll_lines(int lines);
+    int text_area_width() const;
+    // The pixel columns the horizontal bar spans: the longest line with the caret's column after
+    // it, and any view EM_LINESCROLL took beyond that.
+    int scrolled_width() const {
+        return std::max(longest_line_ + 1, x_scroll_ + text_area_width());
+    }
+    void scroll_sideways_to(int x);
+    void on_hscroll(WORD code, WORD thumb);
     // The line and page steps the scroll bar and EM_SCROLL share; false for any other code.
     bool scroll_step(WPARAM code);
     void paint();
@@ -128,6 +135,7 @@ class Edit {
     // Made with a vertical scroll bar: an empty range hides it (taking WS_VSCROLL from the
     // style), so the style alone cannot tell whether to show it again once lines overflow.
     bool vertical_bar_ = false;
+    bool horizontal_bar_ = false; // the same for WS_HSCROLL
     std::string text_;
     size_t anchor_ = 0;
     size_t caret_ = 0;
@@ -145,6 +153,7 @@ class Edit {
     size_t top_line_ = 0;   // multi-line: first visible line
     size_t first_char_ = 0; // single-line: first visible character
     int x_scroll_ = 0;      // multi-line without wrapping: pixels scrolled left
+    int longest_line_ = 0;  // with a horizontal bar: the widest line's pixels
     bool focused_ = false;
     bool tracking_ = false;
 };
@@ -206,6 +215,12 @@ void Edit::relayout() {
         lines_.push_back({line_start, hard_end - line_start});
         if (end == std::string::npos) break;
         start = end + 2;
+    }
+    longest_line_ = 0;
+    if (horizontal_bar_ && !wraps()) {
+        MeasureScope m(hwnd_, font_);
+        for (const Line& l : lines_)
+            longest_line_ = std::max(longest_line_, text_width(m.dc(), display(l.start, l.length)));
     }
 }
 
@@ -272,14 +287,18 @@ void Edit::scroll_to_caret() {
         size_t line = line_of(caret_);
         size_t page = size_t(visible_lines());
         size_t old_top = top_line_;
+        int old_x = x_scroll_;
         if (line < top_line_) top_line_ = line;
         if (line >= top_line_ + page) top_line_ = line - page + 1;
         if (!wraps()) {
             int x = x_of(caret_) + x_scroll_ - r.left;
             if (x < x_scroll_) x_scroll_ = std::max(0, x - width / 3);
             if (x > x_scroll_ + width - 1) x_scroll_ = x - width + width / 3;
+            // With a bar, the view stays within the range the bar shows.
+            if (horizontal_bar_ && x_scroll_ != old_x)
+                x_scroll_ = std::min(x_scroll_, std::max(0, longest_line_ + 1 - width));
         }
-        if (old_top != top_line_) update_scroll_bars();
+        if (old_top != top_line_ || old_x != x_scroll_) update_scroll_bars();
     } else if (style() & ES_AUTOHSCROLL) {
         if (caret_ < first_char_) first_char_ = caret_;
         MeasureScope m(hwnd_, font_);
@@ -295,6 +314,16 @@ void Edit::update_scroll_bars() {
         int max = std::max(0, int(lines_.size()) - 1);
         SetScrollRange(hwnd_, SB_VERT, 0, max, FALSE);
         SetScrollPos(hwnd_, SB_VERT, int(top_line_), TRUE);
+    }
+    // After the vertical bar: showing or hiding it changes the width that is the page.
+    if (horizontal_bar_ && !wraps()) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMax = std::max(0, scrolled_width() - 1);
+        info.nPage = UINT(text_area_width());
+        info.nPos = x_scroll_;
+        SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
     }
 }
 
@@ -558,6 +587,52 @@ void Edit::scroll_lines(int lines) {
     redraw();
 }
 
+int Edit::text_area_width() const {
+    RECT r = format_rect();
+    return std::max(0, int(r.right - r.left));
+}
+
+void Edit::scroll_sideways_to(int x) {
+    x = std::clamp(x, 0, std::max(0, scrolled_width() - text_area_width()));
+    if (x == x_scroll_) return;
+    x_scroll_ = x;
+    update_scroll_bars();
+    update_caret();
+    redraw();
+}
+
+void Edit::on_hscroll(WORD code, WORD thumb) {
+    if (!multiline_ || wraps()) return;
+    int column = metrics_.average_width;
+    int page = text_area_width();
+    switch (code) {
+    case SB_LINELEFT:
+        scroll_sideways_to(x_scroll_ - column);
+        break;
+    case SB_LINERIGHT:
+        scroll_sideways_to(x_scroll_ + column);
+        break;
+    case SB_PAGELEFT:
+        scroll_sideways_to(x_scroll_ - page);
+        break;
+    case SB_PAGERIGHT:
+        scroll_sideways_to(x_scroll_ + page);
+        break;
+    case SB_LEFT:
+        scroll_sideways_to(0);
+        break;
+    case SB_RIGHT:
+        scroll_sideways_to(scrolled_width());
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        scroll_sideways_to(thumb);
+        break;
+    default:
+        break;
+    }
+}
+
 LRESULT Edit::get_line(WPARAM line, LPARAM buffer) const {
     auto* out = reinterpret_cast<char*>(buffer);
     if (!out) return 0;
@@ -602,6 +677,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
         relayout();
         scroll_to_caret();
+        update_scroll_bars();
         redraw();
         return 0;
     case WM_GETDLGCODE:
@@ -631,6 +707,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         relayout();
         scroll_to_caret();
+        update_scroll_bars();
         if (LOWORD(lparam)) redraw();
         return 0;
     case WM_GETFONT:
@@ -709,6 +786,9 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
+    case WM_HSCROLL:
+        on_hscroll(LOWORD(wparam), HIWORD(wparam));
+        return 0;
     case WM_CUT:
         cut();
         return 0;
@@ -781,6 +861,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         if (!multiline_) return FALSE;
         if (!wraps() && INT(wparam) != 0) {
             x_scroll_ = std::max(0, x_scroll_ + INT(wparam) * metrics_.average_width);
+            update_scroll_bars();
             redraw();
         }
         scroll_lines(INT(lparam));
@@ -825,6 +906,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         else
             set_rect_.reset();
         relayout();
+        update_scroll_bars();
         if (message == EM_SETRECT) redraw();
         return 0;
     case EM_SETMARGINS: {
@@ -834,6 +916,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         if (wparam & EC_RIGHTMARGIN)
             right_margin_ = right == SHORT(EC_USEFONTINFO) ? metrics_.average_width / 2 : right;
         relayout();
+        update_scroll_bars();
         redraw();
         return 0;
     }

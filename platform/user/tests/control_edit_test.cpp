@@ -1,8 +1,9 @@
 // Edit controls: notices and their order, limits, filters, selection rules, replace and
-// undo, the modify flag, read-only and password fields, and the line queries.
+// undo, the modify flag, read-only and password fields, the line queries and the scroll bars.
 #include "control_fixture.h"
 #include "testing/testing.h"
 
+#include "win/gdi.h"
 #include "win/user/controls.h"
 
 #include <string>
@@ -301,3 +302,125 @@ TEST_F(Edits, TheVerticalScrollBarComesBackWhenLinesOverflow) {
     GetScrollRange(e, SB_VERT, &low, &high);
     EXPECT_EQ(high, 1);
 }
+
+namespace {
+
+// A multi-line edit with a horizontal bar, in the system fixed font so that a line's width is
+// its length times one character's width, measured here by GDI apart from the control.
+class EditHorizontalBar : public Edits {
+  protected:
+    HWND make_wide(std::string_view text, DWORD style = ES_AUTOHSCROLL) {
+        HWND e = make("Edit", "", ES_MULTILINE | WS_HSCROLL | style, 103, 200, 80);
+        SendMessageA(e, WM_SETFONT, WPARAM(GetStockObject(SYSTEM_FIXED_FONT)), FALSE);
+        SetWindowTextA(e, std::string(text).c_str());
+        return e;
+    }
+    int char_width() {
+        HDC dc = GetDC(parent);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+        SIZE ten{};
+        GetTextExtentPoint32A(dc, "0123456789", 10, &ten);
+        SelectObject(dc, old);
+        ReleaseDC(parent, dc);
+        return int(ten.cx) / 10;
+    }
+    int text_area_width(HWND e) {
+        RECT r{};
+        SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        return int(r.right - r.left);
+    }
+    // The first pixel column shown, from where the control puts the text's first character.
+    int first_shown_column(HWND e) {
+        RECT r{};
+        SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        return int(r.left) - short(LOWORD(SendMessageA(e, EM_POSFROMCHAR, 0, 0)));
+    }
+    SCROLLINFO bar(HWND e) {
+        SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+        GetScrollInfo(e, SB_HORZ, &info);
+        return info;
+    }
+    static bool has_bar(HWND e) { return (GetWindowLongA(e, GWL_STYLE) & WS_HSCROLL) != 0; }
+};
+
+// The bar's own requests move the view within the longest line (60 characters, and the
+// caret's column after them), a line step being one character and a page the text area's
+// width.
+TEST_F(EditHorizontalBar, TheBarsRequestsScrollTheViewSideways) {
+    const int c = char_width();
+    HWND e = make_wide(std::string(10, 'a') + "\r\n" + std::string(60, 'b') + "\r\nc");
+    const int page = text_area_width(e);
+    const int last = 60 * c + 1 - page; // the last position: the caret's column at the right
+    ASSERT_GT(last, c + page) << "the steps below need a line wider than two pages";
+    SCROLLINFO at_start = bar(e);
+    EXPECT_EQ(at_start.nMin, 0);
+    EXPECT_EQ(at_start.nMax, 60 * c);
+    EXPECT_EQ(at_start.nPage, UINT(page));
+    EXPECT_EQ(at_start.nPos, 0);
+
+    struct Step {
+        const char* name;
+        WPARAM request;
+        int position;
+    } steps[] = {
+        {"line right", SB_LINERIGHT, c},
+        {"line right again", SB_LINERIGHT, 2 * c},
+        {"line left", SB_LINELEFT, c},
+        {"page right", SB_PAGERIGHT, c + page},
+        {"page left", SB_PAGELEFT, c},
+        {"right end", SB_RIGHT, last},
+        {"line right at the end", SB_LINERIGHT, last},
+        {"page right at the end", SB_PAGERIGHT, last},
+        {"left end", SB_LEFT, 0},
+        {"line left at the start", SB_LINELEFT, 0},
+        {"page left at the start", SB_PAGELEFT, 0},
+        {"thumb tracked", MAKEWPARAM(SB_THUMBTRACK, 37), 37},
+        {"thumb dropped", MAKEWPARAM(SB_THUMBPOSITION, 5 * c), 5 * c},
+        {"thumb beyond the end", MAKEWPARAM(SB_THUMBPOSITION, 9999), last},
+        {"end of scrolling", SB_ENDSCROLL, last},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(SendMessageA(e, WM_HSCROLL, s.request, 0), 0);
+        EXPECT_EQ(first_shown_column(e), s.position);
+        EXPECT_EQ(bar(e).nPos, s.position);
+    }
+}
+
+// Range, page and position follow the text, the caret's scrolling and the size; a bar with
+// nothing to scroll hides, and the view keeps its long lines whole (no wrapping) meanwhile.
+TEST_F(EditHorizontalBar, TheBarFollowsTextCaretAndSize) {
+    const int c = char_width();
+    for (DWORD style : {DWORD(ES_AUTOHSCROLL), DWORD(0)}) {
+        SCOPED_TRACE(style ? "auto-scrolled" : "bar alone");
+        HWND e = make_wide("short", style);
+        EXPECT_FALSE(has_bar(e)) << "five characters fit";
+
+        SendMessageA(e, EM_SETSEL, 5, 5);
+        const std::string wide = "\r\n" + std::string(80, 'w');
+        SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+        EXPECT_TRUE(has_bar(e));
+        EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 2);
+        SCOPED_TRACE("caret at the wide line's end");
+        const SCROLLINFO followed = bar(e);
+        EXPECT_EQ(followed.nMax, 80 * c);
+        EXPECT_EQ(followed.nPage, UINT(text_area_width(e)));
+        EXPECT_EQ(followed.nPos, 80 * c + 1 - text_area_width(e)) << "at the bar's right end";
+        EXPECT_EQ(followed.nPos, first_shown_column(e));
+
+        SendMessageA(e, WM_KEYDOWN, VK_HOME, 0); // the caret back to the line's start
+        EXPECT_EQ(bar(e).nPos, 0);
+        EXPECT_EQ(first_shown_column(e), 0);
+        EXPECT_EQ(bar(e).nMax, 80 * c);
+
+        SetWindowPos(e, nullptr, 0, 0, 300, 80, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_EQ(bar(e).nPage, UINT(text_area_width(e)));
+        EXPECT_GT(text_area_width(e), 250);
+
+        SetWindowTextA(e, "short again");
+        EXPECT_FALSE(has_bar(e));
+        DestroyWindow(e);
+    }
+}
+
+} // namespace
