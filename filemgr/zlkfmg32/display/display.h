@@ -58,6 +58,8 @@ HWND OtherDisplay(HGLOBAL* lphFS);
 
 // The seven display buttons and the menu follow the active display's selected count.
 void UpdateButtonStates(int nSelected);
+// The same, with the count the active display holds now (none when no display is active).
+void UpdateButtonsForActiveDisplay();
 
 // The views and orders of the View menu on a display.
 void SetBriefView(HWND hDisplay);

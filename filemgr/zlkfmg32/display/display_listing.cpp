@@ -115,13 +115,7 @@ int ChangeDisplayDirectory(HWND hChild, HWND hOwner, HGLOBAL hPath) {
         }
     }
     SetBusyState(BUSY_IDLE);
-    int selected = 0;
-    HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
-    if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
-        selected = state->selected;
-        UnlockDisplayState(active);
-    }
-    UpdateButtonStates(selected);
+    UpdateButtonsForActiveDisplay();
     SetCursor(previous);
     UpdateMainTitle();
     return result;

@@ -145,6 +145,16 @@ void PlaceButtonsAndSplitter(int nWidth, int nHeight) {
     }
 }
 
+void UpdateButtonsForActiveDisplay() {
+    int selected = 0;
+    HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
+    if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
+        selected = state->selected;
+        UnlockDisplayState(active);
+    }
+    UpdateButtonStates(selected);
+}
+
 void UpdateButtonStates(int nSelected) {
     FILEMGR_STATE& p = Program();
     if (!p.hButtons[0]) return;

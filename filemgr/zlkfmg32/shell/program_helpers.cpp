@@ -130,13 +130,7 @@ void enable_user_interface(bool enable) {
     if (enable) {
         give_focus_back();
         // The operation disabled the buttons; the selection it leaves decides them again.
-        int selected = 0;
-        HWND active = ActiveDisplay(nullptr, nullptr, nullptr);
-        if (LPDISPLAY_STATE state = active ? LockDisplayState(active) : nullptr) {
-            selected = state->selected;
-            UnlockDisplayState(active);
-        }
-        UpdateButtonStates(selected);
+        UpdateButtonsForActiveDisplay();
         return;
     }
     for (HWND button : p.hButtons)
