@@ -411,15 +411,23 @@ TEST_P(TerminalUserPath, UnderscoresShowAndTheLiveRowsComeBackAfterAMaximiseWhil
     for (int i = 0; i < 5; ++i) {
         x->click(maximised.x + maximised.width - frame_edge - arrow_side / 2, maximised.y + down_y);
     }
-    EXPECT_TRUE(kvt::testing::eventually([&] { return inked_cells(maximised) == "____"; }))
-        << "the live screen's bottom row shows \"" << inked_cells(maximised) << "\"";
+    // The clicks and the repaints they cause come after the server has taken them: the three
+    // rows are polled together, bounded, until they show the live screen again.
+    auto cursor_row_blank = [&] {
+        // Right of the cursor's cell.
+        return kvt::testing::share_of(kvt::testing::capture(*x, screen_row(maximised, 23)),
+                                      {cell_width, 0, 23 * cell_width, cell_height},
+                                      window_white) == 1.0;
+    };
+    kvt::testing::eventually([&] {
+        return inked_cells(maximised) == "____" &&
+               kvt::testing::capture(*x, prompt_row(maximised)).pixels == live &&
+               cursor_row_blank();
+    });
+    EXPECT_EQ(inked_cells(maximised), "____") << "the live screen's bottom row";
     EXPECT_TRUE(kvt::testing::capture(*x, prompt_row(maximised)).pixels == live)
         << "the prompt's row differs from what it showed before";
-    // Right of the cursor's cell.
-    EXPECT_EQ(kvt::testing::share_of(kvt::testing::capture(*x, screen_row(maximised, 23)),
-                                     {cell_width, 0, 23 * cell_width, cell_height}, window_white),
-              1.0)
-        << "the bottom row, where the cursor waits, is not blank";
+    EXPECT_TRUE(cursor_row_blank()) << "the bottom row, where the cursor waits, is not blank";
 }
 
 // File > Print > Terminal Screen makes a job of one page, and a continuous capture into a
