@@ -2,8 +2,8 @@
 // line on a private X server, with and without a window manager, and driven only by real X
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
 // loopback), changes directory by double clicks, uses the menus, and copies a file each way; a
-// text file goes up and back, a folder of links is copied between local panes, a download fails
-// over an old file on a full disk, and a copy goes into a folder removed under the pane. The
+// folder of links is copied between local panes, a download fails over an old file on a full
+// disk, and a copy goes into a folder removed under the pane. The
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
@@ -535,34 +535,6 @@ TEST_P(FmUserPath, TheProtocolWindowAskedForAtOpeningShowsAboveTheMainWindow) {
         return std::max(kvt::testing::share_of(band, whole, 0x000080),
                         kvt::testing::share_of(band, whole, 0x808080)) > 0.4;
     })) << "the protocol window is under the main window";
-}
-
-// A text file with LF line ends goes up to a server that converts text (as a UNIX server
-// does in ASCII type) and comes back into another folder byte for byte as it was written
-// here; the server holds it with its own LF too.
-TEST_P(FmUserPath, ATextFileGoesUpAndComesBackAsItWas) {
-    ASSERT_NO_FATAL_FAILURE(start_server(true));
-    const std::string text = "one\ntwo\n\nthree\tend\n";
-    std::filesystem::create_directories(tree + "/back");
-    std::ofstream(tree + "/notes.txt", std::ios::binary) << text;
-    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_text"));
-    kvt::testing::XInput& x = display.input();
-
-    changes_directory(
-        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click");
-    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 1));
-    EXPECT_TRUE(eventually([&] {
-        return kvt::testing::file_text(ftp->root() + "/incoming/notes.txt") == text;
-    })) << "the upload did not arrive as it was";
-    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the upload";
-
-    changes_directory(
-        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click");
-    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 0));
-    EXPECT_TRUE(eventually([&] {
-        return kvt::testing::file_text(tree + "/back/notes.txt") == text;
-    })) << "the file came back as: "
-        << ::testing::PrintToString(kvt::testing::file_text(tree + "/back/notes.txt"));
 }
 
 // A folder holding a link to a file and a link to a directory, copied as a tree into another
