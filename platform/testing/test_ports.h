@@ -91,4 +91,23 @@ inline std::uint16_t port_for_a_server(int type = SOCK_STREAM) {
     return detail::kernel_chosen_port(type);
 }
 
+// A TCP socket listening on a loopback port the kernel chose, held for as long as the caller keeps
+// it open (so no one else can take the port); the port goes to *port. -1 when it cannot listen.
+inline int listen_on_loopback(std::uint16_t* port, int backlog = 1) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(s, backlog) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(s);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return s;
+}
+
 } // namespace kvt::testing

@@ -18,6 +18,7 @@
 #include "terminal_main.h"
 
 #include "testing/private_root.h"
+#include "testing/test_ports.h"
 #include "win/dde.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -128,18 +129,11 @@ void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
 double run_session(const std::string& root, const std::string& text, const std::string& go) {
     g_end = {};
     g_sending_started = 0;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::uint16_t port = 0;
+    const int listener = kvt::testing::listen_on_loopback(&port);
     std::thread host(scripted_host, listener, &text, go);
     SetTimer(nullptr, 0, 5, watch);
-    const std::string command =
-        "C:\\PROFILES\\bench.pqv /port " + std::to_string(ntohs(a.sin_port));
+    const std::string command = "C:\\PROFILES\\bench.pqv /port " + std::to_string(port);
     TerminalMain(GetModuleHandleA(nullptr), nullptr, command.c_str(), SW_SHOW);
     host.join();
     ::close(listener);

@@ -29,6 +29,7 @@
 
 #include "root.h"
 #include "testing/private_root.h"
+#include "testing/test_ports.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -82,20 +83,6 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A listening socket on an unused loopback port.
-int loopback_listener(int* port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return listener;
-}
-
 // Sends the text and then half-closes, so that a telnet client sees the end right behind the
 // last byte and ends then, while whatever it sends is still read: the host's close never
 // races data the client has not yet read. The connection is closed once the client closes it.
@@ -117,8 +104,8 @@ void send_then_half_close(int connection, const std::string& text) {
 // The scripted host alone, for other terminals' telnet clients. The port file appears whole
 // (written aside and renamed), so a script waiting for it never reads half a number.
 int serve(const std::string& text, const std::string& port_file) {
-    int port = 0;
-    const int listener = loopback_listener(&port);
+    std::uint16_t port = 0;
+    const int listener = kvt::testing::listen_on_loopback(&port);
     write_file(port_file + ".part", std::to_string(port) + "\n");
     std::filesystem::rename(port_file + ".part", port_file);
     constexpr int kIdleMilliseconds = 120 * 1000;
@@ -201,7 +188,9 @@ int main(int argc, char** argv) {
             "/bin/sh -c 'stty raw -echo; cat " + file + "; sleep 2'", "", true);
         port = telnetd->port();
     } else {
-        listener = loopback_listener(&port);
+        std::uint16_t listening_port = 0;
+        listener = kvt::testing::listen_on_loopback(&listening_port);
+        port = listening_port;
         host_thread = std::thread(scripted_host, listener, &text);
     }
     SetTimer(nullptr, 0, 5, watch);
