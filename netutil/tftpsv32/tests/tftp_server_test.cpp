@@ -692,7 +692,8 @@ TEST_F(TftpServer, OnlyAVerboseLogHasPacketLines) {
         server_->wait_running_copies(1, 10s);
         server_.reset();
     }
-    std::filesystem::remove(local("one"));
+    // tftp-hpa's client leaves an empty file for a get the server refused.
+    for (const char* name : {"one", "missing"}) std::filesystem::remove(local(name));
 }
 
 } // namespace
