@@ -18,6 +18,8 @@ struct NameOrOrdinal {
 
     static NameOrOrdinal from_ordinal(uint16_t value) { return {true, value, {}}; }
     static NameOrOrdinal from_name(std::u16string text) { return {false, 0, std::move(text)}; }
+    // Written as a lone zero WORD: no menu, no class of its own, no text.
+    bool empty() const { return !is_ordinal && name.empty(); }
 };
 
 class ByteWriter {

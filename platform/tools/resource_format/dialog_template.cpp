@@ -53,7 +53,7 @@ std::vector<uint8_t> write_dialog(const Dialog& d) {
             out.u16(uint16_t(c.id));
         out.name_or_ordinal(c.window_class);
         out.name_or_ordinal(c.text);
-        out.u16(uint16_t(c.creation_data.size()));
+        out.u16(creation_data_size_word(c.creation_data.size(), d.extended));
         out.bytes(c.creation_data);
     }
     return out.take();

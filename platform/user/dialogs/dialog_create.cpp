@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kvt::user {
 namespace {
@@ -29,40 +31,56 @@ void set_dialog_shown_hook(DialogShownHook hook) {
 namespace kvt::user::dialogs {
 namespace {
 
+using resource_format::Dialog;
+using resource_format::DialogControl;
+using resource_format::NameOrOrdinal;
+
 int scale(int value, int numerator, int denominator) {
     long long product = static_cast<long long>(value) * numerator;
     long long half = denominator / 2;
     return int(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
-HFONT create_template_font(const DialogTemplate& t) {
-    if (!t.has_font || t.point_size == 0x7FFF) return nullptr; // the system font
+HFONT create_template_font(const Dialog& t) {
+    if (!t.has_font || t.font.point_size == 0x7FFF) return nullptr; // the system font
     HDC dc = CreateCompatibleDC(nullptr);
     int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) DeleteDC(dc);
     if (dpi <= 0) dpi = 96;
     LOGFONTA lf{};
-    lf.lfHeight = -scale(t.point_size, dpi, 72);
-    lf.lfWeight = t.extended ? t.weight : FW_NORMAL;
-    lf.lfItalic = t.italic ? 1 : 0;
-    lf.lfCharSet = t.extended ? t.charset : BYTE(DEFAULT_CHARSET);
-    size_t n = std::min(t.face.size(), sizeof lf.lfFaceName - 1);
-    std::memcpy(lf.lfFaceName, t.face.data(), n);
+    lf.lfHeight = -scale(t.font.point_size, dpi, 72);
+    lf.lfWeight = t.extended ? t.font.weight : FW_NORMAL;
+    lf.lfItalic = t.font.italic ? 1 : 0;
+    lf.lfCharSet = t.extended ? t.font.charset : BYTE(DEFAULT_CHARSET);
+    std::string face = ansi_text(t.font.face);
+    size_t n = std::min(face.size(), sizeof lf.lfFaceName - 1);
+    std::memcpy(lf.lfFaceName, face.data(), n);
     return CreateFontIndirectA(&lf);
 }
 
-LPCSTR class_of(const NameOrId& c, std::string& storage) {
-    if (c.is_id) {
-        if (LPCSTR name = predefined_class_name(c.id)) return name;
-        return MAKEINTATOM(c.id);
+LPCSTR class_of(const NameOrOrdinal& c, std::string& storage) {
+    if (c.is_ordinal) {
+        if (LPCSTR name = predefined_class_name(c.ordinal)) return name;
+        return MAKEINTATOM(c.ordinal);
     }
-    storage = c.name;
+    storage = ansi_text(c.name);
     return storage.c_str();
 }
 
-std::string text_of(const NameOrId& t) {
-    if (t.is_id) return "#" + std::to_string(t.id);
-    return t.name;
+std::string text_of(const NameOrOrdinal& t) {
+    if (t.is_ordinal) return "#" + std::to_string(t.ordinal);
+    return ansi_text(t.name);
+}
+
+// The creation data as the control is handed it: the template's size word, then the bytes.
+std::vector<BYTE> creation_block(const DialogControl& item, bool extended) {
+    if (item.creation_data.empty()) return {};
+    WORD size_word = resource_format::creation_data_size_word(item.creation_data.size(), extended);
+    std::vector<BYTE> block(sizeof size_word + item.creation_data.size());
+    std::memcpy(block.data(), &size_word, sizeof size_word);
+    std::copy(item.creation_data.begin(), item.creation_data.end(),
+              block.begin() + sizeof size_word);
+    return block;
 }
 
 // The top-level window a dialog's parent belongs to: the owner a modal loop disables.
@@ -72,12 +90,12 @@ HWND owner_top_level(HWND parent) {
     return top;
 }
 
-std::optional<DialogTemplate> read_template(const DialogRequest& request) {
+std::optional<Dialog> read_template(const DialogRequest& request) {
     if (request.template_bytes.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
-    auto parsed = parse_dialog_template(request.template_bytes);
+    auto parsed = resource_format::read_dialog(request.template_bytes);
     if (!parsed) SetLastError(ERROR_INVALID_PARAMETER);
     return parsed;
 }
@@ -94,7 +112,7 @@ void enable_owner_again(DialogState& state) {
 HWND create_dialog(const DialogRequest& request, bool modal) {
     auto parsed = read_template(request);
     if (!parsed) return nullptr;
-    const DialogTemplate& t = *parsed;
+    const Dialog& t = *parsed;
     if (request.parent && !IsWindow(request.parent)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -138,17 +156,20 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
     std::string class_storage;
     LPCSTR dialog_class =
         t.window_class.empty() ? WC_DIALOG : class_of(t.window_class, class_storage);
-    HWND hwnd = CreateWindowExA(ex_style, dialog_class, t.caption.c_str(), style & ~WS_VISIBLE,
+    std::string caption = ansi_text(t.caption);
+    HWND hwnd = CreateWindowExA(ex_style, dialog_class, caption.c_str(), style & ~WS_VISIBLE,
                                 origin.x, origin.y, width, height, request.parent, nullptr,
                                 request.instance, reinterpret_cast<LPVOID>(request.param));
     if (!hwnd) {
         if (font) DeleteObject(font);
         return nullptr;
     }
-    if (!t.menu.empty())
+    if (!t.menu.empty()) {
+        std::string menu_name = ansi_text(t.menu.name);
         kvt::user::menus::attach_template_menu(hwnd, request.instance,
-                                               t.menu.is_id ? MAKEINTRESOURCEA(t.menu.id)
-                                                            : t.menu.name.c_str());
+                                               t.menu.is_ordinal ? MAKEINTRESOURCEA(t.menu.ordinal)
+                                                                 : menu_name.c_str());
+    }
     auto state = make_dialog_state(hwnd);
     state->proc = request.proc;
     state->font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -168,15 +189,15 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
     SetWindowLongPtrA(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(request.proc));
     if (t.has_font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
 
-    for (const TemplateItem& item : t.items) {
+    for (const DialogControl& item : t.controls) {
         std::string item_class_storage;
         LPCSTR item_class = class_of(item.window_class, item_class_storage);
         std::string text = text_of(item.text);
         RECT r{scale(item.x, int(units.cx), 4), scale(item.y, int(units.cy), 8),
                scale(item.x + item.cx, int(units.cx), 4),
                scale(item.y + item.cy, int(units.cy), 8)};
-        LPVOID data =
-            item.creation_data.empty() ? nullptr : const_cast<BYTE*>(item.creation_data.data());
+        std::vector<BYTE> creation_data = creation_block(item, t.extended);
+        LPVOID data = creation_data.empty() ? nullptr : creation_data.data();
         DWORD item_style = (item.style | WS_CHILD) & ~WS_POPUP;
         DWORD item_ex_style = item.ex_style | WS_EX_NOPARENTNOTIFY;
         if (item_style & WS_BORDER) {

@@ -2,10 +2,13 @@
 // dialog units of the template's font, the item text, number and button functions, and
 // DefDlgProc's DWLP_MSGRESULT and defaults.
 #include "dialog_template_builder.h"
+#include "resource_format/dialog_template.h"
 #include "testing/testing.h"
-#include "user/dialogs/dialog_template.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace kvt::user::tests;
 
@@ -93,19 +96,19 @@ TEST(DialogTemplates, BothFormsParseAndEveryTruncationIsRefused) {
         spec.face = "Sans";
         spec.point_size = 9;
         auto bytes = build_template(spec);
-        auto parsed = kvt::user::dialogs::parse_dialog_template(bytes);
+        auto parsed = kvt::resource_format::read_dialog(bytes);
         ASSERT_TRUE(parsed) << extended;
         EXPECT_EQ(parsed->extended, extended);
-        EXPECT_EQ(parsed->caption, "Test dialog");
-        EXPECT_EQ(parsed->face, "Sans");
-        EXPECT_EQ(parsed->point_size, 9);
-        ASSERT_EQ(parsed->items.size(), 5u);
-        EXPECT_TRUE(parsed->items[0].window_class.is_id);
-        EXPECT_EQ(parsed->items[0].window_class.id, edit_class);
-        EXPECT_EQ(parsed->items[4].text.name, "Check");
-        EXPECT_EQ(parsed->items[4].id, DWORD(id_check));
+        EXPECT_EQ(parsed->caption, u"Test dialog");
+        EXPECT_EQ(parsed->font.face, u"Sans");
+        EXPECT_EQ(parsed->font.point_size, 9);
+        ASSERT_EQ(parsed->controls.size(), 5u);
+        EXPECT_TRUE(parsed->controls[0].window_class.is_ordinal);
+        EXPECT_EQ(parsed->controls[0].window_class.ordinal, edit_class);
+        EXPECT_EQ(parsed->controls[4].text.name, u"Check");
+        EXPECT_EQ(parsed->controls[4].id, DWORD(id_check));
         for (size_t size = 0; size < bytes.size(); ++size)
-            EXPECT_FALSE(kvt::user::dialogs::parse_dialog_template({bytes.data(), size}))
+            EXPECT_FALSE(kvt::resource_format::read_dialog({bytes.data(), size}))
                 << extended << " " << size;
     }
 }
@@ -166,6 +169,71 @@ TEST(DialogUnits, AnUnknownClassFailsTheDialogUnlessNoFailCreateIsSet) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetDlgItem(dialog, 99), nullptr);
     EXPECT_NE(GetDlgItem(dialog, id_check), nullptr);
+}
+
+// What a control's WM_CREATE was handed as creation data, read as the template's form says:
+// the size word counts itself in a plain item, not in an extended one.
+bool probe_extended = false;
+std::vector<BYTE> probe_creation_data;
+
+LRESULT CALLBACK creation_probe(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
+        probe_creation_data.clear();
+        if (auto* data = static_cast<const BYTE*>(create->lpCreateParams)) {
+            size_t size_word = data[0] | data[1] << 8;
+            size_t total = probe_extended ? 2 + size_word : std::max<size_t>(size_word, 2);
+            probe_creation_data.assign(data, data + total);
+        }
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The template holds UTF-16; the windows get the ANSI code page's text (UTF-8 here), and a
+// control its creation data behind the size word the template gave it.
+TEST(DialogTemplates, WindowsGetTheTemplatesTextAndCreationData) {
+    WNDCLASSA probe{};
+    probe.lpfnWndProc = creation_probe;
+    probe.lpszClassName = "KvtCreationProbe";
+    ASSERT_TRUE(RegisterClassA(&probe));
+    namespace format = kvt::resource_format;
+    for (bool extended : {false, true}) {
+        format::Dialog d;
+        d.extended = extended;
+        d.style = WS_POPUP | WS_CAPTION;
+        d.cx = 100;
+        d.cy = 50;
+        d.caption = u"Größe ☺";
+        format::DialogControl text;
+        text.style = WS_CHILD | WS_VISIBLE;
+        text.cx = 40;
+        text.cy = 10;
+        text.id = id_edit;
+        text.window_class = format::NameOrOrdinal::from_ordinal(static_class);
+        text.text = format::NameOrOrdinal::from_name(u"grün");
+        format::DialogControl probed = text;
+        probed.id = id_check;
+        probed.window_class = format::NameOrOrdinal::from_name(u"KvtCreationProbe");
+        probed.creation_data = {0xAA, 0xBB, 0xCC};
+        d.controls = {text, probed};
+        std::vector<uint8_t> bytes = format::write_dialog(d);
+        bytes.resize((bytes.size() + 3) / 4 * 4);
+        probe_extended = extended;
+        probe_creation_data.clear();
+        HWND dialog =
+            CreateDialogIndirectParamA(nullptr, as_template(bytes), nullptr, answering_dialog, 0);
+        ASSERT_NE(dialog, nullptr) << extended;
+        char caption[32] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Größe ☺") << extended;
+        char item_text[16] = {};
+        GetDlgItemTextA(dialog, id_edit, item_text, sizeof item_text);
+        EXPECT_STREQ(item_text, "grün") << extended;
+        BYTE size_word = extended ? 3 : 5; // a plain item's word counts itself
+        EXPECT_EQ(probe_creation_data, (std::vector<BYTE>{size_word, 0, 0xAA, 0xBB, 0xCC}))
+            << extended;
+        DestroyWindow(dialog);
+    }
 }
 
 class DialogItems : public ::testing::Test {
