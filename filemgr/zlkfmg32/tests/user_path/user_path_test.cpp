@@ -2,8 +2,8 @@
 // line on a private X server, with and without a window manager, and driven only by real X
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
 // loopback), changes directory by double clicks, uses the menus, and copies a file each way; a
-// folder of links is copied between local panes, a download fails over an old file on a full
-// disk, and a copy goes into a folder removed under the pane. The
+// text file goes up and back, a folder of links is copied between local panes, a download fails
+// over an old file on a full disk, and a copy goes into a folder removed under the pane. The
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
@@ -75,10 +75,13 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
     return buttons;
 }
 
-// Whether the picture shows `words` as a message box writes them. The words are the test's own;
-// only their picture comes from the layer: drawn here in its system font, dark on light, their
-// ink is looked for pixel for pixel anywhere in the picture (one letter changed does not match).
-bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words) {
+// Whether the picture shows `words` as a message box (or, on the list's white, a pane's path
+// row) writes them. The words are the test's own; only their picture comes from the layer:
+// drawn here in its system font, dark on the background given (the letters' smoothed edges
+// depend on it), their ink is looked for pixel for pixel anywhere in the picture (one letter
+// changed does not match).
+bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words,
+                 COLORREF background = RGB(192, 192, 192)) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     constexpr UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
@@ -90,7 +93,7 @@ bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words)
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old_bitmap = SelectObject(dc, section);
-    HBRUSH face = CreateSolidBrush(RGB(192, 192, 192));
+    HBRUSH face = CreateSolidBrush(background);
     FillRect(dc, &size, face);
     DeleteObject(face);
     SetBkMode(dc, TRANSPARENT);
@@ -122,6 +125,13 @@ bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words)
                 return true;
         }
     return false;
+}
+
+// The pixels of a picture dark enough to be letters (their smoothed edges are not black).
+long dark_pixels(const kvt::testing::Screenshot& shot) {
+    return std::count_if(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;
+    });
 }
 
 // The caption of the program's message boxes.
@@ -198,6 +208,10 @@ class FmUserPath : public kvt::testing::WalkTest {
         return {window.x + 20, entry_y(pane, 0) - 8, 380, 4 * list_row};
     }
     ScreenRect path_row(int pane) const { return {window.x + 30, entry_y(pane, -1) - 7, 370, 14}; }
+    // The path row with the whole height of its letters, clear of the first entry's.
+    ScreenRect path_letters(int pane) const {
+        return {window.x + 20, entry_y(pane, -1) - 9, 380, 19};
+    }
 
     // The program drops input while it is busy (its interface is disabled then), as it would a
     // user's: each step waits until what it acted on shows the effect.
@@ -209,6 +223,11 @@ class FmUserPath : public kvt::testing::WalkTest {
         EXPECT_TRUE(eventually([&] { return kvt::testing::capture(x, area).pixels != before; }))
             << what;
     }
+    // Whether the pane shows an entry in this row: its name's dark letters.
+    bool lists_entry(int pane, int entry) {
+        const ScreenRect cell{window.x + 45, entry_y(pane, entry) - 5, 90, 10};
+        return dark_pixels(kvt::testing::capture(display.input(), cell)) > 20;
+    }
     // A change of directory grays the menu bar's titles while it runs: it is over once the
     // titles are drawn enabled (black) again.
     bool idle() {
@@ -216,17 +235,25 @@ class FmUserPath : public kvt::testing::WalkTest {
         auto titles = kvt::testing::capture(display.input(), menu_titles);
         return kvt::testing::share_of(titles, {0, 0, titles.width, titles.height}, 0) > 0.02;
     }
-    // The pane's path row shows another path once `act` has changed its directory, and the
-    // program is idle again; the first pixels a double click changes are its first click's
-    // selection.
-    void changes_directory(int pane, const std::function<void()>& act, const std::string& how) {
+    // The pane's path row shows `path` (the part after the pane's title, as the path bar draws
+    // it) once `act` has changed its directory, and the program is idle again. Only the new
+    // path's letters tell: a pane that has just opened may not have painted its path bar yet,
+    // and the first click of a double click then paints the old path while the program is
+    // still to change directory (and drops a click that comes meanwhile). The row also differs
+    // from what it showed before, for a path that the old one begins with.
+    void changes_directory(int pane, const std::function<void()>& act, const std::string& how,
+                           const std::string& path) {
         kvt::testing::XInput& x = display.input();
         const auto before = kvt::testing::capture(x, path_row(pane)).pixels;
         act();
         EXPECT_TRUE(eventually([&] {
-            return kvt::testing::capture(x, path_row(pane)).pixels != before && idle();
+            const auto now = kvt::testing::capture(x, path_row(pane));
+            return now.pixels != before &&
+                   shows_words(kvt::testing::capture(x, path_letters(pane)), path,
+                               RGB(255, 255, 255)) &&
+                   idle();
         })) << how
-            << " changed no directory in pane " << pane;
+            << " did not show " << path << " in pane " << pane;
     }
 
     // The Copy button copies the selection to the other pane at once; it waits until its
@@ -320,9 +347,9 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
 
     const int name_x = window.x + name_offset;
     const ScreenRect panes{window.x + 20, window.y + 45, 380, 250};
-    auto change_directory = [&](int pane) {
+    auto change_directory = [&](int pane, const std::string& path) {
         changes_directory(
-            pane, [&] { x.double_click(name_x, entry_y(pane, 0)); }, "the double click");
+            pane, [&] { x.double_click(name_x, entry_y(pane, 0)); }, "the double click", path);
     };
 
     // Down: a click on remote.txt (incoming comes first) selects it, and Copy puts it in the
@@ -341,8 +368,8 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
     // inactive local pane opens sub. The menus still answer after the changes of directory:
     // File > Copy opens its dialog (left with Escape); then the button sends inner.txt, the
     // entry selected in sub, to the server.
-    change_directory(1);
-    change_directory(0);
+    change_directory(1, "/incoming");
+    change_directory(0, "\\tree\\sub");
     x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
     x.key("f", true);
     x.key("c");
@@ -451,7 +478,8 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
 
     // The server's pane is the active one: a double click opens incoming.
     changes_directory(
-        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click");
+        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click",
+        "/incoming");
     down_after_change(1);
     view_by_keys();
     EXPECT_TRUE(viewed("from two")) << "View did not act on two.txt";
@@ -459,7 +487,7 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
 
     key("F6", 0, false, true);
     changes_directory(
-        0, [&] { x.key("Return"); }, "Enter");
+        0, [&] { x.key("Return"); }, "Enter", "\\tree\\sub dir");
     key("F6", 1, false, true);
     key("F6", 0, false, true);
     down_after_change(0);
@@ -468,7 +496,7 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
 
     changes_directory(
-        0, [&] { x.key("BackSpace"); }, "Backspace");
+        0, [&] { x.key("BackSpace"); }, "Backspace", "\\tree");
     down_after_change(0);
     view_by_keys();
     EXPECT_TRUE(viewed("top")) << "View did not act on top.txt";
@@ -535,6 +563,40 @@ TEST_P(FmUserPath, TheProtocolWindowAskedForAtOpeningShowsAboveTheMainWindow) {
         return std::max(kvt::testing::share_of(band, whole, 0x000080),
                         kvt::testing::share_of(band, whole, 0x808080)) > 0.4;
     })) << "the protocol window is under the main window";
+}
+
+// A text file with LF line ends goes up to a server that converts text (as a UNIX server
+// does in ASCII type) and comes back into another folder byte for byte as it was written
+// here; the server holds it with its own LF too.
+TEST_P(FmUserPath, ATextFileGoesUpAndComesBackAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(start_server(true));
+    const std::string text = "one\ntwo\n\nthree\tend\n";
+    std::filesystem::create_directories(tree + "/back");
+    std::ofstream(tree + "/notes.txt", std::ios::binary) << text;
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_text"));
+    kvt::testing::XInput& x = display.input();
+
+    changes_directory(
+        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click",
+        "/incoming");
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 1));
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(ftp->root() + "/incoming/notes.txt") == text;
+    })) << "the upload did not arrive as it was";
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the upload";
+
+    // The server's pane is read again after the upload; the user takes the file from it once
+    // it is listed there.
+    EXPECT_TRUE(eventually([&] { return lists_entry(1, 0); })) << "the server's pane lists nothing";
+
+    changes_directory(
+        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click",
+        "\\tree\\back");
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 0));
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(tree + "/back/notes.txt") == text;
+    })) << "the file came back as: "
+        << ::testing::PrintToString(kvt::testing::file_text(tree + "/back/notes.txt"));
 }
 
 // A folder holding a link to a file and a link to a directory, copied as a tree into another
@@ -646,7 +708,8 @@ TEST_P(FmUserPath, ACopyIntoAFolderRemovedAfterItOpenedEndsWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_gone"));
     kvt::testing::XInput& x = display.input();
     changes_directory(
-        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click");
+        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click",
+        "\\tree\\gone");
     std::filesystem::remove_all(tree + "/gone");
 
     ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
