@@ -144,6 +144,13 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         x->key("Return");
         auto main = wait_for("(01) - 127.0.0.1", 30s);
         EXPECT_TRUE(x->wait_gone("Open Session", 10s)) << "the Open Session dialog stays";
+        // The login asks for the terminal's attributes and cursor position first; on a busy
+        // machine it may start after the window shows, and answers sent then would land among
+        // the keys a step types. A user types once the host's prompt is there.
+        EXPECT_TRUE(!main ||
+                    kvt::testing::eventually(
+                        [&] { return host.recorded().find('R') != std::string::npos; }, 30s))
+            << "the terminal never answered the login's questions: " << host.recorded();
         return main;
     }
 
@@ -159,9 +166,6 @@ TEST_P(TerminalUserPath, OpensTheSessionTypesToTheHostAndOpensTheKeyboardWindow)
     auto main = open_session(host, root, desktop);
     ASSERT_TRUE(main) << "the session did not open";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (host.recorded().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms); // the login answers its first questions
-
     x->move_pointer(centre(*main).x, centre(*main).y);
     x->type("hello-host\r");
     while (host.recorded().find("hello-host\r") == std::string::npos &&
@@ -256,7 +260,7 @@ TEST_P(TerminalUserPath, TheActiveKeypadStaysOverTheTerminalThatTakesTheKeys) {
     while (host.recorded().find("after-keypad\r") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    EXPECT_NE(host.recorded().find("after-keypad\r"), std::string::npos);
+    EXPECT_NE(host.recorded().find("after-keypad\r"), std::string::npos) << host.recorded();
     const double white_before = kvt::testing::share_of(shown, whole, window_white);
     EXPECT_LT(kvt::testing::share_of(kvt::testing::capture(*x, cells), whole, window_white),
               white_before + 0.05)
