@@ -47,6 +47,8 @@ std::vector<uint8_t> build_error(unsigned number);
 // An ERROR packet with a text of the server's own beside the table's.
 std::vector<uint8_t> build_error(uint16_t code, std::string_view text);
 inline constexpr std::string_view busy_text = "server busy";
+// A transfer ended because the copy serving it was closed.
+inline constexpr std::string_view stopped_text = "server stopped";
 std::vector<uint8_t> build_ack(uint16_t block);
 // DATA header in front of the bytes already placed after it.
 void put_data_header(std::span<uint8_t, max_packet> packet, uint16_t block);

@@ -29,7 +29,7 @@ enum class State {
 constexpr unsigned wait_ticks = 5;
 constexpr unsigned max_retransmissions = 5;
 
-enum class Wait { Packet, Timeout, Failure };
+enum class Wait { Packet, Timeout, Stopped, Failure };
 
 class Session {
   public:
@@ -179,6 +179,12 @@ void Session::exchange() {
     WSAAsyncSelect(socket_, host_.window, host_.packet_message, FD_READ);
     while (!done_) {
         switch (wait_for_packet()) {
+        case Wait::Stopped:
+            // The client is told, rather than left to retry against a copy that is gone.
+            host_.log.line("Getpack failure");
+            send_packet(build_error(uint16_t(ErrorCode::NotDefined), stopped_text), "Error",
+                        "Send Error. Socket = %d");
+            return;
         case Wait::Failure:
             host_.log.line("Getpack failure");
             return;
@@ -350,7 +356,7 @@ bool Session::store_written_file() {
 Wait Session::wait_for_packet() {
     const unsigned start = host_.ticks;
     for (;;) {
-        if (host_.stop_requested) return Wait::Failure;
+        if (host_.stop_requested) return Wait::Stopped;
         if (host_.packet_waiting) {
             host_.packet_waiting = false;
             return Wait::Packet;

@@ -10,6 +10,7 @@
 #include "win/kernel/errors.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -107,8 +108,24 @@ void dispatch(std::span<const std::byte> datagram, pid_t sender, std::string rep
     handler(packet);
 }
 
+// The user this process had when it joined the desktop: the desktop's own user. A process
+// that gives up root later (a server that serves as an ordinary user) still belongs to the
+// desktop that started it, and its user's closes and messages must still reach it.
+std::atomic<int64_t> desktop_user{-1};
+
+uid_t user_of_desktop() {
+    int64_t user = desktop_user.load();
+    if (user < 0) {
+        int64_t unset = -1;
+        user = int64_t(::geteuid());
+        if (!desktop_user.compare_exchange_strong(unset, user)) user = unset;
+    }
+    return uid_t(user);
+}
+
 // The sending process of a datagram received with SO_PASSCRED; nothing when it came from
-// another user (or without credentials), so that only the desktop's own user reaches us.
+// another user (or without credentials), so that only the desktop's own user, or this process
+// itself, reaches us.
 std::optional<pid_t> sender_of(msghdr& message) {
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_CREDENTIALS ||
@@ -116,7 +133,9 @@ std::optional<pid_t> sender_of(msghdr& message) {
             continue;
         ucred credentials;
         std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
-        if (credentials.uid != ::geteuid() || credentials.pid <= 0) return std::nullopt;
+        if (credentials.pid <= 0) return std::nullopt;
+        if (credentials.uid != user_of_desktop() && credentials.pid != kvt::own_pid())
+            return std::nullopt;
         return credentials.pid;
     }
     return std::nullopt;
@@ -180,6 +199,7 @@ void remove_own_socket() {
 
 bool start_locked(Channel& c) {
     if (c.started) return true;
+    user_of_desktop();
     if (c.dir_fd < 0) c.dir_fd = ::open(desktop_dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {

@@ -38,6 +38,8 @@ class Server {
     Server& operator=(const Server&) = delete;
 
     uint16_t port() const { return port_; }
+    // The copy started first, which serves the first request.
+    pid_t first_copy() const { return group_; }
     // Waits until a copy listens on the port; false after the time limit.
     bool wait_listening(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
     // Reaps the copies that have ended so far and names the signals any of them died by

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +91,29 @@ KVT_CHILD_MAIN(speak_as_nobody) {
         ::setresuid(nobody, nobody, nobody) != 0)
         return 21;
     return send_framed(fd, uint32_t(::getpid()), "from nobody") ? 0 : 22;
+}
+
+// Joins the desktop, then gives up root as a server does once it serves; exits 0 once a packet
+// of the desktop's user (the parent, still root) is heard after that, 1 when none comes.
+KVT_CHILD_MAIN(hear_after_giving_up_root) {
+    static std::mutex mutex;
+    static std::condition_variable arrived;
+    static bool dropped = false, heard = false;
+    if (!kvt::set_packet_handler(test_kind, [](const kvt::Packet&) {
+            std::lock_guard lock(mutex);
+            heard = dropped;
+            arrived.notify_all();
+        }))
+        return 20;
+    {
+        std::lock_guard lock(mutex);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            return 21;
+        dropped = true;
+    }
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(5), [] { return heard; }) ? 0 : 1;
 }
 
 // A directory of the test's own, removed at the end.
@@ -262,6 +287,25 @@ TEST_F(DesktopSocket, DropsPacketsOfAnotherUser) {
     auto got = heard_until("after nobody");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].second, "after nobody");
+}
+
+// A process that gives up root after it joined stays on its user's desktop: its user's
+// packets (a close posted to its window) still reach it.
+TEST(DesktopUser, AProcessThatGaveUpRootStillHearsIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving up root needs root";
+    const pid_t child = kvt::testing::spawn_child("hear_after_giving_up_root");
+    std::atomic<bool> done{false};
+    // Sent again and again: the child takes only those that come after it gave up root.
+    std::thread sender([&] {
+        const std::string payload = "to the child";
+        while (!done) {
+            kvt::send_packet(child, test_kind, std::as_bytes(std::span(payload)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(kvt::testing::wait_child(child, std::chrono::seconds(10)), 0);
+    done = true;
+    sender.join();
 }
 
 } // namespace
