@@ -4,6 +4,7 @@
 // POSIX first: Winsock's names are macros that would rename its declarations.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -51,6 +52,7 @@ class Session {
     bool write_data(std::span<const uint8_t> data);
     bool store_written_file();
     Wait wait_for_packet();
+    bool answered_while_watching();
     int send_packet(std::span<const uint8_t> packet, const char* what, const char* debug_what);
     void send_error(unsigned number);
     void refuse(std::vector<uint8_t> packet);
@@ -81,6 +83,8 @@ class Session {
     uint16_t block_ = 0;
     bool sent_any_ = false;
     unsigned retransmissions_ = 0;
+    // Waits left before the socket is watched again after a watch that saw nothing.
+    unsigned waits_unwatched_ = 0;
     State state_ = State::Starting;
     std::string file_name_;
     bool done_ = false;
@@ -351,10 +355,11 @@ bool Session::store_written_file() {
 }
 
 // Waits for a packet from anyone, keeping the window's messages flowing; a timeout after
-// more than five timer ticks. GetMessage sleeps until the socket, the timer or another message
-// wakes it: nothing spins and nothing sleeps past an arrival.
+// more than five timer ticks. After a moment's watch of the socket, GetMessage sleeps until the
+// socket, the timer or another message wakes it: nothing sleeps past an arrival.
 Wait Session::wait_for_packet() {
     const unsigned start = host_.ticks;
+    if (answered_while_watching()) return Wait::Packet;
     for (;;) {
         if (host_.stop_requested) return Wait::Stopped;
         if (host_.packet_waiting) {
@@ -367,6 +372,27 @@ Wait Session::wait_for_packet() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+// A peer on a near link answers a packet within microseconds, far sooner than a sleeping
+// process is woken and scheduled again; the lock-step transfer's pace is that round trip. So the
+// socket is watched for a moment before the wait sleeps. A peer that was not in time is not
+// watched for again for a while: a distant or slow one costs the watching only now and then.
+bool Session::answered_while_watching() {
+    constexpr auto watch = std::chrono::microseconds(200);
+    constexpr unsigned waits_between_tries = 64;
+    if (waits_unwatched_ > 0) {
+        --waits_unwatched_;
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + watch;
+    do {
+        u_long waiting = 0;
+        if (ioctlsocket(socket_, FIONREAD, &waiting) != 0) return false;
+        if (waiting > 0) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    waits_unwatched_ = waits_between_tries;
+    return false;
 }
 
 int Session::send_packet(std::span<const uint8_t> packet, const char* what,
