@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -198,15 +200,25 @@ TEST(QueueFacts, ASnapshotIsNeverAMixOfTwoStates) {
     };
     QueueFactsPublish(shared, state(0));
     std::atomic<bool> reading{true};
+    // The worker publishes as fast as it can, so that reads meet writes, and gives way now and
+    // then: one that never paused could leave a slowed reader (a sanitizer build on a busy
+    // machine) no moment between two writes.
     std::thread worker([&] {
-        for (int32_t k = 1; reading; ++k) QueueFactsPublish(shared, state(k));
+        for (int32_t k = 1; reading; ++k) {
+            QueueFactsPublish(shared, state(k));
+            if (k % 64 == 0) std::this_thread::yield();
+        }
     });
+    // Read while the worker goes through many states, and until a read was whole.
     int mixed = 0, whole = 0;
-    for (int i = 0; i < 200000; ++i) {
+    int32_t newest = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((newest < 100000 || whole == 0) && std::chrono::steady_clock::now() < give_up) {
         QUEUE_FACTS seen{};
         if (!QueueFactsRead(shared, seen)) continue;
         ++whole;
         const auto* fields = reinterpret_cast<const int32_t*>(&seen);
+        newest = std::max(newest, fields[0]);
         for (size_t f = 1; f < queue_facts_fields; ++f)
             if (fields[f] != fields[0]) {
                 ++mixed;
