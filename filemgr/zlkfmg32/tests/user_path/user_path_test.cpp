@@ -484,6 +484,9 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     view_by_keys();
     EXPECT_TRUE(viewed("from two")) << "View did not act on two.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+    // A user types on once the main window is active again; a window manager gives it the
+    // keyboard a moment after the box has gone.
+    EXPECT_TRUE(x.wait_for_focus(main, 10s)) << "the main window did not get the keys back";
 
     key("F6", 0, false, true);
     changes_directory(
@@ -494,6 +497,9 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     view_by_keys();
     EXPECT_TRUE(viewed("second")) << "View did not act on b.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+    // A user types on once the main window is active again; a window manager gives it the
+    // keyboard a moment after the box has gone.
+    EXPECT_TRUE(x.wait_for_focus(main, 10s)) << "the main window did not get the keys back";
 
     changes_directory(
         0, [&] { x.key("BackSpace"); }, "Backspace", "\\tree");
@@ -501,6 +507,9 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     view_by_keys();
     EXPECT_TRUE(viewed("top")) << "View did not act on top.txt";
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+    // A user types on once the main window is active again; a window manager gives it the
+    // keyboard a moment after the box has gone.
+    EXPECT_TRUE(x.wait_for_focus(main, 10s)) << "the main window did not get the keys back";
 
     // Copy of a directory with trees not copied (a fresh root's choice) copies nothing and
     // says so in a box of its own; the box is answered by Enter.
