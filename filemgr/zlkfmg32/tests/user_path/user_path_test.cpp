@@ -275,17 +275,32 @@ class FmUserPath : public kvt::testing::WalkTest {
             "the click selected nothing");
         ASSERT_NO_FATAL_FAILURE(press_copy());
     }
+    // A dialog opened from the main window's menu by its keys (Alt and the menu's letter, then
+    // the item's keys), once it holds the keyboard, with the pointer over it (without a window
+    // manager the keys go to the window under the pointer); its window is 0 when it never came.
+    struct OpenedDialog {
+        unsigned long window = 0;
+        ScreenRect area;
+    };
+    OpenedDialog open_from_menu(const std::string& menu, const std::vector<std::string>& item_keys,
+                                const std::string& title) {
+        kvt::testing::XInput& x = display.input();
+        x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+        x.key(menu, true);
+        for (const std::string& key : item_keys) x.key(key);
+        OpenedDialog dialog{x.wait_for_window(title, 10s), {}};
+        if (!dialog.window || !x.wait_for_focus(dialog.window, 10s)) return {};
+        dialog.area = x.area(dialog.window);
+        x.move_pointer(dialog.area.x + dialog.area.width / 2,
+                       dialog.area.y + dialog.area.height / 2);
+        return dialog;
+    }
+
     // Options > Copy Options, its boxes set by their Alt keys, closed by Enter.
     void set_copy_options(const std::vector<std::string>& alt_keys) {
         kvt::testing::XInput& x = display.input();
-        x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
-        x.key("t", true);
-        x.key("c");
-        const unsigned long options = x.wait_for_window("Copy Options", 10s);
+        const auto [options, area] = open_from_menu("t", {"c"}, "Copy Options");
         ASSERT_NE(options, 0u) << "Options > Copy Options is dead";
-        ASSERT_TRUE(x.wait_for_focus(options, 10s));
-        const ScreenRect area = x.area(options);
-        x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
         for (const std::string& key : alt_keys) x.key_seen(key, area, true);
         x.key("Return");
         ASSERT_TRUE(x.wait_gone("Copy Options", 10s)) << "the Copy Options dialog stays";
@@ -515,36 +530,15 @@ TEST_P(FmUserPath, KeysFollowTheListAfterEachChangeOfDirectory) {
     // says so in a box of its own; the box is answered by Enter.
     key("Up", 0);
     x.key("c", true);
-    const unsigned long told =
-        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
-    EXPECT_NE(told, 0u) << "Copy of sub dir says nothing";
-    if (told) {
-        ASSERT_TRUE(x.wait_for_focus(told, 10s));
-        x.key("Return");
-        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
-    }
+    EXPECT_TRUE(answer_message({})) << "Copy of sub dir says nothing";
     EXPECT_FALSE(std::filesystem::exists(ftp->root() + "/incoming/sub dir"));
 
     // A partial view of a pattern that names a directory is refused in words, and the dialog
     // stays for another pattern (left with Escape).
-    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
-    x.key("v", true);
-    x.key("p");
-    const unsigned long partial = x.wait_for_window("View Partial File List", 10s);
+    const auto [partial, partial_area] = open_from_menu("v", {"p"}, "View Partial File List");
     ASSERT_NE(partial, 0u) << "View > View Partial File List is dead";
-    ASSERT_TRUE(x.wait_for_focus(partial, 10s));
-    const ScreenRect partial_area = x.area(partial);
-    x.move_pointer(partial_area.x + partial_area.width / 2,
-                   partial_area.y + partial_area.height / 2);
     x.type("sub/*.txt\r", &partial_area);
-    const unsigned long refused =
-        x.wait_for_window(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact);
-    EXPECT_NE(refused, 0u) << "the directory in the pattern was not refused";
-    if (refused) {
-        ASSERT_TRUE(x.wait_for_focus(refused, 10s));
-        x.key("Return");
-        EXPECT_TRUE(x.wait_gone(FILEMGR_CAPTION, 10s, kvt::testing::TitleMatch::exact));
-    }
+    EXPECT_TRUE(answer_message({})) << "the directory in the pattern was not refused";
     EXPECT_TRUE(x.has_window("View Partial File List")) << "the refusal closed the dialog";
     ASSERT_TRUE(x.wait_for_focus(partial, 10s));
     x.key("Escape");
@@ -630,16 +624,9 @@ TEST_P(FmUserPath, LinksCopiedBetweenLocalFoldersArriveAsLinks) {
     main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
     ASSERT_NE(main, 0u) << "the local pane did not open";
     window = x.area(main);
-    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
     // Two items of the File menu take L ("Open &Local", "C&lose"): L selects, Enter chooses.
-    x.key("f", true);
-    x.key("l");
-    x.key("Return");
-    const unsigned long local = x.wait_for_window("Open Local File System", 10s);
+    const auto [local, local_area] = open_from_menu("f", {"l", "Return"}, "Open Local File System");
     ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
-    ASSERT_TRUE(x.wait_for_focus(local, 10s));
-    const ScreenRect local_area = x.area(local);
-    x.move_pointer(local_area.x + local_area.width / 2, local_area.y + local_area.height / 2);
     x.type("C:\\dst\r", &local_area);
     ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
     ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
