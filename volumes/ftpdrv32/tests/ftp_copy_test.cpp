@@ -509,13 +509,8 @@ KVT_CHILD_MAIN(download_over_a_file_on_a_full_disk) {
     const std::string old_contents(1 << 20, 'o');
     if (!volume_test::mount_small_disk("full", "2m")) return volume_test::child_cannot_isolate;
     volume_test::write_file("full/data.bin", old_contents);
-    FS_OPEN_INFO info{};
-    info.bKind = FS_KIND_LOCAL;
-    info.bOSType = FSOS_WIN95;
-    HGLOBAL local = nullptr;
-    if (FSOpen(&local, "local", "", "", "C:\\", &info) < 0 ||
-        volume_test::VolumeTest::chdir(local, "\\full") < 0)
-        return 1;
+    HGLOBAL local = volume_test::VolumeTest::local_volume();
+    if (!local || volume_test::VolumeTest::chdir(local, "\\full") < 0) return 1;
     HGLOBAL ftp = open_ftp(static_cast<std::uint16_t>(std::stoi(args.at(0))));
     if (!ftp) return 1;
     const int result =

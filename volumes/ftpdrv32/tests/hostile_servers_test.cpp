@@ -133,13 +133,8 @@ TEST_F(FtpHostileServer, AnUploadTheServerNeverReadsEnds) {
 // and answers nothing more), with a reply time-out far beyond the test's bound: the copy ends
 // soon after the cancel, without waiting out the time-out for a final reply that never comes.
 KVT_CHILD_MAIN(cancel_a_hung_upload) {
-    FS_OPEN_INFO local_info{};
-    local_info.bKind = FS_KIND_LOCAL;
-    local_info.bOSType = FSOS_WIN95;
-    HGLOBAL local = nullptr;
-    if (FSOpen(&local, "local", "", "", "C:\\", &local_info) < 0 ||
-        volume_test::VolumeTest::chdir(local, "\\work") < 0)
-        return 1;
+    HGLOBAL local = volume_test::VolumeTest::local_volume();
+    if (!local || volume_test::VolumeTest::chdir(local, "\\work") < 0) return 1;
     FS_OPEN_INFO info{};
     info.bKind = FS_KIND_FTP;
     info.bOSType = FSOS_UNIX;

@@ -129,17 +129,23 @@ class VolumeTest : public ::testing::Test {
 
     // A local file system on drive C: whose current directory is the given one.
     HGLOBAL open_local(const std::string& directory = "\\") {
-        FS_OPEN_INFO info{};
-        info.bKind = FS_KIND_LOCAL;
-        info.bOSType = FSOS_WIN95;
-        HGLOBAL fs = nullptr;
-        EXPECT_GE(FSOpen(&fs, "local", "", "", "C:\\", &info), 0);
+        HGLOBAL fs = local_volume();
+        EXPECT_NE(fs, nullptr);
         opened_.push_back(fs);
         EXPECT_GE(chdir(fs, directory), 0) << directory;
         return fs;
     }
 
   public:
+    // A local file system on drive C: at its root; null when it cannot be opened.
+    static HGLOBAL local_volume() {
+        FS_OPEN_INFO info{};
+        info.bKind = FS_KIND_LOCAL;
+        info.bOSType = FSOS_WIN95;
+        HGLOBAL fs = nullptr;
+        return FSOpen(&fs, "local", "", "", "C:\\", &info) < 0 ? nullptr : fs;
+    }
+
     static int chdir(HGLOBAL fs, const std::string& path) {
         HGLOBAL p = block(path);
         int result = ChDir(p, fs);
