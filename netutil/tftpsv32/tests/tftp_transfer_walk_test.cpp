@@ -126,16 +126,22 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
             }
         }
         if (window) {
+            // The server's state is written at the top of the client area, on the window colour;
+            // the restored window is looked at once it is painted (a slow build paints the
+            // state a moment after the frame).
             kvt::testing::Screenshot shot;
+            auto state_line_of = [](const kvt::testing::Screenshot& s) {
+                return kvt::testing::ScreenRect{8, 30, s.width - 16, 30};
+            };
             EXPECT_TRUE(kvt::testing::eventually([&] {
                 shot = kvt::testing::capture(x, x.area(window));
-                return kvt::testing::faults_of_look(shot, false).empty();
+                return kvt::testing::faults_of_look(shot, false).empty() &&
+                       netutil_test::shows_text(shot, state_line_of(shot));
             }));
             for (const std::string& fault : kvt::testing::faults_of_look(shot, false))
                 ADD_FAILURE() << fault;
-            // The server's state is written at the top of the client area, on the window colour.
             const kvt::testing::ScreenRect client_area{8, 30, shot.width - 16, shot.height - 40};
-            const kvt::testing::ScreenRect state_line{8, 30, shot.width - 16, 30};
+            const kvt::testing::ScreenRect state_line = state_line_of(shot);
             EXPECT_TRUE(netutil_test::shows_text(shot, state_line)) << "the state is not shown";
             EXPECT_GT(kvt::testing::share_of(shot, client_area, 0xFFFFFF), 0.9)
                 << "the client area is not in the window colour";
