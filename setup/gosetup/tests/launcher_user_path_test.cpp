@@ -68,7 +68,8 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     const ScreenRect area = x.area(window);
     ASSERT_EQ(area.width, 2 * client_left + 500) << "the client area is not the logo's size";
     // An enabled button's label is navy; a disabled one's is grey, etched in white. The
-    // buttons paint one by one: the look is read once all four show a label.
+    // buttons paint one by one: the look is read once all four show a label and nothing is
+    // left unpainted.
     kvt::testing::Screenshot shot;
     auto label_is_navy = [&](const ScreenRect& button) {
         return kvt::testing::share_of(shot, button, 0x000080) > 0.01;
@@ -79,7 +80,8 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     kvt::testing::eventually([&] {
         shot = kvt::testing::capture(x, area);
         return label_is_navy(english) && label_is_navy(german) && label_is_navy(cancel) &&
-               (label_is_navy(french) || label_is_etched(french));
+               (label_is_navy(french) || label_is_etched(french)) &&
+               kvt::testing::faults_of_look(shot, false).empty();
     });
     EXPECT_TRUE(label_is_navy(english));
     EXPECT_TRUE(label_is_navy(german));
