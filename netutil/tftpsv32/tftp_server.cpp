@@ -42,6 +42,7 @@ struct ServerState {
     tftp::SessionLog log;
     SOCKET listening = INVALID_SOCKET;
     tftp::ServingSlot slot;
+    tftp::PeerClaim peer_claim;
     // What the window shows: the copy's state, and for a transfer the bytes moved so far (the
     // window is repainted for them at a tick, not at every block).
     std::string state_text;
@@ -226,6 +227,10 @@ bool serve_datagram(ServerState& state) {
                            state.window,
                            WM_PACKET_WAITING,
                            state.packet_waiting,
+                           [&state](const sockaddr_in& peer) {
+                               return state.peer_claim.take(ntohl(peer.sin_addr.s_addr),
+                                                            ntohs(peer.sin_port));
+                           },
                            [&state, max_sessions] {
                                return state.slot.take(
                                    unsigned(max_sessions < 1 ? 1 : max_sessions));
@@ -239,6 +244,7 @@ bool serve_datagram(ServerState& state) {
     state.log.line(" ================ Client Session Ended ================");
     // A copy that served still holds the port when no successor could be started: it is a
     // listener again, not a serving copy.
+    state.peer_claim.release();
     state.slot.release();
     return outcome != tftp::SessionOutcome::Failed && state.listening != INVALID_SOCKET;
 }

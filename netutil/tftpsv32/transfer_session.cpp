@@ -107,6 +107,11 @@ SessionOutcome Session::run() {
         refuse(build_error(unsigned(ErrorCode::IllegalOperation)));
         return SessionOutcome::Refused;
     }
+    if (!host_.claim_peer(peer_)) {
+        // That copy's DATA answers it; a second transfer would only compete with the first.
+        host_.log.line("Repeated request ignored");
+        return SessionOutcome::Repeated;
+    }
     if (!host_.take_slot()) {
         refuse(build_error(uint16_t(ErrorCode::NotDefined), busy_text));
         return SessionOutcome::Refused;

@@ -29,6 +29,8 @@ struct SessionHost {
     HWND window = nullptr;
     UINT packet_message = 0;
     bool& packet_waiting;
+    // Claims the client (network byte order); false when another copy serves it already.
+    std::function<bool(const sockaddr_in&)> claim_peer;
     // Takes a serving slot; false when as many copies serve as the settings allow.
     std::function<bool()> take_slot;
     // Hands the port on: starts the fresh copy with the listening socket, which this copy then
@@ -45,6 +47,7 @@ struct SessionHost {
 enum class SessionOutcome {
     Served,  // a request: the port was handed on and the transfer ran
     Refused, // answered with an ERROR from the listening socket, which this copy keeps
+    Repeated, // the request again of a transfer another copy serves: left unanswered
     Failed,  // the first packet could not be read, or no session socket could be had
 };
 

@@ -286,21 +286,30 @@ void DroppingRelay::run() {
     }
 }
 
-std::optional<std::string> retrying_get(uint16_t port, const std::string& name, int requests,
-                                        std::chrono::seconds give_up) {
+RetryingGet retrying_get(uint16_t port, const std::string& name, int requests,
+                         std::chrono::seconds give_up) {
     ScriptedClient peer;
     const auto deadline = std::chrono::steady_clock::now() + give_up;
     const Bytes asked = request(1, name);
     Bytes last_sent = asked;
     uint16_t transfer_port = 0; // the server's transfer identifier, once DATA 1 came
     uint16_t expected = 1;
-    std::string bytes;
+    RetryingGet got;
+    auto failed = [&](const std::string& why) {
+        got.failure = why + " (" + std::to_string(got.bytes.size()) + " bytes in)";
+        return got;
+    };
+    auto error_of = [](const Bytes& packet) {
+        return "ERROR " + std::to_string(number_of(packet)) + " \"" +
+               payload_of(packet).c_str() + "\"";
+    };
     peer.send_to(port, asked);
     int requested = 1;
     while (std::chrono::steady_clock::now() < deadline) {
         auto packet = peer.receive(std::chrono::seconds(1));
         if (!packet) {
-            if (transfer_port == 0 && requested++ == requests) return std::nullopt;
+            if (transfer_port == 0 && requested++ == requests)
+                return failed("no DATA 1 after " + std::to_string(requests) + " requests");
             peer.send_to(transfer_port ? transfer_port : port, last_sent);
             continue;
         }
@@ -311,21 +320,21 @@ std::optional<std::string> retrying_get(uint16_t port, const std::string& name, 
             if (opcode_of(*packet) == 3)
                 peer.send_to(from, error_packet(5, "Unknown transfer ID."));
             else if (opcode_of(*packet) == 5 && transfer_port == 0)
-                return std::nullopt; // refused before the transfer began
+                return failed("refused with " + error_of(*packet));
             continue;
         }
-        if (opcode_of(*packet) == 5) return std::nullopt;
+        if (opcode_of(*packet) == 5) return failed("ended by " + error_of(*packet));
         if (opcode_of(*packet) != 3) continue;
         if (number_of(*packet) == expected) {
-            bytes += payload_of(*packet);
+            got.bytes += payload_of(*packet);
             last_sent = ack(expected++);
             peer.send_to(from, last_sent);
-            if (packet->size() < 516) return bytes;
+            if (packet->size() < 516) return got;
         } else {
             peer.send_to(from, last_sent); // a block again: its ACK was lost
         }
     }
-    return std::nullopt;
+    return failed("gave up");
 }
 
 namespace {

@@ -235,13 +235,16 @@ TEST_F(TftpServer, SixtyFourRetryingGetsArriveWhole) {
     const std::string bytes = random_bytes(5u << 20, 52);
     write_file(served("crowd"), bytes);
     start();
-    std::vector<std::optional<std::string>> got(64);
+    std::vector<RetryingGet> got(64);
     std::vector<std::thread> clients;
     for (auto& result : got)
         clients.emplace_back([&] { result = retrying_get(server_->port(), "crowd"); });
     for (std::thread& t : clients) t.join();
     int whole = 0;
-    for (const auto& result : got) whole += result && *result == bytes;
+    for (const auto& result : got) {
+        EXPECT_EQ(result.failure, "");
+        whole += result.failure.empty() && result.bytes == bytes;
+    }
     EXPECT_EQ(whole, 64);
 }
 
@@ -606,6 +609,36 @@ TEST_F(TftpServer, CopiesBeyondTheBoundAreTurnedAway) {
         EXPECT_EQ(number_of(client->receive().value_or(Bytes{})), 2);
         client->send_back(ack(2));
     }
+}
+
+// A request sent again before its first DATA arrived (a client's retry that crossed the answer)
+// is the transfer under way: the repeat takes no slot and starts no second transfer, so the
+// next client still finds the second of two slots free.
+TEST_F(TftpServer, ARepeatedRequestIsTheTransferUnderWay) {
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nMaxSessions=2\n");
+    write_file(served("two_blocks"), std::string(700, 't'));
+    start();
+    ScriptedClient peer;
+    ASSERT_EQ(opcode_of(first_answer(peer, request(1, "two_blocks"))), 3);
+    const uint16_t transfer = peer.last_port();
+    peer.send_to(server_->port(), request(1, "two_blocks"));
+
+    ScriptedClient next;
+    const Bytes answer = first_answer(next, request(1, "two_blocks"));
+    EXPECT_EQ(opcode_of(answer), 3) << payload_of(answer);
+    // The listener read the repeat before the next request: whatever it sent has come.
+    const auto extra = peer.receive(200ms);
+    EXPECT_FALSE(extra) << "from port " << peer.last_port();
+
+    peer.send_to(transfer, ack(1));
+    const auto second = peer.receive();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(peer.last_port(), transfer);
+    EXPECT_EQ(number_of(*second), 2);
+    peer.send_back(ack(2));
+    next.send_back(ack(1));
+    EXPECT_EQ(number_of(next.receive().value_or(Bytes{})), 2);
+    next.send_back(ack(2));
 }
 
 // A client that stops answering gets the last DATA again after five to six seconds.
