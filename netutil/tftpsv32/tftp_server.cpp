@@ -142,6 +142,10 @@ bool create_window(ServerState& state) {
         return false;
     }
     ShowWindow(state.window, SW_SHOWMINNOACTIVE);
+    if (!SetTimer(state.window, timer_id, 1000, nullptr)) {
+        message("Unable to obtain timer!");
+        return false;
+    }
     return true;
 }
 
@@ -189,12 +193,16 @@ bool datagram_waiting(SOCKET s) {
     return select(0, &readable, nullptr, nullptr, &now) > 0;
 }
 
+// The successor is started before this copy makes its window, when it has none yet: the window
+// is most of a copy's start, and in a crowd the next request waits for the successor.
 void hand_port_on(ServerState& state) {
     const std::string line = state.command_line.empty() ? std::string("tftpsv32.exe")
                                                         : "tftpsv32.exe " + state.command_line;
-    if (!tftp::start_successor(state.listening, line)) return; // listens again after the transfer
-    closesocket(state.listening);
-    state.listening = INVALID_SOCKET;
+    if (tftp::start_successor(state.listening, line)) {
+        closesocket(state.listening);
+        state.listening = INVALID_SOCKET;
+    } // else it listens again after the transfer
+    if (!state.window) create_window(state); // without one the session's first wait fails
 }
 
 // The log file: the one "l" names, else XSYSLOG.DAT in the user's first writeable configuration
@@ -249,23 +257,25 @@ bool serve_datagram(ServerState& state) {
     return outcome != tftp::SessionOutcome::Failed && state.listening != INVALID_SOCKET;
 }
 
+// A copy started in a crowd finds a request waiting as it starts: it takes the request and
+// hands the port on before it makes its window. A copy that has to wait makes it first.
 void listen_and_serve(ServerState& state) {
-    if (!SetTimer(state.window, timer_id, 1000, nullptr)) {
-        message("Unable to obtain timer!");
-        return;
-    }
     for (bool listening = true; listening && !state.stop_requested;) {
         state.bytes_moved = 0;
         show_state(state, "Listening for requests on port " + std::to_string(state.options.port));
-        WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
-        while (!state.stop_requested && !datagram_waiting(state.listening)) wait_for_tick(state);
-        WSAAsyncSelect(state.listening, state.window, 0, 0);
+        if (!datagram_waiting(state.listening)) {
+            if (!state.window && !create_window(state)) break;
+            WSAAsyncSelect(state.listening, state.window, WM_REQUEST_WAITING, FD_READ);
+            while (!state.stop_requested && !datagram_waiting(state.listening))
+                wait_for_tick(state);
+            WSAAsyncSelect(state.listening, state.window, 0, 0);
+        }
         if (state.stop_requested) break;
         listening = serve_datagram(state);
         // A refused datagram's lines reach the log now, not when the copy ends at last.
         if (listening) state.log.append_session();
     }
-    KillTimer(state.window, timer_id);
+    if (state.window) KillTimer(state.window, timer_id);
 }
 
 } // namespace
@@ -276,11 +286,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
     state.resources = GetResourcesKVT("TFSTXT32.DLL", instance);
     if (!WinSockStartup()) {
         message("No TCP/IP transport detected!");
-        FreeResourcesKVT(instance, state.resources);
-        return 0;
-    }
-    if (!create_window(state)) {
-        WSACleanup();
         FreeResourcesKVT(instance, state.resources);
         return 0;
     }
@@ -296,7 +301,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
         state.log.finish();
         if (state.listening != INVALID_SOCKET) closesocket(state.listening);
     }
-    DestroyWindow(state.window);
+    if (state.window) DestroyWindow(state.window);
     WSACleanup();
     FreeResourcesKVT(instance, state.resources);
     return 0;

@@ -24,9 +24,10 @@ struct SessionHost {
     bool allow_replace = false;
     const bool& stop_requested; // set by the window's WM_CLOSE
     const unsigned& ticks;      // one-second timer ticks seen so far
-    // The window whose message loop the session waits in, the message it gets when a packet
-    // waits on the session socket, and the flag the window sets then.
-    HWND window = nullptr;
+    // The window whose message loop the session waits in (made at the latest as the port is
+    // handed on), the message it gets when a packet waits on the session socket, and the flag
+    // the window sets then.
+    const HWND& window;
     UINT packet_message = 0;
     bool& packet_waiting;
     // Claims the client (network byte order); false when another copy serves it already.
