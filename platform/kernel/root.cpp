@@ -82,6 +82,22 @@ __attribute__((constructor)) void make_root_absolute() {
     ::setenv("KVT_ROOT", normal.c_str(), 1);
 }
 
+// The defaults are written whole into a file of this process's own and linked into place: a
+// process starting at the same moment finds either no settings file or all of it, and of two
+// writing at once only the first link counts.
+void write_default_platform_ini(const std::string& ini) {
+    struct stat st;
+    if (::lstat(ini.c_str(), &st) == 0) return;
+    const std::string own = ini + "." + std::to_string(::getpid()) + ".new";
+    int fd = ::open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, default_platform_ini.data(), default_platform_ini.size()) ==
+                       ssize_t(default_platform_ini.size());
+    ::close(fd);
+    if (whole) (void)::link(own.c_str(), ini.c_str());
+    ::unlink(own.c_str());
+}
+
 std::string compute_root() {
     std::string root = env_or_empty("KVT_ROOT");
     if (root.empty()) {
@@ -92,14 +108,7 @@ std::string compute_root() {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     // Profiles, captures, settings and printed jobs below the root are the user's own.
     make_directories(root, 0700);
-    std::string ini = root + "/platform.ini";
-    // O_EXCL: two processes starting at once must not both write the defaults.
-    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        ssize_t ignored = ::write(fd, default_platform_ini.data(), default_platform_ini.size());
-        (void)ignored;
-        ::close(fd);
-    }
+    write_default_platform_ini(root + "/platform.ini");
     return root;
 }
 

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,33 @@ TEST(RootLocation, ARelativeRootIsMadeAbsoluteOnceAtStart) {
     EXPECT_TRUE(fs::exists(root / "c/PLACED.INI"));
     // Nothing was made against the directory the child moved to.
     EXPECT_FALSE(fs::exists(started_in / "relroot"));
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+// Looks for drive C: of a root that another process may be making at this moment.
+KVT_CHILD_MAIN(find_drive_c) {
+    return GetDriveTypeA("C:\\") == DRIVE_FIXED ? 0 : 30;
+}
+
+// Programs started at once on a fresh root all find its default drives: none reads the
+// settings file that another is still writing.
+TEST(RootLocation, ProgramsStartingAtOnceOnAFreshRootAllFindItsDrives) {
+    char pattern[] = "/tmp/kvt-fresh-roots-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path scratch = pattern;
+    const std::string own_root = kvt::testing::root_dir();
+    int failed = 0;
+    for (int round = 0; round < 50; ++round) {
+        const fs::path root = scratch / std::to_string(round);
+        ::setenv("KVT_ROOT", root.c_str(), 1);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 12; ++i) children.push_back(kvt::testing::spawn_child("find_drive_c"));
+        for (pid_t child : children)
+            failed += kvt::testing::wait_child(child, std::chrono::seconds(60)) != 0;
+    }
+    ::setenv("KVT_ROOT", own_root.c_str(), 1);
+    EXPECT_EQ(failed, 0);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }
