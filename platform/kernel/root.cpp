@@ -82,9 +82,9 @@ __attribute__((constructor)) void make_root_absolute() {
     ::setenv("KVT_ROOT", normal.c_str(), 1);
 }
 
-// The defaults are written whole into a file of this process's own and linked into place: a
-// process starting at the same moment finds either no settings file or all of it, and of two
-// writing at once only the first link counts.
+// The defaults are written whole into a file of this process's own and renamed into place: a
+// process starting at the same moment finds either no settings file or all of it (two that
+// write at once write the same).
 void write_default_platform_ini(const std::string& ini) {
     struct stat st;
     if (::lstat(ini.c_str(), &st) == 0) return;
@@ -94,8 +94,7 @@ void write_default_platform_ini(const std::string& ini) {
     const bool whole = ::write(fd, default_platform_ini.data(), default_platform_ini.size()) ==
                        ssize_t(default_platform_ini.size());
     ::close(fd);
-    if (whole) (void)::link(own.c_str(), ini.c_str());
-    ::unlink(own.c_str());
+    if (!whole || ::rename(own.c_str(), ini.c_str()) != 0) ::unlink(own.c_str());
 }
 
 std::string compute_root() {
