@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 namespace trmvue32 {
 namespace {
@@ -66,15 +67,32 @@ std::string write_failure_text(const std::string& path, DWORD error) {
 }
 
 // A write that failed has stopped the capture; it is found in the middle of the host's data,
-// so the message waits for the message loop.
+// so its message waits for the message loop, or for the next capture command if that comes
+// first: messages come in the order their failures happened.
+struct PendingFailure {
+    std::string text;
+    UINT_PTR timer = 0;
+};
+
+PendingFailure& pending_failure() {
+    static PendingFailure pending;
+    return pending;
+}
+
+void tell_pending_failure() {
+    PendingFailure& pending = pending_failure();
+    if (pending.timer != 0) KillTimer(nullptr, std::exchange(pending.timer, 0));
+    const std::string text = std::exchange(pending.text, {});
+    if (!text.empty()) AppMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void report_write_failure(const std::string& path, DWORD error) {
     set_capture_menu(false);
-    static std::string text;
-    text = write_failure_text(path, error);
-    SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
-        KillTimer(nullptr, timer);
-        AppMessage(text, MB_OK | MB_ICONEXCLAMATION);
-    });
+    PendingFailure& pending = pending_failure();
+    pending.text = write_failure_text(path, error);
+    if (pending.timer == 0)
+        pending.timer =
+            SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) { tell_pending_failure(); });
 }
 
 CaptureKind kind_of(int kind) {
@@ -96,6 +114,7 @@ CaptureSettings& capture_settings() {
 }
 
 int CaptureOpen(int open_mode) {
+    tell_pending_failure();
     CaptureSettings& s = capture_settings();
     EmuServices& services = EmuWiredServices();
     if (services.print_capture().continuous_print()) return kCaptureRefused;
@@ -149,7 +168,8 @@ int CaptureStop() {
     EmuServices& services = EmuWiredServices();
     // Continuous printing's collecting ends only with continuous printing.
     if (services.print_capture().continuous_print()) return 0;
-    services.capture().stop();
+    services.capture().stop(); // the last characters written may fail too
+    tell_pending_failure();
     set_capture_menu(false);
     return services.capture().write_failed() ? kCaptureWriteFailed : 0;
 }
