@@ -151,8 +151,11 @@ class LpdServer : public ::testing::Test {
         }
         return false;
     }
+    // A program's window, once it has started; the bound only stops a hang (a program starting
+    // on a machine busy with other tests can take seconds).
     static HWND wait_for_window(const char* cls, const char* title) {
-        for (int i = 0; i < 500; ++i) {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < deadline;) {
             if (HWND w = FindWindowA(cls, title)) return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
