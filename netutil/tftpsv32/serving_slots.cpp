@@ -10,8 +10,8 @@ HeldFile::Hold HeldFile::take(const char* name, DWORD flags) {
     const DWORD directory = GetTempPathA(MAX_PATH, path);
     if (!directory || directory >= MAX_PATH) return Hold::Unavailable;
     std::snprintf(path + directory, sizeof path - directory, "%s", name);
-    handle_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
-                          nullptr);
+    handle_ =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (held()) return Hold::Taken;
     return GetLastError() == ERROR_SHARING_VIOLATION ? Hold::HeldElsewhere : Hold::Unavailable;
 }

@@ -201,8 +201,10 @@ void hand_port_on(ServerState& state) {
     if (tftp::start_successor(state.listening, line)) {
         closesocket(state.listening);
         state.listening = INVALID_SOCKET;
-    } // else it listens again after the transfer
-    if (!state.window) create_window(state); // without one the session's first wait fails
+    }
+    // A copy that could not start one listens again after the transfer. Without a window the
+    // session's first wait would fail.
+    if (!state.window) create_window(state);
 }
 
 // The log file: the one "l" names, else XSYSLOG.DAT in the user's first writeable configuration

@@ -46,10 +46,10 @@ struct SessionHost {
 };
 
 enum class SessionOutcome {
-    Served,  // a request: the port was handed on and the transfer ran
-    Refused, // answered with an ERROR from the listening socket, which this copy keeps
+    Served,   // a request: the port was handed on and the transfer ran
+    Refused,  // answered with an ERROR from the listening socket, which this copy keeps
     Repeated, // the request again of a transfer another copy serves: left unanswered
-    Failed,  // the first packet could not be read, or no session socket could be had
+    Failed,   // the first packet could not be read, or no session socket could be had
 };
 
 // Serves the transfer whose first packet waits on the listening socket.

@@ -300,8 +300,8 @@ RetryingGet retrying_get(uint16_t port, const std::string& name, int requests,
         return got;
     };
     auto error_of = [](const Bytes& packet) {
-        return "ERROR " + std::to_string(number_of(packet)) + " \"" +
-               payload_of(packet).c_str() + "\"";
+        return "ERROR " + std::to_string(number_of(packet)) + " \"" + payload_of(packet).c_str() +
+               "\"";
     };
     peer.send_to(port, asked);
     int requested = 1;
