@@ -105,14 +105,15 @@ class DroppingRelay {
 };
 
 // A get by a client of the test's own that retries every second: the request until DATA 1
-// comes (ten times at most, as a patient client would), then its last ACK. DATA from any other
+// comes (thirty times at most: about as long as tftp-hpa's client waits, 25 s, so that a crowd
+// served by a slow build is not taken for a lost request), then its last ACK. DATA from any other
 // transfer identifier is told ERROR 5. The file's bytes, or why the get failed: an ERROR ended
 // it or the client gave up.
 struct RetryingGet {
     std::string bytes;
     std::string failure; // empty when the last block came
 };
-RetryingGet retrying_get(uint16_t port, const std::string& name, int requests = 10,
+RetryingGet retrying_get(uint16_t port, const std::string& name, int requests = 30,
                          std::chrono::seconds give_up = std::chrono::seconds(120));
 
 Bytes request(uint16_t opcode, const std::string& name, const std::string& mode = "octet");
