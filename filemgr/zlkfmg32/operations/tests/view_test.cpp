@@ -152,22 +152,23 @@ TEST_F(ViewRuns, EachFileDownloadedAndViewedDirectoriesReported) {
         }
         Sleep(10);
     }
-    // Two viewers, each on a temporary of this instance holding the file's bytes.
+    // Two viewers, each on a temporary of this instance holding the file's bytes. The viewers
+    // run on their own, so their records may come in either order.
     ASSERT_EQ(view_temporaries().size(), 2u) << "one temporary for each file";
     const std::string text = kvt::testing::read_file(record);
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = text.find("\n\n", at);
+        if (end == std::string::npos) break;
+        records.push_back(text.substr(at, end + 1 - at));
+        at = end + 2;
     }
-    ASSERT_GE(lines.size(), 7u) << text;
-    EXPECT_EQ(lines[0], RECORDING_VIEWER);
-    EXPECT_EQ(lines[1], view_temporaries()[0]);
-    EXPECT_EQ(lines[3], RECORDING_VIEWER);
-    EXPECT_EQ(lines[4], "-b");
-    EXPECT_EQ(lines[5], view_temporaries()[1]);
+    std::sort(records.begin(), records.end());
+    const std::string viewer = RECORDING_VIEWER;
+    std::vector<std::string> expected = {viewer + "\n" + view_temporaries()[0] + "\n",
+                                         viewer + "\n-b\n" + view_temporaries()[1] + "\n"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(records, expected) << text;
     auto contents = [](const std::string& dos) {
         HANDLE h = CreateFileA(dos.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                0, nullptr);
