@@ -314,7 +314,7 @@ typedef struct tagCOPY_CONTEXT {
 // caller writes a new name when it replies FSCB_RENAME.
 #define FS_NAME_PROBLEM_NAME_SIZE 256
 typedef struct tagFS_NAME_PROBLEM {
-    LONG lError; // -72, -17, -13, -28 or 0
+    LONG lError; // -72, -17, -13, -28, -2, -21, -160 (a source that cannot be read) or 0
     char szNewName[FS_NAME_PROBLEM_NAME_SIZE];
 } FS_NAME_PROBLEM, *LPFS_NAME_PROBLEM;
 

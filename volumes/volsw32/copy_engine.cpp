@@ -70,6 +70,7 @@ class CopyEngine final : public WalkHandler {
         char scratch[16] = {};
         int result = src_.lpFileOpen(&source, source_name, &src_, FS_OPEN_READ, scratch);
         if (result == FSERR_NOENT) return tell_missing(source_name);
+        if (result < 0 && src_.bKind == FS_KIND_LOCAL) return tell_unreadable(source_name);
         if (result < 0) return result;
         bool open = false, source_closed = false;
         result = open_destination(destination, destination_name, flags, open);
@@ -196,6 +197,17 @@ class CopyEngine final : public WalkHandler {
         int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name.c_str()), LPARAM(&problem));
         if (reply == FSCB_SKIP || reply < 0) return reply;
         return FSERR_NOENT;
+    }
+
+    // Names a local file that cannot be opened for reading: most often one whose Linux name no
+    // DOS name can reach (a newline, a "\\", a trailing dot, a device's name), else one the
+    // user may not read. It is passed over unless the reply stops the copy, so that one such
+    // file keeps no other file of the tree from its copy.
+    int tell_unreadable(const std::string& name) {
+        FS_NAME_PROBLEM problem{};
+        problem.lError = FSERR_SRCOPEN;
+        int reply = ask(FSCB_NAME_PROBLEM, LPARAM(name.c_str()), LPARAM(&problem));
+        return reply < 0 ? reply : FSCB_SKIP;
     }
 
     std::string destination_directory() const { return directory_of(dst_); }

@@ -556,6 +556,65 @@ TEST_F(Engines, WhatIsMissingIsNamedOnce) {
     }
 }
 
+// A local file whose Linux name no DOS name can reach cannot be opened for the copy: it is
+// named to the caller as a source that cannot be read, and every other file of its tree,
+// before and after it and in the folders that follow, is copied. A reply below zero still
+// stops the copy there.
+TEST_F(Engines, OneUnreadableNameStopsNothingElse) {
+    const std::vector<std::string> names = {
+        "new\nline.txt", "tab\there.txt", "back\\slash.txt", "co:lon.txt",
+        "st*r.txt",      "ques?tion.txt", "trailing.",       "CON"};
+    for (const std::string& name : names) {
+        fs::remove_all(on_c("bad"));
+        fs::remove_all(on_c("out"));
+        write_file("bad/a.txt", "a");
+        write_file("bad/" + name, "unreachable");
+        write_file("bad/zz.txt", "zz");
+        write_file("bad/sub/inner.txt", "inner");
+        write_file("bad/~after/last.txt", "last");
+        fs::create_directories(on_c("out"));
+        HGLOBAL source = open_local("\\");
+        HGLOBAL destination = open_local("\\out");
+        Names list{{"bad", FSNAME_DIRECTORY}, {"later.txt", FSNAME_FILE}};
+        write_file("later.txt", "later");
+        Recorder recorder;
+        EXPECT_EQ(RCopy(list.handle, source, destination, RCOPY_RECURSIVE, recorder.user(),
+                        Recorder::callback),
+                  0);
+        std::vector<std::string> problems;
+        for (const std::string& e : recorder.events)
+            if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
+        EXPECT_EQ(problems, std::vector<std::string>{"name " + name + " -160"});
+        auto copied = tree(on_c("out"));
+        const std::map<std::string, std::string> expected = {{"bad", "<dir>"},
+                                                             {"bad/a.txt", "a"},
+                                                             {"bad/zz.txt", "zz"},
+                                                             {"bad/sub", "<dir>"},
+                                                             {"bad/sub/inner.txt", "inner"},
+                                                             {"bad/~after", "<dir>"},
+                                                             {"bad/~after/last.txt", "last"},
+                                                             {"later.txt", "later"}};
+        EXPECT_EQ(copied, expected);
+
+        // The caller may still stop the copy at that file.
+        fs::remove_all(on_c("out"));
+        fs::create_directories(on_c("out"));
+        Recorder stopping;
+        stopping.answer = [](int code, LPARAM, LPARAM b) {
+            return code == FSCB_NAME_PROBLEM && reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError != 0
+                       ? int(FSERR_CANCELLED)
+                       : 0;
+        };
+        EXPECT_EQ(RCopy(list.handle, source, destination, RCOPY_RECURSIVE, stopping.user(),
+                        Recorder::callback),
+                  0);
+        EXPECT_FALSE(fs::exists(on_c("out/later.txt")));
+        FSClose(source);
+        FSClose(destination);
+        opened_.clear();
+    }
+}
+
 // Links in a tree copied between local drives are made again as links, leading where the
 // originals lead; none leads the copy or the delete out of the tree.
 TEST_F(Engines, LinksNeverLeadAWalkOutOfItsTree) {

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zlkfmg32 {
 
@@ -28,6 +30,7 @@ struct CopyRun {
     DWORD bytes = 0;
     int last_problem = 0;
     HGLOBAL source = nullptr;
+    std::vector<std::string> unreadable; // local files passed over, told once the copy ends
 } g_run;
 
 // What a rename dialog is asked about and answers with.
@@ -115,6 +118,12 @@ int name_problem(HWND dialog, LPARAM a, LPARAM b) {
         set_cancel(true);
         return FSERR_CANCELLED;
     }
+    // A file that cannot be read is passed over; the user hears of all of them at the end,
+    // not in a box for each that would hold up the rest of the tree.
+    if (error == FSERR_SRCOPEN) {
+        g_run.unreadable.emplace_back(name);
+        return FSCB_SKIP;
+    }
     if (error == FSERR_BADNAME || error == FSERR_EXIST) g_run.last_problem = error;
     NameDecision decision = decide_name_problem(copy_options(), g_run.flags, error, name);
     if (!decision.ask) {
@@ -161,6 +170,12 @@ template <typename Engine> int copy_under_progress(HGLOBAL source, Engine&& engi
         ProgressRun run(create_progress_dialog("COPYINFO", CopyInfoDP));
         result = engine(flags, LPARAM(run.dialog()));
         if (result < 0) show_error(operation_host().main_window, kMsgNoCopy, result);
+    }
+    if (!g_run.unreadable.empty()) {
+        std::string listed;
+        for (const auto& name : g_run.unreadable) listed += (listed.empty() ? "" : ", ") + name;
+        show_error_text(operation_host().main_window,
+                        format_message(message_string(kMsgNoCopyFile), listed), FSERR_SRCOPEN);
     }
     g_run.source = nullptr;
     return result;

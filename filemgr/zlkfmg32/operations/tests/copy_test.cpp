@@ -191,6 +191,28 @@ TEST_F(CopyRuns, WhatIsMissingIsNamedInOneMessage) {
     EXPECT_FALSE(fs::exists(on_c("dst")));
 }
 
+// Local files that cannot be read (names no DOS name reaches) are named together in one
+// message once the copy is over, and the rest of the tree arrives.
+TEST_F(CopyRuns, UnreadableFilesAreNamedOnceAndTheRestIsCopied) {
+    write_file("src/TREE/A\nB.TXT", "unreachable");
+    write_file("src/TREE/C\\D.TXT", "unreachable");
+    write_file("src/TREE/E.TXT", "e");
+    write_file("src/TREE/SUB/F.TXT", "f");
+    options(IllegalNames::Rename, ExistingNames::Prompt, true);
+    // The two come in the order the directory lists them.
+    const std::string told = "Could not copy: A\nB.TXT, C\\D.TXT. Open source file failed.";
+    const std::string told_other = "Could not copy: C\\D.TXT, A\nB.TXT. Open source file failed.";
+    kvt::testing::answer_with_button(told, IDOK);
+    kvt::testing::answer_with_button(told_other, IDOK);
+    EXPECT_EQ(copy({{"TREE", FSNAME_DIRECTORY}}), 0);
+    const std::vector<std::string> shown = dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0] == told || shown[0] == told_other) << shown[0];
+    const std::map<std::string, std::string> expected = {
+        {"E.TXT", "e"}, {"SUB", "<dir>"}, {"SUB/F.TXT", "f"}};
+    EXPECT_EQ(tree(on_c("dst/TREE")), expected);
+}
+
 TEST_F(CopyRuns, IllegalNamesOnADosDestination) {
     write_file("src/longfilename.txt", "long");
     FS_OPEN_INFO info{};
