@@ -4,7 +4,10 @@
 #include "../../volsw32/tests/volume_fixture.h"
 
 #include "testing/dialog_answer.h"
+#include "win/gdi.h"
 #include "win/user.h"
+
+#include <set>
 
 using namespace volume_test;
 namespace fs = std::filesystem;
@@ -348,6 +351,50 @@ TEST_F(LocalDriver, StatusDialogShowsTheDriveAndPath) {
     auto shown = kvt::testing::shown_dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Local DOS File System Status");
+}
+
+// The status dialog draws a fixed drive's own icon, not the generic application icon: its icon
+// area, once painted, differs from that icon drawn on the dialog's background, and is no
+// plain background either.
+TEST_F(LocalDriver, StatusDialogDrawsAHardDiskIcon) {
+    HGLOBAL volume = open_local("\\");
+    int differing = -1, colours = 0;
+    kvt::testing::answer_dialog("DOS_DLG_STATUS", [&](kvt::testing::DialogAnswer& dialog) {
+        HWND hwnd = dialog.hwnd();
+        UpdateWindow(hwnd);
+        RECT area;
+        GetWindowRect(GetDlgItem(hwnd, 13), &area);
+        POINT corner{area.left, area.top};
+        ScreenToClient(hwnd, &corner);
+        HDC shown = GetDC(hwnd);
+        const COLORREF background = GetPixel(shown, 1, 1);
+        HDC drawn = CreateCompatibleDC(shown);
+        HBITMAP bitmap = CreateCompatibleBitmap(shown, 32, 32);
+        HGDIOBJ old = SelectObject(drawn, bitmap);
+        HBRUSH face = CreateSolidBrush(background);
+        RECT whole{0, 0, 32, 32};
+        FillRect(drawn, &whole, face);
+        DeleteObject(face);
+        DrawIcon(drawn, 0, 0, LoadIconA(nullptr, IDI_APPLICATION));
+        differing = 0;
+        std::set<COLORREF> seen;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const COLORREF pixel = GetPixel(shown, corner.x + x, corner.y + y);
+                seen.insert(pixel);
+                if (pixel != GetPixel(drawn, x, y)) ++differing;
+            }
+        colours = int(seen.size());
+        SelectObject(drawn, old);
+        DeleteObject(bitmap);
+        DeleteDC(drawn);
+        ReleaseDC(hwnd, shown);
+        dialog.press(IDOK);
+    });
+    ASSERT_EQ(GetDriveTypeA("C:\\"), UINT(DRIVE_FIXED));
+    EXPECT_EQ(FSStatus(volume), 1);
+    EXPECT_GT(differing, 100) << "the icon area shows the generic icon";
+    EXPECT_GE(colours, 4) << "the icon area shows no picture";
 }
 
 } // namespace
