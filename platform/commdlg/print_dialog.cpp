@@ -1,10 +1,12 @@
-// PrintDlg: the spooler's printers and its default, the Print and Print Setup dialogs,
-// PD_RETURNDEFAULT without a dialog, and the DEVMODE and DEVNAMES global handles (and a DC when
+// PrintDlg: the spooler's printers and its default, the Print and Print Setup dialogs (the
+// latter with Network..., which connects a port to a network printer), PD_RETURNDEFAULT
+// without a dialog, and the DEVMODE and DEVNAMES global handles (and a DC when
 // asked) that describe the choice.
 #include "common_dialog.h"
 #include "dialog_buttons.h"
 #include "record_checks.h"
 
+#include "win/mpr.h"
 #include "win/spool.h"
 
 #include <algorithm>
@@ -186,6 +188,9 @@ class PrintDialog final : public CommonDialog {
                   CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
         add_dialog_buttons(t, {186, 4}, {186, 22}, {186, 40}, 48, (pd_.Flags & PD_SHOWHELP) != 0);
         if (setup_) {
+            // Connects a printer port to a network printer through the network router.
+            t.item(ItemClass::button, psh14, "&Network...", 186, 58, 48, 14,
+                   BS_PUSHBUTTON | WS_TABSTOP, (pd_.Flags & PD_NONETWORKBUTTON) != 0);
             t.item(ItemClass::button, grp1, "Orientation", 6, 24, 80, 40, BS_GROUPBOX)
                 .item(ItemClass::button, rad1, "Po&rtrait", 12, 34, 70, 10,
                       BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP)
@@ -256,8 +261,13 @@ class PrintDialog final : public CommonDialog {
         if (pd_.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, chx1), FALSE);
     }
 
-    // Nothing beyond OK and Cancel: the fields are read when the user accepts.
-    bool handle(HWND, UINT, WPARAM, LPARAM, INT_PTR&) override { return false; }
+    // Beyond OK and Cancel only Network...: the fields are read when the user accepts.
+    bool handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM, INT_PTR& result) override {
+        if (!setup_ || msg != WM_COMMAND || LOWORD(wParam) != psh14) return false;
+        WNetConnectionDialog(dlg, RESOURCETYPE_PRINT);
+        result = TRUE;
+        return true;
+    }
 
   private:
     static LPCCHOOKPROC hook_of(const PRINTDLGA& pd) {

@@ -1,6 +1,9 @@
 // The multiple-provider router: the network providers the registry names, loaded and bound
 // once per process, and the WNet calls handed to them in the registry's order. A provider
-// answers "not mine" with a not-connected or bad-name code and the next one is asked.
+// answers "not mine" with a not-connected or bad-name code and the next one is asked. A root
+// whose registry names no order has the suite's own provider, the LPR client.
+#include "network_browse.h"
+
 #include "handle_table.h"
 #include "win/kernel.h"
 #include "win/mpr.h"
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +23,20 @@ namespace {
 
 constexpr const char* order_key = "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
 
+// The provider a registry without an order stands for: the suite's LPR client, so that a user
+// connects a port to a remote queue without installing anything first.
+struct BuiltInProvider {
+    const char* service;
+    const char* library;
+    const char* name;
+};
+constexpr BuiltInProvider suite_provider{"KVTLPR", "KVTLPR.DLL", "LPR Network"};
+
 struct NetworkProvider {
     std::string name; // the display name WNetGetLastError reports
     HMODULE module = nullptr;
     PF_NPGetCaps get_caps = nullptr;
+    PF_NPBrowseDialog browse_dialog = nullptr;
     PF_NPAddConnection add_connection = nullptr;
     PF_NPCancelConnection cancel_connection = nullptr;
     PF_NPGetConnection get_connection = nullptr;
@@ -67,7 +81,8 @@ LastError& last_error() {
     return error;
 }
 
-std::string read_string(HKEY root, const std::string& path, const char* value) {
+// A string value; none when the key or the value is missing (an empty one is there).
+std::optional<std::string> read_value(HKEY root, const std::string& path, const char* value) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
     char buffer[MAX_PATH] = {};
@@ -77,6 +92,10 @@ std::string read_string(HKEY root, const std::string& path, const char* value) {
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ) return {};
     return std::string(buffer, strnlen(buffer, size));
+}
+
+std::string read_string(HKEY root, const std::string& path, const char* value) {
+    return read_value(root, path, value).value_or("");
 }
 
 template <typename F> F bind(HMODULE module, const char* name, WORD ordinal) {
@@ -89,15 +108,19 @@ std::unique_ptr<NetworkProvider> load_provider(std::string_view service) {
     std::string path =
         "System\\CurrentControlSet\\Services\\" + std::string(service) + "\\NetworkProvider";
     std::string library = read_string(HKEY_LOCAL_MACHINE, path, "ProviderPath");
+    const bool built_in = lstrcmpiA(std::string(service).c_str(), suite_provider.service) == 0;
+    if (library.empty() && built_in) library = suite_provider.library;
     if (library.empty()) return nullptr;
     auto provider = std::make_unique<NetworkProvider>();
     provider->name = read_string(HKEY_LOCAL_MACHINE, path, "Name");
+    if (provider->name.empty() && built_in) provider->name = suite_provider.name;
     if (provider->name.empty()) provider->name = std::string(service);
     provider->module = LoadLibraryA(library.c_str());
     if (!provider->module) return nullptr;
     HMODULE m = provider->module;
     provider->get_connection = bind<PF_NPGetConnection>(m, "NPGetConnection", 12);
     provider->get_caps = bind<PF_NPGetCaps>(m, "NPGetCaps", 13);
+    provider->browse_dialog = bind<PF_NPBrowseDialog>(m, "NPBrowseDialog", 15);
     provider->add_connection = bind<PF_NPAddConnection>(m, "NPAddConnection", 17);
     provider->cancel_connection = bind<PF_NPCancelConnection>(m, "NPCancelConnection", 18);
     provider->get_error = bind<PF_NPGetError>(m, "NPGetError", 19);
@@ -123,7 +146,8 @@ std::vector<const NetworkProvider*> providers() {
     std::lock_guard lock(state.mutex);
     if (!state.loaded) {
         state.loaded = true;
-        std::string order = read_string(HKEY_LOCAL_MACHINE, order_key, "ProviderOrder");
+        std::string order = read_value(HKEY_LOCAL_MACHINE, order_key, "ProviderOrder")
+                                .value_or(suite_provider.service);
         size_t start = 0;
         while (start <= order.size()) {
             size_t comma = order.find(',', start);
@@ -171,6 +195,29 @@ bool named(const NetworkProvider* provider, LPCSTR wanted) {
 }
 
 } // namespace
+
+bool can_browse() {
+    for (const NetworkProvider* provider : providers())
+        if (provider->browse_dialog) return true;
+    return false;
+}
+
+DWORD browse_for_printer(HWND owner, std::string& chosen) {
+    for (const NetworkProvider* provider : providers()) {
+        if (!provider->browse_dialog) continue;
+        char buffer[MAX_PATH] = {};
+        DWORD code = provider->browse_dialog(owner, WNBD_CONN_PRINTQ, buffer);
+        if (code == WN_SUCCESS && buffer[0]) {
+            chosen.assign(buffer, strnlen(buffer, sizeof buffer));
+            return finish(WN_SUCCESS);
+        }
+        // The user closed the provider's list: no other provider's comes up after it.
+        if (code == WN_SUCCESS || code == WN_CANCEL) return finish(WN_CANCEL);
+        if (!not_mine(code)) return finish(code, provider);
+    }
+    return finish(ERROR_NO_NETWORK);
+}
+
 } // namespace kvt::mpr
 
 using namespace kvt::mpr;

@@ -7,6 +7,7 @@
 #define pshHelp 0x040E
 #define psh1 0x0400
 #define psh2 0x0401
+#define psh14 0x040D // Print Setup's Network...
 #define stc1 0x0440
 #define stc2 0x0441
 #define stc3 0x0442

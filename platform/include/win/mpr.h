@@ -53,6 +53,9 @@
 
 #define CONNECT_UPDATE_PROFILE 0x00000001
 
+// The kind of browse dialog the router asks a provider for when a printer is to be connected.
+#define WNBD_CONN_PRINTQ 3
+
 // Capability indexes of NPGetCaps.
 #define WNNC_SPEC_VERSION 0x0001
 #define WNNC_NET_TYPE 0x0002
@@ -97,6 +100,9 @@ typedef struct _AUTHDLGSTRUCTA {
 typedef DWORD(WINAPI* PF_NPGetConnection)(LPSTR lpLocalName, LPSTR lpRemoteName,
                                           LPDWORD lpnBufferLen); // @12
 typedef DWORD(WINAPI* PF_NPGetCaps)(DWORD nIndex);               // @13
+// A provider's own browse dialog: the resource the user chose, in a form its add-connection
+// entry takes, in a buffer of MAX_PATH characters; WN_SUCCESS or WN_CANCEL.
+typedef DWORD(WINAPI* PF_NPBrowseDialog)(HWND hwndOwner, DWORD dwKind, LPSTR lpBuffer); // @15
 typedef DWORD(WINAPI* PF_NPAddConnection)(HWND hwndOwner, LPNETRESOURCEA lpNetResource,
                                           LPSTR lpPassword, LPSTR lpUserName, DWORD dwFlags,
                                           LPSTR lpAccessName, LPDWORD lpBufferSize,
@@ -129,6 +135,10 @@ KVT_API DWORD WINAPI WNetGetLastErrorA(LPDWORD lpError, LPSTR lpErrorBuf, DWORD 
                                        LPSTR lpNameBuf, DWORD nNameBufSize);
 // What a provider calls to leave an extended error for WNetGetLastError.
 KVT_API void WINAPI WNetSetLastErrorA(DWORD err, LPSTR lpError, LPSTR lpProviders);
+// The router's dialog that connects a local device (RESOURCETYPE_PRINT: LPT1 to LPT3) to a
+// network resource the user types or browses for: NO_ERROR once connected, 0xFFFFFFFF when the
+// user closed it without.
+KVT_API DWORD WINAPI WNetConnectionDialog(HWND hwnd, DWORD dwType);
 // The router's user-name and password dialog: WN_SUCCESS with the buffers filled, or WN_CANCEL.
 KVT_API DWORD WINAPI NPSAuthenticationDialogA(LPAUTHDLGSTRUCTA lpAuthDlgStruct);
 

@@ -34,7 +34,9 @@ class NetworkRouterTest : public ::testing::Test {
     }
 };
 
+// An order that names nobody; a registry without one has the suite's own provider.
 TEST(NetworkRouterWithoutProviders, AnswersNoNetwork) {
+    set_value("System\\CurrentControlSet\\Control\\NetworkProvider\\Order", "ProviderOrder", "");
     EXPECT_EQ(WNetAddConnectionA("\\\\testhost\\q", nullptr, "LPT1"), DWORD(ERROR_NO_NETWORK));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_NETWORK));
     char remote[64];
