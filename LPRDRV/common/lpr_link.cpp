@@ -222,12 +222,6 @@ void DeleteAllNodes() {
     layer().cache.clear();
 }
 
-std::vector<std::string> cached_host_names() {
-    std::vector<std::string> out;
-    for (auto& node : layer().cache) out.push_back(node.name);
-    return out;
-}
-
 SOCKET GetSocket(int& local_port) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET) return INVALID_SOCKET;

@@ -54,8 +54,6 @@ const std::string& local_host_name();
 
 const LinkNode* GetIPAddress(const char* host, int* code);
 void DeleteAllNodes();
-// The cached names, most recently used first.
-std::vector<std::string> cached_host_names();
 
 SOCKET GetSocket(int& local_port);
 bool SetNonBlockingSocket(SOCKET s);

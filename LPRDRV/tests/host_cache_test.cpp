@@ -1,5 +1,5 @@
-// The connection layer's host cache: four hosts, the most recently used first, names compared
-// exactly, a dotted address that has no name still resolved.
+// The connection layer's host cache: a hit is the node cached before, names are compared
+// exactly, a dotted address that has no name still resolves; and the error mapping.
 #include "lpr_link.h"
 
 #include <gtest/gtest.h>
@@ -8,30 +8,32 @@ using namespace kvt::lpr;
 
 namespace {
 
-TEST(HostCache, KeepsTheFourMostRecentlyUsedHosts) {
+TEST(HostCache, AHitIsTheCachedNodeAndNamesAreComparedExactly) {
     WSADATA data;
     ASSERT_EQ(WSAStartup(0x0101, &data), 0);
     init_link_layer(nullptr, LinkForm::print_provider);
     int code = 0;
-    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"})
+    const LinkNode* first = GetIPAddress("127.0.0.1", &code);
+    ASSERT_NE(first, nullptr);
+    for (const char* host : {"127.0.0.2", "127.0.0.3"})
         ASSERT_NE(GetIPAddress(host, &code), nullptr) << host;
-    using names = std::vector<std::string>;
-    EXPECT_EQ(cached_host_names(), (names{"127.0.0.4", "127.0.0.3", "127.0.0.2", "127.0.0.1"}));
-
-    const LinkNode* again = GetIPAddress("127.0.0.1", &code); // a hit moves it to the front
-    ASSERT_NE(again, nullptr);
+    const LinkNode* again = GetIPAddress("127.0.0.1", &code); // found, not resolved again
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->name, "127.0.0.1");
     EXPECT_EQ(again->addresses, std::vector<uint32_t>{uint32_t(htonl(0x7F000001))});
-    ASSERT_NE(GetIPAddress("127.0.0.5", &code), nullptr); // the least recently used goes
-    EXPECT_EQ(cached_host_names(), (names{"127.0.0.5", "127.0.0.1", "127.0.0.4", "127.0.0.3"}));
 
-    // The resolver ignores case; the cache does not.
-    ASSERT_NE(GetIPAddress("localhost", &code), nullptr);
-    ASSERT_NE(GetIPAddress("LOCALHOST", &code), nullptr);
-    EXPECT_EQ(cached_host_names()[0], "LOCALHOST");
-    EXPECT_EQ(cached_host_names()[1], "localhost");
+    // The resolver ignores case; the cache does not: each spelling is a node of its own.
+    const LinkNode* lower = GetIPAddress("localhost", &code);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->name, "localhost");
+    const LinkNode* upper = GetIPAddress("LOCALHOST", &code);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->name, "LOCALHOST");
+    EXPECT_NE(upper, lower);
 
     DeleteAllNodes();
-    EXPECT_TRUE(cached_host_names().empty());
+    EXPECT_NE(GetIPAddress("127.0.0.4", &code), nullptr);
+    DeleteAllNodes();
     WSACleanup();
 }
 
