@@ -1,0 +1,117 @@
+// Connecting a printer port as a user does it: the built file manager on a private X server,
+// with and without a window manager, driven only by real X keys. File > Print Setup,
+// Network..., Browse... (the LPR client's list of the hosts it knows), OK, Connect. The root's
+// registry names no network provider, as a user's does not; LPT1 is connected already, so the
+// dialog offers LPT2. The connection is read back from the settings file the print provider
+// reads it from.
+#include "testing/desktop_walk.h"
+#include "testing/program_runs.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_test.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#ifndef ZLKFMG32_PROGRAM
+#error "ZLKFMG32_PROGRAM names the built file manager"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::eventually;
+
+class ConnectionWalk : public kvt::testing::WalkTest {
+  protected:
+    void SetUp() override {
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NO_FATAL_FAILURE(start_display());
+        x = &display.input();
+        std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+        std::filesystem::create_directories(root.path() + "/c/tree");
+        std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI", std::ios::binary)
+            << "[KVTNetwork]\r\n"
+               "Hosts=printhost\r\n"
+               "LPT1:=\\\\printhost\\raw\r\n"
+               "[Host-printhost]\r\n"
+               "Printers=raw\r\n";
+        program.pid = kvt::testing::start_program(ZLKFMG32_PROGRAM, {}, display.display_name(),
+                                                  root.path(), desktop.path());
+        ASSERT_GT(program.pid, 0);
+        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
+            *x, std::string(LPR_TEST_OUTPUT_DIR) + "/connection_walk_" +
+                    (with_window_manager() ? "wm" : "bare") + ".ppm");
+    }
+
+    // Waits for a window, for the keyboard to be in it, and puts the pointer over it (without
+    // a manager, keys go to the window under the pointer).
+    unsigned long reach(const std::string& title) {
+        const unsigned long window = x->wait_for_window(title, 20s);
+        if (!window) return 0;
+        if (!x->wait_for_focus(window, 10s)) return 0;
+        const kvt::testing::ScreenRect area = x->area(window);
+        x->move_pointer(area.x + area.width / 2, area.y + 8);
+        return window;
+    }
+
+    std::string settings() {
+        return kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI");
+    }
+
+    kvt::testing::FreshDirectory root{"lpr-walk-root"}, desktop{"lpr-walk-desk"};
+    kvt::testing::StartedProgram program;
+    kvt::testing::XInput* x = nullptr;
+    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
+};
+
+TEST_P(ConnectionWalk, PrintSetupNetworkBrowsesAKnownHostAndConnectsLpt2) {
+    // The start-up offers a server; this walk stays local.
+    ASSERT_NE(reach("Open Remote File System"), 0u) << "no Open Remote dialog";
+    x->key("Escape");
+    ASSERT_TRUE(x->wait_gone("Open Remote File System", 10s));
+    ASSERT_NE(reach("Zelkor FTP"), 0u) << "the main window did not get the keyboard";
+
+    x->key("f", true);
+    // Two items of the menu take "r" (Print Setup... and Create Directory...): the key moves to
+    // the first, Return takes it.
+    x->key("r");
+    x->key("Return");
+    ASSERT_NE(reach("Print Setup"), 0u) << "File > Print Setup opened nothing";
+    x->key("n", true); // Network...
+    const unsigned long connection = reach("Connect Network Printer");
+    ASSERT_NE(connection, 0u) << "Network... opened nothing";
+    x->key("b", true); // Browse...
+    const unsigned long browse = reach("Browse Network");
+    ASSERT_NE(browse, 0u) << "Browse... opened nothing";
+    // The host list (the left half, below the caption) shows its first host selected, in the
+    // highlight colour; with no host known it would show none.
+    const kvt::testing::ScreenRect area = x->area(browse);
+    const kvt::testing::ScreenRect hosts{0, 40, area.width / 2, area.height - 80};
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::share_of(kvt::testing::capture(*x, area), hosts, 0x000080) > 0.002;
+    })) << "the browse dialog lists no host";
+    // The known host is chosen with its first queue; OK answers them to the connection dialog.
+    x->key("Return");
+    ASSERT_TRUE(x->wait_gone("Browse Network", 10s)) << "the browse list stays";
+    ASSERT_TRUE(x->wait_for_focus(connection, 10s));
+    x->key("Return"); // Connect
+    ASSERT_TRUE(x->wait_gone("Connect Network Printer", 10s)) << "Connect did not connect the port";
+    EXPECT_TRUE(eventually([&] {
+        return settings().find("LPT2:=\\\\printhost\\raw") != std::string::npos;
+    })) << settings();
+    EXPECT_NE(settings().find("LPT1:=\\\\printhost\\raw"), std::string::npos) << settings();
+
+    ASSERT_NE(reach("Print Setup"), 0u);
+    x->key("Escape");
+    EXPECT_TRUE(x->wait_gone("Print Setup", 10s)) << "Print Setup stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ConnectionWalk, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
+
+} // namespace
