@@ -122,6 +122,13 @@ class CopyEngine final : public WalkHandler {
     bool wants_files() const override { return true; }
     void take_files(HGLOBAL files) override { level_files_.reset(files); }
 
+    // A local directory no DOS name reaches is named as a file that cannot be read is, and the
+    // rest of the tree is copied without it.
+    int cannot_enter(const char* name, int code) override {
+        if (src_.bKind != FS_KIND_LOCAL) return code;
+        return tell_unreadable(name);
+    }
+
     int on_walk(WalkEvent event, const char* path, LONG_PTR* word) override {
         switch (event) {
         case walk_before_child: {
@@ -199,10 +206,10 @@ class CopyEngine final : public WalkHandler {
         return FSERR_NOENT;
     }
 
-    // Names a local file that cannot be opened for reading: most often one whose Linux name no
-    // DOS name can reach (a newline, a "\\", a trailing dot, a device's name), else one the
-    // user may not read. It is passed over unless the reply stops the copy, so that one such
-    // file keeps no other file of the tree from its copy.
+    // Names a local file that cannot be opened for reading, or a local directory that cannot
+    // be entered: most often one whose Linux name no DOS name reaches (a newline, a backslash,
+    // a trailing dot, a device's name), else one the user may not read. It is passed over
+    // unless the reply stops the copy, so that one such name keeps nothing else from its copy.
     int tell_unreadable(const std::string& name) {
         FS_NAME_PROBLEM problem{};
         problem.lError = FSERR_SRCOPEN;

@@ -4,6 +4,7 @@
 #include "switch_state.h"
 #include "walker.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace volsw32 {
@@ -65,7 +66,8 @@ class Walk {
         std::array<char, 260> name;
         name_at(children, level.next_child++, name);
         result = fs_.lpChdir(name.data(), &fs_);
-        if (result < 0) return search_ && result == FSERR_ACCES ? 0 : result;
+        if (result < 0 && search_ && result == FSERR_ACCES) return 0;
+        if (result < 0) return std::min(handler_.cannot_enter(name.data(), result), 0);
         frames_.emplace_back();
         Frame& child = frames_.back();
         result = fs_.lpPwd(&fs_, &child.path);

@@ -31,6 +31,11 @@ class WalkHandler {
     virtual bool wants_files() const { return false; }
     virtual void take_files(HGLOBAL /*files*/) {}
 
+    // A directory of the tree that cannot be entered (`code` from the driver's change of
+    // directory): a result of 0 or more passes over it and the walk goes on; a negative one
+    // stops the walk. By default the walk stops with the driver's code.
+    virtual int cannot_enter(const char* /*name*/, int code) { return code; }
+
   protected:
     ~WalkHandler() = default;
 };

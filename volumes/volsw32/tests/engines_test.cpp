@@ -556,19 +556,25 @@ TEST_F(Engines, WhatIsMissingIsNamedOnce) {
     }
 }
 
-// A local file whose Linux name no DOS name can reach cannot be opened for the copy: it is
-// named to the caller as a source that cannot be read, and every other file of its tree,
-// before and after it and in the folders that follow, is copied. A reply below zero still
-// stops the copy there.
+// A local file whose Linux name no DOS name can reach cannot be opened for the copy, nor can
+// such a directory be entered: it is named to the caller as a source that cannot be read, and
+// every other file of its tree, before and after it and in the folders that follow, is
+// copied. A reply below zero still stops the copy there.
 TEST_F(Engines, OneUnreadableNameStopsNothingElse) {
-    const std::vector<std::string> names = {
+    const std::vector<std::string> files = {
         "new\nline.txt", "tab\there.txt", "back\\slash.txt", "co:lon.txt",
         "st*r.txt",      "ques?tion.txt", "trailing.",       "CON"};
-    for (const std::string& name : names) {
+    // A directory named CON is entered: only a file of that name is a device.
+    const std::vector<std::string> directories = {"new\nline", "back\\slash", "ques?tion",
+                                                  "trailing."};
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const std::string& name : files) cases.emplace_back(name, false);
+    for (const std::string& name : directories) cases.emplace_back(name, true);
+    for (const auto& [name, directory] : cases) {
         fs::remove_all(on_c("bad"));
         fs::remove_all(on_c("out"));
         write_file("bad/a.txt", "a");
-        write_file("bad/" + name, "unreachable");
+        write_file("bad/" + name + (directory ? "/in.txt" : ""), "unreachable");
         write_file("bad/zz.txt", "zz");
         write_file("bad/sub/inner.txt", "inner");
         write_file("bad/~after/last.txt", "last");
@@ -584,7 +590,7 @@ TEST_F(Engines, OneUnreadableNameStopsNothingElse) {
         std::vector<std::string> problems;
         for (const std::string& e : recorder.events)
             if (e.starts_with("name") && !e.ends_with(" 0")) problems.push_back(e);
-        EXPECT_EQ(problems, std::vector<std::string>{"name " + name + " -160"});
+        EXPECT_EQ(problems, std::vector<std::string>{"name " + name + " -160"}) << name;
         auto copied = tree(on_c("out"));
         const std::map<std::string, std::string> expected = {{"bad", "<dir>"},
                                                              {"bad/a.txt", "a"},
@@ -594,9 +600,9 @@ TEST_F(Engines, OneUnreadableNameStopsNothingElse) {
                                                              {"bad/~after", "<dir>"},
                                                              {"bad/~after/last.txt", "last"},
                                                              {"later.txt", "later"}};
-        EXPECT_EQ(copied, expected);
+        EXPECT_EQ(copied, expected) << name;
 
-        // The caller may still stop the copy at that file.
+        // The caller may still stop the copy at that name.
         fs::remove_all(on_c("out"));
         fs::create_directories(on_c("out"));
         Recorder stopping;
@@ -608,7 +614,7 @@ TEST_F(Engines, OneUnreadableNameStopsNothingElse) {
         EXPECT_EQ(RCopy(list.handle, source, destination, RCOPY_RECURSIVE, stopping.user(),
                         Recorder::callback),
                   0);
-        EXPECT_FALSE(fs::exists(on_c("out/later.txt")));
+        EXPECT_FALSE(fs::exists(on_c("out/later.txt"))) << name;
         FSClose(source);
         FSClose(destination);
         opened_.clear();
