@@ -199,6 +199,27 @@ TEST_F(PrintDialog, SetupStartsOnTheCallersPrinterAndChangesItsDevMode) {
     EXPECT_EQ(dm.dmPaperSize, DMPAPER_A4);
 }
 
+// Print Setup offers Network... unless the caller asks it not to; the Print dialog has none.
+TEST_F(PrintDialog, SetupOffersTheNetworkButtonUnlessTheCallerHidesIt) {
+    const struct {
+        DWORD flags;
+        bool shown;
+    } cases[] = {{PD_PRINTSETUP, true}, {PD_PRINTSETUP | PD_NONETWORKBUTTON, false}, {0, false}};
+    for (const auto& c : cases) {
+        pd_.Flags = c.flags;
+        bool shown = true;
+        auto look = [&](DialogAnswer& a) {
+            HWND button = GetDlgItem(a.hwnd(), psh14);
+            shown = button && IsWindowVisible(button);
+            a.press(IDCANCEL);
+        };
+        answer_dialog("Print Setup", look);
+        answer_dialog("Print", look);
+        EXPECT_FALSE(PrintDlgA(&pd_));
+        EXPECT_EQ(shown, c.shown) << std::hex << c.flags;
+    }
+}
+
 TEST_F(PrintDialog, CopiesGoToTheDevModeWhenAskedAndCancelKeepsTheRecord) {
     pd_.Flags = PD_USEDEVMODECOPIES;
     answer_dialog("Print", [&](DialogAnswer& a) {
