@@ -191,15 +191,25 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
 }
 
 // An ordinary user cannot send from a reserved port, which the service requires: the list
-// says so, and nothing runs on the server.
+// says so on two lines that fit its width, nothing says a command finished, and nothing runs on
+// the server.
 TEST_P(RemoteShellUserPath, AnOrdinaryUserIsToldThatReservedPortsNeedPrivilege) {
     ASSERT_NO_FATAL_FAILURE(execute(true, "echo marked > walk-marker"));
     ASSERT_TRUE(kvt::testing::eventually([&] {
         return kvt::testing::capture(*x, list).pixels != empty_list;
     })) << "the list shows nothing";
-    EXPECT_EQ(copied_line(first_line_y, "Only the administrator"),
+    const std::string first = copied_line(first_line_y, "Only the administrator");
+    const std::string second = copied_line(output_line_y, "requires.");
+    EXPECT_EQ(first + " " + second,
               "Only the administrator can send from a reserved local port (512 to 1023), which "
               "the remote shell service requires.");
+    // Below the two lines the list is empty, and no line runs out of sight on the right.
+    const int line_height = output_line_y - first_line_y;
+    const kvt::testing::Screenshot shot = kvt::testing::capture(*x, list);
+    const ScreenRect third_line{0, output_line_y + line_height - output_list.y - line_height / 2,
+                                list.width - 20, line_height};
+    EXPECT_EQ(kvt::testing::share_of(shot, third_line, 0xFFFFFF), 1.0)
+        << "a line follows the refusal";
     EXPECT_FALSE(std::filesystem::exists(home_.path() + "/walk-marker"))
         << "the command ran on the server";
 }
