@@ -435,6 +435,44 @@ TEST_F(TftpServer, PutThatFillsTheDiskKeepsTheOldFile) {
     EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
 }
 
+// The classic set-up: a file the serving user may write in a directory it may not (root's,
+// 0755, when the server runs as root and serves as nobody; the test's own, 0555, otherwise).
+// No file can be made beside it, so a put writes the file itself, which ends where the data
+// ends: shorter and longer than the old file, empty, and through the block number's wrap.
+TEST_F(TftpServer, PutIntoADirectoryTheServingUserMayNotWriteGoesInPlace) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    ::chmod(directory_.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    start("-v");
+    const struct Case {
+        size_t old_size;
+        size_t new_size;
+    } cases[] = {{2000, 100}, {700, 3000}, {600, 0}, {10, (65536u + 10) * 512 + 77}};
+    unsigned seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old_size) + " bytes replaced by " +
+                     std::to_string(c.new_size));
+        write_file(served("target"), random_bytes(c.old_size, seed++), 0666);
+        struct stat before {};
+        ::stat(served("target").c_str(), &before);
+        const std::string bytes = random_bytes(c.new_size, seed++);
+        write_file(local("put"), bytes);
+        ASSERT_EQ(client(hpa("binary", "put", "target", local("put"))), 0);
+        EXPECT_TRUE(file_contents(served("target")) == bytes)
+            << file_contents(served("target")).size() << " bytes stored";
+        struct stat after {};
+        ::stat(served("target").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+        ASSERT_TRUE(server_->wait_running_copies(1));
+        EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    }
+    EXPECT_NE(file_contents(default_log())
+                  .find("No file can be made beside target: it is written in place\r\n"),
+              std::string::npos);
+    ::chmod(directory_.c_str(), 0777);
+    std::filesystem::remove(local("put"));
+}
+
 // Debian's client killed half way through a put: the old file is untouched while the transfer
 // runs and after the server gives up on the client, and nothing is left beside it.
 TEST_F(TftpServer, PutWhoseClientIsKilledKeepsTheOldFile) {
