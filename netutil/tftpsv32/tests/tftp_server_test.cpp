@@ -248,6 +248,36 @@ TEST_F(TftpServer, SixtyFourRetryingGetsArriveWhole) {
     EXPECT_EQ(whole, 64);
 }
 
+// The slots and client claims of a crowd's copies leave nothing behind once the copies end:
+// the temporary directory holds no file of the server's (started as root, the copies serve as
+// nobody, who may not touch it).
+TEST_F(TftpServer, ACrowdLeavesNothingInTheTemporaryDirectory) {
+    REQUIRE_CLIENTS();
+    const std::string bytes = random_bytes(40000, 53);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::thread> clients;
+    std::vector<int> status(8, -1);
+    for (size_t i = 0; i < status.size(); ++i)
+        clients.emplace_back([&, i] {
+            status[i] =
+                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
+        });
+    for (std::thread& t : clients) t.join();
+    for (size_t i = 0; i < status.size(); ++i) {
+        EXPECT_EQ(status[i], 0);
+        EXPECT_TRUE(file_contents(local("crowd" + std::to_string(i))) == bytes) << "client " << i;
+        std::filesystem::remove(local("crowd" + std::to_string(i)));
+    }
+    ASSERT_TRUE(server_->wait_running_copies(1));
+    const std::string temporary = kvt::testing::root_dir() + "/c/TEMP";
+    std::set<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{});
+}
+
 // A DATA packet lost on the way is sent again, and the file still arrives whole.
 TEST_F(TftpServer, LostPacketIsRetransmitted) {
     REQUIRE_CLIENTS();
