@@ -107,6 +107,12 @@ SessionOutcome Session::run() {
         refuse(build_error(unsigned(ErrorCode::IllegalOperation)));
         return SessionOutcome::Refused;
     }
+    if (!host_.refusal.empty()) {
+        // Told from the listening socket: no copy is started for a transfer none could serve.
+        host_.log.line("%s", host_.refusal.c_str());
+        refuse(build_error(unsigned(ErrorCode::AccessViolation)));
+        return SessionOutcome::Refused;
+    }
     if (!host_.claim_peer(peer_)) {
         // That copy's DATA answers it; a second transfer would only compete with the first.
         host_.log.line("Repeated request ignored");

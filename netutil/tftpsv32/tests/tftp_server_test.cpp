@@ -7,10 +7,12 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +140,24 @@ uintmax_t largest_file_in(const std::string& directory) {
     return largest;
 }
 
+// How many IPv4 UDP sockets are bound to the port, from the kernel's socket table.
+int sockets_bound_to(uint16_t port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the column names
+    int bound = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        if (!(fields >> slot >> local)) continue;
+        const size_t colon = local.find(':');
+        if (colon != std::string::npos &&
+            std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port)
+            ++bound;
+    }
+    return bound;
+}
+
 bool clients_present() {
     return tool_present(tftp_hpa) && tool_present(atftp);
 }
@@ -203,6 +223,37 @@ TEST_F(TftpServer, FiftyMegabytesBothWays) {
     ASSERT_EQ(client(at("put", "big", local("big"))), 0);
     EXPECT_TRUE(file_contents(served("big")) == bytes);
     std::filesystem::remove(local("big"));
+}
+
+// A second server started on the port the first listens on does not listen beside it: it
+// says why (in its log, and in a message box) and binds nothing; the first goes on serving.
+TEST_F(TftpServer, ASecondServerOnAPortInUseIsRefused) {
+    write_file(served("one"), "first");
+    start();
+    const std::string program =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tftpsv32";
+    // One argument, as Server passes it: the platform quotes it whole, so the port comes last.
+    const std::string arguments = "-l second.log -p" + std::to_string(server_->port());
+    const pid_t second = ::fork();
+    if (second == 0) {
+        if (::chdir(directory_.c_str()) != 0) ::_exit(127);
+        ::execl(program.c_str(), program.c_str(), arguments.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string log;
+    EXPECT_TRUE(poll_until([&] {
+        log = file_contents(served("second.log"));
+        return !log.empty();
+    })) << "the second server said nothing";
+    EXPECT_EQ(log, "Unable to bind socket! Port " + std::to_string(server_->port()) +
+                       " is in use: another server listens on it.\r\n");
+    EXPECT_EQ(sockets_bound_to(server_->port()), 1);
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    ScriptedClient reader;
+    Bytes answer = first_answer(reader, request(1, "one"));
+    EXPECT_EQ(payload_of(answer), "first");
+    reader.send_back(ack(1));
 }
 
 // A crowd: requests that arrive while a copy takes one wait on the listening socket for the
@@ -366,6 +417,43 @@ TEST_F(TftpServer, ServesWithoutRoot) {
     answer = first_answer(reader, request(1, "anyone"));
     EXPECT_EQ(payload_of(answer), "open");
     reader.send_back(ack(1));
+}
+
+// Started as root, a copy serves as [TFTP Server] User, never as root: with User=root, or a
+// user this system does not have, every request is refused with ERROR 2 from the listening
+// port, the log says why, and no copy is started for it.
+TEST_F(TftpServer, AServingUserThatCannotBeHadIsToldInTheLog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the setting applies only to a server started as root";
+    write_file(served("anyone"), "open", 0644);
+    const struct Case {
+        const char* user;
+        const char* why;
+    } cases[] = {
+        {"root", "[TFTP Server] User=root is root, and no transfer is served as root: every "
+                 "request is refused."},
+        {"kvt-no-such-user", "[TFTP Server] User=kvt-no-such-user is no user of this system: "
+                             "every request is refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      std::string("[TFTP Server]\nUser=") + c.user + "\n");
+        std::filesystem::remove(served("refusals.log"));
+        start("-l refusals.log");
+        ScriptedClient peer;
+        Bytes answer = first_answer(peer, request(1, "anyone"));
+        EXPECT_EQ(peer.last_port(), server_->port());
+        EXPECT_EQ(opcode_of(answer), 5);
+        EXPECT_EQ(number_of(answer), 2);
+        EXPECT_EQ(payload_of(answer), error_text("Access violation."));
+        EXPECT_EQ(server_->running_copies(), 1);
+        std::string log;
+        EXPECT_TRUE(poll_until([&] {
+            log = file_contents(served("refusals.log"));
+            return log.find(std::string(c.why) + "\r\n") != std::string::npos;
+        })) << log;
+        server_.reset();
+    }
 }
 
 // The packets of a read and a write, byte by byte, with the corner cases of each.
