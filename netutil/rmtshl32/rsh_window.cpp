@@ -461,6 +461,10 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
                        SendMessageA(state.list, LB_GETCOUNT, 0, 0) > 0 ? MF_ENABLED : MF_GRAYED);
         return 0;
     }
+    case WM_ENTERMENULOOP:
+        // A help request from a menu closed without a choice is not carried into this one.
+        state.help_from_menu = false;
+        return 0;
     case WM_ENTERIDLE:
         // F1 held while a menu is open: the highlighted item is chosen, for its help.
         if (wparam == MSGF_MENU && GetKeyState(VK_F1) < 0 && !state.help_from_menu) {
