@@ -17,7 +17,6 @@ struct SoftTimer {
 
 struct TimerTable {
     std::array<SoftTimer, soft_timer_slots> slots{};
-    int in_use = 0;
 };
 
 TimerTable& table() {
@@ -32,14 +31,12 @@ void tick() {
         if (!slot.owner) continue;
         if (!IsWindow(slot.owner)) {
             slot = {};
-            --timers.in_use;
             continue;
         }
         if (--slot.countdown > 0) continue;
         PostMessageA(slot.owner, WM_TIMER, WPARAM(i + 1), 0);
         if (slot.flags & soft_timer_one_shot) {
             slot = {};
-            --timers.in_use;
         } else {
             slot.countdown = slot.period;
         }
@@ -53,7 +50,6 @@ int start_soft_timer(HWND owner, int period_ticks, UINT flags) {
     for (size_t i = 0; i < timers.slots.size(); ++i) {
         if (timers.slots[i].owner) continue;
         timers.slots[i] = {owner, period_ticks, period_ticks, flags};
-        ++timers.in_use;
         return int(i + 1);
     }
     return 0;
@@ -63,11 +59,6 @@ void stop_soft_timer(int slot) {
     TimerTable& timers = table();
     if (slot < 1 || slot > soft_timer_slots || !timers.slots[size_t(slot - 1)].owner) return;
     timers.slots[size_t(slot - 1)] = {};
-    --timers.in_use;
-}
-
-int soft_timers_in_use() {
-    return table().in_use;
 }
 
 } // namespace talk

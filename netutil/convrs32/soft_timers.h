@@ -14,6 +14,5 @@ HWND create_soft_timer_window(HWND parent, HINSTANCE instance);
 // Slot 1 to 8, or 0 when all are in use.
 int start_soft_timer(HWND owner, int period_ticks, UINT flags);
 void stop_soft_timer(int slot);
-int soft_timers_in_use();
 
 } // namespace talk

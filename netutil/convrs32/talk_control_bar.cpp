@@ -86,8 +86,12 @@ extern "C" INT_PTR CALLBACK ControlBarDP(HWND bar, UINT msg, WPARAM wparam, LPAR
         case IDC_REMOTE_HOST:
         case IDC_REMOTE_USER:
         case IDC_LOCAL_USER:
-            if (HIWORD(wparam) == EN_CHANGE && shared_state().state == TalkState::Idle)
-                update_call_button();
+            if (HIWORD(wparam) != EN_CHANGE) return TRUE;
+            // The daemon answers announcements for the name the field holds now, not only
+            // once a call has been made under it.
+            if (LOWORD(wparam) == IDC_LOCAL_USER)
+                shared_state().local_user = field_text(IDC_LOCAL_USER);
+            if (shared_state().state == TalkState::Idle) update_call_button();
             return TRUE;
         case IDC_CALL:
             p.remote_host = field_text(IDC_REMOTE_HOST);

@@ -91,6 +91,9 @@ HWND create_main_window(HINSTANCE instance) {
         show_error("Could not register application windows.");
         return nullptr;
     }
+    // Converted text is shown in the system's fixed font, whose characters the host's code sets
+    // are laid out for.
+    if (!p.font && p.code_sets.converting()) p.font = HFONT(GetStockObject(SYSTEM_FIXED_FONT));
     if (!p.font) {
         HDC screen = GetDC(nullptr);
         const int height = -(8 * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72;
@@ -179,7 +182,7 @@ void finish_program() {
         Ctl3d_Unregister(p.instance);
         UnloadCtl3dv2DLL();
     }
-    if (p.font) DeleteObject(p.font);
+    if (p.font && p.font != HFONT(GetStockObject(SYSTEM_FIXED_FONT))) DeleteObject(p.font);
     p.font = nullptr;
 }
 

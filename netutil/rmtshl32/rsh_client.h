@@ -30,6 +30,8 @@ struct ClientState : netutil::FormClientState {
     std::string startup_user; // the UserName setting, else NAME
     std::string local_user;
     bool running = false;
+    // F1 was held in an open menu: the item chosen next shows its help instead of running.
+    bool help_from_menu = false;
     // Per command: destinations that stopped taking output.
     bool list_full = false;
     bool clipboard_full = false;
@@ -52,8 +54,9 @@ void execute();
 void cancel();
 
 // The request's steps (rsh_request.cpp): runs it against the host, writing lines through
-// write_output_line and status lines through add_status_line.
-void run_request(const std::string& host, const std::string& local_user,
+// write_output_line and status lines through add_status_line. True when the service took the
+// request and ran the command (its status byte was 0), false when nothing ran.
+bool run_request(const std::string& host, const std::string& local_user,
                  const std::string& remote_user, const std::string& command);
 bool write_output_line(const std::string& line);
 void add_status_line(const char* text);

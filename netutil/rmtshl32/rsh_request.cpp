@@ -67,8 +67,11 @@ bool send_all(SOCKET s, const std::string& text) {
     return sent == netutil::Sent::All;
 }
 
-void receive_output(SOCKET s) {
+// Shows the output until the connection closes; whether the service ran the command (a status
+// byte of 0; 1 is followed by its reason for refusing, which shows as output).
+bool receive_output(SOCKET s) {
     ClientState& state = client();
+    bool ran = false;
     OutputLines lines(write_output_line);
     bool status_byte_read = false;
     bool destinations_left = true;
@@ -87,6 +90,7 @@ void receive_output(SOCKET s) {
         }
         if (!status_byte_read) {
             status_byte_read = true;
+            ran = block[0] == '\0';
             if (got == 1) continue;
         }
         destinations_left =
@@ -111,11 +115,12 @@ void receive_output(SOCKET s) {
         add_status_line(cancelled_text);
         no_linger(s);
     }
+    return ran;
 }
 
 } // namespace
 
-void run_request(const std::string& host, const std::string& local_user,
+bool run_request(const std::string& host, const std::string& local_user,
                  const std::string& remote_user, const std::string& command) {
     ClientState& state = client();
     state.cancelled = false;
@@ -133,7 +138,7 @@ void run_request(const std::string& host, const std::string& local_user,
                 add_status_line(cancelled_text);
             else
                 write_output_line("Unknown host: " + host);
-            return;
+            return false;
         }
         for (char** at = entry->h_addr_list; at && *at; ++at) {
             in_addr address{};
@@ -146,7 +151,7 @@ void run_request(const std::string& host, const std::string& local_user,
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
         if (s == INVALID_SOCKET) {
             add_status_line("Unable to create socket");
-            return;
+            return false;
         }
         BOOL reuse = TRUE;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
@@ -155,7 +160,7 @@ void run_request(const std::string& host, const std::string& local_user,
             add_status_line("Only the administrator can send from a reserved local port (512 to "
                             "1023), which the remote shell service requires.");
             closesocket(s);
-            return;
+            return false;
         }
         const Connect result = connect_to(s, address);
         if (result == Connect::Connected) {
@@ -163,21 +168,23 @@ void run_request(const std::string& host, const std::string& local_user,
             break;
         }
         closesocket(s);
-        if (result == Connect::Cancelled) return;
+        if (result == Connect::Cancelled) return false;
     }
     if (connected == INVALID_SOCKET) {
         write_output_line("Unable to connect to host: " + host);
-        return;
+        return false;
     }
     const std::string request = build_request(local_user, remote_user, command);
     // The four strings go as one block; the status line follows the first.
+    bool ran = false;
     if (send_all(connected, request.substr(0, 2))) {
         add_status_line("Started remote shell command request");
-        if (send_all(connected, request.substr(2))) receive_output(connected);
+        if (send_all(connected, request.substr(2))) ran = receive_output(connected);
     }
     u_long blocking = 0;
     ioctlsocket(connected, FIONBIO, &blocking);
     closesocket(connected);
+    return ran;
 }
 
 } // namespace rsh

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 // Last: its Winsock names are macros.
 #include "win/winsock.h"
@@ -122,6 +123,14 @@ void show_help(HWND window, DWORD topic) {
     netutil::show_help_topic(window, help_menu.help_file, topic);
 }
 
+// The help topic of a menu item chosen with F1 held: the Edit commands share one, the Options
+// dialogs another; every other item has the program's own.
+DWORD menu_item_topic(UINT command) {
+    if (command >= IDM_COPY && command <= IDM_CLEAR) return 65600;
+    if (command == IDM_DISPLAY_OPTIONS || command == IDM_LOCAL_USER) return 65601;
+    return help_menu.topic;
+}
+
 void choose_log_file(HWND dialog) {
     char name[MAX_PATH] = "";
     GetDlgItemTextA(dialog, IDC_FILE, name, sizeof name);
@@ -187,12 +196,44 @@ void dispatch_one_message() {
     netutil::dispatch_one_message(client().cancelled, translate_client_message);
 }
 
+// A status line wider than the list goes on as many lines as it needs, broken at blanks, so
+// that the whole of it is seen without scrolling.
 void add_status_line(const char* text) {
     ClientState& state = client();
     if (state.list_full) return;
-    char oem[256] = "";
-    CharToOemA(text, oem);
-    add_to_list(oem);
+    std::string oem(std::strlen(text) * 4 + 1, '\0');
+    CharToOemA(text, oem.data());
+    oem.resize(std::strlen(oem.c_str()));
+    RECT inside{};
+    GetClientRect(state.list, &inside);
+    const int room = inside.right - inside.left - 4;
+    HDC dc = GetDC(state.list);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+    auto fits = [dc, room](const std::string& line) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, line.c_str(), int(line.size()), &size);
+        return room <= 0 || size.cx <= room;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t at = 0; at <= oem.size();) {
+        size_t end = oem.find(' ', at);
+        if (end == std::string::npos) end = oem.size();
+        const std::string word = oem.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && !fits(longer)) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end + 1;
+    }
+    lines.push_back(line);
+    SelectObject(dc, old);
+    ReleaseDC(state.list, dc);
+    for (const std::string& part : lines)
+        if (!state.list_full) add_to_list(part);
 }
 
 bool write_output_line(const std::string& line) {
@@ -259,8 +300,9 @@ void execute() {
         if (state.log && state.settings.append) SetFilePointer(state.log, 0, nullptr, FILE_END);
     }
     SetFocus(GetDlgItem(state.form, IDCANCEL));
-    run_request(host, local_user, remote_user, command);
-    add_status_line("Finished remote shell command");
+    // A command that never ran (refused, or no connection) is not said to have finished.
+    if (run_request(host, local_user, remote_user, command))
+        add_status_line("Finished remote shell command");
     state.running = false;
     if (state.window) {
         enable_form(true);
@@ -419,7 +461,23 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
                        SendMessageA(state.list, LB_GETCOUNT, 0, 0) > 0 ? MF_ENABLED : MF_GRAYED);
         return 0;
     }
+    case WM_ENTERMENULOOP:
+        // A help request from a menu closed without a choice is not carried into this one.
+        state.help_from_menu = false;
+        return 0;
+    case WM_ENTERIDLE:
+        // F1 held while a menu is open: the highlighted item is chosen, for its help.
+        if (wparam == MSGF_MENU && GetKeyState(VK_F1) < 0 && !state.help_from_menu) {
+            state.help_from_menu = true;
+            PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        return 0;
     case WM_COMMAND:
+        if (state.help_from_menu && lparam == 0 && HIWORD(wparam) == 0) {
+            state.help_from_menu = false;
+            show_help(window, menu_item_topic(LOWORD(wparam)));
+            return 0;
+        }
         if (netutil::run_help_command(window, state.resources, help_menu, LOWORD(wparam))) return 0;
         switch (LOWORD(wparam)) {
         case IDM_COPY:

@@ -21,4 +21,14 @@ bool drop_root(const std::string& user) {
     return ::setuid(0) != 0 && ::geteuid() == uid;
 }
 
+std::string serving_user_refusal(const std::string& user) {
+    if (::geteuid() != 0 && ::getuid() != 0) return {};
+    const std::string setting = "[TFTP Server] User=" + user;
+    const passwd* entry = ::getpwnam(user.c_str());
+    if (!entry) return setting + " is no user of this system: every request is refused.";
+    if (entry->pw_uid == 0)
+        return setting + " is root, and no transfer is served as root: every request is refused.";
+    return {};
+}
+
 } // namespace tftp

@@ -1,6 +1,8 @@
-// Writing a put beside its target and renaming it over the target once complete.
+// Writing a put beside its target and renaming it over the target once complete, or into the
+// target itself.
 #include "replacement_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +15,14 @@ ReplacementFile::ReplacementFile(int directory_fd, int temporary_fd, std::string
     : directory_fd_(directory_fd), fd_(temporary_fd), temporary_name_(std::move(temporary_name)),
       target_name_(std::move(target_name)) {}
 
+ReplacementFile ReplacementFile::in_place(int target_fd) {
+    return ReplacementFile(-1, target_fd, std::string(), std::string());
+}
+
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : directory_fd_(std::exchange(other.directory_fd_, -1)), fd_(std::exchange(other.fd_, -1)),
       temporary_name_(std::move(other.temporary_name_)),
-      target_name_(std::move(other.target_name_)) {}
+      target_name_(std::move(other.target_name_)), written_end_(other.written_end_) {}
 
 ReplacementFile::~ReplacementFile() {
     discard();
@@ -27,7 +33,7 @@ void ReplacementFile::discard() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    ::unlinkat(directory_fd_, temporary_name_.c_str(), 0);
+    if (!writes_in_place()) ::unlinkat(directory_fd_, temporary_name_.c_str(), 0);
 }
 
 int ReplacementFile::write_at(std::span<const uint8_t> data, uint64_t offset) {
@@ -40,12 +46,15 @@ int ReplacementFile::write_at(std::span<const uint8_t> data, uint64_t offset) {
         if (put == 0) return ENOSPC;
         done += size_t(put);
     }
+    written_end_ = std::max(written_end_, offset + data.size());
     return 0;
 }
 
 int ReplacementFile::commit() {
+    if (writes_in_place() && ::ftruncate(fd_, off_t(written_end_)) != 0) return errno;
     // A disk that fills while the kernel writes back shows here, before the old file is gone.
     if (::fsync(fd_) != 0) return errno;
+    if (writes_in_place()) return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
     if (::close(std::exchange(fd_, -1)) != 0) {
         const int error = errno;
         ::unlinkat(directory_fd_, temporary_name_.c_str(), 0);

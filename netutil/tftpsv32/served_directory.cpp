@@ -99,22 +99,41 @@ WriteTarget ServedDirectory::open_for_write(std::string_view request_name,
     // can be replaced.
     const OpenResult target = open_beneath(request_name, O_WRONLY);
     if (target.fd < 0) return {};
+    if (!allow_replace) {
+        ::close(target.fd);
+        return {std::nullopt, ErrorCode::FileExists};
+    }
     struct stat info {};
     ::fstat(target.fd, &info);
     // The replacement goes where the target really is, a link inside the directory followed.
     const std::string target_path = descriptor_path(target.fd);
-    ::close(target.fd);
-    if (!allow_replace) return {std::nullopt, ErrorCode::FileExists};
+    // Where no replacement can be made or renamed over the file, the file itself is written.
+    auto in_place = [&target] {
+        return WriteTarget{ReplacementFile::in_place(target.fd), ErrorCode::NotDefined};
+    };
+    auto refused = [&target](ErrorCode error = ErrorCode::AccessViolation) {
+        ::close(target.fd);
+        return WriteTarget{std::nullopt, error};
+    };
     const std::string served_path = descriptor_path(dir_fd_);
     const std::string prefix = served_path == "/" ? "/" : served_path + "/";
-    if (served_path.empty() || target_path.compare(0, prefix.size(), prefix) != 0) return {};
+    if (served_path.empty() || target_path.compare(0, prefix.size(), prefix) != 0) return refused();
     const std::string relative = target_path.substr(prefix.size());
     const size_t slash = relative.rfind('/');
     const std::string leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
     const int parent = slash == std::string::npos
                            ? ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0)
                            : open_directory_beneath(dir_fd_, relative.substr(0, slash));
-    if (parent < 0) return {};
+    if (parent < 0) return refused();
+    // In a sticky directory (as /tmp is) only the file's or the directory's owner may rename
+    // over the file.
+    struct stat directory {};
+    const uid_t self = ::geteuid();
+    if (::fstat(parent, &directory) != 0 ||
+        ((directory.st_mode & S_ISVTX) && info.st_uid != self && directory.st_uid != self)) {
+        ::close(parent);
+        return in_place();
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = temporary_name_for(leaf);
         const int fd = ::openat(parent, name.c_str(),
@@ -122,16 +141,20 @@ WriteTarget ServedDirectory::open_for_write(std::string_view request_name,
         if (fd >= 0) {
             // The new file keeps the permissions of the one it replaces.
             ::fchmod(fd, info.st_mode & 0777);
+            ::close(target.fd);
             return {ReplacementFile(parent, fd, std::move(name), leaf), ErrorCode::NotDefined};
         }
         if (errno != EEXIST) {
-            const ErrorCode error = write_error_code(errno);
+            const int error = errno;
             ::close(parent);
-            return {std::nullopt, error};
+            // A directory the serving user may not write (a writeable file in a directory of
+            // root's, as TFTP servers are commonly set up).
+            if (error == EACCES || error == EPERM) return in_place();
+            return refused(write_error_code(error));
         }
     }
     ::close(parent);
-    return {};
+    return refused();
 }
 
 } // namespace tftp

@@ -6,6 +6,7 @@
 #include "server_options.h"
 #include "serving_slots.h"
 #include "session_log.h"
+#include "socket_error_words.h"
 #include "transfer_session.h"
 
 #include "kvtut32.h"
@@ -15,6 +16,7 @@
 // Last: its Winsock names are macros.
 #include "win/winsock.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -46,6 +48,8 @@ struct ServerState {
     // What the window shows: the copy's state, and for a transfer the bytes moved so far (the
     // window is repainted for them at a tick, not at every block).
     std::string state_text;
+    // Why every request is refused, shown under the state while it holds.
+    std::string refusal;
     uint64_t bytes_moved = 0;
     uint64_t bytes_shown = 0;
 };
@@ -77,6 +81,12 @@ void paint(ServerState& state, HWND window) {
     if (state.bytes_shown > 0) {
         const std::string moved = std::to_string(state.bytes_shown) + " bytes so far";
         TextOutA(dc, 8, 8 + line, moved.data(), int(moved.size()));
+    }
+    if (!state.refusal.empty()) {
+        RECT client{};
+        GetClientRect(window, &client);
+        RECT below{8, 8 + 2 * line, std::max<LONG>(9, client.right - 8), client.bottom};
+        DrawTextA(dc, state.refusal.data(), int(state.refusal.size()), &below, DT_WORDBREAK);
     }
     SelectObject(dc, old_font);
     EndPaint(window, &ps);
@@ -157,16 +167,22 @@ bool open_listening_socket(ServerState& state) {
         message("Unable to obtain socket!");
         return false;
     }
-    BOOL reuse = TRUE;
-    setsockopt(state.listening, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
-               sizeof reuse);
+    // No address reuse: on a datagram port it would let this copy listen beside another server
+    // already there, each taking some of the requests.
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(u_short(state.options.port));
     if (bind(state.listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
         SOCKET_ERROR) {
-        message("Unable to bind socket!");
+        const int error = WSAGetLastError();
+        const std::string why = error == WSAEADDRINUSE
+                                    ? "Port " + std::to_string(state.options.port) +
+                                          " is in use: another server listens on it."
+                                    : netutil::socket_error_words(error);
+        state.log.line("Unable to bind socket! %s", why.c_str());
+        state.log.finish();
+        message(("Unable to bind socket!\n" + why).c_str());
         message("Unable to obtain socket!");
         closesocket(state.listening);
         state.listening = INVALID_SOCKET;
@@ -221,34 +237,45 @@ std::string log_file_path(const tftp::ServerOptions& options) {
     return path + tftp::default_log_file;
 }
 
+// The user a copy started as root serves as.
+std::string serving_user() {
+    char user[64] = "";
+    GetIniStringKVT(settings_section, "User", "nobody", user, sizeof user);
+    return user;
+}
+
 // Serves one datagram waiting on the listening socket; whether the copy still listens.
 bool serve_datagram(ServerState& state) {
-    char allowed_user[64] = "";
-    GetIniStringKVT(settings_section, "User", "nobody", allowed_user, sizeof allowed_user);
-    const std::string user = allowed_user;
+    const std::string user = serving_user();
     const int max_sessions =
         GetIniIntKVT(settings_section, "MaxSessions", int(tftp::default_max_sessions));
     tftp::ServedDirectory directory;
-    tftp::SessionHost host{state.log,
-                           directory,
-                           GetIniIntKVT(settings_section, "AllowOverwrite", 0) == 1,
-                           state.stop_requested,
-                           state.ticks,
-                           state.window,
-                           WM_PACKET_WAITING,
-                           state.packet_waiting,
-                           [&state](const sockaddr_in& peer) {
-                               return state.peer_claim.take(ntohl(peer.sin_addr.s_addr),
-                                                            ntohs(peer.sin_port));
-                           },
-                           [&state, max_sessions] {
-                               return state.slot.take(
-                                   unsigned(max_sessions < 1 ? 1 : max_sessions));
-                           },
-                           [&state] { hand_port_on(state); },
-                           [user] { return tftp::drop_root(user); },
-                           [&state](const std::string& text) { show_state(state, text); },
-                           state.bytes_moved};
+    tftp::SessionHost host{
+        state.log,
+        directory,
+        GetIniIntKVT(settings_section, "AllowOverwrite", 0) == 1,
+        state.stop_requested,
+        state.ticks,
+        state.window,
+        WM_PACKET_WAITING,
+        state.packet_waiting,
+        state.refusal,
+        [&state](const sockaddr_in& peer) {
+            return state.peer_claim.take(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port));
+        },
+        [&state, max_sessions] {
+            return state.slot.take(unsigned(max_sessions < 1 ? 1 : max_sessions));
+        },
+        [&state] { hand_port_on(state); },
+        [&state, user] {
+            if (tftp::drop_root(user)) return true;
+            state.refusal = "Unable to serve as [TFTP Server] User=" + user +
+                            ": this copy could not become that user.";
+            state.log.line("%s", state.refusal.c_str());
+            return false;
+        },
+        [&state](const std::string& text) { show_state(state, text); },
+        state.bytes_moved};
     state.log.line(" ================ Client Session Started ================");
     const tftp::SessionOutcome outcome = tftp::run_session(host, state.listening);
     state.log.line(" ================ Client Session Ended ================");
@@ -264,6 +291,7 @@ bool serve_datagram(ServerState& state) {
 void listen_and_serve(ServerState& state) {
     for (bool listening = true; listening && !state.stop_requested;) {
         state.bytes_moved = 0;
+        state.refusal = tftp::serving_user_refusal(serving_user());
         show_state(state, "Listening for requests on port " + std::to_string(state.options.port));
         if (!datagram_waiting(state.listening)) {
             if (!state.window && !create_window(state)) break;

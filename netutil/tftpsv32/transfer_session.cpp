@@ -107,6 +107,12 @@ SessionOutcome Session::run() {
         refuse(build_error(unsigned(ErrorCode::IllegalOperation)));
         return SessionOutcome::Refused;
     }
+    if (!host_.refusal.empty()) {
+        // Told from the listening socket: no copy is started for a transfer none could serve.
+        host_.log.line("%s", host_.refusal.c_str());
+        refuse(build_error(unsigned(ErrorCode::AccessViolation)));
+        return SessionOutcome::Refused;
+    }
     if (!host_.claim_peer(peer_)) {
         // That copy's DATA answers it; a second transfer would only compete with the first.
         host_.log.line("Repeated request ignored");
@@ -175,6 +181,8 @@ void Session::serve_write(const std::string& name) {
     WriteTarget target = host_.directory.open_for_write(name, host_.allow_replace);
     if (!target.file) return send_error(unsigned(target.error));
     put_.emplace(std::move(*target.file));
+    if (put_->writes_in_place())
+        host_.log.line("No file can be made beside %s: it is written in place", name.c_str());
     file_name_ = name;
     block_ = 0;
     enter(State::AwaitData);

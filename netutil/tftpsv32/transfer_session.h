@@ -30,6 +30,8 @@ struct SessionHost {
     const HWND& window;
     UINT packet_message = 0;
     bool& packet_waiting;
+    // Why every request is refused (the serving user cannot be had), or empty.
+    const std::string& refusal;
     // Claims the client (network byte order); false when another copy serves it already.
     std::function<bool(const sockaddr_in&)> claim_peer;
     // Takes a serving slot; false when as many copies serve as the settings allow.

@@ -26,6 +26,22 @@ bool set_blocking(SOCKET s, bool blocking) {
 
 } // namespace
 
+std::string answer_of(std::string_view plan) {
+    std::string answer;
+    answer.reserve(plan.size() + 2);
+    for (size_t at = 0; at < plan.size(); ++at) {
+        const char c = plan[at];
+        if (c == '\r' || c == '\n') {
+            answer += "\r\n";
+            if (c == '\r' && at + 1 < plan.size() && plan[at + 1] == '\n') ++at;
+        } else {
+            answer += c;
+        }
+    }
+    if (!answer.empty() && !answer.ends_with("\r\n")) answer += "\r\n";
+    return answer;
+}
+
 Listener open_listener(HWND window) {
     Listener result;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
@@ -74,7 +90,7 @@ bool FingerService::accept_waiting(SOCKET listener, const std::string& plan, HWN
         }
         Connection& connection = connections_.emplace_back();
         connection.socket = accepted;
-        connection.answer = plan.substr(0, 4096);
+        connection.answer = answer_of(std::string_view(plan).substr(0, 4096));
         connection.last_progress = GetTickCount();
         send_more(connection);
     }

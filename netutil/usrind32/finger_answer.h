@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/user.h"
@@ -25,6 +26,10 @@ inline constexpr DWORD idle_limit_ms = 10000;
 // How long an answered connection waits for the client to close its side: closing on unread
 // query bytes would reset the connection under the answer.
 inline constexpr DWORD linger_limit_ms = 1000;
+
+// The answer to a query: the plan's lines, each ended with CR LF as RFC 1288 asks, whatever
+// ends them in the editor or the file (CR LF, LF or CR alone, or nothing after the last).
+std::string answer_of(std::string_view plan);
 
 struct Listener {
     SOCKET socket = INVALID_SOCKET;

@@ -24,6 +24,7 @@
 #include "testing/user_input.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 // Last: its Winsock names are macros.
 #include "win/winsock.h"
@@ -335,6 +336,35 @@ TEST_F(TalkWithCodeSets, OptionsMenuFollowsTheSettingAndKeepsTheChoice) {
     char saved[64] = "";
     GetProfileStringKVT("Talk", "CharacterSet", "", saved, sizeof saved, 0, 0);
     EXPECT_STREQ(saved, "Windows Latin");
+}
+
+// The panes and the labels use the program's font: Helv bold at 8 points, or with conversion on
+// the system's fixed font; the character cell is the font's.
+void expect_font_in_use(HFONT expected) {
+    EXPECT_EQ(program().font, expected);
+    for (HWND pane : {program().input, program().response})
+        EXPECT_EQ(HFONT(SendMessageA(pane, WM_GETFONT, 0, 0)), expected);
+    HDC dc = GetDC(program().window);
+    HGDIOBJ old = SelectObject(dc, expected);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(program().window, dc);
+    EXPECT_EQ(program().char_width, metrics.tmAveCharWidth);
+    EXPECT_EQ(program().line_height, metrics.tmHeight + metrics.tmExternalLeading);
+}
+
+TEST_F(TalkPanes, WithoutConversionTheFontIsHelvBold) {
+    LOGFONTA look{};
+    ASSERT_NE(GetObjectA(program().font, sizeof look, &look), 0);
+    EXPECT_STREQ(look.lfFaceName, "Helv");
+    EXPECT_EQ(look.lfWeight, FW_BOLD);
+    expect_font_in_use(program().font);
+}
+
+TEST_F(TalkWithCodeSets, WithConversionTheFontIsTheSystemFixedFont) {
+    start("Host Capitals");
+    expect_font_in_use(HFONT(GetStockObject(SYSTEM_FIXED_FONT)));
 }
 
 TEST_F(TalkWithCodeSets, UnknownSavedCodeSetSelectsTheWindowsOne) {

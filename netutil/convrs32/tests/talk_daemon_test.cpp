@@ -1,5 +1,6 @@
 // The talk control protocol and the program's own daemon: the records' byte layout, every
 // answer of the daemon's rules, and the daemon window answering a scripted peer on loopback.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -197,6 +198,8 @@ TEST(TalkDaemon, AnswersWaitingMessagesInOrder) {
     DestroyWindow(main_window);
 }
 
+// Eight slots, taken in order; a stopped slot is the next one taken; a one-shot fires once and
+// frees its slot, which the next start takes again.
 TEST(TalkSoftTimers, EightSlotsAndOneShots) {
     HWND window =
         CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -207,16 +210,28 @@ TEST(TalkSoftTimers, EightSlotsAndOneShots) {
     EXPECT_EQ(start_soft_timer(window, 1, 0), 0);
     stop_soft_timer(3);
     stop_soft_timer(3); // already free: left alone
-    EXPECT_EQ(soft_timers_in_use(), 7);
     EXPECT_EQ(start_soft_timer(window, 1, 0), 3);
-    // One tick fires the one-shots and frees their slots.
+    EXPECT_EQ(start_soft_timer(window, 1, 0), 0);
+    // One tick fires each one-shot once; slot 3 fires on every tick.
+    std::vector<int> fired;
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (soft_timers_in_use() > 1 && std::chrono::steady_clock::now() < deadline) {
+    while (std::count_if(fired.begin(), fired.end(), [](int s) { return s != 3; }) < 7 &&
+           std::chrono::steady_clock::now() < deadline) {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.hwnd == window) fired.push_back(int(msg.wParam));
+            DispatchMessageA(&msg);
+        }
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(soft_timers_in_use(), 1);
+    std::vector<int> one_shots;
+    for (int s : fired)
+        if (s != 3) one_shots.push_back(s);
+    EXPECT_EQ(one_shots, (std::vector<int>{1, 2, 4, 5, 6, 7, 8}));
+    // Their slots are free again; slot 3 still runs.
+    slots.clear();
+    for (int i = 0; i < 8; ++i) slots.push_back(start_soft_timer(window, 100, 0));
+    EXPECT_EQ(slots, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 0}));
     DestroyWindow(window);
 }
 

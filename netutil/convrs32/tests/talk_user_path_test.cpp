@@ -140,12 +140,13 @@ class TalkUserPath : public netutil_test::NetworkWalk {
     // name and an /etc/hosts of its own (it stays in the walk's network, where the display's
     // socket is: a display in another network is reached only through the socket's file, which
     // another test's display may have taken).
-    void start_user(const std::string& settings, const std::string& hosts = "") {
+    void start_user(const std::string& settings, const std::string& hosts = "",
+                    const std::vector<std::string>& arguments = {"alice"}) {
         std::filesystem::create_directories(root.path() + "/c/WINDOWS");
         if (!settings.empty()) std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << settings;
         const std::string talk = netutil_test::binary_directory() + "/convrs32";
         if (hosts.empty()) {
-            user_program = kvt::testing::start_program(talk, {"alice"}, display.display_name(),
+            user_program = kvt::testing::start_program(talk, arguments, display.display_name(),
                                                        root.path(), desktop.path());
         } else {
             const std::string hosts_file = root.path() + "/hosts";
@@ -195,6 +196,7 @@ class TalkUserPath : public netutil_test::NetworkWalk {
             EXPECT_TRUE(netutil_test::shows_text(shot, pane))
                 << "a pane's line is not drawn at y " << pane.y;
     }
+    void take_call_from_peer();
     void peer_types(const std::string& text) {
         for (char c : text)
             SendMessageA(talk::program().input, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
@@ -340,12 +342,10 @@ KVT_CHILD_MAIN(calling_peer) {
     return failed;
 }
 
-// A call from the peer rings on the user's screen: Enter on the announcement accepts it, the
-// conversation runs, and when the peer hangs up the user is told and Enter closes the message.
-// The user's root is fresh, without settings: its daemon has the talk port (which the test's
-// network namespace grants).
-TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
-    ASSERT_NO_FATAL_FAILURE(start_user(""));
+// The peer (bob, in a process of its own) calls alice; the call rings on the user's screen and
+// Enter on the announcement accepts it; the conversation runs; when the peer hangs up the user
+// is told and Enter closes the message.
+void TalkUserPath::take_call_from_peer() {
     kvt::testing::write_root_file(
         "c/WINDOWS/KVTPRO.INI",
         "[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n");
@@ -391,6 +391,15 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
     x->key("Return");
     EXPECT_TRUE(eventually([&] { return netutil_test::shown_windows(*x, "Talk").size() == 1; }))
         << "the message did not close";
+}
+
+// A call from the peer rings on the user's screen: Enter on the announcement accepts it, the
+// conversation runs, and when the peer hangs up the user is told and Enter closes the message.
+// The user's root is fresh, without settings: its daemon has the talk port (which the test's
+// network namespace grants).
+TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
+    ASSERT_NO_FATAL_FAILURE(start_user(""));
+    ASSERT_NO_FATAL_FAILURE(take_call_from_peer());
 
     // Alt+F4 ends the program; the fresh root now keeps the user's name and the window's place.
     x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
@@ -405,6 +414,18 @@ TEST_P(TalkUserPath, ACallFromThePeerIsAcceptedFromItsAnnouncement) {
     const std::string settings = kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI");
     EXPECT_NE(settings.find("UserName=alice"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Left="), std::string::npos) << settings;
+}
+
+// Started without a name (no argument, no setting, no NAME), the user types it into Local
+// User: a call for that name rings at once, before any call of the user's own was made under it.
+TEST_P(TalkUserPath, ANameTypedIntoLocalUserIsReachable) {
+    unsetenv("NAME");
+    ASSERT_NO_FATAL_FAILURE(start_user("", "", {}));
+    // Remote Host has the keyboard; Local User is two fields on.
+    x->key("Tab");
+    x->key("Tab");
+    x->type("alice", &area);
+    ASSERT_NO_FATAL_FAILURE(take_call_from_peer());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TalkUserPath, ::testing::Bool(),

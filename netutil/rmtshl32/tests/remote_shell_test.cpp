@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,9 +27,12 @@
 #include "program_runner.h"
 #include "rmtshl32_ids.h"
 #include "rsh_client.h"
+#include "testing/dialog_answer.h"
 #include "testing/testing.h"
+#include "testing/user_input.h"
 
 #include "kvtut32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 
 using namespace std::chrono_literals;
@@ -116,7 +120,8 @@ int listen_on(uint16_t port) {
     return fd;
 }
 
-// The request's bytes and port, and an error status whose text still shows as output.
+// The request's bytes and port, and an error status whose text still shows as output: the
+// command never ran, so nothing says it finished.
 TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
     rsh::client().local_user = "local";
     // 1023 and 1022 are taken: the request goes out from 1021.
@@ -150,13 +155,13 @@ TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
     EXPECT_EQ(request, std::string("0\0local\0remote\0who\0", 19));
     EXPECT_EQ(source_port, 1021);
     const std::vector<std::string> expected = {"Started remote shell command request",
-                                               "Permission denied.",
-                                               "Finished remote shell command"};
+                                               "Permission denied."};
     EXPECT_EQ(lines, expected);
 }
 
 // A user without the privilege of reserved ports (this process gives it up) is told why
-// nothing runs, and the service gets no connection from a port it would refuse.
+// nothing runs, the whole of it inside the list's width, and not that a command finished; the
+// service gets no connection from a port it would refuse.
 KVT_CHILD_MAIN(request_without_reserved_ports) {
     int server = listen_on(514);
     if (server < 0) return 21;
@@ -170,18 +175,26 @@ KVT_CHILD_MAIN(request_without_reserved_ports) {
     SetDlgItemTextA(form, IDC_USER, "remote");
     rsh::execute();
     HWND list = rsh::client().list;
+    RECT inside{};
+    GetClientRect(list, &inside);
+    HDC dc = GetDC(list);
+    SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
     std::vector<std::string> lines;
+    std::string joined;
+    int failed = 0;
     for (int i = 0; i < int(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i) {
         std::string line(size_t(SendMessageA(list, LB_GETTEXTLEN, WPARAM(i), 0)), '\0');
         SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(line.data()));
         lines.push_back(line);
+        joined += (joined.empty() ? "" : " ") + line;
+        SIZE size{};
+        GetTextExtentPoint32A(dc, line.c_str(), int(line.size()), &size);
+        if (size.cx > inside.right) failed = 25; // wider than the list: clipped
     }
-    const std::vector<std::string> expected = {
-        "Only the administrator can send from a reserved local port (512 to 1023), which the "
-        "remote shell service requires.",
-        "Finished remote shell command"};
-    int failed = 0;
-    if (lines != expected) {
+    ReleaseDC(list, dc);
+    if (lines.size() < 2 ||
+        joined != "Only the administrator can send from a reserved local port (512 to 1023), "
+                  "which the remote shell service requires.") {
         for (const std::string& line : lines) std::fprintf(stderr, "listed: %s\n", line.c_str());
         failed = 23;
     }
@@ -196,13 +209,73 @@ TEST_F(RemoteShell, WithoutThePrivilegeOfReservedPortsTheUserIsTold) {
     EXPECT_EQ(kvt::testing::run_child("request_without_reserved_ports"), 0);
 }
 
+// A host that cannot be reached runs nothing: the reason is the only line.
 TEST_F(RemoteShell, UnreachableHostAndMissingUser) {
     auto lines = execute("127.0.0.1", "who", "remote");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Unable to connect to host: 127.0.0.1");
+    EXPECT_EQ(lines, std::vector<std::string>{"Unable to connect to host: 127.0.0.1"});
     lines = execute("no-such-host.invalid", "who", "remote");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Unknown host: no-such-host.invalid");
+    EXPECT_EQ(lines, std::vector<std::string>{"Unknown host: no-such-host.invalid"});
+}
+
+// F1 held while a menu is open chooses the highlighted item for its help: the Edit commands'
+// topic, the Options dialogs' topic, and the program's own for the rest; the command itself
+// does not run. Keys go in as the display delivers them; a menu left open is closed after a
+// bound, so that a build without the help choice fails instead of waiting.
+TEST_F(RemoteShell, F1HeldInAMenuShowsTheHighlightedItemsHelp) {
+    constexpr unsigned key_alt = kvt::testing::x_key_left_alt, key_f1 = 67, key_down = 116;
+    const struct Case {
+        unsigned mnemonic; // X keycode of the popup's letter: E, O, H
+        int downs;         // from the popup's first item
+        ULONG_PTR topic;
+    } cases[] = {
+        {26, 0, 65600}, // Copy
+        {26, 1, 65600}, // Paste
+        {26, 2, 65600}, // Clear Window
+        {32, 0, 65601}, // Display Options
+        {32, 1, 65601}, // Local User Setup
+        {43, 0, 65538}, // Using Remote Shell
+    };
+    kvt::testing::write_root_file("c/WINDOWS/rmtshl32.hlp", "");
+    HWND list = rsh::client().list;
+    SendMessageA(list, LB_ADDSTRING, 0, LPARAM("an output line"));
+    static bool menu_left_open;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("popup key " + std::to_string(c.mnemonic) + ", " + std::to_string(c.downs) +
+                     " down");
+        // Every Edit command is enabled: a line selected, text on the clipboard.
+        SendMessageA(list, LB_SETSEL, TRUE, 0);
+        if (OpenClipboard(rsh::client().window)) {
+            EmptyClipboard();
+            HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
+            std::memcpy(GlobalLock(text), "paste", 6);
+            GlobalUnlock(text);
+            SetClipboardData(CF_TEXT, text);
+            CloseClipboard();
+        }
+        kvt::testing::clear_stand_in_records();
+        kvt::testing::clear_dialog_answers();
+        menu_left_open = false;
+        const UINT_PTR bound = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+            menu_left_open = true;
+            for (int i = 0; i < 2; ++i) kvt::testing::tap_key(9); // Escape
+        });
+        kvt::testing::inject_key(key_alt, true);
+        kvt::testing::tap_key(c.mnemonic);
+        kvt::testing::inject_key(key_alt, false);
+        for (int i = 0; i < c.downs; ++i) kvt::testing::tap_key(key_down);
+        kvt::testing::inject_key(key_f1, true);
+        kvt::testing::pump_messages();
+        kvt::testing::inject_key(key_f1, false);
+        kvt::testing::pump_messages();
+        KillTimer(nullptr, bound);
+        EXPECT_FALSE(menu_left_open) << "F1 chose nothing";
+        const auto asked = kvt::testing::help_requests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].command, UINT(HELP_CONTEXT));
+        EXPECT_EQ(asked[0].data, c.topic);
+        EXPECT_TRUE(kvt::testing::shown_dialogs().empty()) << "the command ran";
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1) << "the command ran";
+    }
 }
 
 // A peer on port 514 that reads one request and answers with `answer`.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sched.h>
@@ -191,17 +192,61 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
 }
 
 // An ordinary user cannot send from a reserved port, which the service requires: the list
-// says so, and nothing runs on the server.
+// says so on two lines that fit its width, nothing says a command finished, and nothing runs on
+// the server.
 TEST_P(RemoteShellUserPath, AnOrdinaryUserIsToldThatReservedPortsNeedPrivilege) {
     ASSERT_NO_FATAL_FAILURE(execute(true, "echo marked > walk-marker"));
     ASSERT_TRUE(kvt::testing::eventually([&] {
         return kvt::testing::capture(*x, list).pixels != empty_list;
     })) << "the list shows nothing";
-    EXPECT_EQ(copied_line(first_line_y, "Only the administrator"),
+    const std::string first = copied_line(first_line_y, "Only the administrator");
+    const std::string second = copied_line(output_line_y, "requires.");
+    EXPECT_EQ(first + " " + second,
               "Only the administrator can send from a reserved local port (512 to 1023), which "
               "the remote shell service requires.");
+    // Below the two lines the list is empty, and no line runs out of sight on the right.
+    const int line_height = output_line_y - first_line_y;
+    const kvt::testing::Screenshot shot = kvt::testing::capture(*x, list);
+    const ScreenRect third_line{0, output_line_y + line_height - output_list.y - line_height / 2,
+                                list.width - 20, line_height};
+    EXPECT_EQ(kvt::testing::share_of(shot, third_line, 0xFFFFFF), 1.0)
+        << "a line follows the refusal";
     EXPECT_FALSE(std::filesystem::exists(home_.path() + "/walk-marker"))
         << "the command ran on the server";
+}
+
+// F1 held down while the Options menu is open (Alt+O, its first item highlighted) shows help
+// instead of opening the Display Options dialog; the menu closes.
+TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    x = &display.input();
+    std::filesystem::create_directories(root_.path() + "/c/WINDOWS");
+    std::ofstream(root_.path() + "/c/WINDOWS/rmtshl32.hlp") << "";
+    shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, display.display_name(), root_.path(),
+                                         desktop_.path());
+    ASSERT_GT(shell_, 0);
+    const unsigned long window = x->wait_for_window("Remote Shell", 20s);
+    ASSERT_NE(window, 0u) << "the remote shell did not open";
+    area = x->area(window);
+    x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    const ScreenRect menu_bar{area.x, area.y + 22, area.width, 100};
+    const auto closed = kvt::testing::capture(*x, menu_bar).pixels;
+    x->key("o", true);
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, menu_bar).pixels != closed; }, 10s))
+        << "Alt+O did not open the Options menu";
+    const std::string xdotool = kvt::testing::program_on_path("xdotool");
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+    const std::string on_display = "DISPLAY=" + display.display_name() + " " + xdotool;
+    ASSERT_EQ(std::system((on_display + " keydown F1").c_str()), 0);
+    const bool helped = kvt::testing::eventually(
+        [&] { return x->has_window("rmtshl32.hlp - Help Contents"); }, 10s);
+    ASSERT_EQ(std::system((on_display + " keyup F1").c_str()), 0);
+    EXPECT_TRUE(helped) << "F1 in the open menu showed no help";
+    EXPECT_FALSE(x->has_window("Display Options")) << "the menu's command ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(),

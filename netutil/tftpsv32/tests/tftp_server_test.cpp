@@ -7,10 +7,12 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +140,24 @@ uintmax_t largest_file_in(const std::string& directory) {
     return largest;
 }
 
+// How many IPv4 UDP sockets are bound to the port, from the kernel's socket table.
+int sockets_bound_to(uint16_t port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the column names
+    int bound = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        if (!(fields >> slot >> local)) continue;
+        const size_t colon = local.find(':');
+        if (colon != std::string::npos &&
+            std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port)
+            ++bound;
+    }
+    return bound;
+}
+
 bool clients_present() {
     return tool_present(tftp_hpa) && tool_present(atftp);
 }
@@ -205,6 +225,37 @@ TEST_F(TftpServer, FiftyMegabytesBothWays) {
     std::filesystem::remove(local("big"));
 }
 
+// A second server started on the port the first listens on does not listen beside it: it
+// says why (in its log, and in a message box) and binds nothing; the first goes on serving.
+TEST_F(TftpServer, ASecondServerOnAPortInUseIsRefused) {
+    write_file(served("one"), "first");
+    start();
+    const std::string program =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tftpsv32";
+    // One argument, as Server passes it: the platform quotes it whole, so the port comes last.
+    const std::string arguments = "-l second.log -p" + std::to_string(server_->port());
+    const pid_t second = ::fork();
+    if (second == 0) {
+        if (::chdir(directory_.c_str()) != 0) ::_exit(127);
+        ::execl(program.c_str(), program.c_str(), arguments.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string log;
+    EXPECT_TRUE(poll_until([&] {
+        log = file_contents(served("second.log"));
+        return !log.empty();
+    })) << "the second server said nothing";
+    EXPECT_EQ(log, "Unable to bind socket! Port " + std::to_string(server_->port()) +
+                       " is in use: another server listens on it.\r\n");
+    EXPECT_EQ(sockets_bound_to(server_->port()), 1);
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    ScriptedClient reader;
+    Bytes answer = first_answer(reader, request(1, "one"));
+    EXPECT_EQ(payload_of(answer), "first");
+    reader.send_back(ack(1));
+}
+
 // A crowd: requests that arrive while a copy takes one wait on the listening socket for the
 // next copy. Sixteen gets by tftp-hpa at once all arrive whole.
 TEST_F(TftpServer, SixteenConcurrentGetsArriveWhole) {
@@ -246,6 +297,36 @@ TEST_F(TftpServer, SixtyFourRetryingGetsArriveWhole) {
         whole += result.failure.empty() && result.bytes == bytes;
     }
     EXPECT_EQ(whole, 64);
+}
+
+// The slots and client claims of a crowd's copies leave nothing behind once the copies end:
+// the temporary directory holds no file of the server's (started as root, the copies serve as
+// nobody, who may not touch it).
+TEST_F(TftpServer, ACrowdLeavesNothingInTheTemporaryDirectory) {
+    REQUIRE_CLIENTS();
+    const std::string bytes = random_bytes(40000, 53);
+    write_file(served("crowd"), bytes);
+    start();
+    std::vector<std::thread> clients;
+    std::vector<int> status(8, -1);
+    for (size_t i = 0; i < status.size(); ++i)
+        clients.emplace_back([&, i] {
+            status[i] =
+                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
+        });
+    for (std::thread& t : clients) t.join();
+    for (size_t i = 0; i < status.size(); ++i) {
+        EXPECT_EQ(status[i], 0);
+        EXPECT_TRUE(file_contents(local("crowd" + std::to_string(i))) == bytes) << "client " << i;
+        std::filesystem::remove(local("crowd" + std::to_string(i)));
+    }
+    ASSERT_TRUE(server_->wait_running_copies(1));
+    const std::string temporary = kvt::testing::root_dir() + "/c/TEMP";
+    std::set<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{});
 }
 
 // A DATA packet lost on the way is sent again, and the file still arrives whole.
@@ -336,6 +417,43 @@ TEST_F(TftpServer, ServesWithoutRoot) {
     answer = first_answer(reader, request(1, "anyone"));
     EXPECT_EQ(payload_of(answer), "open");
     reader.send_back(ack(1));
+}
+
+// Started as root, a copy serves as [TFTP Server] User, never as root: with User=root, or a
+// user this system does not have, every request is refused with ERROR 2 from the listening
+// port, the log says why, and no copy is started for it.
+TEST_F(TftpServer, AServingUserThatCannotBeHadIsToldInTheLog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the setting applies only to a server started as root";
+    write_file(served("anyone"), "open", 0644);
+    const struct Case {
+        const char* user;
+        const char* why;
+    } cases[] = {
+        {"root", "[TFTP Server] User=root is root, and no transfer is served as root: every "
+                 "request is refused."},
+        {"kvt-no-such-user", "[TFTP Server] User=kvt-no-such-user is no user of this system: "
+                             "every request is refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                      std::string("[TFTP Server]\nUser=") + c.user + "\n");
+        std::filesystem::remove(served("refusals.log"));
+        start("-l refusals.log");
+        ScriptedClient peer;
+        Bytes answer = first_answer(peer, request(1, "anyone"));
+        EXPECT_EQ(peer.last_port(), server_->port());
+        EXPECT_EQ(opcode_of(answer), 5);
+        EXPECT_EQ(number_of(answer), 2);
+        EXPECT_EQ(payload_of(answer), error_text("Access violation."));
+        EXPECT_EQ(server_->running_copies(), 1);
+        std::string log;
+        EXPECT_TRUE(poll_until([&] {
+            log = file_contents(served("refusals.log"));
+            return log.find(std::string(c.why) + "\r\n") != std::string::npos;
+        })) << log;
+        server_.reset();
+    }
 }
 
 // The packets of a read and a write, byte by byte, with the corner cases of each.
@@ -433,6 +551,44 @@ TEST_F(TftpServer, PutThatFillsTheDiskKeepsTheOldFile) {
     ASSERT_TRUE(server_->wait_running_copies(1));
     EXPECT_TRUE(file_contents(served("target")) == old_bytes);
     EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+}
+
+// The classic set-up: a file the serving user may write in a directory it may not (root's,
+// 0755, when the server runs as root and serves as nobody; the test's own, 0555, otherwise).
+// No file can be made beside it, so a put writes the file itself, which ends where the data
+// ends: shorter and longer than the old file, empty, and through the block number's wrap.
+TEST_F(TftpServer, PutIntoADirectoryTheServingUserMayNotWriteGoesInPlace) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    ::chmod(directory_.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    start("-v");
+    const struct Case {
+        size_t old_size;
+        size_t new_size;
+    } cases[] = {{2000, 100}, {700, 3000}, {600, 0}, {10, (65536u + 10) * 512 + 77}};
+    unsigned seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old_size) + " bytes replaced by " +
+                     std::to_string(c.new_size));
+        write_file(served("target"), random_bytes(c.old_size, seed++), 0666);
+        struct stat before {};
+        ::stat(served("target").c_str(), &before);
+        const std::string bytes = random_bytes(c.new_size, seed++);
+        write_file(local("put"), bytes);
+        ASSERT_EQ(client(hpa("binary", "put", "target", local("put"))), 0);
+        EXPECT_TRUE(file_contents(served("target")) == bytes)
+            << file_contents(served("target")).size() << " bytes stored";
+        struct stat after {};
+        ::stat(served("target").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+        ASSERT_TRUE(server_->wait_running_copies(1));
+        EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    }
+    EXPECT_NE(file_contents(default_log())
+                  .find("No file can be made beside target: it is written in place\r\n"),
+              std::string::npos);
+    ::chmod(directory_.c_str(), 0777);
+    std::filesystem::remove(local("put"));
 }
 
 // Debian's client killed half way through a put: the old file is untouched while the transfer

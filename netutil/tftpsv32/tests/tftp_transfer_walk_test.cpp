@@ -19,10 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -148,6 +151,114 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
             if (HasFailure())
                 shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_transfer_walk.ppm");
         }
+    }
+    std::filesystem::remove_all(served);
+}
+
+// Refusals said where a user looks: with [TFTP Server] User=root (the server started as root),
+// the listening copy's restored window says under its state why every request is refused; a
+// second server started on the port in use says so in a box, which Enter closes, and ends
+// without listening.
+TEST_P(TftpTransferWalk, RefusalsAreShownInTheWindowAndInABox) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "the serving user applies only to a server run as root";
+    kvt::testing::Xvfb xvfb;
+    std::string why;
+    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
+    kvt::testing::WindowManager openbox;
+    if (GetParam()) {
+        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
+    }
+    kvt::testing::XInput x(xvfb.display_name());
+    ASSERT_TRUE(x.connected());
+    kvt::testing::FreshDirectory root("tftp-root"), desktop("tftp-desk");
+    ::setenv("KVT_ROOT", root.path().c_str(), 1);
+    ::setenv("KVT_DESKTOP", desktop.path().c_str(), 1);
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    write_file(root.path() + "/c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nUser=root\n");
+    const std::string served = make_served_directory();
+    ASSERT_FALSE(served.empty());
+    {
+        Server server(served);
+        ASSERT_TRUE(server.wait_listening());
+
+        // The second server, on the same port: its box is the one "Serving TFTP" window taller
+        // than a caption.
+        const std::string program =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tftpsv32";
+        const std::string arguments = "-p" + std::to_string(server.port());
+        const pid_t second = ::fork();
+        if (second == 0) {
+            if (::chdir(served.c_str()) != 0) ::_exit(127);
+            ::execl(program.c_str(), program.c_str(), arguments.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        auto box_shown = [&] {
+            for (unsigned long w : netutil_test::shown_windows(x, "Serving TFTP"))
+                if (x.area(w).height > 60) return w;
+            return 0ul;
+        };
+        int boxes = 0;
+        int status = -1;
+        bool ended = false;
+        for (;;) {
+            unsigned long box = 0;
+            EXPECT_TRUE(kvt::testing::eventually(
+                [&] {
+                    ended = ::waitpid(second, &status, WNOHANG) == second;
+                    return ended || (box = box_shown()) != 0;
+                },
+                10s))
+                << "the second server neither showed a box nor ended";
+            if (ended || !box || boxes > 4) break;
+            ++boxes;
+            const kvt::testing::ScreenRect area = x.area(box);
+            x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+            if (GetParam()) {
+                EXPECT_TRUE(x.wait_for_focus(box, 10s));
+            }
+            x.key("Return");
+            EXPECT_TRUE(kvt::testing::eventually([&] { return box_shown() != box; }, 10s));
+        }
+        EXPECT_GE(boxes, 1) << "the second server showed no box";
+        EXPECT_TRUE(ended) << "the second server did not end";
+        if (!ended) {
+            ::kill(second, SIGKILL);
+            ::waitpid(second, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        // The listening copy's window, restored: the state, and under it why nothing is served.
+        unsigned long window = 0;
+        if (GetParam()) {
+            EXPECT_TRUE(kvt::testing::eventually([&] {
+                x.key("Tab", true);
+                return (window = x.wait_for_window("Serving TFTP", 1s)) != 0;
+            })) << "Alt+Tab did not restore the server's window";
+        } else {
+            unsigned long caption = 0;
+            ASSERT_TRUE(kvt::testing::eventually([&] {
+                caption = x.wait_for_window("Serving TFTP", 1s);
+                return caption && x.area(caption).height < 40;
+            }));
+            const kvt::testing::ScreenRect small = x.area(caption);
+            x.double_click(small.x + small.width / 3, small.y + small.height / 2);
+            EXPECT_TRUE(kvt::testing::eventually([&] { return x.area(caption).height > 100; }));
+            window = caption;
+        }
+        ASSERT_NE(window, 0u);
+        // The caption and the state line take the top 46 pixels; the refusal is drawn below.
+        kvt::testing::Screenshot shot;
+        auto refusal_of = [](const kvt::testing::Screenshot& s) {
+            return kvt::testing::ScreenRect{8, 48, s.width - 16, 40};
+        };
+        EXPECT_TRUE(kvt::testing::eventually([&] {
+            shot = kvt::testing::capture(x, x.area(window));
+            return netutil_test::shows_text(shot, refusal_of(shot));
+        })) << "the window does not say why requests are refused";
+        if (HasFailure())
+            shot.save_ppm(std::string(TFTP_TEST_OUTPUT_DIR) + "/tftp_refusal_walk.ppm");
     }
     std::filesystem::remove_all(served);
 }

@@ -66,6 +66,34 @@ TEST_F(FingerDaemon, DebianFingerClientReadsThePlan) {
     }
 }
 
+// Every line of the answer ends with CR LF (RFC 1288), the last one too, whatever ends the
+// plan's lines in its file.
+TEST_F(FingerDaemon, EveryLineOfTheAnswerEndsWithCrLf) {
+    const struct Case {
+        const char* plan;
+        const char* answer;
+    } cases[] = {
+        {"Office: room 12\r\nReachable by phone", "Office: room 12\r\nReachable by phone\r\n"},
+        {"one\ntwo\n", "one\r\ntwo\r\n"},
+        {"one\rtwo\r\n\r\nthree", "one\r\ntwo\r\n\r\nthree\r\n"},
+    };
+    const bool debian_client = ::access("/usr/bin/finger", X_OK) == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plan);
+        daemon_.reset();
+        kvt::testing::write_root_file("c/CFG/PLAN.TXT", c.plan);
+        daemon_ = std::make_unique<Program>("usrind32");
+        EXPECT_EQ(ask("alice\r\n"), c.answer);
+        if (!debian_client) continue;
+        // Debian's client shows each line of the answer as a line of its own.
+        std::string expected = c.answer;
+        for (size_t at; (at = expected.find("\r\n")) != std::string::npos;)
+            expected.replace(at, 2, "\n");
+        const std::string output = command_output("/usr/bin/finger alice@127.0.0.1 2>&1");
+        EXPECT_TRUE(output.ends_with(expected)) << output;
+    }
+}
+
 // A client that never sends its query is answered and closed; one that floods is closed
 // without its flood being read to the end; the next client is answered after both.
 TEST_F(FingerDaemon, SilentAndFloodingClientsDoNotHoldTheService) {
