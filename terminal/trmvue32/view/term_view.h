@@ -357,12 +357,6 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool HasSelection() const { return selection_.exists; }
     bool InSelectMode() const { return selection_.mode != 0; }
     bool mouse_captured() const { return mouse_captured_; }
-    // Called with the clipboard open after a copy, to add the DDE server's "Link" data.
-    void set_clipboard_link(void (*add_link)(void* context), void* context) {
-        clipboard_link_ = add_link;
-        clipboard_link_context_ = context;
-    }
-
     // The receive feed and the send path. Without a session link the view is not connected.
     void set_session_link(class SessionLink* link) { session_link_ = link; }
     void FeedReceived(unsigned read_flags, int count, const unsigned char* buffer, bool resume);
@@ -413,8 +407,6 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool mouse_captured_ = false;
     bool block_mouse_ = false;
     ViewTimer auto_scroll_timer_{[this] { AutoScrollTick(); }};
-    void (*clipboard_link_)(void*) = nullptr;
-    void* clipboard_link_context_ = nullptr;
     class SessionLink* session_link_ = nullptr;
     class PrintHooks* print_hooks_ = nullptr;
 

@@ -62,6 +62,9 @@ class ViewHooks : public HostReplySink,
     virtual void advise_host_run(std::span<const unsigned char> bytes) {
         for (unsigned char byte : bytes) advise_host_data(byte);
     }
+
+    // Copy's own data beside the text, added while the clipboard is open (the DDE link).
+    virtual void add_clipboard_link() {}
 };
 
 } // namespace trmvue32
