@@ -62,6 +62,9 @@ bool TermView::SetMousePointer() {
 }
 
 void TermView::FitWindow() {
+    // A maximised or minimised window keeps the size its state gives it: Adjust to Fit chose
+    // the font for that size.
+    if (IsZoomed(args_.main_window) || IsIconic(args_.main_window)) return;
     const int screen_width = GetSystemMetrics(SM_CXSCREEN);
     const int screen_height = GetSystemMetrics(SM_CYSCREEN);
     const int frame = GetSystemMetrics(SM_CYFRAME);
