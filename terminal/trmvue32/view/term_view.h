@@ -449,6 +449,8 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     // Whether the cursor row is a double line (cells count twice).
     bool CursorRowDouble() const;
     void SetCaretPosition(int x, int y);
+    int CursorWindowRow() const;
+    void SetCaretInCell(int x, int window_row);
 
     std::unique_ptr<KeyScreen> screen_;
     std::unique_ptr<SeqParser> parser_;
