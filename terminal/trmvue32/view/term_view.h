@@ -293,6 +293,8 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     void create_caret(bool block) override;
     void destroy_caret() override;
     void screen_scrolled_up() override;
+    void region_scrolled_up(int top, int bottom) override;
+    void region_scrolled_down(int top, int bottom) override;
     void reverse_screen_changed(bool reversed) override;
     void columns_changed(int columns) override;
     void line_size_changed(int screen_row, std::uint8_t old_size, std::uint8_t new_size) override;
@@ -450,6 +452,7 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool CursorRowDouble() const;
     void SetCaretPosition(int x, int y);
     int CursorWindowRow() const;
+    bool RegionScrollsAsPixels(int top, int bottom) const;
     void SetCaretInCell(int x, int window_row);
 
     std::unique_ptr<KeyScreen> screen_;
