@@ -306,9 +306,6 @@ HSZ DdeHostDataItem() {
 HSZ DdeDisplayDataItem() {
     return server().display_data;
 }
-HSZ DdeSessionStatusItem() {
-    return server().session_status;
-}
 const std::string& DdeProfileTopic() {
     return server().profile_topic;
 }
@@ -317,9 +314,6 @@ int DdeLinkCount() {
 }
 int DdeHostDataLinks() {
     return server().host_links;
-}
-int DdeDisplayDataLinks() {
-    return server().display_links;
 }
 int DdeConversationCount() {
     return server().conversations;
