@@ -49,8 +49,6 @@ class ViewHooks : public HostReplySink,
     // Capture of all received characters and the host-data advise link; each does nothing
     // unless active.
     virtual void capture_all(unsigned char byte) { (void)byte; }
-    // The capture is set to the whole buffer (saving then writes the scroll-back too).
-    virtual bool capture_whole_buffer() const { return false; }
     virtual void advise_host_data(unsigned char byte) { (void)byte; }
 
     // True while printer_controller_takes, capture_all, advise_host_data and convert_host_byte
