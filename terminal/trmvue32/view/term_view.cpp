@@ -113,7 +113,7 @@ void TermView::screen_scrolled_up() {
 // every row of the region is painted.
 bool TermView::RegionScrollsAsPixels(int top, int bottom) const {
     return !painting_deferred() && screen_->at_live_position() && !selection_.exists &&
-           top >= window_.vertical_offset &&
+           view_width_ > 0 && top >= window_.vertical_offset &&
            bottom < window_.vertical_offset + window_.visible_rows && top < bottom;
 }
 
