@@ -122,9 +122,9 @@ TEST(ScrollAndResize, EveryChangeLeavesWhatAFullRepaintShows) {
 // A scrolling region moves its rows as pixels: a line feed at the region's bottom paints only
 // the row the cursor left and fills the line that came in. After every step the window shows
 // what a full repaint from the model shows: with colours erasing in the current background,
-// text left on the cursor's row before the line feed, reverse indexes at the region's top, a
-// window taller than the screen, one shorter (the region partly out of it) and one scrolled
-// back (where every row of the region is painted from the model instead).
+// text left on the cursor's row before the line feed, reverse indexes at the region's top and
+// at the whole screen's, a window taller than the screen, one shorter (the region partly out
+// of it) and one scrolled back (where every row of the region is painted from the model).
 TEST(ViewRegionScroll, EveryStepLeavesWhatAFullRepaintShows) {
     ViewRig<> rig;
     ShowWindow(rig.window, SW_SHOW);
@@ -158,6 +158,8 @@ TEST(ViewRegionScroll, EveryStepLeavesWhatAFullRepaintShows) {
          [&] { host(lines(31, 5, "\x1b[33;44m") + "\x1b[44m\n\x1b[0m"); }},
         {"text on the cursor's row, then a line feed", [&] { host("unfinished\n"); }},
         {"reverse indexes at the top", [&] { host("\x1b[3;1H\x1bM\x1bMpushed\x1b[22;1H"); }},
+        {"a reverse index at the top of the whole screen",
+         [&] { host("\x1b[r\x1b[H\x1bMnew top\x1b[3;22r\x1b[22;1H"); }},
         {"a window taller than the screen",
          [&] {
              resize(80, 40);
