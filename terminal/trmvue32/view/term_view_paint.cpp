@@ -325,16 +325,10 @@ void TermView::ScrollLines(int n) {
 // The region's rows move as pixels, one row up or down, and the line that came in is filled
 // as an erased line shows; the caller makes sure the window shows the region whole.
 void TermView::ScrollRegionUp(int top, int bottom) {
-    if (!AcquireDC()) return;
     const int band_top = (top - window_.vertical_offset) * cell_height_;
     const int band_bottom = (bottom + 1 - window_.vertical_offset) * cell_height_;
     const RECT band{0, band_top, view_width_, band_bottom};
-    const bool full = top == 0 && bottom == screen_->rows() - 1;
-    RECT client{};
-    GetClientRect(args_.main_window, &client);
-    ScrollWindowEx(args_.main_window, 0, -cell_height_, &band, full ? &client : &band, nullptr,
-                   nullptr, 0);
-    ReleaseViewDC();
+    ScrollWindowEx(args_.main_window, 0, -cell_height_, &band, &band, nullptr, nullptr, 0);
     PaintRows(bottom, 1, false);
 }
 
