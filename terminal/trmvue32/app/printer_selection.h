@@ -20,7 +20,7 @@ void PrinterSetupFree();
 HDC CreatePrinterDC();
 // True when the system names a default printer.
 bool HasDefaultPrinter();
-// The record itself, for reading.
+// The record itself, for the tests, which read what the dialogs left in it.
 const PRINTDLGA& PrinterSelection();
 
 } // namespace trmvue32

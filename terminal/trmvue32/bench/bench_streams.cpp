@@ -80,4 +80,25 @@ std::string addressed_words(std::size_t bytes) {
     return out;
 }
 
+std::string region_lines(std::size_t bytes) {
+    std::string out =
+        "\x1b[H\x1b[2Jtop status line\x1b[24;1Hbottom status line\x1b[3;22r\x1b[22;1H";
+    const std::string lines = plain_text_lines(bytes);
+    std::size_t line_number = 0;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? lines.size() : end + 2;
+        if (++line_number % 10 == 0) {
+            // Up to the region's top, one line pushed in there, and back to its bottom.
+            out += "\x1b[3;1H\x1bM";
+            out.append(lines, at, next - at);
+            out += "\x1b[22;1H";
+        } else {
+            out.append(lines, at, next - at);
+        }
+        at = next;
+    }
+    return out;
+}
+
 } // namespace trmvue32::bench

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         {"plain_text", [] { return bench::plain_text_lines(bench::kPlainTextBytes); }},
         {"coloured_words", [] { return bench::coloured_words(bench::kColouredWordsBytes); }},
         {"addressed_words", [] { return bench::addressed_words(bench::kAddressedWordsBytes); }},
+        {"region_lines", [] { return bench::region_lines(bench::kRegionLinesBytes); }},
     };
     static std::string streams[std::size(kStreams)];
     for (std::size_t i = 0; i < std::size(kStreams); ++i) {

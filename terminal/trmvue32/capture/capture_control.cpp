@@ -10,7 +10,6 @@
 #include "kvtut32.h"
 #include "print_ids.h"
 #include "resource_ids.h"
-#include "term_view.h"
 
 #include "win/kernel.h"
 
@@ -147,8 +146,8 @@ int CaptureOpen(int open_mode) {
     }
     // The screen or the whole buffer goes to the file at once, appended to what it holds;
     // nothing keeps running afterwards, so continuous printing may start right away.
-    if (TermView* view = EmuCurrentView();
-        view != nullptr && !view->SaveScreenToFile(s.file, s.amount == IDC_CAPTURE_BUFFER)) {
+    if (EmuCurrentView() != nullptr &&
+        !EmuSaveToFile(s.file.c_str(), s.amount == IDC_CAPTURE_BUFFER)) {
         AppMessage(write_failure_text(s.file, GetLastError()), MB_OK | MB_ICONEXCLAMATION);
         return kCaptureWriteFailed;
     }

@@ -19,8 +19,6 @@ constexpr std::array<std::pair<int, int>, 5> kCodePages = {{
 constexpr std::array<int, 17> kPcToHostBySet = {0,  1,  4,  5, 8, 3, 6, 2, 7,
                                                 11, 11, 10, 8, 4, 9, 0, 12};
 
-constexpr std::array<int, 15> kHostToPcBySet = {0, 3, 6, 7, 10, 5, 8, 4, 9, 13, 13, 12, 10, 6, 11};
-
 } // namespace
 
 int CodePageIndex(int code_page) {
@@ -32,11 +30,6 @@ int CodePageIndex(int code_page) {
 int PcToHostSetIndex(int national_set) {
     if (national_set < 0 || national_set >= int(kPcToHostBySet.size())) return 0;
     return kPcToHostBySet[std::size_t(national_set)];
-}
-
-int HostToPcSetIndex(int national_set) {
-    if (national_set < 1 || national_set >= int(kHostToPcBySet.size())) return 0;
-    return kHostToPcBySet[std::size_t(national_set)];
 }
 
 } // namespace trmvue32

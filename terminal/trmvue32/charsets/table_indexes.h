@@ -8,8 +8,7 @@ namespace trmvue32 {
 int CodePageIndex(int code_page);
 // National set 0..16 -> table within a code page of PCTOHOST.MAP; any other set -> 0.
 int PcToHostSetIndex(int national_set);
-// National set 1..14 -> table of HOSTTOPC.MAP; the multinational sets 0, 15, 16 (whose tables
-// the engine chooses itself) and any other value -> 0.
-int HostToPcSetIndex(int national_set);
+// The table of HOSTTOPC.MAP that a national set selects is the engine's to choose
+// (national_set_table, with the multinational sets).
 
 } // namespace trmvue32

@@ -27,10 +27,6 @@ std::int32_t ArgCursor::next_number(std::string_view separators) {
     return token ? read_number(*token) : 0;
 }
 
-bool ArgCursor::has_token(std::string_view separators) const {
-    return rest_.find_first_not_of(separators) != std::string_view::npos;
-}
-
 std::int32_t read_number(std::string_view token) {
     std::size_t i = 0;
     while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r'))) ++i;

@@ -32,7 +32,6 @@ class ArgCursor {
     std::optional<std::string_view> next(std::string_view separators);
     // A number where no token is left counts as 0.
     std::int32_t next_number(std::string_view separators);
-    bool has_token(std::string_view separators) const;
 
   private:
     std::string_view rest_;

@@ -8,7 +8,6 @@
 #include "emu_services.h"
 #include "later_hooks.h"
 #include "session_link.h"
-#include "term_view.h"
 
 #include <algorithm>
 #include <array>
@@ -307,9 +306,6 @@ HSZ DdeHostDataItem() {
 HSZ DdeDisplayDataItem() {
     return server().display_data;
 }
-HSZ DdeSessionStatusItem() {
-    return server().session_status;
-}
 const std::string& DdeProfileTopic() {
     return server().profile_topic;
 }
@@ -318,9 +314,6 @@ int DdeLinkCount() {
 }
 int DdeHostDataLinks() {
     return server().host_links;
-}
-int DdeDisplayDataLinks() {
-    return server().display_links;
 }
 int DdeConversationCount() {
     return server().conversations;
@@ -346,9 +339,8 @@ int DdeServerInit(HWND) {
 
 int DdeRegisterSessionTopics() {
     AppState& a = app();
-    // The view's Copy adds the link to the profile topic beside the text.
-    if (TermView* view = EmuCurrentView(); view != nullptr)
-        view->set_clipboard_link([](void*) { DdeCopyLink(); }, nullptr);
+    // Copy adds the link to the profile topic beside the text, in whatever view is current.
+    EmuWiredServices().set_clipboard_link(&DdeCopyLink);
     if (field_text(a.current.session_name).empty())
         set_field_text(a.current.session_name, field_text(a.current.host_name));
     if (!a.current_path.empty() && DdeAddTopic(a.current_path, kSessionItems))

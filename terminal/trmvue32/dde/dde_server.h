@@ -49,13 +49,12 @@ int DdeServerExit();
 DWORD DdeInstance();
 HSZ DdeHostDataItem();
 HSZ DdeDisplayDataItem();
-HSZ DdeSessionStatusItem();
 // The name of the topic carrying the loaded profile's path ("" when none was registered).
 const std::string& DdeProfileTopic();
-// Link counts read by the receive path and the character sinks.
+// For the tests, which observe the server's state through them: the advise links, those on
+// HostData, and the open conversations.
 int DdeLinkCount();
 int DdeHostDataLinks();
-int DdeDisplayDataLinks();
 int DdeConversationCount();
 
 // Sets the program's DDE hooks; called once before start-up.

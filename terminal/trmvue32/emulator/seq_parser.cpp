@@ -369,8 +369,7 @@ inline std::size_t SeqParser::CollectParameters(std::span<const unsigned char> b
     const StateId state = engine.current_table_;
     std::size_t taken = 0;
     if (kDigitParameters[static_cast<std::size_t>(state)]) {
-        taken = engine.CollectShortParameterRun(bytes);
-        if (taken == TermEngine::kNotShort) taken = engine.CollectParameterLoop(bytes);
+        taken = engine.CollectParameterRun(bytes);
     }
     if (taken == 0) {
         int count = engine.param_count_;

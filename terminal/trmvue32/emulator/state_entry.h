@@ -131,9 +131,6 @@ inline constexpr int kActionCount = 94;
 // The highest id the engine's dispatcher performs.
 inline constexpr Action kLastDispatchedAction = Action::CharacterByCode;
 
-// Mnemonics for traces and test output.
-std::string_view ActionName(Action action);
-
 // One state per table, in the order the tables are listed.
 enum class StateId : std::uint8_t {
     Vt100Ground,

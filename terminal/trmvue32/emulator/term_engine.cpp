@@ -29,11 +29,6 @@ int TermEngine::Collect(CollectKind kind, unsigned char byte) {
     return 1; // an unknown kind ends the sequence
 }
 
-std::size_t TermEngine::CollectParameterRun(std::span<const unsigned char> bytes) {
-    const std::size_t taken = CollectShortParameterRun(bytes);
-    return taken != kNotShort ? taken : CollectParameterLoop(bytes);
-}
-
 std::size_t TermEngine::CollectParameterLoop(std::span<const unsigned char> bytes) {
     const std::size_t size = bytes.size();
     int count = param_count_;

@@ -188,4 +188,9 @@ inline std::size_t TermEngine::CollectShortParameterRun(std::span<const unsigned
     return length;
 }
 
+inline std::size_t TermEngine::CollectParameterRun(std::span<const unsigned char> bytes) {
+    const std::size_t taken = CollectShortParameterRun(bytes);
+    return taken != kNotShort ? taken : CollectParameterLoop(bytes);
+}
+
 } // namespace trmvue32

@@ -26,6 +26,14 @@ class ViewSink {
     virtual void destroy_caret() {}
     // A full-screen line feed advanced the ring: the window scrolls one line.
     virtual void screen_scrolled_up() {}
+    // The lines of rows top..bottom moved up (a line feed at the region's bottom) or down (a
+    // reverse index at its top) by one, a blank line coming in; every row of them shows anew.
+    virtual void region_scrolled_up(int top, int bottom) {
+        for (int r = top; r <= bottom; ++r) repaint_row(r);
+    }
+    virtual void region_scrolled_down(int top, int bottom) {
+        for (int r = top; r <= bottom; ++r) repaint_row(r);
+    }
     virtual void reverse_screen_changed(bool reversed) { (void)reversed; }
     virtual void columns_changed(int columns) { (void)columns; }
     // A line-size change of a screen row; from double-height top the row below needs clearing.

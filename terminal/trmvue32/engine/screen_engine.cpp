@@ -429,8 +429,7 @@ void ScreenEngine::index() {
         sinks_.view->repaint_row(screen_.rows() - 1);
     } else {
         screen_.scroll_region_up();
-        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
-            sinks_.view->repaint_row(r);
+        sinks_.view->region_scrolled_up(screen_.top_margin(), screen_.bottom_margin());
     }
     sinks_.view->update_caret();
 }
@@ -455,8 +454,7 @@ void ScreenEngine::scroll_up_once() {
         sinks_.view->repaint_row(screen_.rows() - 1);
     } else {
         screen_.scroll_region_up();
-        for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
-            sinks_.view->repaint_row(r);
+        sinks_.view->region_scrolled_up(screen_.top_margin(), screen_.bottom_margin());
     }
 }
 
@@ -467,8 +465,7 @@ void ScreenEngine::scroll_down_once() {
     const int marked = screen_.marked_row();
     if (marked >= 0) sinks_.view->repaint_row(marked);
     screen_.scroll_region_down();
-    for (int r = screen_.top_margin(); r <= screen_.bottom_margin(); ++r)
-        sinks_.view->repaint_row(r);
+    sinks_.view->region_scrolled_down(screen_.top_margin(), screen_.bottom_margin());
 }
 
 void ScreenEngine::line_feed(unsigned char byte) {

@@ -22,7 +22,6 @@ struct FacadeState {
     std::unique_ptr<TermView> view;
     int mode = -1;
     HGLOBAL ime_block = nullptr;
-    ViewHooks* hooks = nullptr;
     SessionLink* link = nullptr;
     std::string key_string; // the last key string handed out, NUL-terminated
 };
@@ -40,8 +39,7 @@ int national_set_of(const SessionProfile& profile) {
     return profile.national_charset;
 }
 
-constexpr std::uint16_t kAutoPrintBit = 0x0200; // mode word 2
-constexpr std::uint32_t kEchoNeeded = 0x0200;   // the screen's echo flags
+constexpr std::uint32_t kEchoNeeded = 0x0200; // the screen's echo flags
 
 } // namespace
 
@@ -53,11 +51,6 @@ EmuServices& EmuWiredServices() {
     FacadeState& s = state();
     if (!s.services) s.services = std::make_unique<EmuServices>();
     return *s.services;
-}
-
-void EmuSetHooks(ViewHooks* hooks) {
-    state().hooks = hooks;
-    if (view() != nullptr) view()->set_hooks(hooks != nullptr ? hooks : &EmuWiredServices());
 }
 
 void EmuSetSessionLink(SessionLink* link) {
@@ -90,7 +83,7 @@ int EmuCreate(HWND main_window, HINSTANCE instance, HINSTANCE resources, int sho
         s.view = std::make_unique<AnsiView>(args);
     if (!s.view) return 0;
     services.Attach(s.view.get());
-    s.view->set_hooks(s.hooks != nullptr ? s.hooks : &services);
+    s.view->set_hooks(&services);
     s.view->set_session_link(s.link);
     // The profile's screen size, modes, colours and answerback hold from the start.
     s.view->ViewApplyProfile(*profile, national_set_of(*profile));
@@ -193,16 +186,6 @@ int EmuKeyChar(int key) {
     return v != nullptr ? v->hooks().key_char(key) : 0;
 }
 
-void EmuEndPrintModes() {
-    TermView* v = view();
-    if (v == nullptr) return;
-    ScreenModel& screen = v->screen();
-    if (screen.mode_bit(ModeWord::second, mode2::kPrinterController))
-        screen.change_mode_bits(ModeWord::second, mode2::kPrinterController, false);
-    else
-        screen.change_mode_bits(ModeWord::second, kAutoPrintBit, false);
-}
-
 void EmuSetRemoteEcho(int remote_echo) {
     TermView* v = view();
     if (v == nullptr) return;
@@ -220,10 +203,9 @@ void EmuClearBuffer() {
     if (TermView* v = view()) v->ClearBuffer();
 }
 
-void EmuSaveToFile(const char* path) {
+int EmuSaveToFile(const char* path, bool whole_buffer) {
     TermView* v = view();
-    if (v != nullptr && path != nullptr)
-        v->SaveScreenToFile(path, v->hooks().capture_whole_buffer());
+    return v != nullptr && path != nullptr && v->SaveScreenToFile(path, whole_buffer) ? 1 : 0;
 }
 
 void EmuPrint(int area) {

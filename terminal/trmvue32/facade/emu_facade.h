@@ -38,11 +38,11 @@ void EmuLoadCodeSet();
 void EmuLoadCharSets();
 const char* EmuKeyString(int key);
 int EmuKeyChar(int key);
-void EmuEndPrintModes();
 void EmuSetRemoteEcho(int remote_echo);
 void EmuBell();
 void EmuClearBuffer();
-void EmuSaveToFile(const char* path);
+// Appends the screen, or the whole buffer, to the file; 1 written, 0 not.
+int EmuSaveToFile(const char* path, bool whole_buffer);
 void EmuPrint(int area);
 void EmuFlushScroll();
 
@@ -83,8 +83,6 @@ TermView* EmuCurrentView();
 // The services the emulator is wired to by default: the character tables, code sets, capture,
 // media copy and printing (one set for the process, kept across re-creation).
 EmuServices& EmuWiredServices();
-// Other services in their place (kept across re-creation); null restores the wired ones.
-void EmuSetHooks(ViewHooks* hooks);
 // The input-method block (32 bytes) while an emulator exists.
 HGLOBAL EmuImeBlock();
 // The open session the view reads from and writes to (kept across re-creation); null: none.

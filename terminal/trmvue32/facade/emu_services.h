@@ -47,6 +47,11 @@ class EmuServices final : public ViewHooks, public MediaSite {
         std::function<void(std::string_view)> display_run;
     };
     void set_advise(AdviseSinks sinks) { advise_ = std::move(sinks); }
+    // What Copy adds beside the text in every view (the DDE server's "Link" data); kept for
+    // the views a change of emulation family makes later.
+    void set_clipboard_link(std::function<void()> add_link) {
+        clipboard_link_ = std::move(add_link);
+    }
     void flush_advise() {
         if (advise_.flush) advise_.flush();
     }
@@ -99,6 +104,9 @@ class EmuServices final : public ViewHooks, public MediaSite {
         advise_.host_run({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     }
     bool plain_print_allowed() const override;
+    void add_clipboard_link() override {
+        if (clipboard_link_) clipboard_link_();
+    }
 
     // MediaSite.
     void ContinuousPrintStart() override { print_capture_.ContinuousPrintStart(); }
@@ -122,6 +130,7 @@ class EmuServices final : public ViewHooks, public MediaSite {
     TermView* view_ = nullptr;
     std::function<void(std::string_view)> host_output_;
     AdviseSinks advise_;
+    std::function<void()> clipboard_link_;
 };
 
 } // namespace trmvue32

@@ -16,7 +16,7 @@ namespace trmvue32 {
 class PrintCapture {
   public:
     struct Hooks {
-        // EmuEndPrintModes: clears the printer-controller or the auto-print bit.
+        // Ends the print modes: clears the printer-controller bit, else the auto-print bit.
         std::function<void()> end_print_modes;
         // The printer to print on, with its abort dialog and messages.
         std::function<PrintHooks&()> printer;

@@ -32,7 +32,7 @@ JobHooks& ProgramPrintHooks();
 INT_PTR CALLBACK AbortDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The abort procedure given to the spooler: pumps waiting messages while no Cancel came.
 BOOL CALLBACK fnAbortProc(HDC printer, int error);
-// The abort dialog while a job runs; null otherwise.
+// The abort dialog while a job runs; null otherwise. For the tests, which watch it come and go.
 HWND AbortDialogWindow();
 
 } // namespace trmvue32

@@ -178,10 +178,6 @@ bool PrintingContinuously() {
     return EmuWiredServices().print_capture().continuous_print();
 }
 
-void ReportCannotPrint() {
-    ProgramPrintHooks().report_cannot_print(app().main_window, app().app_title);
-}
-
 namespace {
 
 // While a raw print runs the receive feed holds what the host sends and a read's completion

@@ -26,9 +26,6 @@ void ContinuousPrintStart();
 void ContinuousPrintStop();
 bool PrintingContinuously();
 
-// "Could not print" over the main window.
-void ReportCannotPrint();
-
 // Joins printing to the emulator's services: the selected printer, the abort dialog and the
 // menus that follow continuous printing. Called once the emulator exists.
 void InstallPrinting();

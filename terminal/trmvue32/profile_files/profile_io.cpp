@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace trmvue32 {
@@ -83,9 +84,12 @@ int ProfileRead(HWND owner, std::span<const std::uint8_t> bytes, bool read_error
     if (bytes.size() < 2) return invalid();
     SessionProfile record{};
     if (bytes[0] == 0x52 && bytes[1] == 0x49) {
+        // The record is the file's first 3000 bytes; what follows them is not read.
         if (bytes.size() < kProfileSize) return invalid();
-        std::memcpy(&record, bytes.data(), kProfileSize);
-        record = sanitised(record);
+        const std::optional<SessionProfile> image =
+            profile_from_file_image(bytes.first(kProfileSize));
+        if (!image) return invalid();
+        record = sanitised(*image);
         if (!BindTransportService(record, false)) return 0;
         out = record;
         return 1;

@@ -42,11 +42,6 @@ void ScreenBase::clear_saved_position() {
     saved_row_ = 0;
 }
 
-std::uint32_t ScreenBase::packed_cursor() const {
-    return (static_cast<std::uint32_t>(cursor_row_ & 0xFFFF) << 16) |
-           static_cast<std::uint32_t>(cursor_column_ & 0xFFFF);
-}
-
 void ScreenBase::cursor_up(int n) {
     if (cursor_row_ > top_margin_)
         cursor_row_ = std::max(cursor_row_ - std::max(n, 0), top_margin_);

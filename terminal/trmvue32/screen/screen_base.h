@@ -62,8 +62,6 @@ class ScreenBase {
     bool after_first_column() const { return cursor_column_ > 0; }
     bool full_screen_region() const { return top_margin_ == 0 && bottom_margin_ == rows_ - 1; }
 
-    std::uint32_t packed_cursor() const;
-
     // Moves bounded by the scroll region; a cursor already outside it on that side stays put.
     void cursor_up(int n);
     void cursor_down(int n);

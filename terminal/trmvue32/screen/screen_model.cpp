@@ -141,10 +141,6 @@ std::string ScreenModel::row_text(int row) const {
     return std::string(begin, begin + columns());
 }
 
-bool ScreenModel::cursor_cell_bold(int column) const {
-    return (attribute(cursor_ring_line(), column) & kAttrBold) != 0;
-}
-
 void ScreenModel::write_cell(std::uint8_t ch) {
     const int row = cursor_row();
     const auto index = cell_index(cursor_ring_line(), cursor_column());

@@ -130,7 +130,6 @@ class ScreenModel : public ScreenBase {
     void set_line_attribute(int line, std::uint8_t value);
     // The visible text of a screen row (columns cells).
     std::string row_text(int row) const;
-    bool cursor_cell_bold(int column) const;
 
     void write_cell(std::uint8_t character);
     // write_cell for each character at the columns from the cursor on (the cursor stays), as far

@@ -10,6 +10,7 @@
 #include "kvtut32.h"
 #include "resource_ids.h"
 #include "setup_dialogs.h"
+#include "setup_fonts.h"
 #include "term_session.h"
 
 #include <array>
@@ -71,8 +72,12 @@ bool switch_key_map_family(HWND dialog, int family) {
     std::array<char, KM_NAME_SIZE> name{};
     ConvertKeyFileName(family, r.keyboard_size, r.layout, name.data());
     if (SetupGUIKeyboardMap(dialog, &r, name.data())) {
+        // The family's standard keypad goes with its keyboard map, in the session's record too,
+        // so that Utilities > Keypad opens it before any profile is loaded.
+        const char* keypad = family == 1 ? "STDPC.DQV" : "STD.DQV";
         set_field_text(app().working.keyboard_map, name.data());
-        set_field_text(app().working.keypad_map, family == 1 ? "STDPC.DQV" : "STD.DQV");
+        set_field_text(app().working.keypad_map, keypad);
+        lstrcpynA(r.pad_file_name, keypad, KM_NAME_SIZE);
         return true;
     }
     r.family = old_family;
@@ -166,7 +171,11 @@ INT_PTR CALLBACK EmulationDialog(HWND dialog, UINT message, WPARAM wparam, LPARA
         if (!switch_key_map_family(dialog, st.selected == kPcAnsi ? 1 : 0)) return TRUE;
         EndDialog(dialog, 1);
         EmulationApplyModes(p, st.selected);
+        const std::uint8_t charset_before = p.font_charset;
         p.font_charset = std::uint8_t(st.selected == kPcAnsi ? 255 : 0);
+        // A face of the new character set, or the line-drawing face, with the menu checks.
+        if (p.font_charset != charset_before)
+            SetupFontsCharsetChanged(app().setup_window, charset_before);
         p.terminal_id = IsDlgButtonChecked(dialog, IDC_EMU_VT100) == BST_CHECKED ? 1 : 0;
         if (st.term_type_edited) {
             std::array<char, 32> type{};

@@ -126,6 +126,10 @@ void SetupFontsProfileOpened(HWND) {
 }
 
 void SetupFontsProfileReset(HWND window, std::uint8_t charset_before) {
+    SetupFontsCharsetChanged(window, charset_before);
+}
+
+void SetupFontsCharsetChanged(HWND window, std::uint8_t charset_before) {
     FontSetup& fonts = SetupFonts();
     SessionProfile& working = app().working;
     if (working.font_charset != charset_before) fonts.SelectProfileFace();

@@ -28,6 +28,9 @@ std::string SetupFontsStatus(HWND window, UINT id);
 // the working character set before it): the profile's face, its sizes and the menu checks.
 void SetupFontsProfileOpened(HWND window);
 void SetupFontsProfileReset(HWND window, std::uint8_t charset_before);
+// The working character set changed from `charset_before` (the Emulation dialog's change of
+// family): a face of the new set, its sizes and the menu checks.
+void SetupFontsCharsetChanged(HWND window, std::uint8_t charset_before);
 // Applying: the working size matched to the working face's sizes (fitted to the main window
 // when the geometry changed and Adjust to Fit is on), the main window resized when the size
 // changed, the menu checks. Runs before the working profile becomes the current one.

@@ -11,6 +11,7 @@
 #include "resource_ids.h"
 #include "session_control.h"
 #include "session_scripts.h"
+#include "setup_fonts.h"
 #include "setup_window.h"
 #include "terminal_main.h"
 
@@ -81,7 +82,20 @@ void on_init_menu_popup() {
     EnableMenuItem(a.main_menu, IDM_RUN_SCRIPT, a.script_running ? MF_GRAYED : MF_ENABLED);
 }
 
+// Adjust to Fit: the largest font whose cells fill the client area with the profile's lines and
+// columns. A minimised window has no client area to fit.
+void fit_font_to_window(WPARAM type, int width, int height) {
+    SessionProfile& current = app().current;
+    if (current.fit_font_to_window == 0 || type == SIZE_MINIMIZED || width <= 0 || height <= 0)
+        return;
+    const std::uint16_t size = SetupFonts().FitSize(width, height, current.columns, current.lines);
+    if (size == current.font_cell_size) return;
+    current.font_cell_size = size;
+    EmuApplyProfile(&current);
+}
+
 void on_size(HWND, WPARAM type, int width, int height) {
+    fit_font_to_window(type, width, height);
     EmuSize(width, height);
     TermSession* s = term_session();
     if (s == nullptr) return;

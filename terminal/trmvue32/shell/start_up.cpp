@@ -237,6 +237,10 @@ void ExitInstance() {
     FreeReceiveBuffers();
     if (a.ime_buffer != nullptr) GlobalFree(a.ime_buffer);
     a.ime_buffer = nullptr;
+    if (a.code_sets_loaded) {
+        a.code_sets_loaded = false;
+        EmuWiredServices().code_sets().UnloadCodeSetServices();
+    }
     FreeTermSession();
 }
 

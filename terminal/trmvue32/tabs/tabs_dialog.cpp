@@ -316,15 +316,4 @@ extern "C" LRESULT CALLBACK TabSubProc(HWND dialog, UINT message, WPARAM wparam,
     }
 }
 
-extern "C" LRESULT CALLBACK TabScrollProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    RECT update{};
-    if (message == WM_PAINT && GetUpdateRect(window, &update, FALSE)) {
-        HDC dc = GetDC(window);
-        PatBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top,
-               PATCOPY);
-        ReleaseDC(window, dc);
-    }
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
 } // namespace trmvue32

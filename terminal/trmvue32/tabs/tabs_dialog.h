@@ -21,9 +21,6 @@ INT_PTR ShowTabsDialog(HINSTANCE instance, HWND owner, const TabsDialogArgs& arg
 extern "C" {
 INT_PTR CALLBACK TabDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK TabSubProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-// A paint procedure for the ruler's scroll bar: fills the update rectangle with the current
-// brush when the background was not erased. The dialog does not install it.
-LRESULT CALLBACK TabScrollProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 }
 
 } // namespace trmvue32

@@ -108,6 +108,35 @@ void TermView::screen_scrolled_up() {
     IndexAtBottom();
 }
 
+// A region the window shows whole, at the live screen, moves as pixels; the line that came in
+// is filled, and the row the cursor left (which may not have been painted yet) painted. Else
+// every row of the region is painted.
+bool TermView::RegionScrollsAsPixels(int top, int bottom) const {
+    return !painting_deferred() && screen_->at_live_position() && !selection_.exists &&
+           view_width_ > 0 && top >= window_.vertical_offset &&
+           bottom < window_.vertical_offset + window_.visible_rows && top < bottom;
+}
+
+void TermView::region_scrolled_up(int top, int bottom) {
+    if (!RegionScrollsAsPixels(top, bottom)) {
+        for (int r = top; r <= bottom; ++r) repaint_row(r);
+        return;
+    }
+    FlushScroll();
+    ScrollRegionUp(top, bottom);
+    PaintScreenRow(bottom - 1, false);
+}
+
+void TermView::region_scrolled_down(int top, int bottom) {
+    if (!RegionScrollsAsPixels(top, bottom)) {
+        for (int r = top; r <= bottom; ++r) repaint_row(r);
+        return;
+    }
+    FlushScroll();
+    ScrollRegionDown(top, bottom);
+    PaintScreenRow(top + 1, false);
+}
+
 void TermView::reverse_screen_changed(bool) {
     ReverseColours();
     if (painting_deferred()) {

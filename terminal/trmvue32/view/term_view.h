@@ -293,6 +293,8 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     void create_caret(bool block) override;
     void destroy_caret() override;
     void screen_scrolled_up() override;
+    void region_scrolled_up(int top, int bottom) override;
+    void region_scrolled_down(int top, int bottom) override;
     void reverse_screen_changed(bool reversed) override;
     void columns_changed(int columns) override;
     void line_size_changed(int screen_row, std::uint8_t old_size, std::uint8_t new_size) override;
@@ -357,12 +359,6 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool HasSelection() const { return selection_.exists; }
     bool InSelectMode() const { return selection_.mode != 0; }
     bool mouse_captured() const { return mouse_captured_; }
-    // Called with the clipboard open after a copy, to add the DDE server's "Link" data.
-    void set_clipboard_link(void (*add_link)(void* context), void* context) {
-        clipboard_link_ = add_link;
-        clipboard_link_context_ = context;
-    }
-
     // The receive feed and the send path. Without a session link the view is not connected.
     void set_session_link(class SessionLink* link) { session_link_ = link; }
     void FeedReceived(unsigned read_flags, int count, const unsigned char* buffer, bool resume);
@@ -413,8 +409,6 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     bool mouse_captured_ = false;
     bool block_mouse_ = false;
     ViewTimer auto_scroll_timer_{[this] { AutoScrollTick(); }};
-    void (*clipboard_link_)(void*) = nullptr;
-    void* clipboard_link_context_ = nullptr;
     class SessionLink* session_link_ = nullptr;
     class PrintHooks* print_hooks_ = nullptr;
 
@@ -457,6 +451,9 @@ class TermView : public TermWindow, public ViewSink, public FeedSite, public Scr
     // Whether the cursor row is a double line (cells count twice).
     bool CursorRowDouble() const;
     void SetCaretPosition(int x, int y);
+    int CursorWindowRow() const;
+    bool RegionScrollsAsPixels(int top, int bottom) const;
+    void SetCaretInCell(int x, int window_row);
 
     std::unique_ptr<KeyScreen> screen_;
     std::unique_ptr<SeqParser> parser_;

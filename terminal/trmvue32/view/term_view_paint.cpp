@@ -322,38 +322,24 @@ void TermView::ScrollLines(int n) {
     PaintRegion(0, top, view_width_ - 1, view_height_ - 1);
 }
 
+// The region's rows move as pixels, one row up or down, and the line that came in is filled
+// as an erased line shows; the caller makes sure the window shows the region whole.
 void TermView::ScrollRegionUp(int top, int bottom) {
-    if (painting_deferred()) {
-        marks_.mark_all();
-        return;
-    }
-    if (!AcquireDC()) return;
     const int band_top = (top - window_.vertical_offset) * cell_height_;
     const int band_bottom = (bottom + 1 - window_.vertical_offset) * cell_height_;
     const RECT band{0, band_top, view_width_, band_bottom};
-    const bool full = top == 0 && bottom == screen_->rows() - 1;
-    RECT client{};
-    GetClientRect(args_.main_window, &client);
-    ScrollWindowEx(args_.main_window, 0, -cell_height_, &band, full ? &client : &band, nullptr,
-                   nullptr, 0);
-    const RECT freed{0, band_bottom - cell_height_, view_width_, band_bottom};
-    FillRect(dc_, &freed, background_brush_);
-    ReleaseViewDC();
+    ScrollWindowEx(args_.main_window, 0, -cell_height_, &band, &band, nullptr, nullptr, 0);
+    PaintRows(bottom, 1, false);
 }
 
 void TermView::ScrollRegionDown(int top, int bottom) {
-    if (painting_deferred()) {
-        marks_.mark_all();
-        return;
-    }
     if (!AcquireDC()) return;
     const int band_top = (top - window_.vertical_offset) * cell_height_;
     const int band_bottom = (bottom - window_.vertical_offset) * cell_height_;
     BitBlt(dc_, 0, band_top + cell_height_, view_width_, band_bottom - band_top, dc_, 0, band_top,
            SRCCOPY);
-    const RECT freed{0, band_top, view_width_, band_top + cell_height_};
-    FillRect(dc_, &freed, background_brush_);
     ReleaseViewDC();
+    PaintRows(top, 1, false);
 }
 
 } // namespace trmvue32

@@ -385,7 +385,7 @@ void TermView::CopySelection() {
     }
     EmptyClipboard();
     if (SetClipboardData(CF_TEXT, memory) == nullptr) GlobalFree(memory);
-    if (clipboard_link_ != nullptr) clipboard_link_(clipboard_link_context_);
+    hooks_->add_clipboard_link();
     CloseClipboard();
 }
 

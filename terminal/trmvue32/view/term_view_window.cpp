@@ -62,6 +62,9 @@ bool TermView::SetMousePointer() {
 }
 
 void TermView::FitWindow() {
+    // A maximised or minimised window keeps the size its state gives it: Adjust to Fit chose
+    // the font for that size.
+    if (IsZoomed(args_.main_window) || IsIconic(args_.main_window)) return;
     const int screen_width = GetSystemMetrics(SM_CXSCREEN);
     const int screen_height = GetSystemMetrics(SM_CYSCREEN);
     const int frame = GetSystemMetrics(SM_CYFRAME);
@@ -153,20 +156,39 @@ void TermView::SetCaretPosition(int x, int y) {
     SetCaretPos(x, y);
 }
 
+// The cursor's row in the window: lower down by the lines the window shows above the live
+// screen while it looks at the scroll-back.
+int TermView::CursorWindowRow() const {
+    const ScreenModel& s = *screen_;
+    const int rows_above = (s.ring_full() ? s.full_history() : s.ring_top()) - s.history_count();
+    return s.cursor_row() + rows_above - window_.vertical_offset;
+}
+
+// The caret marks the cursor's cell only where the window shows it: a cursor scrolled below
+// the rows the window shows (into the blank band of a window taller than the screen, or out
+// of a shorter one) or out of its columns gets no caret, parked where nothing of it is drawn.
+void TermView::SetCaretInCell(int x, int window_row) {
+    const int shown_rows = std::min(window_.visible_rows, screen_->rows());
+    const int column = screen_->cursor_column() - window_.horizontal_offset;
+    const bool shown = window_row >= 0 && window_row < shown_rows && column >= 0 &&
+                       column < window_.visible_columns;
+    if (!shown) {
+        SetCaretPos(-2 * std::max(cell_width_, 1), -2 * std::max(cell_height_, 1));
+        return;
+    }
+    SetCaretPosition(x, window_row * cell_height_);
+}
+
 void TermView::PlaceCaret() {
     if (screen_->mode_bit(ModeWord::second, mode2::kPrinterController) || !caret_wanted_) return;
-    const int x = ColumnToPixel(window_.horizontal_offset, screen_->cursor_column());
-    const int y = (screen_->cursor_row() - window_.vertical_offset) * cell_height_;
-    SetCaretPosition(x, y);
+    SetCaretInCell(ColumnToPixel(window_.horizontal_offset, screen_->cursor_column()),
+                   CursorWindowRow());
 }
 
 void TermView::PlaceCaretScrolled() {
     if (screen_->mode_bit(ModeWord::second, mode2::kPrinterController) || !caret_wanted_) return;
-    const int x = (screen_->cursor_column() - window_.horizontal_offset) * cell_width_;
-    const int rows_above = screen_->ring_full() ? screen_->full_history() - screen_->history_count()
-                                                : screen_->ring_top() - screen_->history_count();
-    const int y = (screen_->cursor_row() - window_.vertical_offset + rows_above) * cell_height_;
-    SetCaretPosition(x, y);
+    SetCaretInCell((screen_->cursor_column() - window_.horizontal_offset) * cell_width_,
+                   CursorWindowRow());
 }
 
 // The host's output keeps the cursor in sight: back to the live screen, then the cursor's row,

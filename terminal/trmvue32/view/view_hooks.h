@@ -49,8 +49,6 @@ class ViewHooks : public HostReplySink,
     // Capture of all received characters and the host-data advise link; each does nothing
     // unless active.
     virtual void capture_all(unsigned char byte) { (void)byte; }
-    // The capture is set to the whole buffer (saving then writes the scroll-back too).
-    virtual bool capture_whole_buffer() const { return false; }
     virtual void advise_host_data(unsigned char byte) { (void)byte; }
 
     // True while printer_controller_takes, capture_all, advise_host_data and convert_host_byte
@@ -62,6 +60,9 @@ class ViewHooks : public HostReplySink,
     virtual void advise_host_run(std::span<const unsigned char> bytes) {
         for (unsigned char byte : bytes) advise_host_data(byte);
     }
+
+    // Copy's own data beside the text, added while the clipboard is open (the DDE link).
+    virtual void add_clipboard_link() {}
 };
 
 } // namespace trmvue32

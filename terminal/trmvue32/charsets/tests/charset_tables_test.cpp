@@ -1,5 +1,6 @@
 // The table files: the shipped contents, where each table lies, and the table service's reads
 // through the KVT_CFG list, its fall-back directory and its cache.
+#include "charset_state.h"
 #include "charset_tables.h"
 #include "national_tables.h"
 #include "table_indexes.h"
@@ -27,10 +28,9 @@ TEST(TableIndexes, CodePagesAndNationalSets) {
     for (int set = 0; set <= 16; ++set) EXPECT_EQ(PcToHostSetIndex(set), pc[set]) << set;
     EXPECT_EQ(PcToHostSetIndex(17), 0);
     EXPECT_EQ(PcToHostSetIndex(-1), 0);
-    const int host[] = {0, 3, 6, 7, 10, 5, 8, 4, 9, 13, 13, 12, 10, 6, 11};
-    for (int set = 1; set <= 14; ++set) EXPECT_EQ(HostToPcSetIndex(set), host[set]) << set;
-    EXPECT_EQ(HostToPcSetIndex(0), 0);
-    EXPECT_EQ(HostToPcSetIndex(15), 0);
+    // The host-to-PC table of each national set, as the engine chooses it.
+    const int host[] = {-1, 3, 6, 7, 10, 5, 8, 4, 9, 13, 13, 12, 10, 6, 11, -1, -1};
+    for (int set = 0; set <= 16; ++set) EXPECT_EQ(national_set_table(set), host[set]) << set;
 }
 
 // Each national set shows its own characters for the host's replaced codes, and its keys send
@@ -56,7 +56,7 @@ TEST(ShippedTables, NationalSetsRoundTrip) {
         {7, '|', 0x83},  // Dutch florin
     };
     for (const Case& c : cases) {
-        const HostToPcBytes host = WindowsHostToPcTable(HostToPcSetIndex(c.national_set));
+        const HostToPcBytes host = WindowsHostToPcTable(national_set_table(c.national_set));
         const PcToHostBytes pc = WindowsPcToHostTable(PcToHostSetIndex(c.national_set));
         EXPECT_EQ(host[c.host], c.pc) << c.national_set;
         EXPECT_EQ(pc[c.pc], c.host) << c.national_set;

@@ -3,6 +3,7 @@
 // conversion a test sets.
 #pragma once
 
+#include "action_names.h"
 #include "seq_parser.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The emulator facade: the mode table, the calls without an emulator, creating VT and PC ANSI
 // views, switching the emulation, and the cursor and mode-word services.
 #include "emu_facade.h"
+#include "emu_services.h"
 #include "screen_engine.h"
 #include "term_view.h"
 
@@ -152,10 +153,12 @@ TEST_F(FacadeTest, EndPrintModesClearsControllerFirst) {
     ASSERT_EQ(create(2), 1);
     ScreenModel& screen = EmuCurrentView()->screen();
     screen.change_mode_bits(ModeWord::second, mode2::kPrinterController | 0x0200, true);
-    EmuEndPrintModes();
+    // The print capture's stop ends them through the wired media copy.
+    ASSERT_NE(EmuWiredServices().media(), nullptr);
+    EmuWiredServices().media()->EndPrintModes();
     EXPECT_FALSE(screen.mode_bit(ModeWord::second, mode2::kPrinterController));
     EXPECT_TRUE(screen.mode_bit(ModeWord::second, 0x0200));
-    EmuEndPrintModes();
+    EmuWiredServices().media()->EndPrintModes();
     EXPECT_FALSE(screen.mode_bit(ModeWord::second, 0x0200));
 }
 

@@ -82,7 +82,7 @@ TEST(ScreenCursor, OutOfRangeStoresFoldToZeroAndMovesStayInTheRegion) {
     EXPECT_TRUE(s.last_column_flag());
     s.cursor_left(100);
     EXPECT_EQ(s.cursor_column(), 0);
-    EXPECT_EQ(s.packed_cursor(), (19u << 16) | 0u);
+    EXPECT_EQ(s.cursor_row(), 19);
 }
 
 TEST(ScreenCursor, RestoreAfterShrinkStaysOnTheScreen) {
@@ -128,7 +128,8 @@ TEST_P(ScrollRegion, AcceptsRegionsThatFitTheScreen) {
     EXPECT_EQ(s.top_margin(), c.top);
     EXPECT_EQ(s.bottom_margin(), c.bottom);
     if (c.accepted) {
-        EXPECT_EQ(s.packed_cursor(), 0u);
+        EXPECT_EQ(s.cursor_row(), 0);
+        EXPECT_EQ(s.cursor_column(), 0);
     }
 }
 

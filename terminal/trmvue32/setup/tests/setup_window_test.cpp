@@ -5,10 +5,13 @@
 // the Emulation dialog is kept by the profile saved with it, and the Fonts popup lists the
 // system's faces and steps the working cell size through the chosen face's sizes.
 #include "app_state.h"
+#include "emu_facade.h"
 #include "resource_ids.h"
 #include "font_setup.h"
 #include "fonts_dialog_ids.h"
 #include "setup_dialogs.h"
+#include "setup_fonts.h"
+#include "term_session.h"
 #include "terminal_main.h"
 #include "tests/program_run.h"
 
@@ -167,6 +170,83 @@ TEST_F(SetupWindowTest, ATerminalTypeTypedInEmulationIsKeptByTheSavedProfile) {
             saved = kvt::testing::read_file(entry.path().string());
     ASSERT_GT(saved.size(), 2491u + 32u) << "no profile saved";
     EXPECT_EQ(std::string(saved.c_str() + 2491), "vt100");
+}
+
+// The "Link" data Copy puts beside the text, naming the service; empty when there is none.
+std::string copied_link(HWND owner) {
+    EmuSelectAll();
+    EmuCopy();
+    std::string link;
+    if (!OpenClipboard(owner)) return link;
+    if (HANDLE data = GetClipboardData(RegisterClipboardFormatA("Link")); data != nullptr) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+            link = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return link;
+}
+
+// Emulation Setup's OK on a change of family: the session's keypad file becomes the family's
+// standard keypad at once, the working face is one of the new character set (its listed
+// set, never the 255 the family asks for when no face has it), and after the Setup window's
+// OK has rebuilt the view for the new family Copy still adds the DDE server's Link data.
+TEST_F(SetupWindowTest, AChangeOfFamilyTakesTheKeypadTheFaceAndKeepsCopysLink) {
+    int chosen = 4;
+    kvt::testing::answer_dialog("EMULATION", [&](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, WPARAM(chosen), 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    struct Round {
+        std::string keypad;
+        std::uint8_t charset = 0;
+        int face_charset = -1;
+        bool face_checked = false;
+        std::string link;
+    };
+    std::vector<Round> rounds;
+    std::string link_before;
+    run([&] {
+        AppState& a = app();
+        link_before = copied_link(a.main_window);
+        for (int emulation : {4, 1}) {
+            chosen = emulation;
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            ASSERT_NE(setup, nullptr);
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+            Round r;
+            TermSession* session = term_session();
+            ASSERT_NE(session, nullptr);
+            r.keypad = session->key_map_record.pad_file_name;
+            r.charset = a.working.font_charset;
+            const FontSetup& fonts = SetupFonts();
+            const int face = fonts.lists().FindFace(field_text(a.working.font_face));
+            if (face >= 0) r.face_charset = fonts.lists().faces()[std::size_t(face)].charset;
+            HMENU menu = SetupFontsMenu(setup);
+            r.face_checked =
+                fonts.face_menu_id() > 0 &&
+                (GetMenuState(menu, UINT(fonts.face_menu_id()), MF_BYCOMMAND) & MF_CHECKED) != 0;
+            SendMessageA(setup, WM_COMMAND, IDOK, 0);
+            r.link = copied_link(a.main_window);
+            rounds.push_back(r);
+        }
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(link_before, "trmvue32");
+    ASSERT_EQ(rounds.size(), 2u);
+    EXPECT_EQ(rounds[0].keypad, "STDPC.DQV");
+    EXPECT_EQ(rounds[1].keypad, "STD.DQV");
+    for (const Round& r : rounds) {
+        EXPECT_GE(r.face_charset, 0) << "the working face is not a listed face";
+        EXPECT_EQ(int(r.charset), r.face_charset) << "the working set is not the face's";
+        EXPECT_TRUE(r.face_checked) << "the working face's item is not checked";
+        EXPECT_EQ(r.link, "trmvue32") << "Copy added no Link data in the rebuilt view";
+    }
 }
 
 std::string menu_text(HMENU menu, UINT id) {

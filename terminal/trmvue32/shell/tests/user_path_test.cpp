@@ -12,6 +12,7 @@
 // small tmpfs only the program sees) that says it stopped. Checked from outside: what the real
 // telnet server's login received, which windows are up, the X clipboard and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
+#include "session_profile.h"
 
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -432,6 +434,116 @@ TEST_P(TerminalUserPath, UnderscoresShowAndTheLiveRowsComeBackAfterAMaximiseWhil
     EXPECT_TRUE(kvt::testing::capture(*x, prompt_row(maximised)).pixels == live)
         << "the prompt's row differs from what it showed before";
     EXPECT_TRUE(cursor_row_blank()) << "the bottom row, where the cursor waits, is not blank";
+}
+
+// The pitch of the cells as the screen shows them: the host put an "X" in the top-left cell
+// and one in row 21, column 80; the same glyph starts at the same place in each cell, so the
+// distance between their first inked pixels is 79 cells across and 20 cells down. Empty when
+// either is not on the screen: the top-left quarter of the client area holds the first, the
+// bottom-right quarter the second (the login's "ready" and the caret wait in the top-right
+// quarter).
+struct CellPitch {
+    double width = 0, height = 0;
+};
+std::optional<CellPitch> cell_pitch(kvt::testing::XInput& x, const ScreenRect& w) {
+    const ScreenRect client{w.x + client_corner.x, w.y + client_corner.y,
+                            w.width - 2 * frame_edge - arrow_side,
+                            w.height - client_corner.y - frame_edge - arrow_side};
+    const auto shown = kvt::testing::capture(x, client);
+    if (shown.empty()) return std::nullopt;
+    auto first_ink = [&](int left, int top, int right, int bottom) -> std::optional<Offset> {
+        int ink_x = right, ink_y = bottom;
+        for (int py = top; py < bottom; ++py)
+            for (int px = left; px < right; ++px) {
+                const std::uint32_t c = shown.at(px, py);
+                if (((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) {
+                    ink_x = std::min(ink_x, px);
+                    ink_y = std::min(ink_y, py);
+                }
+            }
+        if (ink_x == right) return std::nullopt;
+        return Offset{ink_x, ink_y};
+    };
+    const int half_x = shown.width / 2, half_y = shown.height / 2;
+    const auto top_left = first_ink(0, 0, half_x, half_y);
+    const auto bottom_right = first_ink(half_x, half_y, shown.width, shown.height);
+    if (!top_left || !bottom_right) return std::nullopt;
+    return CellPitch{(bottom_right->x - top_left->x) / 79.0,
+                     (bottom_right->y - top_left->y) / 20.0};
+}
+
+// With Adjust to Fit on in the session's profile, a maximise by a double click on the caption
+// picks the largest font whose 80 x 24 cells fit the maximised window: the cells grow, and the
+// marks the host put in the first and the last column stay in their cells (the old font left
+// them in the top-left corner of a window of blank margins).
+TEST_P(TerminalUserPath, AMaximiseWithAdjustToFitTakesTheLargestFontThatFits) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    std::filesystem::create_directories(root.path() + "/c/PROFILES");
+    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI") << "[Paths]\nPROFILE=C:\\PROFILES\n";
+    trmvue32::SessionProfile profile{};
+    trmvue32::ProfileSetDefaults(profile);
+    trmvue32::set_field_text(profile.host_name, "127.0.0.1");
+    trmvue32::set_field_text(profile.transport_name, "tnprot");
+    profile.fit_font_to_window = 1;
+    const auto image = trmvue32::profile_file_image(profile);
+    std::ofstream(root.path() + "/c/PROFILES/fit.pqv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    const std::string first_output = shown.path() + "/first";
+    std::ofstream(first_output, std::ios::binary) << "\x1b[H\x1b[2JX\x1b[21;80HX\x1b[3;60H";
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-adjust-to-fit.png");
+
+    terminal = kvt::testing::start_program(
+        TRMVUE32_PROGRAM, {"C:\\PROFILES\\fit.pqv", "/port", std::to_string(host.port())},
+        display.display_name(), root.path(), desktop.path());
+    ASSERT_GT(terminal, 0);
+    const unsigned long main_window =
+        x->wait_for_window("(01) - 127.0.0.1", 30s, TitleMatch::contains);
+    ASSERT_NE(main_window, 0u) << "the profile's session did not open";
+    // The screen is read until two looks in a row show the same whole-pixel pitch: while the
+    // window is being resized and repainted a look may catch the marks in different fonts.
+    ScreenRect area{};
+    std::optional<CellPitch> last;
+    auto settled = [&](auto&& window_ready) {
+        area = x->area(main_window);
+        if (!window_ready(area)) return false;
+        const auto now = cell_pitch(*x, area);
+        const bool same = now && last && now->width == last->width && now->height == last->height &&
+                          now->width == std::floor(now->width) &&
+                          now->height == std::floor(now->height);
+        last = now;
+        return same;
+    };
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return settled([](const ScreenRect&) { return true; }); }, 30s))
+        << "the host's marks never showed in whole cells";
+    const ScreenRect before = area;
+    const CellPitch pitch_before = *last;
+
+    x->double_click(before.x + before.width / 2, before.y + caption_y);
+    last.reset();
+    const bool grown = kvt::testing::eventually(
+        [&] {
+            return settled([&](const ScreenRect& w) {
+                       return w.height > before.height + 2 * cell_height;
+                   }) &&
+                   last->height > pitch_before.height;
+        },
+        30s);
+    const ScreenRect maximised = area;
+    const std::optional<CellPitch> pitch_after = last;
+    EXPECT_TRUE(grown) << "the window " << maximised.width << "x" << maximised.height
+                       << " shows the marks at a pitch of "
+                       << (pitch_after ? pitch_after->width : 0) << "x"
+                       << (pitch_after ? pitch_after->height : 0)
+                       << " (before: " << pitch_before.width << "x" << pitch_before.height << " in "
+                       << before.width << "x" << before.height << ")";
+    ASSERT_TRUE(pitch_after);
+    EXPECT_GT(pitch_after->width, pitch_before.width);
+    // The 80 x 24 cells inside the client area.
+    EXPECT_LE(80 * pitch_after->width, maximised.width - 2 * frame_edge - arrow_side);
+    EXPECT_LE(24 * pitch_after->height, maximised.height - client_corner.y - frame_edge);
 }
 
 // File > Print > Terminal Screen makes a job of one page, and a continuous capture into a

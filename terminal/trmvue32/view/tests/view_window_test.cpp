@@ -62,6 +62,54 @@ TEST(ViewWindow, UnderlineCaretSitsInTheCellsLastFifth) {
     EXPECT_EQ(at.y, 2 * 16);
 }
 
+// A window taller than the screen shows at most the screen's rows, also while it looks at the
+// scroll-back; below them lies a blank band. Scrolled back (before or after the window grew),
+// the cursor's row falls into that band or beyond the window: the caret is then drawn nowhere on
+// the client area, and back at the live screen it marks the cursor's cell again.
+TEST(ViewWindow, NoCaretOutsideTheShownCellsWhileScrolledBack) {
+    const struct {
+        int lines_up_before, rows_after, lines_up_after, page_ups;
+    } cases[] = {{5, 60, 0, 0}, {0, 60, 5, 0}, {0, 30, 3, 0},
+                 {3, 40, 2, 0}, {0, 60, 0, 1}, {10, 24, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "up " << c.lines_up_before << ", " << c.rows_after << " rows, up "
+                     << c.lines_up_after << ", pages " << c.page_ups);
+        ViewRig<> rig;
+        SetFocus(rig.window);
+        rig.view->set_caret_wanted(true);
+        rig.view->CreateCursorCaret(false);
+        std::string lines = "\x1b[H\x1b[2J";
+        for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
+        rig.feed(lines + "a_b__c $ ");
+        rig.view->UpdateAfterFeed();
+        rig.size_client(80, 24);
+        rig.view->OnSize();
+        auto scroll = [&](int code, int times) {
+            for (int i = 0; i < times; ++i) rig.view->OnVScroll(code, 0);
+        };
+        scroll(SB_LINEUP, c.lines_up_before);
+        rig.size_client(80, c.rows_after);
+        rig.view->OnSize();
+        scroll(SB_LINEUP, c.lines_up_after);
+        scroll(SB_PAGEUP, c.page_ups);
+        const int w = rig.view->cell_width(), h = rig.view->cell_height();
+        RECT client{};
+        GetClientRect(rig.window, &client);
+        POINT at{};
+        GetCaretPos(&at);
+        // The underline caret: the cell's last fifth, one cell wide.
+        const bool on_client =
+            at.x + w > 0 && at.y + h / 5 > 0 && at.x < client.right && at.y < client.bottom;
+        EXPECT_FALSE(on_client) << "the caret at " << at.x << "," << at.y << " of a "
+                                << client.right << "x" << client.bottom << " client";
+        scroll(SB_LINEDOWN, 200);
+        GetCaretPos(&at);
+        EXPECT_EQ(at.x, 9 * w);
+        EXPECT_EQ(at.y, 23 * h + h - h / 5);
+    }
+}
+
 TEST(ViewWindow, ColumnToPixelCountsBoldAndDoubleCells) {
     ViewRig<> rig;
     rig.feed("ab\x1b[1mcd\x1b[m");

@@ -1,5 +1,5 @@
-// The mnemonics of the engine's action ids, for traces and test output.
-#include "state_entry.h"
+// The mnemonics of the engine's action ids, for the tests' records of what the parser did.
+#include "action_names.h"
 
 #include <array>
 
