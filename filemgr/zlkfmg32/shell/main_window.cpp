@@ -402,20 +402,10 @@ int DisplayButtonDispatch(int nButton) {
     case IDB_COPY:
         result = CopyNamesToOtherDisplay(names, hFS);
         break;
-    case IDB_DELETE: {
+    case IDB_DELETE:
+        // The delete refreshes the display and reports a failure in the server's words.
         result = DeleteNames(names, hFS);
-        HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
-        if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-            FreeDisplayEntries(s);
-            UnlockDisplayState(display);
-        }
-        const int refreshed = display ? RefreshDisplay(display, 2) : 0;
-        if (refreshed < 0)
-            ErrorBox(p.hMain, IDS_UPDATELISTFAILED, refreshed);
-        else if (result < 0)
-            ErrorBox(p.hMain, IDS_DELETEFAILED, result);
         break;
-    }
     default:
         break;
     }
