@@ -225,12 +225,22 @@ std::string format_message(std::string_view format, long argument) {
     return format_message(format, std::string_view(std::to_string(argument)));
 }
 
+namespace {
+unsigned g_errors_shown = 0;
+}
+
+unsigned errors_shown() {
+    return g_errors_shown;
+}
+
 void show_error_text(HWND owner, std::string_view text, int code) {
+    ++g_errors_shown;
     const std::string shown = compose_error_message(text, code);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void show_refusal(HWND owner, int message_id, int code, std::string_view reply) {
+    ++g_errors_shown;
     const std::string shown = compose_refusal_message(message_string(message_id), code, reply);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }
