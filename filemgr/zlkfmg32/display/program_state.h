@@ -71,6 +71,7 @@ typedef struct tagFILEMGR_STATE {
     HWND hOperationWindow;      // the progress window of a running copy, delete, search, print
     bool bCancel;               // the program-wide cancel flag of the progress windows
     bool bCommandRunning;       // a command 1100-1119 or the start-up opening runs
+    HWND hLostFrame;            // a display whose server was found gone, to be closed
     bool bHelpMode;             // F1 on an open menu: the next command shows help
     bool bHelpUsed;             // the exit tells the help application to quit
     bool bMenuSelectPassed;
@@ -89,6 +90,11 @@ typedef struct tagFILEMGR_STATE {
 
 // The one instance.
 FILEMGR_STATE& Program(void);
+
+// Posted to the main window when a display's connection to its server was found lost: the
+// display is closed once no command runs, so that it no longer shows the server as there.
+#define FMWM_CONNECTION_LOST (WM_APP + 1)
+void ConnectionLost(HWND hDisplay);
 
 // The caption of every message box.
 #define FILEMGR_CAPTION "Zelkor FTP"

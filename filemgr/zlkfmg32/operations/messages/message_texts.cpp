@@ -90,7 +90,7 @@ constexpr std::array kErrors{
     Text{-54, "The connection was reset by peer."},
     Text{-55, "No buffer space available in the protocol software."},
     Text{-56, "The connection is already established."},
-    Text{-57, "The remote host closed the connection, due to inactivity."},
+    Text{-57, "The connection to the server was lost."},
     Text{-60, "The connection attempt timed out."},
     Text{-61, "The remote host refused the connection request."},
     Text{-64, "The remote host is down."},
