@@ -63,6 +63,8 @@ constexpr std::array kMessages{
     Text{kStrOpeningForView, "Opening file for viewing."},
     Text{kStrAddViewer, "Add one as a line %s in section [Extensions] of "},
     Text{kStrServerSaid, "The server said: %s"},
+    Text{kMsgViewerFailed, "The viewer for %s ended at once with an error:"},
+    Text{kStrViewerExit, "exit code %d from"},
 };
 
 // The texts of the error codes, as the program's string table holds them at 149 - code.

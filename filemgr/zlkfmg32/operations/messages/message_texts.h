@@ -56,6 +56,8 @@ enum MessageId : int {
     kStrOpeningForView = 150,
     kStrAddViewer = 151,
     kStrServerSaid = 152,
+    kMsgViewerFailed = 400,
+    kStrViewerExit = 401,
 };
 
 // Program-added codes (list-box failures and path checks).
