@@ -834,26 +834,37 @@ TEST_P(FmUserPath, ARefusedDeleteSaysWhatTheServerSaid) {
     EXPECT_TRUE(std::filesystem::exists(ftp->root() + "/remote.txt"));
 }
 
-// A folder copied as a tree into the local pane's folder, removed after it opened: one box
-// names the missing folder, and no second one follows for the pane that cannot be read.
+// A folder copied as a tree between two local panes, into the other pane's folder removed
+// after it opened: one box names the missing folder, and no second one follows for the pane
+// that cannot be read any more.
 TEST_P(FmUserPath, AFolderCopiedIntoAFolderRemovedAfterItOpenedIsToldOnce) {
+    namespace fs = std::filesystem;
     ASSERT_NO_FATAL_FAILURE(start_server());
-    ftp_test::serve_file(ftp->root() + "/incoming/inner.txt", "inside\n");
-    std::filesystem::create_directories(tree + "/gone");
-    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_gone_tree"));
+    fs::create_directories(tree + "/folder");
+    std::ofstream(tree + "/folder/inner.txt") << "inside\n";
+    fs::create_directories(root + "/c/dst");
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_gone_tree"));
     kvt::testing::XInput& x = display.input();
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
+    ASSERT_NE(main, 0u) << "the local pane did not open";
+    window = x.area(main);
+    const auto [local, local_area] = open_from_menu("f", {"l", "Return"}, "Open Local File System");
+    ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
+    x.type("C:\\dst\r", &local_area);
+    ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
+    ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
+        << "the second local pane did not open";
     ASSERT_NO_FATAL_FAILURE(set_copy_options({"r"}));
-    changes_directory(
-        0, [&] { x.double_click(window.x + name_offset, entry_y(0, 0)); }, "the double click",
-        "\\tree\\gone");
-    std::filesystem::remove_all(tree + "/gone");
+    fs::remove_all(root + "/c/dst");
 
-    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 0));
-    EXPECT_TRUE(answer_message({"C:\\tree\\gone", "No such file"})) << "the folder is missing";
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 0));
+    EXPECT_TRUE(answer_message({"C:\\dst", "No such file"})) << "the folder is missing";
     EXPECT_TRUE(x.wait_gone("Copying Files", 10s)) << "the Copying Files box stays";
     EXPECT_EQ(x.wait_for_window(FILEMGR_CAPTION, 5s, kvt::testing::TitleMatch::exact), 0u)
         << "a second message came";
-    EXPECT_FALSE(std::filesystem::exists(tree + "/gone"));
+    EXPECT_FALSE(fs::exists(root + "/c/dst"));
 }
 
 // The server killed (with its sessions) while a download runs: the box says that the
