@@ -145,9 +145,6 @@ int ReadProtocolInt(UINT uKeyId, int nDefault);
 // is missing or the write fails.
 int WriteSettingInt(UINT uKeyId, int nValue);
 
-// Writes "%i" into a settings file; nonzero on success.
-int WriteIniInt(LPCSTR lpSection, LPCSTR lpKey, int nValue, LPCSTR lpFile);
-
 // The standard open-file dialog (all files, title "Browse", the path must exist); 1 chosen
 // (lpPath 256 bytes, *lpFileOffset the file name's offset), 0 cancelled.
 int BrowseForFile(HWND hOwner, LPCSTR lpInitialDir, LPSTR lpPath, int* lpFileOffset);

@@ -176,16 +176,6 @@ CopyOptions& copy_options() {
     return options;
 }
 
-void read_copy_options() {
-    CopyOptions& o = copy_options();
-    o.recursive = GetIniIntKVT(kSection, "RecursiveCopy", 0) != 0;
-    const int rename = GetIniIntKVT(kSection, "AutoRename", 0);
-    o.auto_rename = rename >= 0 && rename <= 2 ? IllegalNames(rename) : IllegalNames::Rename;
-    const int overwrite = GetIniIntKVT(kSection, "Overwrite", 1);
-    o.overwrite =
-        overwrite >= 0 && overwrite <= 3 ? ExistingNames(overwrite) : ExistingNames::Prompt;
-}
-
 void store_copy_options(const CopyOptions& options) {
     CopyOptions& o = copy_options();
     if (options.recursive != o.recursive)
