@@ -83,6 +83,7 @@ int ChangeDisplayDirectory(HWND hChild, HWND hOwner, HGLOBAL hPath) {
     if (result < 0) {
         ErrorBox(hOwner, IDS_CHDIRFAILED, result);
         GlobalFree(hPath);
+        if (result == FSERR_NOTCONN || result == FSERR_TIMEDOUT) ConnectionLost(display);
     } else {
         HGLOBAL answer = nullptr;
         if (PWD(hFS, &answer) >= 0 && answer) {

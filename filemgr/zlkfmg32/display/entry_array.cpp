@@ -26,14 +26,6 @@ int EntryArrayCount(HGLOBAL hArray) {
     return count;
 }
 
-int EntryArraySize(HGLOBAL hArray) {
-    if (!hArray) return 0;
-    auto* array = static_cast<LPENTRY_ARRAY>(GlobalLock(hArray));
-    const int size = array ? array->wEntrySize : 0;
-    GlobalUnlock(hArray);
-    return size;
-}
-
 void FreeEntryArray(HGLOBAL hArray) {
     if (!hArray) return;
     FreeEntryArrayPart(hArray, EntryArrayCount(hArray));

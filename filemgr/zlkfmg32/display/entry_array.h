@@ -12,9 +12,8 @@ void FreeDisplayEntries(LPDISPLAY_STATE lpState);
 // Frees an ENTRY_ARRAY block with every handle its records own.
 void FreeEntryArray(HGLOBAL hArray);
 
-// Entry count and entry size of an ENTRY_ARRAY block (0 for no handle).
+// Entry count of an ENTRY_ARRAY block (0 for no handle).
 int EntryArrayCount(HGLOBAL hArray);
-int EntryArraySize(HGLOBAL hArray);
 
 // Frees the name and detail handles of nCount records (and clears them).
 void FreeEntryHandles(DIR_ENTRY* lpEntries, int nCount);

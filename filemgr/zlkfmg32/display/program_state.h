@@ -71,6 +71,7 @@ typedef struct tagFILEMGR_STATE {
     HWND hOperationWindow;      // the progress window of a running copy, delete, search, print
     bool bCancel;               // the program-wide cancel flag of the progress windows
     bool bCommandRunning;       // a command 1100-1119 or the start-up opening runs
+    HWND hLostFrame;            // a display whose server was found gone, to be closed
     bool bHelpMode;             // F1 on an open menu: the next command shows help
     bool bHelpUsed;             // the exit tells the help application to quit
     bool bMenuSelectPassed;
@@ -89,6 +90,11 @@ typedef struct tagFILEMGR_STATE {
 
 // The one instance.
 FILEMGR_STATE& Program(void);
+
+// Posted to the main window when a display's connection to its server was found lost: the
+// display is closed once no command runs, so that it no longer shows the server as there.
+#define FMWM_CONNECTION_LOST (WM_APP + 1)
+void ConnectionLost(HWND hDisplay);
 
 // The caption of every message box.
 #define FILEMGR_CAPTION "Zelkor FTP"
@@ -138,9 +144,6 @@ int ReadProtocolInt(UINT uKeyId, int nDefault);
 // Writes "%u" under [Zelkor FTP] into the local settings file; 0, or -1 when the key string
 // is missing or the write fails.
 int WriteSettingInt(UINT uKeyId, int nValue);
-
-// Writes "%i" into a settings file; nonzero on success.
-int WriteIniInt(LPCSTR lpSection, LPCSTR lpKey, int nValue, LPCSTR lpFile);
 
 // The standard open-file dialog (all files, title "Browse", the path must exist); 1 chosen
 // (lpPath 256 bytes, *lpFileOffset the file name's offset), 0 cancelled.

@@ -61,14 +61,6 @@ std::string joined(const std::string& directory, std::string_view name) {
 
 } // namespace
 
-PasswordPolicy read_password_policy() {
-    PasswordPolicy policy;
-    policy.allow_profile_password = GetGlobalIniIntKVT(kSection, "AllowProfilePassword", 1) != 0;
-    policy.save_last_used_password =
-        GetProfileIntKVT(kSection, "SaveLastUsedPassword", 0, 0, 0) != 0;
-    return policy;
-}
-
 int ReadFtpProfile(HWND owner, const char* path, FTP_PROFILE* record) {
     std::vector<BYTE> bytes;
     if (!path || !record || !read_bytes(path, kFtpProfileSize + 1, bytes)) return 0;

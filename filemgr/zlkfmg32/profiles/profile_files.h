@@ -16,9 +16,6 @@ struct PasswordPolicy {
     bool save_last_used_password = false; // "SaveLastUsedPassword": lastused.prf keeps it
 };
 
-// The settings as the program reads them at start-up.
-PasswordPolicy read_password_policy();
-
 // 1 with the record (version 3, still scrambled), 0 refused: a file that cannot be read is
 // refused silently; one that fails a test of the format shows message 121 once per failed test.
 int ReadFtpProfile(HWND owner, const char* path, FTP_PROFILE* record);

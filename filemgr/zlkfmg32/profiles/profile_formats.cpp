@@ -42,10 +42,6 @@ void scramble_text_fields(FTP_PROFILE& record) {
     xor_field(record.szDirectory);
 }
 
-std::span<const BYTE> bytes_of(const FTP_PROFILE& record) {
-    return {reinterpret_cast<const BYTE*>(&record), sizeof record};
-}
-
 FtpProfileCheck decode_ftp_profile(std::span<const BYTE> bytes, FTP_PROFILE& record) {
     FtpProfileCheck check;
     std::memset(&record, 0, sizeof record);

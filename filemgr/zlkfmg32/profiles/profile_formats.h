@@ -86,8 +86,6 @@ FTP_PROFILE encode_ftp_profile(const FtpProfileFields& fields);
 // The clear fields of a (scrambled) record.
 FtpProfileFields fields_of(const FTP_PROFILE& record);
 
-std::span<const BYTE> bytes_of(const FTP_PROFILE& record);
-
 // DOSPROF.PRF: accepted when either its signature or its length is right (the drive count is
 // clamped to what the bytes hold, so a short file yields only the drives it carries).
 std::optional<DOS_PROFILE> decode_dos_profile(std::span<const BYTE> bytes);

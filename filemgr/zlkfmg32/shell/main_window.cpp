@@ -47,6 +47,20 @@ void close_active_display() {
     update_for_new_active();
 }
 
+void close_lost_display() {
+    FILEMGR_STATE& p = Program();
+    if (p.bCommandRunning || !p.hLostFrame) return;
+    HWND frame = p.hLostFrame;
+    p.hLostFrame = nullptr;
+    for (const DISPLAY_SLOT& slot : p.slots)
+        if (slot.in_use && slot.frame == frame) {
+            CloseDisplay(frame);
+            update_for_new_active();
+            UpdateMainTitle();
+            return;
+        }
+}
+
 void refresh_active(int mode) {
     HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
     if (!display) return;
@@ -274,6 +288,7 @@ void on_command(HWND hWnd, UINT id) {
         p.bCommandRunning = true;
         run_file_command(id);
         p.bCommandRunning = false;
+        close_lost_display();
         return;
     }
     run_command(hWnd, id);
@@ -313,6 +328,12 @@ void on_destroy(HWND hWnd) {
 }
 
 } // namespace
+
+void ConnectionLost(HWND hDisplay) {
+    FILEMGR_STATE& p = Program();
+    p.hLostFrame = GetParent(hDisplay);
+    PostMessageA(p.hMain, FMWM_CONNECTION_LOST, 0, 0);
+}
 
 void EnableMenuPopup(HMENU hPopup, int nPosition) {
     FILEMGR_STATE& p = Program();
@@ -402,20 +423,10 @@ int DisplayButtonDispatch(int nButton) {
     case IDB_COPY:
         result = CopyNamesToOtherDisplay(names, hFS);
         break;
-    case IDB_DELETE: {
+    case IDB_DELETE:
+        // The delete refreshes the display and reports a failure in the server's words.
         result = DeleteNames(names, hFS);
-        HWND display = ActiveDisplay(nullptr, nullptr, nullptr);
-        if (LPDISPLAY_STATE s = display ? LockDisplayState(display) : nullptr) {
-            FreeDisplayEntries(s);
-            UnlockDisplayState(display);
-        }
-        const int refreshed = display ? RefreshDisplay(display, 2) : 0;
-        if (refreshed < 0)
-            ErrorBox(p.hMain, IDS_UPDATELISTFAILED, refreshed);
-        else if (result < 0)
-            ErrorBox(p.hMain, IDS_DELETEFAILED, result);
         break;
-    }
     default:
         break;
     }
@@ -502,6 +513,9 @@ LRESULT CALLBACK FTWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case FTPWM_HELP:
         ShowHelp(static_cast<DWORD>(lParam));
+        return 0;
+    case FMWM_CONNECTION_LOST:
+        close_lost_display();
         return 0;
     case FTPWM_PROTOCOL_WINDOW:
         p.hRoutedModeless = reinterpret_cast<HWND>(wParam);

@@ -262,12 +262,6 @@ int WriteSettingInt(UINT uKeyId, int nValue) {
                                                                                               : -1;
 }
 
-int WriteIniInt(LPCSTR lpSection, LPCSTR lpKey, int nValue, LPCSTR lpFile) {
-    char value[16];
-    std::snprintf(value, sizeof value, "%i", nValue);
-    return WritePrivateProfileStringA(lpSection, lpKey, value, lpFile);
-}
-
 int BrowseForFile(HWND hOwner, LPCSTR lpInitialDir, LPSTR lpPath, int* lpFileOffset) {
     char filter[256] = {};
     LoadFilterKVT(Program().hResources, IDS_ALLFILTER, filter, sizeof filter);

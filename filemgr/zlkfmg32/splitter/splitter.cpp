@@ -368,9 +368,3 @@ int SplitterBarPosition(HWND) {
     ClientToScreen(s.control, &origin);
     return thumb.top - origin.y;
 }
-
-void ShowSplitter(HWND, bool bShow) {
-    SplitterState& s = splitter();
-    for (HWND w : {s.border, s.control, s.track, s.bar, s.thumb, s.top, s.bottom})
-        if (w) ShowWindow(w, bShow ? SW_SHOWNA : SW_HIDE);
-}

@@ -9,6 +9,6 @@ bool RegisterSplitterClasses(HINSTANCE hInstance);
 HWND CreateSplitter(HWND hParent, int nBaseId);
 // A pane of the given class: the top pane (id base + 5) or the bottom one (base + 6).
 HWND CreateSplitterPane(HWND hSplitter, LPCSTR lpClass, bool bTop);
-// The bar's current position (the thumb's top) in the control's client area.
+// The bar's current position (the thumb's top) in the control's client area, for the tests
+// to see where a drag or a key moved it.
 int SplitterBarPosition(HWND hSplitter);
-void ShowSplitter(HWND hSplitter, bool bShow);

@@ -1,6 +1,7 @@
 // DOS paths: the drive table, case-insensitive resolution, current directories, refusal
 // of paths that leave every drive, and the path queries built on them.
 #include "files_fixture.h"
+#include "win/kernel/linux_paths.h"
 
 #include <cstring>
 #include <filesystem>
@@ -360,3 +361,26 @@ TEST_F(FilesTest, WellKnownDirectoriesExistFromFirstUse) {
 }
 
 } // namespace
+
+// The Linux path a program of the machine is handed: resolved as every DOS path is (any case,
+// a last component still to be made), sized as Win32's path queries size their answers.
+TEST_F(FilesTest, LinuxPathNamesFollowTheDriveTable) {
+    make_file("Dir/File.txt");
+    char path[MAX_PATH] = {};
+    DWORD length = GetLinuxPathNameA("C:\\DIR\\FILE.TXT", path, sizeof path);
+    EXPECT_EQ(std::string(path), on_c("Dir/File.txt"));
+    EXPECT_EQ(length, DWORD(on_c("Dir/File.txt").size()));
+    EXPECT_EQ(std::string(path, GetLinuxPathNameA("d:\\new.txt", path, sizeof path)),
+              root_ + "/d/new.txt");
+    // Too small a buffer: the size needed, the buffer untouched.
+    char small[4] = {'x', 0, 0, 0};
+    EXPECT_EQ(GetLinuxPathNameA("C:\\Dir\\File.txt", small, sizeof small),
+              DWORD(on_c("Dir/File.txt").size() + 1));
+    EXPECT_EQ(small[0], 'x');
+    SetLastError(0);
+    EXPECT_EQ(GetLinuxPathNameA("Q:\\x", path, sizeof path), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DRIVE));
+    EXPECT_EQ(GetLinuxPathNameA("C:\\No\\Such\\x", path, sizeof path), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetLinuxPathNameA("", path, sizeof path), 0u);
+}

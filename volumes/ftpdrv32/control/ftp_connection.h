@@ -138,7 +138,6 @@ void log_protocol(FtpConnection& connection, Direction direction, std::string_vi
 
 void pump_window(HWND window);
 void pump_owner(const FtpConnection& connection);
-void pump_focus();
 void pump_thread();
 
 } // namespace ftpdrv

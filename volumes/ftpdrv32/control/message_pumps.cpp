@@ -31,14 +31,6 @@ void pump_owner(const FtpConnection& connection) {
     }
 }
 
-void pump_focus() {
-    MSG message;
-    if (PeekMessage(&message, GetFocus(), 0, 0, PM_REMOVE | PM_NOYIELD)) {
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
-
 void pump_thread() {
     pump_window(nullptr);
 }

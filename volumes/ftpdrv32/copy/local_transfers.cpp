@@ -171,14 +171,18 @@ std::optional<std::uint64_t> announced_size(std::string_view reply) {
 
 int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD& local,
                      Coding coding, std::vector<char>& block, int first_fill,
-                     std::optional<std::uint64_t> expected) {
+                     std::optional<std::uint64_t> expected, bool& cut_short) {
     VmsConverter vms(remote.connection->file_type_guess, false);
     bool carry = false;
     std::string scratch;
     int fill = first_fill;
     std::uint64_t received = 0;
     while (true) {
-        if (fill < 0) fill = pump.receive(remote.data, block);
+        if (fill < 0) {
+            fill = pump.receive(remote.data, block);
+            // The data connection dropped or reset (-52 to -54): its server may have gone.
+            if (fill <= -52 && fill >= -54) cut_short = true;
+        }
         if (fill < 0) return fill;
         if (fill == 0) break;
         received += static_cast<std::uint64_t>(fill);
@@ -191,7 +195,10 @@ int receive_to_local(TransferPump& pump, FileContext& remote, LOCAL_FILE_RECORD&
         fill = -1;
     }
     // Less than the server said it would send is a file cut short, whatever reply follows.
-    if (expected && received < *expected) return FSERR_IO;
+    if (expected && received < *expected) {
+        cut_short = true;
+        return FSERR_IO;
+    }
     if (coding == Coding::ascii && carry) {
         scratch.clear();
         end_nvt_text(carry, scratch);
@@ -284,9 +291,13 @@ int download(OD& source, OD& destination, COPY_CONTEXT& context) {
     // An image transfer moves the file's bytes as they are: their count is the file's size.
     std::optional<std::uint64_t> expected;
     if (connection.current_type == 3) expected = announced_size(connection.reply_text);
-    const int result = receive_to_local(pump, *remote, *local, coding, block, first, expected);
+    bool cut_short = false;
+    const int result =
+        receive_to_local(pump, *remote, *local, coding, block, first, expected, cut_short);
     if (result < 0) abort_data(remote->data);
-    return result;
+    // A server that went away cuts its data short too: that is a lost connection, not a file
+    // fault.
+    return cut_short ? end_of_cut_transfer(connection, result) : result;
 }
 
 } // namespace

@@ -44,4 +44,8 @@ int open_file_data(FileContext& file);
 // The same with the type left as it is: the copy paths choose and switch it themselves.
 int open_file_data_as_is(FileContext& file);
 
+// Reads the final reply of a transfer whose data ended early, once its data connection is
+// closed, so that the close reads none; FSERR_NOTCONN when the server has gone, else `cut`.
+int end_of_cut_transfer(FtpConnection& connection, int cut);
+
 } // namespace ftpdrv

@@ -256,6 +256,16 @@ int open_stream(OD* od, LPCSTR name, FS_RECORD* fs, int mode) {
 
 } // namespace
 
+int end_of_cut_transfer(FtpConnection& connection, int cut) {
+    if (!(connection.flags4 & kFlags4Accepted)) return cut;
+    connection.flags4 &= ~kFlags4Accepted;
+    const int reply_timeout_ms = connection.reply_timeout_ms;
+    connection.reply_timeout_ms = std::min(reply_timeout_ms, kAbortedReplyTimeoutMs);
+    const int reply = read_reply(connection);
+    connection.reply_timeout_ms = reply_timeout_ms;
+    return reply == kReplyLost ? FSERR_NOTCONN : cut;
+}
+
 } // namespace ftpdrv
 
 extern "C" {

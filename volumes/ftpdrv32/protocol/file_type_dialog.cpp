@@ -139,7 +139,7 @@ extern "C" INT_PTR CALLBACK FileTypeProc(HWND dialog, UINT message, WPARAM wPara
             return TRUE;
         case IDC_HELP_BUTTON:
             if (FtpConnection* connection = connection_of(dialog); connection && connection->owner)
-                SendMessageA(connection->owner, FTPWM_HELP, 0xD01A, 0);
+                SendMessageA(connection->owner, FTPWM_HELP, 0, 0xD01A);
             return TRUE;
         default:
             return FALSE;

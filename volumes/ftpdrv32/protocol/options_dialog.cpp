@@ -189,7 +189,7 @@ INT_PTR CALLBACK FTPOptionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         case IDC_HELP_BUTTON: {
             auto* fs = reinterpret_cast<FS_RECORD*>(GetWindowLongPtrA(dialog, DWLP_USER));
             if (auto* connection = fs ? static_cast<FtpConnection*>(fs->lpDriverState) : nullptr)
-                if (connection->owner) SendMessageA(connection->owner, FTPWM_HELP, 0xD016, 0);
+                if (connection->owner) SendMessageA(connection->owner, FTPWM_HELP, 0, 0xD016);
             return TRUE;
         }
         case IDOK:

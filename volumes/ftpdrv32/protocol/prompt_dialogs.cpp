@@ -6,6 +6,8 @@
 #include "protocol/protocol_ids.h"
 
 #include "win/kernel.h"
+#include "win/resource.h"
+#include "win/user.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +66,19 @@ bool ask_user(HWND owner, Prompt prompt, std::string& typed) {
     typed.assign(typed_buffer.data());
     wipe_buffer();
     return true;
+}
+
+void tell_password_refused(HWND owner, std::string_view server_said) {
+    HINSTANCE resources = reinterpret_cast<HINSTANCE>(driver_state().resources);
+    char text[256] = {};
+    char caption[64] = {};
+    LoadStringA(resources, IDS_PASSWORD_REFUSED, text, sizeof text);
+    LoadStringA(resources, IDS_PASSWORD_REFUSED_CAPTION, caption, sizeof caption);
+    std::string shown(text);
+    shown += ' ';
+    shown.append(server_said);
+    if (!shown.empty() && shown.back() != '.') shown += '.';
+    MessageBoxA(owner, shown.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace ftpdrv

@@ -170,7 +170,7 @@ INT_PTR command(HWND window, WindowState& state, int id, int code) {
         return TRUE;
     case IDC_HELP_BUTTON:
         if (state.connection && state.connection->owner)
-            SendMessageA(state.connection->owner, FTPWM_HELP, 0xD023, 0);
+            SendMessageA(state.connection->owner, FTPWM_HELP, 0, 0xD023);
         return TRUE;
     case IDC_PROTOCOL_LAYOUT:
         lay_out(window);

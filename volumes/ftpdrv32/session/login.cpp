@@ -1,4 +1,5 @@
 // Logging in with USER, PASS and ACCT, asking the user again for what the server refuses.
+#include "commands/reply_errors.h"
 #include "protocol/prompt_dialogs.h"
 #include "session/session.h"
 
@@ -58,6 +59,7 @@ int log_in(FtpConnection& connection, const Credentials& credentials, int os_typ
         }
         int last = exchange_command(connection, command_line("PASS", password));
         if (last == kReplyPermanent) {
+            tell_password_refused(connection.owner, one_line(connection.reply_text));
             if (!ask(Prompt::user_password, password)) return FSERR_BADPASSWORD;
             continue;
         }

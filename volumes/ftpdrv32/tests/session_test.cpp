@@ -264,7 +264,8 @@ TEST(FtpSession, LoginSequencesOfAScriptedServer) {
 }
 
 // What the user types into a prompt is sent in place of what the server refused; a cancelled
-// account prompt of a change of directory sends no account.
+// account prompt of a change of directory sends no account. Before the password is asked for
+// again, a box says in the server's words that it refused the one given.
 TEST(FtpSession, PromptsAskAgainForWhatWasRefused) {
     using ftp_test::hear;
     using ftp_test::say;
@@ -281,6 +282,7 @@ TEST(FtpSession, PromptsAskAgainForWhatWasRefused) {
         dialog.set_text(500, "right");
         dialog.press(IDOK);
     });
+    kvt::testing::answer_with_button("Password Refused", IDOK);
     int account_prompts = 0;
     kvt::testing::answer_dialog("FTP_CD_DLG", [&](kvt::testing::DialogAnswer& dialog) {
         if (account_prompts++ == 0) {
@@ -305,6 +307,12 @@ TEST(FtpSession, PromptsAskAgainForWhatWasRefused) {
               (std::vector<std::string>{"USER bob\r\n", "USER ann\r\n", "PASS wrong\r\n",
                                         "USER ann\r\n", "PASS right\r\n", "CWD secret\r\n",
                                         "ACCT acct\r\n", "CWD secret\r\n", "QUIT\r\n"}));
+    std::vector<std::string> refusals;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box) refusals.push_back(shown.caption + ": " + shown.message);
+    EXPECT_EQ(refusals,
+              std::vector<std::string>{"Password Refused: The server refused the "
+                                       "password. The server said: 530 Login incorrect."});
 }
 
 TEST(FtpSession, AccountSentForVmAfterThePassword) {

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ftp_test {
 
@@ -53,7 +56,7 @@ void serve_file(const std::string& path, const std::string& contents) {
 }
 
 VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bool passive,
-                       bool ascii) {
+                       bool ascii, const std::string& more_config) {
     namespace fs = std::filesystem;
     if (::access(kServer, X_OK) != 0) {
         why_ = "vsftpd is not installed (Debian package vsftpd)";
@@ -84,7 +87,8 @@ VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bo
         << "\nport_enable=YES\nconnect_from_port_20=NO\n"
         << (ascii ? "ascii_upload_enable=YES\nascii_download_enable=YES\n" : "")
         << "xferlog_enable=NO\nsyslog_enable=NO\n"
-        << "vsftpd_log_file=" << (base / "log").string() << "\n";
+        << "vsftpd_log_file=" << (base / "log").string() << "\n"
+        << more_config;
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -100,6 +104,46 @@ VsftpdPeer::VsftpdPeer(const std::string& directory, const std::string& name, bo
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+}
+
+namespace {
+
+// The processes below `parent`, read from /proc: a session makes itself a session leader of
+// its own, so only the parent links tell which are the server's.
+std::vector<pid_t> descendants_of(pid_t parent) {
+    std::vector<std::pair<pid_t, pid_t>> links; // pid, parent
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid) links.emplace_back(pid_t(std::stoi(name)), ppid);
+    }
+    std::vector<pid_t> found{parent};
+    for (std::size_t at = 0; at < found.size(); ++at)
+        for (const auto& [pid, ppid] : links)
+            if (ppid == found[at]) found.push_back(pid);
+    found.erase(found.begin());
+    return found;
+}
+
+} // namespace
+
+void VsftpdPeer::kill_now() {
+    if (pid_ <= 0) return;
+    const std::vector<pid_t> sessions = descendants_of(pid_);
+    ::kill(pid_, SIGKILL);
+    for (const pid_t session : sessions) ::kill(session, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 VsftpdPeer::~VsftpdPeer() {

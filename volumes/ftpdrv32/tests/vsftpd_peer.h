@@ -20,8 +20,10 @@ class VsftpdPeer {
     // runs (the binary may be missing). Without passive it refuses PASV. With ascii it converts
     // text in ASCII type between its own LF and the wire's CR LF both ways (by default it
     // keeps and sends the bytes as they are, whatever the type).
+    // Lines in `more_config` are added to the server's configuration.
     explicit VsftpdPeer(const std::string& directory, const std::string& name = "vsftpd",
-                        bool passive = true, bool ascii = false);
+                        bool passive = true, bool ascii = false,
+                        const std::string& more_config = "");
     ~VsftpdPeer();
     VsftpdPeer(const VsftpdPeer&) = delete;
     VsftpdPeer& operator=(const VsftpdPeer&) = delete;
@@ -31,6 +33,9 @@ class VsftpdPeer {
     // The anonymous root (read-only) and its writable "incoming" directory.
     const std::string& root() const { return root_; }
     std::string why_unavailable() const { return why_; }
+    // Kills the server and every session it serves at once (the processes below it), as a
+    // crash or a killed host would: nothing is said to the clients.
+    void kill_now();
 
   private:
     pid_t pid_ = -1;

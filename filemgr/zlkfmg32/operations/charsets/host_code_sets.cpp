@@ -36,11 +36,4 @@ HostCodeSets query_host_code_sets() {
     return sets;
 }
 
-int code_set_index(const HostCodeSets& sets, const std::string& name) {
-    for (std::size_t i = 0; i < sets.names.size(); ++i)
-        if (!name.empty() && sets.names[i] == name)
-            return int(i) == sets.windows_code_set ? 0 : int(i);
-    return 0;
-}
-
 } // namespace zlkfmg32

@@ -21,8 +21,4 @@ struct HostCodeSets {
 // Bind, the queries, Unbind.
 HostCodeSets query_host_code_sets();
 
-// The index of a chosen name (case-sensitive), stored as 0 when it is the Windows code set
-// or not listed.
-int code_set_index(const HostCodeSets& sets, const std::string& name);
-
 } // namespace zlkfmg32

@@ -152,11 +152,14 @@ void show_progress(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_OP_BYTES, text);
 }
 
-void refresh_other() {
+// A destination that cannot be listed after the copy told its fault (a folder removed under
+// the pane) is the same fault: it is not told twice.
+void refresh_other(unsigned errors_before) {
     auto& host = operation_host();
     if (!host.refresh_display) return;
     const int result = host.refresh_display(DisplaySide::Other, RefreshMode::Copy);
-    if (result < 0) show_error(host.main_window, kMsgNoDestRefresh, result);
+    if (result < 0 && errors_shown() == errors_before)
+        show_error(host.main_window, kMsgNoDestRefresh, result);
 }
 
 template <typename Engine> int copy_under_progress(HGLOBAL source, Engine&& engine) {
@@ -186,16 +189,6 @@ template <typename Engine> int copy_under_progress(HGLOBAL source, Engine&& engi
 CopyOptions& copy_options() {
     static CopyOptions options;
     return options;
-}
-
-void read_copy_options() {
-    CopyOptions& o = copy_options();
-    o.recursive = GetIniIntKVT(kSection, "RecursiveCopy", 0) != 0;
-    const int rename = GetIniIntKVT(kSection, "AutoRename", 0);
-    o.auto_rename = rename >= 0 && rename <= 2 ? IllegalNames(rename) : IllegalNames::Rename;
-    const int overwrite = GetIniIntKVT(kSection, "Overwrite", 1);
-    o.overwrite =
-        overwrite >= 0 && overwrite <= 3 ? ExistingNames(overwrite) : ExistingNames::Prompt;
 }
 
 void store_copy_options(const CopyOptions& options) {
@@ -292,6 +285,7 @@ int WINAPI CopyCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
 }
 
 int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
+    const unsigned errors_before = errors_shown();
     // The engine passes directories over without a word unless trees are copied: the user
     // hears which were left and where the option is.
     const std::vector<std::string> passed_over =
@@ -305,15 +299,16 @@ int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
         show_information_text(operation_host().main_window,
                               format_message(message_string(kMsgNoRecursiveCopy), listed));
     }
-    if (refresh) refresh_other();
+    if (refresh) refresh_other(errors_before);
     return result;
 }
 
 int run_copy_one(HGLOBAL source, HGLOBAL destination, const char* from, const char* to) {
+    const unsigned errors_before = errors_shown();
     const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
         return CopyOneFile(source, destination, from, to, flags, dialog, CopyCallBack);
     });
-    refresh_other();
+    refresh_other(errors_before);
     return result;
 }
 

@@ -22,8 +22,6 @@ struct CopyOptions {
 };
 
 CopyOptions& copy_options();
-// Reads the options from the local settings file (the program does it at start-up).
-void read_copy_options();
 // Stores each value that differs from the one in memory (the options dialog's OK).
 void store_copy_options(const CopyOptions& options);
 

@@ -161,13 +161,6 @@ DeleteOptions& delete_options() {
     return options;
 }
 
-void read_delete_options() {
-    DeleteOptions& o = delete_options();
-    o.recursive = GetIniIntKVT(kSection, "RecursiveDelete", 0) != 0;
-    o.confirm_file = GetIniIntKVT(kSection, "ConfirmFileDelete", 1) != 0;
-    o.confirm_dir = GetIniIntKVT(kSection, "ConfirmDirDelete", 1) != 0;
-}
-
 void store_delete_options(const DeleteOptions& options) {
     delete_options() = options;
     WriteIniIntKVT(kSection, "RecursiveDelete", options.recursive ? 1 : 0);

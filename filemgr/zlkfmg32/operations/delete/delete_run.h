@@ -18,7 +18,6 @@ struct DeleteOptions {
 };
 
 DeleteOptions& delete_options();
-void read_delete_options();
 void store_delete_options(const DeleteOptions& options);
 
 int WINAPI DeleteCallBack(LPARAM dialog, int code, LPARAM a, LPARAM b);
@@ -34,7 +33,8 @@ int delete_command(HGLOBAL fs, HGLOBAL names);
 // message 134 and ends the run. The display is refreshed and moved to the file system's
 // directory, and the last renamed entry selected. 0, -1 or the failed rename's error.
 int rename_command(HGLOBAL fs, HGLOBAL names);
-// The most recent new name that succeeded (kept across runs).
+// The most recent new name that succeeded (kept across runs), for the tests to see which
+// entry the rename selects.
 const std::string& last_new_name();
 
 // Create Directory's step: MkDir and, on success, the refresh of the active display; message

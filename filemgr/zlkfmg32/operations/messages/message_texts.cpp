@@ -63,6 +63,8 @@ constexpr std::array kMessages{
     Text{kStrOpeningForView, "Opening file for viewing."},
     Text{kStrAddViewer, "Add one as a line %s in section [Extensions] of "},
     Text{kStrServerSaid, "The server said: %s"},
+    Text{kMsgViewerFailed, "The viewer for %s ended at once with an error:"},
+    Text{kStrViewerExit, "exit code %d from"},
 };
 
 // The texts of the error codes, as the program's string table holds them at 149 - code.
@@ -90,7 +92,7 @@ constexpr std::array kErrors{
     Text{-54, "The connection was reset by peer."},
     Text{-55, "No buffer space available in the protocol software."},
     Text{-56, "The connection is already established."},
-    Text{-57, "The remote host closed the connection, due to inactivity."},
+    Text{-57, "The connection to the server was lost."},
     Text{-60, "The connection attempt timed out."},
     Text{-61, "The remote host refused the connection request."},
     Text{-64, "The remote host is down."},
@@ -225,12 +227,22 @@ std::string format_message(std::string_view format, long argument) {
     return format_message(format, std::string_view(std::to_string(argument)));
 }
 
+namespace {
+unsigned g_errors_shown = 0;
+}
+
+unsigned errors_shown() {
+    return g_errors_shown;
+}
+
 void show_error_text(HWND owner, std::string_view text, int code) {
+    ++g_errors_shown;
     const std::string shown = compose_error_message(text, code);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void show_refusal(HWND owner, int message_id, int code, std::string_view reply) {
+    ++g_errors_shown;
     const std::string shown = compose_refusal_message(message_string(message_id), code, reply);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }

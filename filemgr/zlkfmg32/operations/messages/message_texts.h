@@ -56,6 +56,8 @@ enum MessageId : int {
     kStrOpeningForView = 150,
     kStrAddViewer = 151,
     kStrServerSaid = 152,
+    kMsgViewerFailed = 400,
+    kStrViewerExit = 401,
 };
 
 // Program-added codes (list-box failures and path checks).
@@ -87,6 +89,9 @@ std::string format_message(std::string_view format, long argument);
 void show_error(HWND owner, int message_id, int code);
 void show_error_text(HWND owner, std::string_view text, int code);
 void show_refusal(HWND owner, int message_id, int code, std::string_view reply);
+// How many error boxes have been shown so far: an operation that has told its fault does not
+// add a second box for what follows from it.
+unsigned errors_shown();
 // The information box: information icon, OK.
 void show_information(HWND owner, int message_id);
 void show_information_text(HWND owner, std::string_view text);

@@ -20,6 +20,7 @@ struct OperationHost {
     HWND main_window = nullptr;
     HINSTANCE resources = nullptr;                 // where the operations' dialog templates live
     std::function<void(int state)> set_busy_state; // 1 idle, 2 busy, 3 running
+    std::function<int()> busy_state;               // the same, 0 when no shell is bound
     std::function<void(HWND window)> set_progress_window; // nullptr: none
     // Frees the display's entries and reads it again; 0 or a negative error.
     std::function<int(DisplaySide side, RefreshMode mode)> refresh_display;

@@ -50,10 +50,6 @@ INT_PTR progress_cancel_procedure(HWND dialog, UINT message, WPARAM wparam,
     return FALSE;
 }
 
-HWND progress_window() {
-    return g_progress;
-}
-
 void drain_queue() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -24,9 +24,6 @@ struct ProgressCancel {
 INT_PTR progress_cancel_procedure(HWND dialog, UINT message, WPARAM wparam,
                                   const ProgressCancel& cancel);
 
-// The progress window of the running operation (nullptr when none).
-HWND progress_window();
-
 // Hands every waiting message first to the progress window's dialog navigation and dispatches
 // the rest; returns when the queue is empty.
 void drain_queue();

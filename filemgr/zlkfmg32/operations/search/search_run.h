@@ -24,7 +24,7 @@ int WINAPI UpdateSearchResultsCB(LPARAM window, LPCSTR directory, LPCSTR hit);
 // under the results window; the window stays open with the hits. RFind's result, or -1 when
 // another modeless window exists.
 int run_search(HGLOBAL fs, const char* start, HGLOBAL patterns);
-// The results window of the last run (nullptr once closed).
+// The results window of the last run (nullptr once closed), for the tests to read its hits.
 HWND search_results_window();
 
 } // namespace zlkfmg32

@@ -214,10 +214,10 @@ int CopyNamesToOtherDisplay(HGLOBAL hList, HGLOBAL hFS) {
     return run_copy(hFS, destination, hList, true);
 }
 
-// The button's road: the shell refreshes the display and reports a failure itself.
+// The button's road is the dialog's: the refusal is read before the refresh sends anything.
 int DeleteNames(HGLOBAL hList, HGLOBAL hFS) {
     bind_to_shell();
-    return run_delete(hFS, hList);
+    return delete_command(hFS, hList);
 }
 
 bool HasInfoWindow(HGLOBAL hFS) {

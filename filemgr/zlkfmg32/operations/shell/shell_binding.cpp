@@ -85,6 +85,7 @@ void bind_to_shell() {
     // The shell may have connected the host itself at start-up; its hooks stand.
     if (host.refresh_display) return;
     host.set_busy_state = [](int state) { SetBusyState(state); };
+    host.busy_state = [] { return GetBusyState(); };
     host.set_progress_window = [](HWND window) { Program().hOperationWindow = window; };
     host.refresh_display = refresh;
     host.change_display_directory = change_directory;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -136,7 +138,15 @@ TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
     ASSERT_EQ(view_temporaries().size(), 1u);
     // The viewer writes its whole record at once.
     for (int i = 0; i < 300 && kvt::testing::read_file(record).empty(); ++i) Sleep(10);
-    EXPECT_NE(kvt::testing::read_file(record).find(view_temporaries()[0]), std::string::npos);
+    // A viewer of this machine is handed the Linux path of the temporary on drive C: (the
+    // test's root).
+    std::string linux_path = view_temporaries()[0];
+    ASSERT_EQ(linux_path.substr(0, 3), "C:\\");
+    linux_path = linux_path.substr(3);
+    std::replace(linux_path.begin(), linux_path.end(), '\\', '/');
+    linux_path = kvt::testing::root_dir() + "/c/" + linux_path;
+    EXPECT_NE(kvt::testing::read_file(record).find("\n" + linux_path + "\n"), std::string::npos)
+        << kvt::testing::read_file(record);
     HANDLE h = CreateFileA(view_temporaries()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

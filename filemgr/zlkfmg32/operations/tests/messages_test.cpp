@@ -17,7 +17,7 @@ TEST(ErrorTexts, CodesGiveTheirTableTexts) {
     } rows[] = {
         {-2, "No such file or directory."},
         {-17, "The file already exists."},
-        {-57, "The remote host closed the connection, due to inactivity."},
+        {-57, "The connection to the server was lost."},
         {-72, "Invalid file name format."},
         {-152, "The operation was cancelled."},
         {-157, "The list box has run out of space."},

@@ -213,7 +213,6 @@ TEST(HostCodeSets, WithoutTheLibraryNothingIsListed) {
     const HostCodeSets sets = query_host_code_sets();
     EXPECT_FALSE(sets.bound);
     EXPECT_TRUE(sets.names.empty());
-    EXPECT_EQ(code_set_index(sets, "Host Capitals"), 0);
 }
 
 TEST(HostCodeSets, StandInLibraryNamesAndTheWindowsSetStoredAsNone) {
@@ -222,9 +221,6 @@ TEST(HostCodeSets, StandInLibraryNamesAndTheWindowsSetStoredAsNone) {
     ASSERT_TRUE(sets.bound);
     EXPECT_EQ(sets.names, (std::vector<std::string>{"", "Windows Latin", "Host Capitals"}));
     EXPECT_EQ(sets.windows_code_set, 1);
-    EXPECT_EQ(code_set_index(sets, "Host Capitals"), 2);
-    EXPECT_EQ(code_set_index(sets, "Windows Latin"), 0);
-    EXPECT_EQ(code_set_index(sets, "host capitals"), 0);
     // A second binding starts afresh.
     EXPECT_EQ(query_host_code_sets().names.size(), 3u);
     unsetenv("KVT_LIBPATH");

@@ -165,8 +165,10 @@ TEST_F(ViewRuns, EachFileDownloadedAndViewedDirectoriesReported) {
     }
     std::sort(records.begin(), records.end());
     const std::string viewer = RECORDING_VIEWER;
-    std::vector<std::string> expected = {viewer + "\n" + view_temporaries()[0] + "\n",
-                                         viewer + "\n-b\n" + view_temporaries()[1] + "\n"};
+    // The viewer is a program of this machine: it is handed the Linux paths of the files.
+    std::vector<std::string> expected = {
+        viewer + "\n" + linux_path_of(view_temporaries()[0]) + "\n",
+        viewer + "\n-b\n" + linux_path_of(view_temporaries()[1]) + "\n"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(records, expected) << text;
     auto contents = [](const std::string& dos) {

@@ -11,6 +11,7 @@
 #include "kvtut32.h"
 #include "volsw32.h"
 #include "win/kernel.h"
+#include "win/kernel/linux_paths.h"
 #include "win/user.h"
 
 #include <algorithm>
@@ -42,6 +43,64 @@ INT_PTR CALLBACK ViewCancelDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) 
 
 bool needs_quotes(const std::string& argument) {
     return argument.empty() || argument.find_first_of(" \t\"") != std::string::npos;
+}
+
+// A viewer that was started and is watched for a moment: one that ends at once with an error
+// has shown nothing, and says why only where the user cannot see it.
+struct WatchedViewer {
+    HANDLE process;
+    std::string program;
+    std::string name;
+    DWORD started;
+};
+
+constexpr UINT kViewerWatchMs = 200;
+// How long after its start a viewer's end counts as "at once"; a loaded machine starts a
+// program slowly, and a viewer that stays up this long has shown its window.
+constexpr DWORD kAtOnceMs = 10000;
+
+std::vector<WatchedViewer> g_viewers;
+UINT_PTR g_viewer_timer = 0;
+
+void CALLBACK watch_viewers(HWND, UINT, UINT_PTR, DWORD) {
+    // A box waits while an operation runs: it would come up inside the operation's own pump.
+    const auto& busy = operation_host().busy_state;
+    if (busy && busy() > 1) return;
+    std::vector<std::string> failures;
+    std::erase_if(g_viewers, [&](const WatchedViewer& viewer) {
+        DWORD code = STILL_ACTIVE;
+        const bool known = GetExitCodeProcess(viewer.process, &code) != 0;
+        const bool ended = known && code != STILL_ACTIVE;
+        if (!ended && GetTickCount() - viewer.started < kAtOnceMs) return false;
+        if (ended && code != 0)
+            failures.push_back(format_message(message_string(kMsgViewerFailed), viewer.name) + " " +
+                               format_message(message_string(kStrViewerExit), long(code)) + " " +
+                               viewer.program + ".");
+        CloseHandle(viewer.process);
+        return true;
+    });
+    if (g_viewers.empty() && g_viewer_timer) {
+        KillTimer(nullptr, g_viewer_timer);
+        g_viewer_timer = 0;
+    }
+    for (const std::string& failure : failures)
+        show_error_text(operation_host().main_window, failure, 0);
+}
+
+void watch_viewer(HANDLE process, const std::string& program, const std::string& name) {
+    g_viewers.push_back({process, program, name, GetTickCount()});
+    if (!g_viewer_timer) g_viewer_timer = SetTimer(nullptr, 0, kViewerWatchMs, watch_viewers);
+}
+
+// A program of this machine (named by its Linux path) knows nothing of drives: it is handed
+// the Linux path the temporary's DOS path maps to. The suite's own programs take DOS paths.
+void give_linux_path(std::vector<std::string>& arguments, const std::string& temporary) {
+    if (arguments.empty() || arguments.front().empty() || arguments.front().front() != '/') return;
+    char linux_path[MAX_PATH * 4] = {};
+    const DWORD length = GetLinuxPathNameA(temporary.c_str(), linux_path, sizeof linux_path);
+    if (length == 0 || length >= sizeof linux_path) return;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == temporary) arguments[i] = linux_path;
 }
 
 } // namespace
@@ -175,7 +234,7 @@ std::string no_viewer_text(std::string_view name) {
            "\\WIN.INI.";
 }
 
-bool start_viewer(const std::vector<std::string>& arguments) {
+bool start_viewer(const std::vector<std::string>& arguments, HANDLE* started_process) {
     if (arguments.empty()) return false;
     std::string line = quoted_command_line(arguments);
     char current[MAX_PATH] = {};
@@ -192,7 +251,10 @@ bool start_viewer(const std::vector<std::string>& arguments) {
     if (length > 0) SetCurrentDirectoryA(current);
     if (!started) return false;
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (started_process)
+        *started_process = process.hProcess;
+    else
+        CloseHandle(process.hProcess);
     return true;
 }
 
@@ -305,8 +367,13 @@ int run_view(HGLOBAL fs, HGLOBAL names) {
                 show_error_text(owner, format_message(message_string(kMsgNoView), name), result);
                 break;
             }
-            if (!start_viewer(viewer_arguments(association_of(name), temporary)))
+            std::vector<std::string> arguments = viewer_arguments(association_of(name), temporary);
+            give_linux_path(arguments, temporary);
+            HANDLE process = nullptr;
+            if (!start_viewer(arguments, &process))
                 show_error_text(owner, no_viewer_text(name), 0);
+            else
+                watch_viewer(process, arguments.front(), name);
             drain_queue();
         }
     }

@@ -44,12 +44,14 @@ std::string_view viewing_text(HGLOBAL fs);
 std::string no_viewer_text(std::string_view name);
 
 // Starts the viewer with the arguments (no shell), from the root of the current drive; false
-// when it could not be started.
-bool start_viewer(const std::vector<std::string>& arguments);
+// when it could not be started. With `process`, the started process's handle, for the caller
+// to close.
+bool start_viewer(const std::vector<std::string>& arguments, HANDLE* process = nullptr);
 
 // The view temporaries of this instance.
 std::string make_view_temporary(); // empty on failure
 void remove_view_temporaries();
+// What the tests look at to find the temporaries a view made.
 const std::vector<std::string>& view_temporaries();
 
 // Downloads one name of the file system into a new temporary; the download's last result

@@ -295,9 +295,7 @@ bool ask_to_save(HWND dialog) {
 
 void close_editor(HWND dialog) {
     if (!ask_to_save(dialog)) return;
-    std::string last = profile_directory();
-    if (!last.empty() && last.back() != '\\') last += '\\';
-    last += "lastused.prf";
+    const std::string last = last_used_profile_path();
     write_ftp_profile(dialog, last.c_str(), editor_fields(dialog), false, shell_password_policy());
     if (Program().hRoutedModeless == dialog) Program().hRoutedModeless = nullptr;
     DestroyWindow(dialog);

@@ -77,13 +77,13 @@ int raised_buttons_in(const kvt::testing::Screenshot& shot, const ScreenRect& st
 
 // Whether the picture shows `words` as a message box (or, on the list's white, a pane's path
 // row) writes them. The words are the test's own; only their picture comes from the layer:
-// drawn here in its system font, dark on the background given (the letters' smoothed edges
-// depend on it), their ink is looked for pixel for pixel anywhere in the picture (one letter
-// changed does not match).
+// drawn here in its system font (or the stock font given), dark on the background given (the
+// letters' smoothed edges depend on it), their ink is looked for pixel for pixel anywhere in the
+// picture (one letter changed does not match).
 bool shows_words(const kvt::testing::Screenshot& shot, const std::string& words,
-                 COLORREF background = RGB(192, 192, 192)) {
+                 COLORREF background = RGB(192, 192, 192), int stock_font = SYSTEM_FONT) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(stock_font));
     constexpr UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
     RECT size{0, 0, 0, 0};
     DrawTextA(dc, words.c_str(), int(words.size()), &size, format | DT_CALCRECT);
@@ -148,7 +148,7 @@ class FmUserPath : public kvt::testing::WalkTest {
   protected:
     // The display, the server and the fresh root; the tree to start in is made, empty. With
     // ascii the server converts text in ASCII type between its LF and the wire's CR LF.
-    void start_server(bool ascii = false) {
+    void start_server(bool ascii = false, const std::string& more_config = "") {
         const std::string place =
             std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         root = kvt::testing::root_dir() + place;
@@ -159,7 +159,15 @@ class FmUserPath : public kvt::testing::WalkTest {
         std::filesystem::create_directories(tree);
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_NO_FATAL_FAILURE(start_display());
-        ftp = std::make_unique<ftp_test::VsftpdPeer>(root + "/ftp", "vsftpd", true, ascii);
+        std::string config = more_config;
+        // The server reads the passwords it takes from the anonymous user when it starts.
+        if (!anonymous_passwords.empty()) {
+            const std::string base = root + "/ftp/vsftpd";
+            std::filesystem::create_directories(base);
+            std::ofstream(base + "/passwords") << anonymous_passwords;
+            config += "secure_email_list_enable=YES\nemail_password_file=" + base + "/passwords\n";
+        }
+        ftp = std::make_unique<ftp_test::VsftpdPeer>(root + "/ftp", "vsftpd", true, ascii, config);
         ASSERT_TRUE(ftp->available()) << ftp->why_unavailable();
     }
 
@@ -179,6 +187,12 @@ class FmUserPath : public kvt::testing::WalkTest {
     void start_and_open_remote(const std::string& shot_name, bool protocol_window = false,
                                const std::function<int()>& first = {}) {
         ASSERT_NO_FATAL_FAILURE(start(shot_name, first));
+        fill_open_remote("guest@", protocol_window);
+        ASSERT_NO_FATAL_FAILURE(wait_for_both_panes());
+    }
+    // Types the server, the anonymous user with the password and the port into the start-up's
+    // Open Remote, and opens.
+    void fill_open_remote(const std::string& password, bool protocol_window = false) {
         kvt::testing::XInput& x = display.input();
         ScreenRect dialog = x.area(open_remote);
         x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
@@ -186,12 +200,15 @@ class FmUserPath : public kvt::testing::WalkTest {
         x.key_seen("Tab", dialog);
         x.type("anonymous", &dialog);
         x.key_seen("Tab", dialog);
-        x.type("guest@", &dialog);
+        x.type(password, &dialog);
         x.key_seen("d", dialog, true); // "Use default FTP Port" off: the port can be typed
         x.key_seen("o", dialog, true);
         x.type(std::to_string(ftp->port()), &dialog);
         if (protocol_window) x.key_seen("e", dialog, true); // "Enable Protocol Window"
         x.key("Return");
+    }
+    void wait_for_both_panes() {
+        kvt::testing::XInput& x = display.input();
         main = x.wait_for_window("Zelkor FTP - (C:)(127.0.0.1:)", 20s);
         ASSERT_NE(main, 0u) << "the FTP pane did not open";
         ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
@@ -329,22 +346,58 @@ class FmUserPath : public kvt::testing::WalkTest {
     }
 
     // Whether the viewer's last start was handed a file that begins with `text`. The record
-    // holds each start's arguments, one a line, closed by an empty line; the file viewed is a
-    // temporary on drive C: (the root's c), its path the start's last argument.
+    // holds each start's arguments, one a line, closed by an empty line; the viewer is a
+    // program of this machine, so the file viewed is named by its Linux path, the start's last
+    // argument: a temporary in the root's C:\TEMP.
     bool viewed(const std::string& text) {
         return eventually([&] {
             std::string starts = kvt::testing::file_text(record);
             if (starts.size() < 2 || !starts.ends_with("\n\n")) return false;
             starts.resize(starts.size() - 2);
-            std::string path = starts.substr(starts.find_last_of('\n') + 1);
-            if (path.size() < 3 || (path[0] != 'C' && path[0] != 'c')) return false;
-            path = path.substr(3);
-            std::replace(path.begin(), path.end(), '\\', '/');
-            return kvt::testing::file_text(root + "/c/" + path).rfind(text, 0) == 0;
+            const std::string path = starts.substr(starts.find_last_of('\n') + 1);
+            if (!path.starts_with(root + "/c/")) return false;
+            return kvt::testing::file_text(path).rfind(text, 0) == 0;
+        });
+    }
+    // Selects an entry of a pane by a click.
+    void select_entry(int pane, int entry) {
+        changed_by(
+            pane_area(pane),
+            [&] { display.input().click(window.x + name_offset, entry_y(pane, entry)); },
+            "the click selected nothing");
+    }
+    // A window of another kind than the program's boxes, once it shows `words` (drawn on the
+    // background given); false when none came or it does not show them.
+    ::testing::AssertionResult window_shows(const std::string& title,
+                                            const std::vector<std::string>& words,
+                                            COLORREF background = RGB(192, 192, 192),
+                                            int stock_font = SYSTEM_FONT) {
+        kvt::testing::XInput& x = display.input();
+        const unsigned long shown = x.wait_for_window(title, 20s);
+        if (!shown) return ::testing::AssertionFailure() << "no window \"" << title << '"';
+        for (const std::string& part : words)
+            if (!eventually(
+                    [&] {
+                        return shows_words(kvt::testing::capture(x, x.area(shown)), part,
+                                           background, stock_font);
+                    },
+                    5s))
+                return ::testing::AssertionFailure()
+                       << "\"" << title << "\" does not say \"" << part << '"';
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the main window's title says that only the local pane is open: the server's
+    // pane was closed.
+    bool server_pane_closed() {
+        return eventually([&] {
+            return display.input().has_window("Zelkor FTP - (C:)(-)",
+                                              kvt::testing::TitleMatch::exact);
         });
     }
 
     std::string root, desktop, tree, record;
+    // When set, the only passwords the server takes from the anonymous user, one a line.
+    std::string anonymous_passwords;
     std::unique_ptr<ftp_test::VsftpdPeer> ftp;
     // The program ends before the server and the display it runs on.
     kvt::testing::StartedProgram program;
@@ -718,6 +771,211 @@ TEST_P(FmUserPath, ACopyIntoAFolderRemovedAfterItOpenedEndsWithAMessage) {
     EXPECT_FALSE(x.has_window(FILEMGR_CAPTION, kvt::testing::TitleMatch::exact))
         << "a second message came";
     EXPECT_FALSE(std::filesystem::exists(tree + "/gone"));
+}
+
+// View on a fresh root, whose viewer is the machine's own xmessage found on the PATH: a file
+// it cannot show (it ends at once with an error, as xmessage does for a file it cannot read)
+// is told in a box; a file it can show opens in its window, handed the Linux path of the
+// temporary. The xmessage on the PATH here is a stand-in that fails for a file whose text
+// begins with "fail" and otherwise runs the real one, which ends by itself.
+TEST_P(FmUserPath, AViewerOfThisMachineOpensTheFileAndOneThatEndsAtOnceSaysSo) {
+    constexpr char xmessage[] = "/usr/bin/xmessage";
+    if (::access(xmessage, X_OK) != 0) GTEST_SKIP() << "xmessage is not installed (x11-utils)";
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/broken.txt", "fail to show this\n");
+    ftp_test::serve_file(ftp->root() + "/shown.txt", "shown by the viewer\n");
+    const std::string tools = root + "/tools";
+    std::filesystem::create_directories(tools);
+    std::ofstream(tools + "/xmessage")
+        << "#!/bin/sh\nfor last; do :; done\n"
+        << "if /bin/grep -q '^fail' \"$last\"; then echo \"xmessage: "
+           "cannot show $last\" >&2; exit 2; fi\n"
+        << "exec " << xmessage << " -timeout 60 \"$@\"\n";
+    std::filesystem::permissions(tools + "/xmessage", std::filesystem::perms::owner_all);
+    ASSERT_FALSE(std::filesystem::exists(root + "/c/WINDOWS/WIN.INI"));
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_viewer", false, [&] {
+        ::setenv("PATH", tools.c_str(), 1);
+        return 0;
+    }));
+    kvt::testing::XInput& x = display.input();
+
+    ASSERT_NO_FATAL_FAILURE(select_entry(1, 1));
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("w", true); // View
+    EXPECT_TRUE(answer_message({"broken.txt", "ended at once", "exit code 2"}))
+        << "the viewer's failure was not told";
+
+    ASSERT_NO_FATAL_FAILURE(select_entry(1, 2));
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("w", true);
+    EXPECT_NE(x.wait_for_window("xmessage", 30s), 0u) << "the viewer showed nothing";
+    EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
+}
+
+// A delete that vsftpd refuses (the anonymous root is not writable) is told in the server's
+// own words, not as a guess from its reply code.
+TEST_P(FmUserPath, ARefusedDeleteSaysWhatTheServerSaid) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/remote.txt", "kept\n");
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_delete"));
+    kvt::testing::XInput& x = display.input();
+    ASSERT_NO_FATAL_FAILURE(select_entry(1, 1));
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("Delete");
+    const unsigned long confirm = x.wait_for_window("Confirm File Deletion", 10s);
+    ASSERT_NE(confirm, 0u) << "the delete was not confirmed";
+    ASSERT_TRUE(x.wait_for_focus(confirm, 10s));
+    const ScreenRect area = x.area(confirm);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    x.key("Return"); // Yes
+    EXPECT_TRUE(
+        answer_message({"Could not complete delete request.", "The server said: 550 Delete"}))
+        << "the refusal is not in the server's words";
+    EXPECT_TRUE(std::filesystem::exists(ftp->root() + "/remote.txt"));
+}
+
+// A folder copied as a tree between two local panes, into the other pane's folder removed
+// after it opened: one box names the missing folder, and no second one follows for the pane
+// that cannot be read any more.
+TEST_P(FmUserPath, AFolderCopiedIntoAFolderRemovedAfterItOpenedIsToldOnce) {
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    fs::create_directories(tree + "/folder");
+    std::ofstream(tree + "/folder/inner.txt") << "inside\n";
+    fs::create_directories(root + "/c/dst");
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_gone_tree"));
+    kvt::testing::XInput& x = display.input();
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
+    ASSERT_NE(main, 0u) << "the local pane did not open";
+    window = x.area(main);
+    const auto [local, local_area] = open_from_menu("f", {"l", "Return"}, "Open Local File System");
+    ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
+    x.type("C:\\dst\r", &local_area);
+    ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
+    ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
+        << "the second local pane did not open";
+    ASSERT_NO_FATAL_FAILURE(set_copy_options({"r"}));
+    fs::remove_all(root + "/c/dst");
+
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 0));
+    EXPECT_TRUE(answer_message({"C:\\dst", "No such file"})) << "the folder is missing";
+    EXPECT_TRUE(x.wait_gone("Copying Files", 10s)) << "the Copying Files box stays";
+    EXPECT_EQ(x.wait_for_window(FILEMGR_CAPTION, 5s, kvt::testing::TitleMatch::exact), 0u)
+        << "a second message came";
+    EXPECT_FALSE(fs::exists(root + "/c/dst"));
+}
+
+// The server killed (with its sessions) while a download runs: the box says that the
+// connection to the server was lost, not that a local file failed, and the server's pane
+// closes.
+TEST_P(FmUserPath, AServerKilledDuringADownloadIsALostConnection) {
+    // Slow enough that the download is still running when the server goes.
+    ASSERT_NO_FATAL_FAILURE(start_server(false, "anon_max_rate=100000\n"));
+    std::string bytes(3 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 251);
+    ftp_test::serve_file(ftp->root() + "/big.bin", bytes);
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_killed"));
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
+    const std::string arriving = tree + "/big.bin";
+    ASSERT_TRUE(eventually([&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(arriving, ignored) > 0 &&
+               std::filesystem::file_size(arriving, ignored) != std::uintmax_t(-1);
+    })) << "the download did not start";
+    ftp->kill_now();
+    EXPECT_TRUE(answer_message({"The connection to the server", "lost."}))
+        << "the lost server was not told as such";
+    EXPECT_TRUE(server_pane_closed()) << "the pane still shows the server";
+}
+
+// The server killed while the program is idle: the next change of directory in its pane says
+// that the connection to the server was lost (the server said nothing of inactivity), and
+// the pane closes rather than go on showing the server as there.
+TEST_P(FmUserPath, AServerKilledWhileIdleIsToldAndItsPaneCloses) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_idle_lost"));
+    kvt::testing::XInput& x = display.input();
+    ftp->kill_now();
+    x.double_click(window.x + name_offset, entry_y(1, 0)); // incoming
+    EXPECT_TRUE(answer_message({"The connection to the server", "lost."}))
+        << "the lost server was not told as such";
+    EXPECT_TRUE(server_pane_closed()) << "the pane still shows the server";
+}
+
+// A password the server refuses: a box says so in the server's words before the password
+// prompt comes back, and the right password typed there opens the server's pane.
+TEST_P(FmUserPath, ARefusedPasswordIsToldBeforeThePromptComesBack) {
+    anonymous_passwords = "right@\n";
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_password"));
+    kvt::testing::XInput& x = display.input();
+    fill_open_remote("wrong@");
+    const unsigned long refused = x.wait_for_window("Password Refused", 20s);
+    ASSERT_NE(refused, 0u) << "the refusal was not told";
+    EXPECT_TRUE(window_shows("Password Refused", {"refused the password.", "Login incorrect."}));
+    ASSERT_TRUE(x.wait_for_focus(refused, 10s));
+    ScreenRect area = x.area(refused);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    x.key("Return");
+    const unsigned long prompt = x.wait_for_window("Password Required", 20s);
+    ASSERT_NE(prompt, 0u) << "the password was not asked for again";
+    ASSERT_TRUE(x.wait_for_focus(prompt, 10s));
+    area = x.area(prompt);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    x.type("right@\r", &area);
+    ASSERT_NO_FATAL_FAILURE(wait_for_both_panes());
+}
+
+// The window in which help shows the topic it was asked for.
+constexpr char HELP_TITLE[] = "ZLKFMG32.HLP - Help Contents";
+
+// The FTP driver's question of a file's type: its Help button opens the file manager's help at
+// its topic.
+TEST_P(FmUserPath, TheFileTypeQuestionsHelpButtonOpensItsTopic) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/noline.txt", std::string(3000, 'n'));
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_type_help"));
+    kvt::testing::XInput& x = display.input();
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
+    const unsigned long type = x.wait_for_window("Unable to Determine File Type", 20s);
+    ASSERT_NE(type, 0u) << "the file's type was not asked";
+    ASSERT_TRUE(x.wait_for_focus(type, 10s));
+    const ScreenRect area = x.area(type);
+    x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    x.key("h", true);
+    EXPECT_TRUE(window_shows(HELP_TITLE, {"context 53274."}, RGB(192, 192, 192), DEFAULT_GUI_FONT))
+        << "the file-type question's Help opened nothing";
+}
+
+// The FTP driver's Transfer Options: its Help button opens the file manager's help at its
+// topic.
+TEST_P(FmUserPath, TheTransferOptionsHelpButtonOpensItsTopic) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_options_help"));
+    const auto [options, options_area] =
+        open_from_menu("t", {"t"}, "Transfer Options - FTP Protocol");
+    ASSERT_NE(options, 0u) << "Options > Transfer Options is dead";
+    display.input().key("h", true);
+    EXPECT_TRUE(window_shows(HELP_TITLE, {"context 53270."}, RGB(192, 192, 192), DEFAULT_GUI_FONT))
+        << "the Transfer Options' Help opened nothing";
+}
+
+// The protocol window's Help button opens the file manager's help at its topic.
+TEST_P(FmUserPath, TheProtocolWindowsHelpButtonOpensItsTopic) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_protocol_help", true));
+    kvt::testing::XInput& x = display.input();
+    const unsigned long protocol = x.wait_for_window("FTP Connection To: 127.0.0.1", 10s);
+    ASSERT_NE(protocol, 0u) << "no protocol window";
+    // A click on its log makes it the active window, as a user would.
+    ScreenRect area = x.area(protocol);
+    x.click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(x.wait_for_focus(protocol, 10s));
+    x.key("h", true);
+    EXPECT_TRUE(window_shows(HELP_TITLE, {"context 53283."}, RGB(192, 192, 192), DEFAULT_GUI_FONT))
+        << "the protocol window's Help opened nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
