@@ -190,4 +190,18 @@ int SendTransportCommand(int command) {
     return result;
 }
 
+void ToggleHoldScreen() {
+    // The feed that waits for the hold to end looks again on its next turn; nothing to wake.
+    if (SwitchSessionLink* link = app().link) link->set_hold_screen(!link->hold_screen());
+}
+
+void SendTransportEnter() {
+    constexpr int kEnterCommand = 13;
+    AppState& a = app();
+    if (a.term_handle == -1) return;
+    const int result = SendTransportCommand(kEnterCommand);
+    if (result < 0)
+        AppMessage(ServiceMessage(a.term_handle, -result, IDS_COMMAND_REFUSED), MB_ICONEXCLAMATION);
+}
+
 } // namespace trmvue32
