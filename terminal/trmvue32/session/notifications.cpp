@@ -62,6 +62,7 @@ void on_read_done(WPARAM wparam, LPARAM lparam) {
     }
     const unsigned flags = unsigned(DWORD(lparam) >> 16);
     const int count = int(DWORD(lparam) & 0xFFFF);
+    a.link->read_completed();
     EmuReceive(flags, count, a.link->current_buffer(), 0);
     if (a.destroy_pending) {
         DestroyMainWindow();
@@ -180,7 +181,11 @@ LRESULT CALLBACK TrmlnkWndProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 
 void RefreshView(bool rearm) {
     EmuFlushScroll();
-    if (rearm && app().link != nullptr && app().link->connected()) app().link->arm_term_read();
+    // Only where no read is under way: the feed may have armed one already, and a second
+    // would be refused by the transport.
+    SwitchSessionLink* link = app().link;
+    if (rearm && link != nullptr && link->connected() && !link->read_outstanding())
+        link->arm_term_read();
     InvalidateRect(app().main_window, nullptr, FALSE);
 }
 
