@@ -2,6 +2,7 @@
 // the key translation, the mapper's notices to the session record, menu commands, the menu
 // help line, and the clean-up when the window goes.
 #include "app_state.h"
+#include "command_help.h"
 #include "emu_facade.h"
 #include "emu_services.h"
 #include "key_translation.h"
@@ -231,7 +232,7 @@ void MainOnCommand(HWND window, int id, HWND, int) {
     AppState& a = app();
     if (a.help_mode) {
         a.help_mode = false;
-        WinHelpA(window, a.help_path.c_str(), HELP_CONTEXT, ULONG_PTR(id));
+        HelpForCommand(id);
         return;
     }
     LaterHooks& hooks = later_hooks();
