@@ -441,7 +441,7 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
             WinHelpA(window, a.help_path.c_str(), HELP_CONTEXT, kSetupHelp);
         return FALSE;
     case WM_ENTERIDLE:
-        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0) {
+        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0 && !g_menu_help) {
             g_menu_help = true;
             PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
         }

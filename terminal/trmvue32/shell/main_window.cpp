@@ -443,7 +443,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     case WM_ENTERIDLE:
         if (term_session() != nullptr) term_session()->key_state &= ~kKeyAlt;
-        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0) {
+        // Once per menu: the loop idles again before the Enter is taken.
+        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0 && !a.help_mode) {
             a.help_mode = true;
             PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
         }
