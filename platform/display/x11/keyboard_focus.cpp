@@ -120,10 +120,7 @@ void KeyboardFocus::window_gone(XWindowId w) {
     if (wanted_ || site_.has_manager()) return;
     if (XWindowId now = site_.server_focus(); now != 0 && now != w) return;
     if (XWindowId next = site_.next_program_window(w)) {
-        // The server moved the keyboard off the hidden window when it unmapped it, later than
-        // any input this program saw: a request stamped with that input would be refused.
-        const XServerTime time = hidden_holding ? current_time : last_input_;
-        request_serial_ = site_.set_focus(next, time, false, 0);
+        request_serial_ = site_.set_focus(next, last_input_, false, 0);
         focused_ = next;
     }
 }

@@ -146,10 +146,8 @@ void play(MadeUpDisplay& display, KeyboardFocus& focus, const Step& step) {
         focus.window_hiding(step.window);
         display.not_viewable.insert(step.window);
         std::erase(display.stacking, step.window);
-        if (display.server == step.window) {
-            display.server = 0;
-            display.last_change = ++display.now;
-        }
+        // A reverted focus leaves the server's last focus change time as it was.
+        if (display.server == step.window) display.server = 0;
         break;
     case Op::gone:
         // The server took the window down: a keyboard it held goes nowhere.
@@ -285,9 +283,9 @@ const std::vector<Case> cases = {
      {activates(second), {Op::unmapped, second}, out(second), batch_ends, {Op::gone, second}},
      0,
      other_program},
-    {"the keyboard is handed on though the program saw input before the server took it away",
+    {"a window hidden as it goes after the program saw input hands the keyboard on",
      false,
-     {activates(second), {Op::input}, {Op::unmapped, second}, {Op::gone, second}},
+     {activates(second), {Op::input}, {Op::unmapped, second}, out(second), {Op::gone, second}},
      0,
      other_program},
     {"a window hidden while another holds the keyboard hands nothing on when it goes",
