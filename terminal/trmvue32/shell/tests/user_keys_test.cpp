@@ -258,35 +258,47 @@ TEST_P(TerminalUserKeys, TheKeypadOpenedFromSetupStaysOverTheTerminal) {
     EXPECT_TRUE(x->has_window("Config", TitleMatch::contains));
 }
 
-// A script that traces and pauses ends by itself; the terminal then takes the keys wherever the
-// pointer is: a line typed with the pointer outside every window reaches the host.
+// A script that traces and pauses ends by itself, and one that waits longer is cancelled by
+// Esc; each time the terminal then takes the keys wherever the pointer is: a line typed with the
+// pointer outside every window reaches the host.
 TEST_P(TerminalUserKeys, AfterAScriptEndsTheTerminalHasTheKeysWhereverThePointerIs) {
     kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
     trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
     std::filesystem::create_directories(root.path() + "/c");
     std::ofstream(root.path() + "/c/TRACED.SQV") << "TRACE ON\nPAUSE 1\n";
+    std::ofstream(root.path() + "/c/WAITING.SQV") << "TRACE ON\nPAUSE 120\n";
     kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-after-script.png");
     auto main = open_session(host, root, desktop);
     ASSERT_TRUE(main) << "the session did not open";
-    for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
+    struct Run {
+        const char* script;
+        bool cancelled;
+    };
+    for (const Run& run : {Run{"TRACED", false}, Run{"WAITING", true}, Run{"TRACED", false}}) {
+        SCOPED_TRACE(run.script);
         ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
         x->key("f", true);
         x->key("r");
         ASSERT_TRUE(reach_dialog("Run Script"));
-        x->type("C:\\TRACED.SQV\r");
-        ASSERT_NE(x->wait_for_window("Script Cuevane", 30s, TitleMatch::contains), 0u)
-            << "the script processor did not start";
+        x->type(std::string("C:\\") + run.script + ".SQV\r");
+        const unsigned long script =
+            x->wait_for_window("Script Cuevane", 30s, TitleMatch::contains);
+        ASSERT_NE(script, 0u) << "the script processor did not start";
+        if (run.cancelled) {
+            ASSERT_TRUE(reach_dialog("Script Cuevane"));
+            x->key("Escape");
+        }
         ASSERT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
             << "the script did not end";
         // Away from every window: the bottom right-hand corner of the screen.
         x->move_pointer(1020, 764);
         EXPECT_TRUE(x->wait_for_focus(main_window, 10s))
             << "the terminal did not get the keys back after the script";
-        const std::string line = "after-script-" + std::to_string(run) + "\r";
+        const std::string line = std::string("after-") + run.script + "\r";
+        const std::size_t seen = host.recorded().size();
         x->type(line);
         EXPECT_TRUE(kvt::testing::eventually(
-            [&] { return host.recorded().find(line) != std::string::npos; }, 30s))
+            [&] { return host.recorded().find(line, seen) != std::string::npos; }, 30s))
             << host.recorded();
     }
 }
