@@ -217,10 +217,10 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyCreate(LPKEYMAPRECORD record, int sessi
                                                        : "KEYBOARDMENU");
     const std::string caption =
         MapperWindowCaption(state->mode, sessionIndex, record->key_file_name);
-    HWND window = CreateWindowExA(0, keyboard_class, caption.c_str(), keyboard_window_style,
-                                  int(rect.left), int(rect.top), int(rect.right - rect.left),
-                                  int(rect.bottom - rect.top), MapWindowOwner(state->mode, notify),
-                                  menu, mapper_state().instance, nullptr);
+    HWND window =
+        CreateWindowExA(0, keyboard_class, caption.c_str(), keyboard_window_style, int(rect.left),
+                        int(rect.top), int(rect.right - rect.left), int(rect.bottom - rect.top),
+                        MapWindowOwner(notify), menu, mapper_state().instance, nullptr);
     if (!AttachWindowState(state, block, window, menu, keyboard_property,
                            &WindowSlot::keyboard_window))
         return nullptr;

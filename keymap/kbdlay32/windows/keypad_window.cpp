@@ -380,11 +380,11 @@ extern "C" KBDLAY32_API HWND WINAPI WsKeyPadCreate(LPKEYMAPRECORD record, int se
             LoadMenuA(mapper_state().resources,
                       slot->opened_from == opened_from_keyboard ? "PADSUBCONFIGMENU" : "PADMENU");
     const char* name = record->pad_file_name[0] ? record->pad_file_name : "(untitled)";
-    HWND window = CreateWindowExA(
-        0, keypad_class, MapperWindowCaption(state->mode, sessionIndex, name).c_str(),
-        keypad_window_style, int(rect.left), int(rect.top), int(rect.right - rect.left),
-        int(rect.bottom - rect.top), MapWindowOwner(state->mode, notify), menu,
-        mapper_state().instance, nullptr);
+    HWND window = CreateWindowExA(0, keypad_class,
+                                  MapperWindowCaption(state->mode, sessionIndex, name).c_str(),
+                                  keypad_window_style, int(rect.left), int(rect.top),
+                                  int(rect.right - rect.left), int(rect.bottom - rect.top),
+                                  MapWindowOwner(notify), menu, mapper_state().instance, nullptr);
     if (!AttachWindowState(state, block, window, menu, keypad_property, &WindowSlot::keypad_window))
         return nullptr;
     auto fail = [&] {

@@ -29,11 +29,11 @@ struct ScrollRanges {
 };
 ScrollRanges ScrollRangesFor(HWND window, SIZE content, int width, int height);
 
-// The owner of a new keyboard or keypad window: an Active window floats over the terminal it
-// types into, so that it stays above it when the terminal takes the keyboard back; a Config
-// window stands on its own.
-inline HWND MapWindowOwner(int mode, HWND notify) {
-    return mode == 0 ? notify : nullptr;
+// The owner of a new keyboard or keypad window: the window it reports to, the terminal it types
+// into (Active) or the Setup window it edits for (Config), so that it stays above both when the
+// terminal is raised; Setup waits, disabled, for a Config window, which the user must still see.
+inline HWND MapWindowOwner(HWND notify) {
+    return notify;
 }
 
 // The key, cell and Buffer buttons run a stroke procedure before the standard button one.

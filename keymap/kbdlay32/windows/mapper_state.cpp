@@ -41,11 +41,6 @@ MapperState& mapper_state() {
     return state;
 }
 
-WindowSlot* FindSlot(int session_index) {
-    if (session_index < 0 || session_index >= max_sessions) return nullptr;
-    return state.slot_pointers[size_t(session_index)];
-}
-
 WindowSlot* GetOrMakeSlot(int session_index) {
     if (session_index < 0 || session_index >= max_sessions) return nullptr;
     const auto index = size_t(session_index);
@@ -170,49 +165,12 @@ NameStore& NameStoreById(NameStoreId id) {
 
 // Captions, boxes, window rectangles, help and drop tests shared by every mapper window.
 namespace kbdlay32 {
-namespace {
-
-// The text with its first %s replaced by the argument and %% made one percent sign; a resource
-// text never becomes a format string.
-std::string FillArgument(std::string_view text, LPCSTR argument) {
-    std::string out;
-    bool filled = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size()) {
-            if (text[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if ((text[i + 1] == 's' || text[i + 1] == 'd') && !filled) {
-                out += argument ? argument : "";
-                filled = true;
-                ++i;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-} // namespace
 
 int ShowMapperBox(HWND owner, std::string_view text, std::string_view caption, int session_index,
                   UINT style) {
     const std::string full_caption = SessionCaption(session_index, caption);
     const std::string full_text(text);
     return MessageBoxA(owner, full_text.c_str(), full_caption.c_str(), style);
-}
-
-int ShowMapperMessage(HWND owner, UINT text_id, UINT caption_id, int session_index, LPCSTR argument,
-                      bool ask) {
-    const std::string caption = LoadMapperString(caption_id, 35);
-    std::string text = LoadMapperString(text_id, 127);
-    if (argument) text = FillArgument(text, argument);
-    if (ask) return ShowMapperBox(owner, text, caption, session_index, MB_YESNO | MB_ICONQUESTION);
-    ShowMapperBox(owner, text, caption, session_index, MB_OK | MB_ICONINFORMATION);
-    return 0;
 }
 
 std::string MapperWindowCaption(int mode, int session_index, std::string_view file_path) {

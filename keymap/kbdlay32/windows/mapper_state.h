@@ -85,8 +85,6 @@ void EndMapperLibrary();
 // The slot of a session index 0..31, made (zero-filled) on first use; null when out of memory or
 // the index is out of range.
 WindowSlot* GetOrMakeSlot(int session_index);
-// The slot if it exists, without making it.
-WindowSlot* FindSlot(int session_index);
 // Unlocks and frees every slot (WEP).
 void FreeSlots();
 
@@ -109,12 +107,7 @@ HFONT FamilyFont(int family);
 // A string of the resource module ("" when missing).
 std::string LoadMapperString(UINT id, int max_length = 255);
 
-// A box with the session number before the caption. ask: Yes/No with the question icon,
-// returning IDYES/IDNO; otherwise an information box returning 0. text_id's string may hold one
-// %s or %d that argument fills (null: no formatting).
-int ShowMapperMessage(HWND owner, UINT text_id, UINT caption_id, int session_index, LPCSTR argument,
-                      bool ask);
-// The same with the caption and text given, and the icon chosen (MB_ICON*).
+// A box with the session number before the caption, the icon chosen (MB_ICON*).
 int ShowMapperBox(HWND owner, std::string_view text, std::string_view caption, int session_index,
                   UINT style);
 

@@ -69,6 +69,7 @@ bool KeyboardFocus::stale(bool focus_in, XWindowId w, unsigned long serial) {
 void KeyboardFocus::focus_in(XWindowId w, unsigned long serial, int mode, int detail) {
     if (ignored_focus_change(mode, detail) || stale(true, w, serial)) return;
     left_ = 0;
+    hidden_holding_ = 0;
     focused_ = w;
     if (!site_.on_window_thread(w)) return;
     if (!site_.enabled(w)) {
@@ -98,11 +99,21 @@ void KeyboardFocus::end_of_batch() {
     if (site_.active_of_thread(left) == left) site_.deactivate();
 }
 
+// Without a manager the server takes the keyboard from a window it unmaps and gives it to no
+// one; whether the window held it is asked now, as the focus-out the unmapping brings may be
+// read before the window goes and would leave no trace of it.
+void KeyboardFocus::window_hiding(XWindowId w) {
+    if (site_.has_manager()) return;
+    if (focused_ == w || site_.server_focus() == w) hidden_holding_ = w;
+}
+
 void KeyboardFocus::window_gone(XWindowId w) {
     if (wanted_ == w) wanted_ = 0;
     if (left_ == w) left_ = 0;
-    if (focused_ != w) return; // the core gave the keyboard to another window already
-    focused_ = 0;
+    const bool hidden_holding = hidden_holding_ == w;
+    if (hidden_holding) hidden_holding_ = 0;
+    if (focused_ != w && !hidden_holding) return; // the core gave the keyboard on already
+    if (focused_ == w) focused_ = 0;
     // A manager passes the keyboard on itself. Without one the server leaves it with no
     // window, and keys typed then are lost: as on Windows, the next window of the desktop's
     // programs takes it, and its program, told by the server, activates it.

@@ -69,6 +69,8 @@ class KeyboardFocus {
     // After each batch of events: a focus that left and did not come back to one of our
     // windows deactivates the program.
     void end_of_batch();
+    // The window is about to be unmapped (hidden, or on its way to destruction).
+    void window_hiding(XWindowId w);
     // The window is destroyed.
     void window_gone(XWindowId w);
 
@@ -83,6 +85,7 @@ class KeyboardFocus {
     unsigned long request_serial_ = 0;
     bool following_server_ = false; // the core follows a focus the server reported
     XWindowId left_ = 0;            // the focus left it in this batch and has not come back
+    XWindowId hidden_holding_ = 0;  // unmapped while it held the keyboard, which went nowhere
     XServerTime last_input_ = current_time;
 };
 

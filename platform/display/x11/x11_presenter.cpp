@@ -117,6 +117,7 @@ void X11Presenter::show(const kvt::user::PresentedWindow& window) {
 void X11Presenter::hide() {
     if (!shown_ || !usable()) return;
     shown_ = false;
+    connection_.keyboard().window_hiding(xid_);
     Display* d = connection_.display();
     XWithdrawWindow(d, xid_, DefaultScreen(d));
     connection_.flush();

@@ -1,7 +1,7 @@
 // Which window holds the keyboard, from sequences of the server's focus events and the core's
 // activations played against a made-up server and core: the active window and the server's
 // focus each sequence must end with, with a manager or none, stale events, requests the
-// server ignores and windows that go.
+// server ignores (by its own word or for their time) and windows that go.
 #include "display/x11/keyboard_focus.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +36,19 @@ class MadeUpDisplay final : public KeyboardFocus::Site {
     std::set<XWindowId> disabled, not_viewable;
     std::vector<XWindowId> stacking{other_program}; // the suite's windows shown, bottom up
     bool ignore_next_request = false;
+    // The server's clock and the time of its last focus change: a request stamped earlier than
+    // that change is refused, one stamped 0 (CurrentTime) never.
+    XServerTime now = 1000, last_change = 0;
     KeyboardFocus* focus = nullptr;
 
     bool has_manager() override { return manager; }
     XWindowId server_focus() override { return server; }
     bool can_take_focus(XWindowId w) override { return !not_viewable.contains(w); }
-    unsigned long set_focus(XWindowId w, XServerTime, bool, XWindowId) override {
-        if (!ignore_next_request) server = w;
+    unsigned long set_focus(XWindowId w, XServerTime time, bool, XWindowId) override {
+        if (!ignore_next_request && (time == 0 || time >= last_change)) {
+            server = w;
+            last_change = time == 0 ? ++now : time;
+        }
         ignore_next_request = false;
         return ++serial_;
     }
@@ -74,10 +80,12 @@ enum class Op {
     batch_ends,
     offered, // the manager offers the window the focus
     clicked,
-    mapped,  // the window became viewable and the server says it was mapped
-    hidden,  // not viewable
-    disable, // the core disables the window (a modal dialog's owner)
-    gone,    // the window is destroyed
+    mapped,   // the window became viewable and the server says it was mapped
+    hidden,   // not viewable
+    disable,  // the core disables the window (a modal dialog's owner)
+    gone,     // the window is destroyed
+    input,    // the program sees a key of the user's, stamped with the server's time
+    unmapped, // the window is hidden: the server takes a keyboard it held to no window
 };
 
 struct Step {
@@ -130,6 +138,16 @@ void play(MadeUpDisplay& display, KeyboardFocus& focus, const Step& step) {
         break;
     case Op::disable:
         display.disabled.insert(step.window);
+        break;
+    case Op::input:
+        focus.input_at(++display.now);
+        break;
+    case Op::unmapped:
+        focus.window_hiding(step.window);
+        display.not_viewable.insert(step.window);
+        std::erase(display.stacking, step.window);
+        // A reverted focus leaves the server's last focus change time as it was.
+        if (display.server == step.window) display.server = 0;
         break;
     case Op::gone:
         // The server took the window down: a keyboard it held goes nowhere.
@@ -260,6 +278,21 @@ const std::vector<Case> cases = {
      {activates(main_window), {Op::server_moves, foreign}, {Op::gone, main_window}},
      0,
      foreign},
+    {"a window hidden as it goes, its focus-out read before it is gone, hands the keyboard on",
+     false,
+     {activates(second), {Op::unmapped, second}, out(second), batch_ends, {Op::gone, second}},
+     0,
+     other_program},
+    {"a window hidden as it goes after the program saw input hands the keyboard on",
+     false,
+     {activates(second), {Op::input}, {Op::unmapped, second}, out(second), {Op::gone, second}},
+     0,
+     other_program},
+    {"a window hidden while another holds the keyboard hands nothing on when it goes",
+     false,
+     {activates(second), activates(main_window), {Op::unmapped, second}, {Op::gone, second}},
+     main_window,
+     main_window},
     {"a window that goes before it could take the keyboard takes its wish along",
      false,
      {{Op::hidden, second}, activates(second), {Op::gone, second}, {Op::mapped, second}},

@@ -47,7 +47,8 @@ class ScriptInterpreter {
     // start ("Error Reading File").
     int run_file(const std::string& path);
 
-    // The variable of a finished run, looked up by its name with sigil (any case).
+    // A declared variable by its name with sigil (any case); null when none is declared.
+    ScriptVariable* find_variable(std::string_view name);
     const ScriptVariable* find_variable(std::string_view name) const;
     const std::vector<LabelRecord>& labels() const { return labels_; }
 

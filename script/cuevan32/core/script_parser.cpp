@@ -110,12 +110,26 @@ int ScriptInterpreter::run_file(const std::string& path) {
     return result;
 }
 
-const ScriptVariable* ScriptInterpreter::find_variable(std::string_view name) const {
+namespace {
+
+// The record of a declared name, from the declarations' map or its const view. The scanner gives
+// names in capitals; a name given in small letters finds the same record.
+template <class Variables> auto* lookup_variable(Variables& variables, std::string_view name) {
     std::string key;
-    for (char c : name.substr(0, max_variable_name))
+    for (char c : name.substr(0, ScriptInterpreter::max_variable_name))
         key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    auto it = variables_.find(key);
-    return it == variables_.end() ? nullptr : &it->second;
+    auto it = variables.find(key);
+    return it == variables.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+ScriptVariable* ScriptInterpreter::find_variable(std::string_view name) {
+    return lookup_variable(variables_, name);
+}
+
+const ScriptVariable* ScriptInterpreter::find_variable(std::string_view name) const {
+    return lookup_variable(variables_, name);
 }
 
 void ScriptInterpreter::show_error(std::string_view text, bool with_line) {
@@ -308,10 +322,9 @@ void ScriptInterpreter::parse_declaration() {
 }
 
 ScriptVariable& ScriptInterpreter::reference(int token, const std::string& name) {
-    VariableType type = type_of(token);
-    auto it = variables_.find(name.substr(0, max_variable_name));
-    if (it == variables_.end()) fail(undefined_code(type));
-    return it->second;
+    ScriptVariable* found = find_variable(name);
+    if (found == nullptr) fail(undefined_code(type_of(token)));
+    return *found;
 }
 
 ScriptVariable& ScriptInterpreter::take_variable(int token) {

@@ -9,8 +9,6 @@
 namespace cuevan {
 namespace {
 
-std::string g_status_text;
-
 void enable(int id, bool on) {
     HWND button = GetDlgItem(processor().panel, id);
     if (button != nullptr && bool(IsWindowEnabled(button)) != on) EnableWindow(button, on);
@@ -95,13 +93,8 @@ void UpdatePanelButtons() {
 }
 
 void SetPanelStatus(std::string_view text) {
-    g_status_text.assign(text);
     if (processor().panel != nullptr)
-        SetDlgItemTextA(processor().panel, IDC_PANEL_STATUS, g_status_text.c_str());
-}
-
-std::string_view PanelStatus() {
-    return g_status_text;
+        SetDlgItemTextA(processor().panel, IDC_PANEL_STATUS, std::string(text).c_str());
 }
 
 void StopScript() {

@@ -14,7 +14,6 @@ INT_PTR CALLBACK ButtonProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpar
 // Continue instead of Pause while the script is paused or in step mode.
 void UpdatePanelButtons();
 void SetPanelStatus(std::string_view text);
-std::string_view PanelStatus();
 
 // Cancel: the stop request set, pause and step mode cleared, the panel back to "Idle".
 void StopScript();

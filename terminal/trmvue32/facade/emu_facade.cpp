@@ -181,6 +181,20 @@ const char* EmuKeyString(int key) {
     return state().key_string.c_str();
 }
 
+int EmuKeyAction(int key) {
+    TermView* v = view();
+    if (v == nullptr) return kEmuKeySends;
+    switch (v->key_screen().SpecialKeyAction(key)) {
+    case trmvue32::KeyAction::toggle_hold:
+        return kEmuKeyHoldScreen;
+    case trmvue32::KeyAction::transport_enter:
+        return kEmuKeyTransportEnter;
+    case trmvue32::KeyAction::none:
+        break;
+    }
+    return kEmuKeySends;
+}
+
 int EmuKeyChar(int key) {
     TermView* v = view();
     return v != nullptr ? v->hooks().key_char(key) : 0;

@@ -38,6 +38,11 @@ void EmuLoadCodeSet();
 void EmuLoadCharSets();
 const char* EmuKeyString(int key);
 int EmuKeyChar(int key);
+// What a terminal function does instead of sending bytes: the emulation's answer for `key`.
+inline constexpr int kEmuKeySends = 0;
+inline constexpr int kEmuKeyHoldScreen = 1;     // toggles the hold on received data
+inline constexpr int kEmuKeyTransportEnter = 2; // the transport's command 13
+int EmuKeyAction(int key);
 void EmuSetRemoteEcho(int remote_echo);
 void EmuBell();
 void EmuClearBuffer();

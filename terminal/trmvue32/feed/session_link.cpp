@@ -6,10 +6,16 @@
 namespace trmvue32 {
 
 bool SwitchSessionLink::arm_term_read() {
-    current_ = 1 - current_;
+    // A refused read fills nothing: the current buffer stays the one the transport may still
+    // be filling, so that its completion is fed from where the data is.
+    const int next = 1 - current_;
     const int result =
-        TermRead(session_, kReceiveBufferSize, reinterpret_cast<LPSTR>(buffers_[current_].data()));
-    if (result >= 0) return true;
+        TermRead(session_, kReceiveBufferSize, reinterpret_cast<LPSTR>(buffers_[next].data()));
+    if (result >= 0) {
+        current_ = next;
+        read_outstanding_ = true;
+        return true;
+    }
     std::array<char, 256> text{};
     const int found = TermGetMessage(service_, -result, int(text.size()), text.data());
     if (report_)
@@ -28,6 +34,7 @@ bool SwitchSessionLink::take_completed_read(unsigned* read_flags, int* count,
     const int length = int(DWORD(msg.lParam) & 0xFFFF);
     if ((msg.wParam & 0xFFFF) != (WPARAM(session_) & 0xFFFF) || length == 0) return false;
     PeekMessageA(&msg, notices_, TRM_READDONE, TRM_READDONE, PM_REMOVE);
+    read_outstanding_ = false;
     *read_flags = unsigned(DWORD(msg.lParam) >> 16);
     *count = length;
     *buffer = current_buffer();

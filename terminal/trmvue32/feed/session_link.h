@@ -49,10 +49,17 @@ class SwitchSessionLink : public SessionLink {
         service_ = service;
         notices_ = notices;
     }
-    void close() { session_ = -1; }
+    void close() {
+        session_ = -1;
+        read_outstanding_ = false;
+    }
     TermHandle session() const { return session_; }
     // The buffer the last armed read fills; the read's completion hands it to the feed.
     unsigned char* current_buffer() { return buffers_[current_].data(); }
+    // A read is armed and its completion has not arrived: the transport takes no second one,
+    // and the buffer it fills stays the current one.
+    bool read_outstanding() const { return read_outstanding_; }
+    void read_completed() { read_outstanding_ = false; }
 
     void set_print_hold(bool on) { print_hold_ = on; }
     void set_hold_screen(bool on) { hold_screen_ = on; }
@@ -80,6 +87,7 @@ class SwitchSessionLink : public SessionLink {
     HWND notices_ = nullptr;
     std::array<std::array<unsigned char, kReceiveBufferSize>, 2> buffers_{};
     int current_ = 1;
+    bool read_outstanding_ = false;
     bool print_hold_ = false;
     bool hold_screen_ = false;
     bool script_running_ = false;

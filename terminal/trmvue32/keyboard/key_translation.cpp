@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "emu_facade.h"
 #include "output_ring.h"
+#include "session_control.h"
 #include "session_scripts.h"
 
 #include <array>
@@ -157,6 +158,16 @@ int TranslateKeyEvent(TermSession& session, LPARAM lparam, unsigned virtual_key,
 }
 
 void SendTerminalFunction(int function) {
+    switch (EmuKeyAction(function)) {
+    case kEmuKeyHoldScreen:
+        ToggleHoldScreen();
+        return;
+    case kEmuKeyTransportEnter:
+        SendTransportEnter();
+        return;
+    default:
+        break;
+    }
     if (const char* s = EmuKeyString(function)) RingPutString(s);
 }
 

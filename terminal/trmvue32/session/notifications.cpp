@@ -62,6 +62,7 @@ void on_read_done(WPARAM wparam, LPARAM lparam) {
     }
     const unsigned flags = unsigned(DWORD(lparam) >> 16);
     const int count = int(DWORD(lparam) & 0xFFFF);
+    a.link->read_completed();
     EmuReceive(flags, count, a.link->current_buffer(), 0);
     if (a.destroy_pending) {
         DestroyMainWindow();
@@ -180,7 +181,11 @@ LRESULT CALLBACK TrmlnkWndProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 
 void RefreshView(bool rearm) {
     EmuFlushScroll();
-    if (rearm && app().link != nullptr && app().link->connected()) app().link->arm_term_read();
+    // Only where no read is under way: the feed may have armed one already, and a second
+    // would be refused by the transport.
+    SwitchSessionLink* link = app().link;
+    if (rearm && link != nullptr && link->connected() && !link->read_outstanding())
+        link->arm_term_read();
     InvalidateRect(app().main_window, nullptr, FALSE);
 }
 
@@ -188,6 +193,20 @@ int SendTransportCommand(int command) {
     const int result = TermSendCommand(app().term_handle, command);
     if (command == 3 || command == 4) RefreshView(true);
     return result;
+}
+
+void ToggleHoldScreen() {
+    // The feed that waits for the hold to end looks again on its next turn; nothing to wake.
+    if (SwitchSessionLink* link = app().link) link->set_hold_screen(!link->hold_screen());
+}
+
+void SendTransportEnter() {
+    constexpr int kEnterCommand = 13;
+    AppState& a = app();
+    if (a.term_handle == -1) return;
+    const int result = SendTransportCommand(kEnterCommand);
+    if (result < 0)
+        AppMessage(ServiceMessage(a.term_handle, -result, IDS_COMMAND_REFUSED), MB_ICONEXCLAMATION);
 }
 
 } // namespace trmvue32

@@ -46,6 +46,10 @@ int CreateNotifyWindow(HINSTANCE instance);
 LRESULT CALLBACK TrmlnkWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void RefreshView(bool rearm);
 int SendTransportCommand(int command);
+// The Hold Screen key: received data waits while the hold is on and is shown when it ends.
+void ToggleHoldScreen();
+// The Enter key: the transport's command 13; a refusal is told in a box.
+void SendTransportEnter();
 // The service's text for a negative result, or the fallback text.
 std::string ServiceMessage(long service_or_session, int id, UINT fallback);
 

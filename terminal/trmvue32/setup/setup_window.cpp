@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "colors_dialog.h"
+#include "command_help.h"
 #include "tabs_dialog.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
@@ -269,7 +270,7 @@ void on_command(HWND window, int id, int code) {
     AppState& a = app();
     if (g_menu_help) {
         g_menu_help = false;
-        WinHelpA(window, a.help_path.c_str(), HELP_CONTEXT, ULONG_PTR(id));
+        HelpForCommand(id);
         return;
     }
     auto modal = [&](const char* name, DLGPROC proc) {
@@ -440,7 +441,7 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
             WinHelpA(window, a.help_path.c_str(), HELP_CONTEXT, kSetupHelp);
         return FALSE;
     case WM_ENTERIDLE:
-        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0) {
+        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0 && !g_menu_help) {
             g_menu_help = true;
             PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
         }

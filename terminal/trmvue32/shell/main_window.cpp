@@ -2,6 +2,7 @@
 // the key translation, the mapper's notices to the session record, menu commands, the menu
 // help line, and the clean-up when the window goes.
 #include "app_state.h"
+#include "command_help.h"
 #include "emu_facade.h"
 #include "emu_services.h"
 #include "key_translation.h"
@@ -245,7 +246,7 @@ void MainOnCommand(HWND window, int id, HWND, int) {
     AppState& a = app();
     if (a.help_mode) {
         a.help_mode = false;
-        WinHelpA(window, a.help_path.c_str(), HELP_CONTEXT, ULONG_PTR(id));
+        HelpForCommand(id);
         return;
     }
     LaterHooks& hooks = later_hooks();
@@ -456,7 +457,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     case WM_ENTERIDLE:
         if (term_session() != nullptr) term_session()->key_state &= ~kKeyAlt;
-        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0) {
+        // Once per menu: the loop idles again before the Enter is taken.
+        if (wparam == MSGF_MENU && (GetKeyState(VK_F1) & 0x8000) != 0 && !a.help_mode) {
             a.help_mode = true;
             PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
         }

@@ -15,11 +15,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The control panel's status line as it shows.
+std::string panel_status() {
+    std::array<char, 256> text{};
+    if (HWND panel = cuevan::processor().panel; panel != nullptr)
+        GetDlgItemTextA(panel, IDC_PANEL_STATUS, text.data(), int(text.size()));
+    return text.data();
+}
 
 TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -44,7 +54,7 @@ TEST(FrameScreenshot, PanelTraceAndStatusWindows) {
     std::filesystem::remove(path);
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
         const cuevan::ScriptProcessorState& p = cuevan::processor();
-        if (p.frame == nullptr || cuevan::PanelStatus().substr(0, 7) != "Pausing") return;
+        if (p.frame == nullptr || panel_status().substr(0, 7) != "Pausing") return;
         if (++settle == 2) SendMessageA(p.frame, WM_SYSCOMMAND, IDM_VERTICAL_TILE, 0);
         if (settle < 8) return; // a few frames for everything to be painted
         if (!written) written = kvt::testing::snapshot(p.frame, path);

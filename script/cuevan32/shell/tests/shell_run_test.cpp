@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -26,6 +28,14 @@
 #include <vector>
 
 namespace {
+
+// The control panel's status line as it shows.
+std::string panel_status() {
+    std::array<char, 256> text{};
+    if (HWND panel = cuevan::processor().panel; panel != nullptr)
+        GetDlgItemTextA(panel, IDC_PANEL_STATUS, text.data(), int(text.size()));
+    return text.data();
+}
 
 using namespace std::chrono_literals;
 using kvt::testing::DialogAnswer;
@@ -199,7 +209,7 @@ TEST_F(ShellRun, StepRunsOneLinePerPressAndContinueRunsOn) {
     std::vector<std::string> seen, states;
     int stage = 0, held_ticks = 0;
     Driver driver([&] {
-        if (cuevan::PanelStatus() != "Press The Step Button") return false;
+        if (panel_status() != "Press The Step Button") return false;
         // Held for a few ticks in a row: the script really waits for the button.
         if (status_text() != expected[size_t(stage)] || ++held_ticks < 3) return false;
         held_ticks = 0;
@@ -230,7 +240,7 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
     std::string while_paused, buttons_paused, buttons_running, status_paused, status_continued;
     Driver driver([&] {
         if (paused_at == 0) {
-            if (cuevan::PanelStatus().substr(0, 11) != "Pausing for") return false;
+            if (panel_status().substr(0, 11) != "Pausing for") return false;
             buttons_running = buttons();
             press(IDC_PANEL_PAUSE);
             paused_at = GetTickCount();
@@ -241,13 +251,13 @@ TEST_F(ShellRun, PauseFreezesACountdownAndContinueResumesIt) {
         if (GetTickCount() - paused_at < 1500) return false;
         if (status_paused.empty()) {
             while_paused = shown_at == 0 ? "held" : "ran";
-            status_paused = std::string(cuevan::PanelStatus());
+            status_paused = std::string(panel_status());
             press(IDC_PANEL_CONTINUE);
             return false;
         }
         // The countdown goes on, and says so again.
-        if (cuevan::PanelStatus().substr(0, 11) != "Pausing for" && shown_at == 0) return false;
-        status_continued = std::string(cuevan::PanelStatus());
+        if (panel_status().substr(0, 11) != "Pausing for" && shown_at == 0) return false;
+        status_continued = std::string(panel_status());
         return true;
     });
     EXPECT_EQ(run_fixture("pause.sqv"), 0);

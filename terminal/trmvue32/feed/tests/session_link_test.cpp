@@ -1,5 +1,6 @@
 // The session link over the transport switch: reads alternate between the two receive buffers,
-// and a refused read reports the switch's text (or the terminal's own) and arms nothing.
+// and a refused read reports the switch's text (or the terminal's own), arms nothing and leaves
+// the current buffer where a read still under way may be filling it.
 #include "session_link.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ TEST(SwitchSessionLink, RefusedReadIsReportedAndWritesFail) {
     EXPECT_FALSE(link.arm_term_read());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].empty());
-    EXPECT_NE(link.current_buffer(), before) << "the read went to the other buffer";
+    EXPECT_EQ(link.current_buffer(), before) << "a refused read moved the current buffer";
+    EXPECT_FALSE(link.read_outstanding());
     EXPECT_LT(link.term_write(3, "abc"), 0);
 
     link.set_script(true, 0, 0);

@@ -8,8 +8,10 @@
 
 #include "app_state.h"
 #include "emu_facade.h"
+#include "kbdlay32.h"
 #include "resource_ids.h"
 #include "screen_model.h"
+#include "session_link.h"
 #include "session_profile.h"
 #include "term_view.h"
 #include "terminal_main.h"
@@ -188,6 +190,33 @@ TEST_F(TerminalSessionTest, ModifiersAndFunctionKeysOfANationalMapArriveByteForB
     EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
     const std::string got = host.recorded();
     EXPECT_NE(got.find("Hi\x08\rbye\r"), std::string::npos) << got;
+}
+
+// The function list types Hold Screen and Enter as KM_DOKEY: Hold Screen toggles the hold on the
+// received data, Enter asks the telnet connection for command 13, which it refuses in a box.
+TEST_F(TerminalSessionTest, HoldScreenAndEnterFromTheFunctionListActOnTheSession) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("fn.pqv", "US101.KQV", "");
+    kvt::testing::answer_with_button("Telnet Termora", IDOK);
+    std::vector<bool> held;
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([&] {
+        HWND main = app().main_window;
+        for (int i = 0; i < 2; ++i) {
+            SendMessageA(main, KM_DOKEY, KME_MAKE(KMK_FUNCTION, 66), 0);
+            held.push_back(app().link->hold_screen());
+        }
+        SendMessageA(main, KM_DOKEY, KME_MAKE(KMK_FUNCTION, 67), 0);
+        type("bye");
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    EXPECT_EQ(held, (std::vector<bool>{true, false}));
+    bool refused = false;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        refused = refused || (shown.message_box && shown.message == "Bad Telnet Command number");
+    EXPECT_TRUE(refused) << "Enter said nothing";
 }
 
 TEST_F(TerminalSessionTest, HostWithoutDefaultProfileAsksInTheOpenSessionDialog) {

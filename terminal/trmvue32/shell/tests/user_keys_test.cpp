@@ -1,0 +1,311 @@
+// The terminal's keys and the windows around them as a user meets them: the built program from a
+// fresh root and desktop against the real telnet server, on a private X server with and without
+// a window manager, driven by real X input (XTest). Hold Screen (F1 of the shipped VT maps) keeps
+// what the host sends off the screen until it is pressed again, and Enter (F5) tells why the
+// telnet connection cannot perform it; Transmit > Interrupt Process reaches the host and leaves
+// the screen to what the host sends; the keypad opened from Setup stays over the terminal that a
+// click raises; once a script has ended the terminal takes the keys, wherever the pointer is.
+// Checked from outside: what the login received, which windows are up and the pixels on screen.
+#include "../../session/tests/telnet_host.h"
+
+#include "testing/desktop_walk.h"
+#include "testing/program_runs.h"
+#include "testing/screenshot_checks.h"
+#include "testing/walk_display.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#ifndef TRMVUE32_PROGRAM
+#error "TRMVUE32_PROGRAM names the built terminal"
+#endif
+#ifndef SCRIPTED_LOGIN_PATH
+#error "SCRIPTED_LOGIN_PATH names the login program"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvt::testing::ScreenRect;
+using kvt::testing::TitleMatch;
+
+constexpr std::uint32_t window_white = 0xFFFFFF;
+
+// The client area's corner from the window's corner and the cells of a fresh profile's font.
+constexpr int client_x = 4, client_y = 42;
+constexpr int cell_width = 8, cell_height = 12;
+
+// Where the main window's menu bar shows "Transmit", and its popup the fourth item, "Interrupt
+// Process", from the window's corner.
+constexpr int transmit_x = 104, menu_bar_y = 30;
+constexpr int interrupt_item_y = 108;
+
+// A row of cells of the terminal's screen, on the screen.
+ScreenRect screen_row(const ScreenRect& main, int row, int columns = 24) {
+    return {main.x + client_x, main.y + client_y + row * cell_height, columns * cell_width,
+            cell_height};
+}
+
+// The login writes this at the start and again on "again": a line inserted at the top, which
+// pushes the lines before it down. At the start the login's "ready" follows it on the top row and
+// the second row stays blank until the line comes again.
+std::string marker_output(const kvt::testing::FreshDirectory& shown) {
+    const std::string path = shown.path() + "/first";
+    std::ofstream(path, std::ios::binary) << "\x1b[H\x1b[Lmarker-XYZ-12345";
+    return path;
+}
+
+// The line's 16 characters all show in the row.
+bool marker_shown(kvt::testing::XInput& x, const ScreenRect& row) {
+    const auto shot = kvt::testing::capture(x, row);
+    for (int c = 0; c < 16; ++c)
+        if (kvt::testing::share_of(shot, {c * cell_width, 0, cell_width, cell_height},
+                                   window_white) == 1.0)
+            return false;
+    return true;
+}
+
+class TerminalUserKeys : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (!trmvue32_test::telnetd_available()) GTEST_SKIP() << "no telnetd on this machine";
+        if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        x = &display.input();
+    }
+    void TearDown() override { kvt::testing::stop_process(terminal); }
+
+    ::testing::AssertionResult reach_dialog(const std::string& title) {
+        const unsigned long dialog = x->wait_for_window(title, 30s, TitleMatch::contains);
+        if (!dialog) return ::testing::AssertionFailure() << "no " << title << " dialog";
+        const ScreenRect at = x->area(dialog);
+        x->move_pointer(at.x + at.width / 2, at.y + at.height / 2);
+        if (!x->wait_for_focus(dialog, 10s))
+            return ::testing::AssertionFailure()
+                   << "the " << title << " dialog never took the keys";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The session opened from a fresh root through the Open Session dialog, the login's
+    // questions answered; then the pointer rests on the terminal, which holds the keys.
+    std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
+                                           const kvt::testing::FreshDirectory& root,
+                                           const kvt::testing::FreshDirectory& desktop) {
+        const std::vector<std::string> args{"/host", "127.0.0.1", "/port",
+                                            std::to_string(host.port())};
+        terminal = kvt::testing::start_program(TRMVUE32_PROGRAM, args, display.display_name(),
+                                               root.path(), desktop.path());
+        EXPECT_GT(terminal, 0);
+        if (terminal <= 0) return std::nullopt;
+        EXPECT_TRUE(reach_dialog("Open Session"));
+        x->key("Return");
+        main_window = x->wait_for_window("(01) - 127.0.0.1", 30s, TitleMatch::contains);
+        if (!main_window) return std::nullopt;
+        EXPECT_TRUE(x->wait_gone("Open Session", 10s)) << "the Open Session dialog stays";
+        EXPECT_TRUE(kvt::testing::eventually(
+            [&] { return host.recorded().find('R') != std::string::npos; }, 30s))
+            << "the terminal never answered the login's questions: " << host.recorded();
+        const ScreenRect main = x->area(main_window);
+        x->move_pointer(main.x + main.width / 2, main.y + main.height / 2);
+        EXPECT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
+        return main;
+    }
+
+    // Nothing in the row but perhaps the cursor, in its first cell.
+    bool row_blank(const ScreenRect& row) {
+        return kvt::testing::share_of(kvt::testing::capture(*x, row),
+                                      {cell_width, 0, row.width - cell_width, row.height},
+                                      window_white) == 1.0;
+    }
+
+    // The login's first screen: its line and "ready" on the top row, the second row blank.
+    ::testing::AssertionResult first_screen_shown(const ScreenRect& main) {
+        if (!kvt::testing::eventually([&] { return marker_shown(*x, screen_row(main, 0, 16)); },
+                                      30s))
+            return ::testing::AssertionFailure() << "the host's line never showed";
+        if (!row_blank(screen_row(main, 1)))
+            return ::testing::AssertionFailure() << "the second row is not blank";
+        return ::testing::AssertionSuccess();
+    }
+
+    kvt::testing::WalkDisplay display;
+    kvt::testing::XInput* x = nullptr;
+    pid_t terminal = -1;
+    unsigned long main_window = 0;
+};
+
+// F1 holds the screen: the host's line, sent while the hold is on, is not painted; F1 again
+// paints it, whole. F5 (Enter) asks the telnet connection for a command it does not have: a
+// box says so.
+TEST_P(TerminalUserKeys, HoldScreenKeepsTheHostsDataUntilReleasedAndEnterTellsWhyItCannot) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, marker_output(shown));
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-hold-screen.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    ASSERT_TRUE(first_screen_shown(*main));
+    const ScreenRect row = screen_row(*main, 1);
+
+    x->key("F1");
+    x->type("again\r");
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find("again\r") != std::string::npos; }, 30s))
+        << host.recorded();
+    // The host has sent the line again; held, it stays off the screen. (A slow machine only
+    // makes this look shorter.)
+    EXPECT_FALSE(kvt::testing::eventually([&] { return !row_blank(row); }, 2s))
+        << "the held screen painted the host's line";
+    x->key("F1");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] {
+            return marker_shown(*x, screen_row(*main, 0, 16)) &&
+                   marker_shown(*x, screen_row(*main, 1, 16));
+        },
+        30s))
+        << "the line sent while the screen was held did not show once it was released";
+
+    x->key("F5");
+    const unsigned long box = x->wait_for_window("Telnet Termora", 30s, TitleMatch::exact);
+    EXPECT_NE(box, 0u) << "Enter did nothing and said nothing";
+    if (box != 0 && reach_dialog("Telnet Termora")) x->key("Return");
+    EXPECT_TRUE(x->wait_gone("Telnet Termora", 10s, TitleMatch::exact));
+}
+
+// Transmit > Interrupt Process: the host gets the interrupt, no box comes up, and what the host
+// sends afterwards is what the screen shows.
+TEST_P(TerminalUserKeys, InterruptProcessReachesTheHostAndTheScreenShowsOnlyWhatItSent) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, marker_output(shown));
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-interrupt.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    ASSERT_TRUE(first_screen_shown(*main));
+    const ScreenRect row = screen_row(*main, 1);
+
+    // By the mouse: the menu's keys would leave the terminal's Alt held for the typing after.
+    x->click(main->x + transmit_x, main->y + menu_bar_y);
+    x->click(main->x + transmit_x + 28, main->y + interrupt_item_y);
+    // The telnet server hands the interrupt to the login as its interrupt character.
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find('\x03') != std::string::npos; }, 30s))
+        << "the host never got the interrupt: " << host.recorded();
+    // Nothing the host sent is painted, and no box says anything.
+    EXPECT_FALSE(kvt::testing::eventually(
+        [&] { return x->has_window("Telnet Termora", TitleMatch::exact) || !row_blank(row); }, 2s))
+        << "a box came up or an earlier line was painted again after the interrupt";
+    if (x->has_window("Telnet Termora", TitleMatch::exact) && reach_dialog("Telnet Termora"))
+        x->key("Return");
+
+    // The host's next output arrives on the screen.
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s));
+    x->type("again\r");
+    EXPECT_TRUE(kvt::testing::eventually([&] { return !row_blank(row); }, 30s))
+        << "what the host sent after the interrupt never showed";
+}
+
+// Utilities > Setup, Keymaps > Keypad, then a click on the terminal: the keypad, which Setup
+// waits for, stays in view over the terminal the click raises.
+TEST_P(TerminalUserKeys, TheKeypadOpenedFromSetupStaysOverTheTerminal) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-setup-keypad.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("s");
+    const unsigned long setup = x->wait_for_window(") - Setup", 30s, TitleMatch::contains);
+    ASSERT_NE(setup, 0u) << "no Setup window";
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("k", true);
+    x->key("p");
+    const unsigned long keypad = x->wait_for_window("Config", 30s, TitleMatch::contains);
+    ASSERT_NE(keypad, 0u) << "no keypad window";
+    const ScreenRect pad = x->area(keypad);
+    const ScreenRect cells{pad.x + 8, pad.y + 60, pad.width - 16, pad.height - 68};
+    const ScreenRect whole{0, 0, cells.width, cells.height};
+    auto painted = [&](const kvt::testing::Screenshot& s) {
+        return !kvt::testing::has_black_block(s, whole, 16) &&
+               kvt::testing::share_of(s, whole, window_white) < 0.5;
+    };
+    kvt::testing::Screenshot before = kvt::testing::capture(*x, cells);
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        before = kvt::testing::capture(*x, cells);
+        return painted(before);
+    })) << "the keypad was not drawn";
+
+    // A click on the terminal, away from the keypad and from Setup.
+    const ScreenRect setup_at = x->area(setup);
+    int click_x = main->x + client_x + 8, click_y = main->y + main->height - 30;
+    auto inside = [](const ScreenRect& r, int px, int py) {
+        return px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height;
+    };
+    for (int tries = 0;
+         tries < 40 && (inside(pad, click_x, click_y) || inside(setup_at, click_x, click_y));
+         ++tries)
+        click_x += 16;
+    ASSERT_FALSE(inside(pad, click_x, click_y) || inside(setup_at, click_x, click_y))
+        << "no part of the terminal is left to click";
+    x->click(click_x, click_y);
+    // Polled for a while: the keypad must still show its cells, not the terminal's client area.
+    EXPECT_FALSE(
+        kvt::testing::eventually([&] { return !painted(kvt::testing::capture(*x, cells)); }, 3s))
+        << "the keypad went under the terminal";
+    EXPECT_TRUE(x->has_window("Config", TitleMatch::contains));
+}
+
+// A script that traces and pauses ends by itself, and one that waits longer is cancelled by
+// Esc; each time the terminal then takes the keys wherever the pointer is: a line typed with the
+// pointer outside every window reaches the host.
+TEST_P(TerminalUserKeys, AfterAScriptEndsTheTerminalHasTheKeysWhereverThePointerIs) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    std::filesystem::create_directories(root.path() + "/c");
+    std::ofstream(root.path() + "/c/TRACED.SQV") << "TRACE ON\nPAUSE 1\n";
+    std::ofstream(root.path() + "/c/WAITING.SQV") << "TRACE ON\nPAUSE 120\n";
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-after-script.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    struct Run {
+        const char* script;
+        bool cancelled;
+    };
+    for (const Run& run : {Run{"TRACED", false}, Run{"WAITING", true}, Run{"TRACED", false}}) {
+        SCOPED_TRACE(run.script);
+        ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys";
+        x->key("f", true);
+        x->key("r");
+        ASSERT_TRUE(reach_dialog("Run Script"));
+        x->type(std::string("C:\\") + run.script + ".SQV\r");
+        const unsigned long script =
+            x->wait_for_window("Script Cuevane", 30s, TitleMatch::contains);
+        ASSERT_NE(script, 0u) << "the script processor did not start";
+        if (run.cancelled) {
+            ASSERT_TRUE(reach_dialog("Script Cuevane"));
+            x->key("Escape");
+        }
+        ASSERT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
+            << "the script did not end";
+        // Away from every window: the bottom right-hand corner of the screen.
+        x->move_pointer(1020, 764);
+        EXPECT_TRUE(x->wait_for_focus(main_window, 10s))
+            << "the terminal did not get the keys back after the script";
+        const std::string line = std::string("after-") + run.script + "\r";
+        const std::size_t seen = host.recorded().size();
+        x->type(line);
+        EXPECT_TRUE(kvt::testing::eventually(
+            [&] { return host.recorded().find(line, seen) != std::string::npos; }, 30s))
+            << host.recorded();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserKeys, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithOpenbox" : "WithoutWindowManager";
+                         });
+
+} // namespace
