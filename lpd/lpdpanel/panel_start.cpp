@@ -75,8 +75,4 @@ void end_panel() {
     afx::set_resource_handle(nullptr);
 }
 
-MainFrame* panel_frame(afx::App& app) {
-    return static_cast<MainFrame*>(app.main_frame());
-}
-
 } // namespace lpdpanel
