@@ -117,8 +117,8 @@ bool set_up() {
     if (!FindWindowA(LPD_WORKER_CLASS, "lp") || !FindWindowA(LPD_SERVER_CLASS, nullptr)) {
         std::fprintf(
             stderr, "lpd_panel_bench: %zu windows, %zu queues; worker %p, command processor %p\n",
-            lpdpanel::panel_frame(*b.app)->children().size(), lpdpanel::queue_names().size(),
-            static_cast<void*>(FindWindowA(LPD_WORKER_CLASS, "lp")),
+            static_cast<lpdpanel::MainFrame*>(b.app->main_frame())->children().size(),
+            lpdpanel::queue_names().size(), static_cast<void*>(FindWindowA(LPD_WORKER_CLASS, "lp")),
             static_cast<void*>(FindWindowA(LPD_SERVER_CLASS, nullptr)));
         return false;
     }
@@ -128,7 +128,8 @@ bool set_up() {
 void tear_down() {
     Bench& b = bench();
     if (b.app)
-        if (auto* frame = lpdpanel::panel_frame(*b.app); frame && IsWindow(frame->hwnd()))
+        if (auto* frame = static_cast<lpdpanel::MainFrame*>(b.app->main_frame());
+            frame && IsWindow(frame->hwnd()))
             DestroyWindow(frame->hwnd());
 }
 

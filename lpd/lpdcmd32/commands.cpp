@@ -4,6 +4,8 @@
 
 #include "kvtut32.h"
 #include "lpdcom32.h"
+#include "win/kernel.h"
+#include "win/user.h"
 
 #include <array>
 #include <optional>
@@ -12,6 +14,10 @@ namespace lpdcmd32 {
 namespace {
 
 constexpr size_t queue_name_limit = 128;
+// How long a configured queue's worker is waited for: the panel notices a worker that ended
+// within a second and starts it again, which a machine under load may take a few seconds more.
+constexpr DWORD worker_return_limit_ms = 10000;
+constexpr DWORD worker_look_interval_ms = 20;
 
 enum Command : uint8_t {
     print_waiting = 1,
@@ -49,8 +55,18 @@ std::optional<QueueTarget> checked_queue(Connection& connection, bool receiving)
     queue.name = name.text;
     queue.line_ended = name.end == TokenEnd::line_end;
     std::array<char, 256> directory{};
-    if (plausible_queue_name(queue.name))
+    if (plausible_queue_name(queue.name)) {
         queue.worker = DoesQueueExists(queue.name.c_str(), directory.data());
+        if (!queue.worker && directory[0]) {
+            // A configured queue whose worker is being started again: its clients wait for
+            // it, and are refused for now (not told the queue is unknown) if it does not come.
+            queue.worker = queue_worker(queue.name);
+            if (!queue.worker) {
+                connection.send_byte(1);
+                return std::nullopt;
+            }
+        }
+    }
     if (!queue.worker) {
         if (receiving) report_refused_job(LPD_JOB_UNKNOWN_QUEUE, queue.name);
         connection.send_text(queue.name + " : printer unknown\n");
@@ -67,6 +83,27 @@ std::optional<QueueTarget> checked_queue(Connection& connection, bool receiving)
 }
 
 } // namespace
+
+HWND queue_worker(const std::string& queue) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND worker = FindWindowA(LPD_WORKER_CLASS, queue.c_str())) return worker;
+        std::array<char, 256> directory{};
+        GetProfileStringKVT(queue.c_str(), "SpoolDirectory", "", directory.data(),
+                            int(directory.size()), 0, 0);
+        if (!directory[0] || server().stop || GetTickCount() - start >= worker_return_limit_ms)
+            return nullptr;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, worker_look_interval_ms, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                server().stop = true;
+                return nullptr;
+            }
+            DispatchMessageA(&message);
+        }
+    }
+}
 
 void serve_connection(Connection& connection) {
     while (connection.keep_going()) {

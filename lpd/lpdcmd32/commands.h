@@ -15,6 +15,11 @@ struct QueueTarget {
     bool line_ended = false; // the command's line ended with the queue name
 };
 
+// The queue's worker; when there is none but the queue is configured (its worker is being
+// started again, after it ended without being asked), waits a bounded time for the new one,
+// handling the window's messages meanwhile. Null when none came.
+HWND queue_worker(const std::string& queue);
+
 // Serves one accepted connection to its end.
 void serve_connection(Connection& connection);
 

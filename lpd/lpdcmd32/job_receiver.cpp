@@ -2,7 +2,9 @@
 // the server's names, and each complete job handed to the queue's worker. Everything the client
 // sends is checked before it reaches the disk: counts are decimal and within the queue's limits
 // and the disk's free space, file names have the expected form and no path pieces, data files
-// come in letter order.
+// come in letter order. A job is handed over before its last file is acknowledged, so that a job
+// the client is told was taken is the worker's; until then its files are held open, which keeps a
+// worker started meanwhile from taking them up or deleting them half received.
 #include "commands.h"
 #include "job_handoff.h"
 #include "worker_facts.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,7 +30,7 @@ constexpr size_t file_name_limit = 140;
 constexpr size_t control_text_limit = 1 << 20;
 // Room left on the spool disk after a file, so that a job cannot fill it to the last byte.
 constexpr uint64_t disk_reserve = 1 << 20;
-// How long a complete job waits for its client to close before it is handed over all the same.
+// How long a client whose job is taken is given to close before its next subcommand is read.
 constexpr int client_close_wait_ms = 5;
 
 enum Subcommand : uint8_t { abort_job = 1, control_file = 2, data_file = 3 };
@@ -46,6 +49,9 @@ class JobReceiver {
   public:
     JobReceiver(Connection& connection, const QueueTarget& queue)
         : connection_(connection), queue_(queue) {}
+    ~JobReceiver() { let_go_all(); }
+    JobReceiver(const JobReceiver&) = delete;
+    JobReceiver& operator=(const JobReceiver&) = delete;
 
     void run();
 
@@ -61,13 +67,20 @@ class JobReceiver {
     bool hand_off();
     void discard_pending();
     void reset_job();
+    // The queue's worker, or the one started in its place when it has gone; null when none.
+    HWND worker();
+    void let_go(const std::string& path);
+    void let_go_all();
+    void hold_again();
     bool job_complete() const {
         return expected_data_files_ == 0 || int(job_.data_paths.size()) >= expected_data_files_;
     }
 
     Connection& connection_;
-    const QueueTarget& queue_;
+    QueueTarget queue_;
     PendingJob job_;
+    // The job's stored files, still open and shared with nobody, by path.
+    std::map<std::string, HANDLE> held_;
     int current_client_job_ = -1;
     int expected_data_files_ = 0;
     bool exchange_over_ = false;
@@ -152,7 +165,13 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
         connection_.send_byte(1);
         return std::nullopt;
     }
-    if (!size_allowed(queue_.worker, long(file.count / 1024)) ||
+    HWND target = worker();
+    if (!target) {
+        connection_.send_byte(1);
+        failure = FileResult::answered;
+        return std::nullopt;
+    }
+    if (!size_allowed(target, long(file.count / 1024)) ||
         !disk_has_room(queue_.spool_directory, file.count)) {
         report_refused_job(LPD_JOB_TOO_LARGE, queue_.name, WPARAM(file.count));
         failure = FileResult::too_big;
@@ -177,7 +196,9 @@ std::optional<IncomingFile> JobReceiver::read_header(bool control, FileResult& f
 
 bool JobReceiver::take_job_number(int client_job) {
     if (client_job == current_client_job_ && job_.server_job >= 0) return true;
-    long number = next_job_number(queue_.worker);
+    HWND target = worker();
+    if (!target) return false;
+    long number = next_job_number(target);
     if (number < 0 || number > 999) return false;
     current_client_job_ = client_job;
     job_.client_job = client_job;
@@ -202,6 +223,7 @@ HANDLE JobReceiver::open_spool_file(const IncomingFile& file, bool control, std:
         bool own = path == job_.control_path ||
                    std::find(job_.data_paths.begin(), job_.data_paths.end(), path) !=
                        job_.data_paths.end();
+        if (own) let_go(path);
         HANDLE handle =
             CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, own ? CREATE_ALWAYS : CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
@@ -224,11 +246,14 @@ bool JobReceiver::store(HANDLE file, const std::string& path, uint64_t count, st
         return WriteFile(file, piece.data(), DWORD(piece.size()), &done, nullptr) &&
                done == piece.size();
     });
-    CloseHandle(file);
     if (written) {
         connection_.read_byte(); // the client's terminating 0 byte
-        if (connection_.continuing()) return true;
+        if (connection_.continuing()) {
+            held_[path] = file;
+            return true;
+        }
     }
+    CloseHandle(file);
     DeleteFileA(path.c_str());
     return false;
 }
@@ -266,7 +291,10 @@ FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
 }
 
 void JobReceiver::control_stored(const std::string& path, const std::string& text) {
-    if (job_.control_pending && job_.control_path != path) DeleteFileA(job_.control_path.c_str());
+    if (job_.control_pending && job_.control_path != path) {
+        let_go(job_.control_path);
+        DeleteFileA(job_.control_path.c_str());
+    }
     job_.control_pending = true;
     job_.control_path = path;
     expected_data_files_ = data_files_named(text);
@@ -279,17 +307,59 @@ void JobReceiver::control_stored(const std::string& path, const std::string& tex
 void JobReceiver::data_stored(const std::string& path, uint64_t count) {
     job_.data_paths.push_back(path);
     job_.total_bytes += count;
-    if (!connection_.send_byte(0)) return;
-    if (job_.control_pending && job_complete()) {
-        // A client that is done closes at once and then waits for our end of the connection
-        // (its close is acknowledged with ours): it is let go before the job is handed over.
-        connection_.client_closes_within(client_close_wait_ms);
-        hand_off();
+    // A complete job goes to the worker before its last file is acknowledged: a client told 0
+    // has a job the worker holds, whatever becomes of this connection or of the worker after.
+    if (!job_.control_pending || !job_complete()) {
+        connection_.send_byte(0);
+        return;
+    }
+    if (!hand_off() || !connection_.send_byte(0)) return;
+    // A client that is done closes at once and then waits for our end of the connection (its
+    // close is acknowledged with ours): it is let go at once.
+    connection_.client_closes_within(client_close_wait_ms);
+}
+
+HWND JobReceiver::worker() {
+    if (!queue_.worker || !IsWindow(queue_.worker)) queue_.worker = queue_worker(queue_.name);
+    return queue_.worker;
+}
+
+void JobReceiver::let_go(const std::string& path) {
+    auto held = held_.find(path);
+    if (held == held_.end()) return;
+    CloseHandle(held->second);
+    held_.erase(held);
+}
+
+void JobReceiver::hold_again() {
+    std::vector<std::string> paths = job_.data_paths;
+    if (job_.control_pending) paths.push_back(job_.control_path);
+    for (const std::string& path : paths) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) held_[path] = file;
     }
 }
 
+void JobReceiver::let_go_all() {
+    for (auto& [path, handle] : held_) CloseHandle(handle);
+    held_.clear();
+}
+
 bool JobReceiver::hand_off() {
-    bool accepted = hand_off_job(queue_.worker, job_);
+    bool accepted = false;
+    // A worker that ended before it answered is replaced by the panel: the job goes to the new
+    // one. The files stay held while it is waited for, so that the new worker's start-up scan
+    // leaves them to this hand-off instead of printing them ahead of it.
+    for (int attempt = 0; attempt < 2 && !accepted; ++attempt) {
+        HWND target = worker();
+        if (!target) break;
+        // The worker opens the files as it takes the job.
+        let_go_all();
+        accepted = hand_off_job(target, job_);
+        if (accepted || IsWindow(target)) break;
+        hold_again();
+    }
     if (!accepted) {
         discard_pending();
         connection_.send_byte(1);
@@ -300,12 +370,14 @@ bool JobReceiver::hand_off() {
 }
 
 void JobReceiver::discard_pending() {
+    let_go_all();
     for (const std::string& path : job_.data_paths) DeleteFileA(path.c_str());
     if (job_.control_pending) DeleteFileA(job_.control_path.c_str());
     reset_job();
 }
 
 void JobReceiver::reset_job() {
+    let_go_all();
     job_ = PendingJob{};
     current_client_job_ = -1;
     expected_data_files_ = 0;

@@ -78,6 +78,10 @@
 #define IDS_JOB_UNKNOWN_QUEUE 224
 #define IDS_SERVER_ENDED 225
 #define IDS_WORKER_ENDED 226
+#define IDS_SETTINGS_UNREADABLE 227
+#define IDS_READ_DENIED 228
+#define IDS_READ_IN_USE 229
+#define IDS_READ_FAILED 230
 // The command processor's failure texts: IDS_SERVER_ERROR_BASE + code (1 to 11).
 #define IDS_SERVER_ERROR_BASE 1000
 

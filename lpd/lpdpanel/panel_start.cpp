@@ -40,6 +40,10 @@ bool start_panel(afx::App& app, int show_command, void (*frame_made)(HWND)) {
         end_panel();
         return false;
     }
+    if (!settings_readable(nullptr)) {
+        end_panel();
+        return false;
+    }
     // The panel may be the first program started on a fresh root; without a settings file no
     // queue it sets up would reach the server.
     if (!EnsureSettingsKVT()) show_settings_not_saved(nullptr);
@@ -69,10 +73,6 @@ void end_panel() {
     if (language_library) FreeResourcesKVT(GetModuleHandleA(nullptr), language_library);
     language_library = nullptr;
     afx::set_resource_handle(nullptr);
-}
-
-MainFrame* panel_frame(afx::App& app) {
-    return static_cast<MainFrame*>(app.main_frame());
 }
 
 } // namespace lpdpanel

@@ -20,19 +20,45 @@ std::string text(UINT id) {
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
-void show_settings_not_saved(HWND owner) {
+namespace {
+
+std::string settings_path() {
     char local[MAX_PATH] = {};
-    std::string path;
-    if (GetLocalPathKVT(local, int(sizeof local)) > 0) {
-        path = local;
-    } else {
-        // No usable local file: name the one a first start makes.
-        char windows[MAX_PATH] = {};
-        GetWindowsDirectoryA(windows, sizeof windows);
-        path = std::string(windows) + "\\KVTPRO.INI";
-    }
-    show_message(owner, formatted(IDS_SETTINGS_NOT_SAVED, path.c_str()),
+    if (GetLocalPathKVT(local, int(sizeof local)) > 0) return local;
+    // No usable local file: name the one a first start makes.
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    return std::string(windows) + "\\KVTPRO.INI";
+}
+
+} // namespace
+
+void show_settings_not_saved(HWND owner) {
+    show_message(owner, formatted(IDS_SETTINGS_NOT_SAVED, settings_path().c_str()),
                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool settings_readable(HWND owner) {
+    const std::string path = settings_path();
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    // Missing, it is made; a directory in its place only refuses writes, which are told.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    const std::string why = error == ERROR_ACCESS_DENIED ? text(IDS_READ_DENIED)
+                            : error == ERROR_SHARING_VIOLATION
+                                ? text(IDS_READ_IN_USE)
+                                : formatted(IDS_READ_FAILED, unsigned(error));
+    show_message(owner, formatted(IDS_SETTINGS_UNREADABLE, path.c_str(), why.c_str()),
+                 MB_OK | MB_ICONSTOP);
+    return false;
 }
 
 std::string clock_text() {

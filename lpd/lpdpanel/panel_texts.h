@@ -28,6 +28,10 @@ int show_message(HWND owner, const std::string& message, UINT type);
 // Tells the user that the settings file refused a write, naming the file.
 void show_settings_not_saved(HWND owner);
 
+// False, after telling the user which file and why, when the settings file is there and cannot
+// be read: the servers would run on defaults (the port among them) and a save would replace it.
+bool settings_readable(HWND owner);
+
 // Centres a dialog over the main frame, kept on the screen.
 void centre_over_frame(HWND dialog);
 

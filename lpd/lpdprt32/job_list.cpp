@@ -71,9 +71,11 @@ void remove_job(std::list<PRINT_CONTROL_BLOCK>::iterator job) {
     if (int* alike = numbered_alike_slot(removed); alike && *alike > 0) --*alike;
     if (int* in_use = server_number_slot(removed); in_use && *in_use > 0) --*in_use;
     post_to_panel(LPD_JOB_REMOVED, WPARAM(removed.server_job_number), LPARAM(worker().window));
+    // The control file first: without it a worker started after this one ends finds no job
+    // to take up again, and deletes whatever data files are left.
+    DeleteFileA(spool_file(removed, 'a', "cf").c_str());
     int files = std::clamp(int(removed.data_file_count), 0, LPD_MAX_DATA_FILES);
     for (int i = 0; i < files; ++i) DeleteFileA(spool_file(removed, char('a' + i), "df").c_str());
-    DeleteFileA(spool_file(removed, 'a', "cf").c_str());
     worker().spool_usage_kb -= long(removed.total_bytes / 1024);
     if (worker().spool_usage_kb < 0) worker().spool_usage_kb = 0;
     publish_facts();

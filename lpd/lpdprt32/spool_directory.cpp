@@ -53,13 +53,29 @@ bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The command processor holds a job's files open, shared with nobody, until it has handed the
+// job over: such a job is still arriving, and comes to this worker by its hand-off.
+bool being_received(const std::string& path) {
+    HANDLE file =
+        CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool restore(const SpoolName& name) {
     for (const auto& job : worker().jobs)
         if (job.server_job_number == name.server_job) return true;
     PRINT_CONTROL_BLOCK probe{};
     probe.client_job_number = name.client_job;
     probe.server_job_number = name.server_job;
-    if (!exists(spool_file(probe, 'a', "cf"))) return false;
+    const std::string control = spool_file(probe, 'a', "cf");
+    if (!exists(control)) return false;
+    // Its data file's name came first in the listing; the job is kept for its hand-off.
+    if (being_received(control)) return true;
     HANDLE memory = GetPrintControlBlock(LPD_UNNAMED_BLOCK);
     if (!memory) return false;
     auto* block = static_cast<PRINT_CONTROL_BLOCK*>(GlobalLock(memory));
@@ -104,6 +120,7 @@ void startup_scan() {
                 continue;
         }
         std::string path = in_spool(found.cFileName);
+        if (being_received(path)) continue;
         if (mode == 1 || !restore(*name)) DeleteFileA(path.c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);

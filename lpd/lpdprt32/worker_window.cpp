@@ -44,6 +44,12 @@ LRESULT job_ready(ATOM name, LPARAM handle) {
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     if (job.data_file_count < 1 || job.data_file_count > LPD_MAX_DATA_FILES) return 0;
+    // A job whose hand-off met the worker before this one ended: this worker's start-up scan
+    // found its files and queued it already.
+    for (const auto& queued : worker().jobs)
+        if (queued.server_job_number == job.server_job_number &&
+            queued.client_job_number == job.client_job_number)
+            return 1;
     if (!queue_job(job, false)) return 0;
     // The command processor's next job takes this number from the facts block, without a
     // request of its own after every job.

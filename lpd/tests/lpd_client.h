@@ -17,7 +17,9 @@ class Client {
   public:
     // A send stalled for `send_limit_seconds` fails; 0 lets it wait.
     explicit Client(int port, int send_limit_seconds = 10) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Not inherited: a server program a test starts meanwhile would keep the connection open
+        // after the client closes it.
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));

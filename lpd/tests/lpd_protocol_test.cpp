@@ -76,9 +76,9 @@ TEST_F(LpdServer, PassThruQueuePrintsDataUnchanged) {
     EXPECT_TRUE(spool_files().empty());
 }
 
-// A complete job waits a moment for its client to close before it is handed over: a client that
-// goes on instead, with the next job at once, loses none of it, and one that closes sees the
-// server's end close too.
+// A complete job is handed over, acknowledged, and its client given a moment to close: a client
+// that goes on instead, with the next job at once, loses none of it, and one that closes sees
+// the server's end close too.
 TEST_F(LpdServer, JobsOneAfterAnotherOnOneConnectionAllArrive) {
     write_settings(default_printer_value(), "PassThru=1\n");
     start();

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,8 @@ struct SpoolerState {
     HandleTable<PrinterHandle> handles;
     std::vector<std::shared_ptr<Job>> jobs;
     DWORD next_job_number = 1;
+    // The directories this process has cleared of abandoned job files.
+    std::set<std::string> swept;
 };
 
 SpoolerState& state() {
@@ -91,6 +96,53 @@ void discard(Job& job) {
     job.fd = -1;
     if (!job.temp_path.empty()) unlink(job.temp_path.c_str());
     job.temp_path.clear();
+}
+
+constexpr std::string_view temp_prefix = ".~kvtjob-";
+constexpr std::string_view temp_suffix = ".part";
+
+// A job file is locked by its writer for as long as the writer lives: one nobody holds is the
+// half-written document of a process that ended without ending it (killed, say), which would
+// lie beside the output for ever. Only regular files are looked at, never through a link.
+void sweep_abandoned(const std::string& directory) {
+    if (!state().swept.insert(directory).second) return;
+    DIR* listing = opendir(directory.c_str());
+    if (!listing) return;
+    const int at = dirfd(listing);
+    while (dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (!name.starts_with(temp_prefix) || !name.ends_with(temp_suffix)) continue;
+        int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {
+        }, named{};
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            unlinkat(at, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(listing);
+}
+
+// Makes the job's file under a fresh name and locks it; a name swept away by another process
+// between the two is given up for another.
+int make_job_file(std::string& path, const std::string& pattern) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = pattern;
+        int fd = mkostemps(path.data(), int(temp_suffix.size()), O_CLOEXEC);
+        if (fd < 0) return fd;
+        struct stat opened {
+        }, named{};
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 &&
+            lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev)
+            return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 void forget(const std::shared_ptr<Job>& job) {
@@ -299,13 +351,12 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
         }
         // An unpredictable name, made fresh: a name planted beside the output (a link to a
         // file of ours) is never written through. The directory is made when it is missing.
-        const std::string temp_pattern = directory + "/.~kvtjob-XXXXXX.part";
-        job->temp_path = temp_pattern;
-        job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
-        if (job->fd < 0 && errno == ENOENT && make_directories(directory)) {
-            job->temp_path = temp_pattern;
-            job->fd = mkostemps(job->temp_path.data(), 5, O_CLOEXEC);
-        }
+        const std::string temp_pattern =
+            directory + "/" + std::string(temp_prefix) + "XXXXXX" + std::string(temp_suffix);
+        sweep_abandoned(directory);
+        job->fd = make_job_file(job->temp_path, temp_pattern);
+        if (job->fd < 0 && errno == ENOENT && make_directories(directory))
+            job->fd = make_job_file(job->temp_path, temp_pattern);
         job->id = state().next_job_number++;
         if (job->fd < 0) {
             job->temp_path.clear();

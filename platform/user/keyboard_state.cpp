@@ -169,7 +169,15 @@ bool async_key_toggled(UINT vk) {
 }
 
 void note_lock_indicators(bool caps_lock, bool num_lock, bool scroll_lock) {
-    display_locks = (caps_lock ? 1 : 0) | (num_lock ? 2 : 0) | (scroll_lock ? 4 : 0);
+    const int locks = (caps_lock ? 1 : 0) | (num_lock ? 2 : 0) | (scroll_lock ? 4 : 0);
+    const int before = display_locks.exchange(locks);
+    // A change the server tells after the key's own message (or for a key another program
+    // had) comes with no message of its own: the program's window is woken, so that what it
+    // shows of the locks when its queue runs dry (a status bar's panes) follows the change.
+    if (before < 0 || before == locks) return;
+    HWND shown = GetForegroundWindow();
+    if (!shown) shown = GetActiveWindow();
+    if (shown) PostMessageA(shown, WM_NULL, 0, 0);
 }
 
 void note_async_key_sided(UINT vk, UINT scan, bool extended, bool down) {

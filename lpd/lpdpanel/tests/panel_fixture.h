@@ -109,7 +109,7 @@ class Panel : public ::testing::Test {
         ASSERT_TRUE(up) << "the server processes did not come up";
     }
 
-    lpdpanel::MainFrame* frame() { return lpdpanel::panel_frame(app); }
+    lpdpanel::MainFrame* frame() { return static_cast<lpdpanel::MainFrame*>(app.main_frame()); }
     lpdpanel::QueueWindow* queue(const std::string& name) {
         for (afx::MdiChild* c : frame()->children())
             if (auto* q = dynamic_cast<lpdpanel::QueueWindow*>(c); q && q->queue() == name)

@@ -5,6 +5,11 @@
 #include "panel_fixture.h"
 #include "server_log.h"
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace paneltest {
 namespace {
 
@@ -92,6 +97,50 @@ TEST_P(PanelFreshRoot, ANewQueueIsSavedAndKnownToTheServerOrTheUserIsTold) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, PanelFreshRoot, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Writable" : "Unwritable"; });
+
+// Whether this process may read files whatever their mode (root's DAC override, or reading
+// without search rights): turned off and on again, so that a file of mode 0 is unreadable
+// to the test, as it is to a user, even when the test runs as root.
+void set_file_permission_override(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const unsigned bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    if (on)
+        data[0].effective |= data[0].permitted & bits;
+    else
+        data[0].effective &= ~bits;
+    syscall(SYS_capset, &header, data);
+}
+
+// A settings file the user cannot read: the panel says which file and why, starts no server
+// (which would fall back to the default port and fail there), and leaves the file as it was.
+TEST_F(PanelSetup, AnUnreadableSettingsFileIsNamedAndLeftAlone) {
+    const std::string file = kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI";
+    const std::string before = kvt::testing::read_file(file);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    set_file_permission_override(false);
+    const std::string told =
+        "The settings file C:\\WINDOWS\\KVTPRO.INI cannot be read: access is denied. The LPD "
+        "Print Server does not start without its settings, and the file is left as it is.";
+    kvt::testing::answer_with_button(told, IDOK);
+    kvt::testing::answer_with_button("Fatal Socket operation", IDOK);
+    const bool started = lpdpanel::start_panel(app, SW_SHOW);
+    pump_for(500, [] { return FindWindowA(LPD_SERVER_CLASS, nullptr) != nullptr; });
+    set_file_permission_override(true);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_FALSE(started);
+    int named = 0, fatal = 0;
+    for (const auto& d : kvt::testing::shown_dialogs()) {
+        named += d.message_box && d.message.find(told) != std::string::npos;
+        fatal += d.message_box && d.message.find("Fatal Socket") != std::string::npos;
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(fatal, 0);
+    EXPECT_EQ(FindWindowA(LPD_SERVER_CLASS, nullptr), nullptr);
+    EXPECT_EQ(kvt::testing::read_file(file), before);
+}
 
 // Two new queues whose names agree in their first eight characters: the first gets the
 // eight-character directory under the SPOOL path, the second one of its own, so that neither

@@ -50,6 +50,9 @@ bool process_ended(pid_t pid) {
 
 using PanelUserPath = kvt::testing::WalkTest;
 
+// Sets the X server's Caps Lock as a program of its own would, without a key event.
+void set_server_caps_lock(void* display, bool on);
+
 TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // Each case a fresh root and desktop of its own, also when both run in one process.
@@ -372,7 +375,68 @@ TEST_P(PanelUserPath, ANewQueueTakesAJobFromLprAndPrintsIt) {
     })) << "the printed job is not the one left over";
 }
 
+// The status bar's lock panes as the user sees them: blank while the X server's locks are off,
+// a name while a lock is on, after a key on the server turns it on and again when it goes off.
+// Read from the screen: the ink (near-black pixels) of the bar's right end, where the panes are.
+TEST_P(PanelUserPath, TheLockPanesFollowTheServersLocks) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string place = with_window_manager() ? "/wm-locks" : "/bare-locks";
+    const std::string root = kvt::testing::root_dir() + place;
+    const std::string desktop = kvt::testing::desktop_dir() + place;
+    std::filesystem::create_directories(desktop);
+    std::filesystem::create_directories(root + "/c/WINDOWS");
+    // A queue of its own, whose window is the panel's active child as it starts.
+    std::filesystem::create_directories(root + "/c/SPOOL/LP");
+    std::ofstream(root + "/c/WINDOWS/KVTPRO.INI")
+        << "[LPD Print Server]\nPort=" << lpdtest::free_port()
+        << "\nStartUp=1\nAliases=lp\n[lp]\nSpoolDirectory=C:\\SPOOL\\LP\n";
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
+    const kvt::testing::StartedProgram panel{
+        kvt::testing::start_program(LPDPANEL_PROGRAM, {}, display.display_name(), root, desktop)};
+    ASSERT_GT(panel.pid, 0);
+    kvt::testing::ScreenOnFailure keep{x, std::string(PANEL_TEST_OUTPUT_DIR) +
+                                              "/panel_lock_panes_" + place.substr(1) + ".ppm"};
+    unsigned long frame = x.wait_for_window("LPD Print Server", 20s);
+    ASSERT_NE(frame, 0u) << "the panel did not open";
+    ASSERT_TRUE(x.wait_for_focus(frame, 10s));
+    const ScreenRect area = x.area(frame);
+    const ScreenRect panes{area.x + area.width - 130, area.y + area.height - 22, 120, 18};
+    auto ink = [&] {
+        const kvt::testing::Screenshot shown = kvt::testing::capture(x, panes);
+        return int(std::count_if(shown.pixels.begin(), shown.pixels.end(), [](uint32_t rgb) {
+            return ((rgb >> 16) & 0xFF) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40;
+        }));
+    };
+    EXPECT_TRUE(eventually([&] { return ink() == 0; }, 10s))
+        << "no lock is on, yet the panes show " << ink() << " dark pixels";
+    // The lock is set on the server as another program would set it, with no key event for the
+    // panel: only the server's indicator change tells it.
+    auto set_caps_lock = [&](bool on) { set_server_caps_lock(x.display(), on); };
+    set_caps_lock(true);
+    EXPECT_TRUE(eventually([&] { return ink() > 0; }, 10s)) << "Caps Lock on: no CAP";
+    set_caps_lock(false);
+    EXPECT_TRUE(eventually([&] { return ink() == 0; }, 10s)) << "Caps Lock off: CAP stays";
+    x.key("Caps_Lock");
+    EXPECT_TRUE(eventually([&] { return ink() > 0; }, 10s)) << "Caps Lock key: no CAP";
+    x.key("Caps_Lock");
+    EXPECT_TRUE(eventually([&] { return ink() == 0; }, 10s)) << "Caps Lock key again: CAP stays";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, PanelUserPath, ::testing::Bool(),
                          kvt::testing::window_manager_case);
+
+} // namespace
+
+// Xlib's names clash with the test framework's: its header comes last, for this one call.
+#include <X11/XKBlib.h>
+
+namespace {
+
+void set_server_caps_lock(void* display, bool on) {
+    Display* d = static_cast<Display*>(display);
+    XkbLockModifiers(d, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(d, False);
+}
 
 } // namespace
