@@ -455,6 +455,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_MENUSELECT:
         on_menu_select(window, wparam, lparam);
         return 0;
+    case WM_EXITMENULOOP:
+        // A menu chosen by its keys at once never idles, and the loop takes the Alt's release:
+        // the Alt is held only if it is still down.
+        if (term_session() != nullptr && (GetKeyState(VK_MENU) & 0x8000) == 0)
+            term_session()->key_state &= ~kKeyAlt;
+        return 0;
     case WM_ENTERIDLE:
         if (term_session() != nullptr) term_session()->key_state &= ~kKeyAlt;
         // Once per menu: the loop idles again before the Enter is taken.

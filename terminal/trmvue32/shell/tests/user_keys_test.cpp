@@ -3,9 +3,10 @@
 // a window manager, driven by real X input (XTest). Hold Screen (F1 of the shipped VT maps) keeps
 // what the host sends off the screen until it is pressed again, and Enter (F5) tells why the
 // telnet connection cannot perform it; Transmit > Interrupt Process reaches the host and leaves
-// the screen to what the host sends; the keypad opened from Setup stays over the terminal that a
-// click raises; once a script has ended the terminal takes the keys, wherever the pointer is.
-// Checked from outside: what the login received, which windows are up and the pixels on screen.
+// the screen to what the host sends, and chosen by the menu's keys leaves no Alt held; the keypad
+// opened from Setup stays over the terminal that a click raises; once a script has ended the
+// terminal takes the keys, wherever the pointer is. Checked from outside: what the login received,
+// which windows are up and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
@@ -187,7 +188,7 @@ TEST_P(TerminalUserKeys, InterruptProcessReachesTheHostAndTheScreenShowsOnlyWhat
     ASSERT_TRUE(first_screen_shown(*main));
     const ScreenRect row = screen_row(*main, 1);
 
-    // By the mouse: the menu's keys would leave the terminal's Alt held for the typing after.
+    // By the mouse here; the next test takes the menu's keys.
     x->click(main->x + transmit_x, main->y + menu_bar_y);
     x->click(main->x + transmit_x + 28, main->y + interrupt_item_y);
     // The telnet server hands the interrupt to the login as its interrupt character.
@@ -206,6 +207,28 @@ TEST_P(TerminalUserKeys, InterruptProcessReachesTheHostAndTheScreenShowsOnlyWhat
     x->type("again\r");
     EXPECT_TRUE(kvt::testing::eventually([&] { return !row_blank(row); }, 30s))
         << "what the host sent after the interrupt never showed";
+}
+
+// The same command by the menu's keys, Alt+T and I at once: the Alt released inside the menu is
+// not left held for the terminal, so what is typed next reaches the host as typed.
+TEST_P(TerminalUserKeys, AMenuCommandByItsKeysLeavesNoAltHeldForTheTypingAfter) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, marker_output(shown));
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-menu-keys.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    ASSERT_TRUE(first_screen_shown(*main));
+
+    x->key("t", true);
+    x->key("i");
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find('\x03') != std::string::npos; }, 30s))
+        << "the menu's keys never reached Interrupt Process: " << host.recorded();
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s));
+    x->type("again\r");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find("again\r") != std::string::npos; }, 30s))
+        << "the typing after the menu did not reach the host as typed: " << host.recorded();
 }
 
 // Utilities > Setup, Keymaps > Keypad, then a click on the terminal: the keypad, which Setup
