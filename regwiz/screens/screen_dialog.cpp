@@ -3,6 +3,8 @@
 
 #include "bindings/ftp_status.h"
 #include "bindings/library_names.h"
+#include "bindings/system_report.h"
+#include "controls/keystroke_filter.h"
 #include "controls/mask_cue.h"
 #include "controls/screen_bitmaps.h"
 #include "controls/spin_control.h"
@@ -37,7 +39,9 @@ constexpr std::array<const char*, 36> status_names{
 // The dialog's controls, reached by id.
 class WindowControls : public ScreenControls {
   public:
-    WindowControls(HWND dialog, const ScreenFile& screen) : dialog_(dialog), screen_(screen) {}
+    WindowControls(HWND dialog, const ScreenFile& screen, const SequenceState& state,
+                   const std::string& answers)
+        : dialog_(dialog), screen_(screen), state_(state), answers_(answers) {}
 
     std::string text(std::uint16_t id) override {
         char buffer[1024] = {};
@@ -101,6 +105,20 @@ class WindowControls : public ScreenControls {
     int spin_value(std::uint16_t id) override {
         return static_cast<int>(send(id, SPM_GETVALUE, 0, 0));
     }
+    void filter_keys(std::uint16_t id, const std::string& type) override {
+        filter_keystrokes(GetDlgItem(dialog_, id), type);
+    }
+    void show_system_report(std::uint16_t id) override {
+        const std::string& base = state_.directories.base;
+        WriteSystemReport(base, answers_, state_.comms);
+        std::optional<std::string> report;
+        if (auto path = ExpandPathMacros("$(home)\\system.inf", base))
+            report = ReadFileToBlock(*path);
+        // An empty box would not say that the report is missing, nor where it was looked for.
+        if (!report) report = "The system report system.inf could not be written in " + base + ".";
+        SetDlgItemTextA(dialog_, id, report->c_str());
+        send(id, WM_SETFONT, WPARAM(GetStockObject(OEM_FIXED_FONT)), FALSE);
+    }
 
   private:
     bool list(std::uint16_t id) const {
@@ -113,6 +131,8 @@ class WindowControls : public ScreenControls {
 
     HWND dialog_;
     const ScreenFile& screen_;
+    const SequenceState& state_;
+    const std::string& answers_;
 };
 
 } // namespace
@@ -204,7 +224,7 @@ void init_dialog(HWND dialog, DialogContext& c) {
     else
         c.slide_show.reset();
     run_dialog_rules(dialog, c, RuleList::on_init);
-    WindowControls controls(dialog, c.screen);
+    WindowControls controls(dialog, c.screen, c.state, c.answers.path());
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
     apply_fonts(dialog, c);
@@ -233,7 +253,7 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
         c.ftp = FtpStage::none;
         KillTimer(dialog, ftp_timer);
     }
-    WindowControls controls(dialog, c.screen);
+    WindowControls controls(dialog, c.screen, c.state, c.answers.path());
     if (c.local_status && c.session_ended) {
         EndDialog(dialog, id);
         return;
@@ -344,6 +364,13 @@ void ftp_timer_tick(HWND dialog, DialogContext& c) {
     }
 }
 
+// A screen that shows the system report has the communications library send the system
+// information with what it sends from now on.
+void register_for_system_report(const ScreenTemplate& screen_template, SequenceState& state) {
+    if (screen_template.has_system_report && state.comms)
+        state.comms->register_application(state.wizard_ini, true);
+}
+
 INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -381,7 +408,7 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         if (c->local_status && c->state.comms && !c->session_ended)
             c->state.comms->status_window(nullptr, 0);
         if (c->tab_main) {
-            WindowControls controls(dialog, c->screen);
+            WindowControls controls(dialog, c->screen, c->state, c->answers.path());
             save_fields(c->screen, c->answers, controls);
             run_dialog_rules(dialog, *c, RuleList::on_exit);
         }
@@ -396,7 +423,7 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED) {
-        WindowControls controls(dialog, c->screen);
+        WindowControls controls(dialog, c->screen, c->state, c->answers.path());
         apply_inclusion(c->screen, id, controls);
         if (c->screen_template.message_button_id == id) {
             // The button's [Values] text, captioned with the button's own text.
@@ -444,6 +471,7 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
     ScreenTemplate screen_template =
         build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
     for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    register_for_system_report(screen_template, state);
     // The screen's slide-show library brings the SlideShow control's class.
     HMODULE slides = nullptr;
     std::string library = screen->text.text("Misc", "SlideShow", "", 65);
@@ -484,6 +512,7 @@ std::unique_ptr<TabScreen> TabScreen::create(HWND main, const std::string& scree
     p.screen_template = build_screen_template(p.screen, ScreenMode::tabbed,
                                               [](const std::string&) { return false; });
     for (const auto& message : p.screen_template.messages) report(main, message, "Error");
+    register_for_system_report(p.screen_template, state);
     p.context.reset(new DialogContext{
         state, p.screen, p.screen_template, {}, IniFile(state.directories.base + "MARLDLG.DAT")});
     p.context->tab_main = main;
