@@ -149,6 +149,21 @@ struct ScreenFonts {
     }
 };
 
+// [Misc] BackColor and ForeColor (0: none): the screen's face and its controls' text.
+struct ScreenColours {
+    Colour back = 0, fore = 0;
+    HBRUSH back_brush = nullptr;
+    // The system's face and window colours, for a control that only has its text coloured.
+    HBRUSH face_brush = nullptr, window_brush = nullptr;
+    ScreenColours() = default;
+    ScreenColours(const ScreenColours&) = delete;
+    ScreenColours& operator=(const ScreenColours&) = delete;
+    ~ScreenColours() {
+        for (HBRUSH brush : {back_brush, face_brush, window_brush})
+            if (brush) DeleteObject(brush);
+    }
+};
+
 struct DialogContext {
     SequenceState& state;
     const ScreenFile& screen;
@@ -166,6 +181,7 @@ struct DialogContext {
     std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
     DWORD access_number_state = 0; // kept for the communications library's lists
     ScreenFonts fonts{};
+    ScreenColours colours{};
 };
 
 namespace {
@@ -200,6 +216,27 @@ void apply_fonts(HWND dialog, DialogContext& c) {
     }
 }
 
+// A control's colours: its text in its field's [Font Info] colour, else in ForeColor; the
+// screen's face, its labels and buttons on BackColor unless a background bitmap covers the
+// face. None: the dialog's own colours.
+HBRUSH control_colours(DialogContext& c, UINT msg, HDC dc, HWND control) {
+    const FieldRecord* field = msg == WM_CTLCOLORDLG
+                                   ? nullptr
+                                   : c.screen.field_by_id(std::uint16_t(GetDlgCtrlID(control)));
+    Colour text = field && field->text_colour ? *field->text_colour : 0;
+    if (!text) text = c.colours.fore;
+    const bool on_face = msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN;
+    const bool face = on_face && c.colours.back_brush && !c.background->loaded();
+    if (!text && !face) return nullptr;
+    const int system = on_face ? COLOR_BTNFACE : COLOR_WINDOW;
+    SetTextColor(dc, text ? text : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, face ? c.colours.back : GetSysColor(system));
+    if (face) return c.colours.back_brush;
+    HBRUSH& plain = on_face ? c.colours.face_brush : c.colours.window_brush;
+    if (!plain) plain = CreateSolidBrush(GetSysColor(system));
+    return plain;
+}
+
 // The COUNTRYX25 and CITYX25 lists, when the screen has both.
 std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogContext& c) {
     HWND country = nullptr, city = nullptr;
@@ -212,6 +249,9 @@ std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogConte
 }
 
 void init_dialog(HWND dialog, DialogContext& c) {
+    c.colours.back = colour_from_setting(c.screen.text.text("Misc", "BackColor", "", 40), 0);
+    c.colours.fore = colour_from_setting(c.screen.text.text("Misc", "ForeColor", "", 40), 0);
+    if (c.colours.back) c.colours.back_brush = CreateSolidBrush(c.colours.back);
     c.background->load(c.screen);
     if (c.state.comms && access_lists(dialog, c))
         c.state.comms->fill_access_numbers(0, access_lists(dialog, c)->first,
@@ -392,6 +432,9 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }
+    if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLORSCROLLBAR)
+        return reinterpret_cast<INT_PTR>(control_colours(*c, msg, reinterpret_cast<HDC>(wParam),
+                                                         reinterpret_cast<HWND>(lParam)));
     if (msg == WM_DRAWITEM) {
         draw_owner_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), c->screen);
         return TRUE;

@@ -290,3 +290,52 @@ TEST(ScreenDialog, TheSystemReportFieldShowsTheReportInTheOemFont) {
     EXPECT_EQ(font, reinterpret_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
     EXPECT_EQ(comms.registered_with_system_info, std::vector<bool>{true});
 }
+
+// [Misc] BackColor paints the screen's face, its labels and buttons; a field's [Font Info]
+// colour, else ForeColor, colours a control's text; edit fields keep the window colour.
+TEST(ScreenDialog, TheScreensColoursPaintItsFaceAndText) {
+    kvt::testing::write_root_file("c/D/COLOURS.FRM",
+                                  "[Misc]\r\nTitle=Colours\r\nWidth=200\r\nHeight=80\r\n"
+                                  "BackColor=0,128,0\r\nForeColor=255\r\n"
+                                  "[Field Profile]\r\n"
+                                  "Field1=Label,LTEXT,40,5,5,60,10\r\n"
+                                  "Field2=Name,EDIT,41,70,5,100,12\r\n"
+                                  "Field3=Town,EDIT,42,70,20,100,12\r\n"
+                                  "Field4=Next >,DEFPUSHBUTTON,1,140,60,50,14\r\n"
+                                  "[Font Profile]\r\nFont1=-12,0,400,0,0,0,Arial\r\n"
+                                  "[Font Info]\r\n42=1,0,0,255\r\n");
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n");
+    struct Seen {
+        COLORREF text = 0, brush = 0;
+    };
+    std::vector<Seen> seen;
+    kvt::testing::answer_dialog("Colours", [&](DialogAnswer& a) {
+        HDC dc = GetDC(a.hwnd());
+        auto ask = [&](UINT msg, HWND control) {
+            auto brush =
+                reinterpret_cast<HBRUSH>(SendMessageA(a.hwnd(), msg, WPARAM(dc), LPARAM(control)));
+            LOGBRUSH log{};
+            GetObjectA(brush, sizeof log, &log);
+            seen.push_back({GetTextColor(dc), log.lbColor});
+        };
+        ask(WM_CTLCOLORDLG, a.hwnd());
+        ask(WM_CTLCOLORSTATIC, GetDlgItem(a.hwnd(), 40));
+        ask(WM_CTLCOLOREDIT, GetDlgItem(a.hwnd(), 41));
+        ask(WM_CTLCOLOREDIT, GetDlgItem(a.hwnd(), 42));
+        ask(WM_CTLCOLORBTN, GetDlgItem(a.hwnd(), 1));
+        ReleaseDC(a.hwnd(), dc);
+        a.press(1);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\COLOURS.FRM", state, ids, {}), 1);
+    ASSERT_EQ(seen.size(), 5u);
+    const COLORREF green = RGB(0, 128, 0), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    EXPECT_EQ(seen[0].brush, green) << "the face";
+    EXPECT_EQ(seen[1].brush, green) << "the label";
+    EXPECT_EQ(seen[1].text, red) << "the label's text in ForeColor";
+    EXPECT_EQ(seen[2].brush, GetSysColor(COLOR_WINDOW)) << "an edit field";
+    EXPECT_EQ(seen[2].text, red);
+    EXPECT_EQ(seen[3].text, blue) << "the field's own colour";
+    EXPECT_EQ(seen[4].brush, green) << "a button";
+}
