@@ -345,11 +345,6 @@ KVT_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, B
     return insert_icon(icon);
 }
 
-KVT_API HICON WINAPI CreateIconFromResource(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
-                                            DWORD dwVer) {
-    return CreateIconFromResourceEx(presbits, dwResSize, fIcon, dwVer, 0, 0, LR_DEFAULTSIZE);
-}
-
 KVT_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     return load_icon_or_cursor(hInstance, lpIconName, true);
 }
