@@ -552,10 +552,6 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHand
                                        fWaitAll ? MWMO_WAITALL : 0);
 }
 
-KVT_API LONG WINAPI GetMessageTime(void) {
-    return current_queue().message_time;
-}
-
 KVT_API DWORD WINAPI GetQueueStatus(UINT flags) {
     DWORD status = queue_status(current_queue()) & flags;
     return MAKELONG(status, status);

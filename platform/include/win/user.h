@@ -352,7 +352,6 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHand
 KVT_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
                                                  DWORD dwMilliseconds, DWORD dwWakeMask,
                                                  DWORD dwFlags);
-KVT_API LONG WINAPI GetMessageTime(void);
 KVT_API DWORD WINAPI GetQueueStatus(UINT flags);
 KVT_API BOOL WINAPI ReplyMessage(LRESULT lResult);
 KVT_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);

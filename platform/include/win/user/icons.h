@@ -50,7 +50,6 @@ KVT_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
 KVT_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
                                               DWORD dwVer, int cxDesired, int cyDesired,
                                               UINT Flags);
-KVT_API int WINAPI LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon);
 KVT_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired,
                                                int cyDesired, UINT Flags);
 KVT_API BOOL WINAPI DestroyIcon(HICON hIcon);
