@@ -114,12 +114,6 @@ std::string StatusBar::pane_text(int index) const {
     return text;
 }
 
-int StatusBar::command_to_index(UINT id) const {
-    for (size_t i = 0; i < ids_.size(); ++i)
-        if (ids_[i] == id) return int(i);
-    return -1;
-}
-
 void StatusBar::update_panes(CmdTarget& target) {
     for (size_t i = 1; i < ids_.size(); ++i) {
         if (ids_[i] == ID_SEPARATOR) continue;

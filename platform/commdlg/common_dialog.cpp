@@ -102,13 +102,6 @@ std::string item_text(HWND dlg, int id) {
     return text;
 }
 
-void show_item(HWND dlg, int id, bool show) {
-    if (HWND item = GetDlgItem(dlg, id)) {
-        ShowWindow(item, show ? SW_SHOWNA : SW_HIDE);
-        EnableWindow(item, show);
-    }
-}
-
 int message(HWND dlg, std::string_view text, UINT type) {
     char title[128] = {};
     GetWindowTextA(dlg, title, sizeof title);

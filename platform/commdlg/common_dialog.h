@@ -68,7 +68,6 @@ class CommonDialog {
 
 // Helpers the dialogs share.
 std::string item_text(HWND dlg, int id);
-void show_item(HWND dlg, int id, bool show);
 int message(HWND dlg, std::string_view text, UINT type);
 bool equal_no_case(std::string_view a, std::string_view b);
 // Copies with truncation; returns false when the text did not fit.

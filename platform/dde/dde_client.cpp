@@ -396,19 +396,6 @@ KVT_API HDDEDATA WINAPI DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV h
     return reinterpret_cast<HDDEDATA>(uintptr_t(1));
 }
 
-KVT_API BOOL WINAPI DdeAbandonTransaction(DWORD idInst, HCONV hConv, DWORD idTransaction) {
-    auto instance = owned_instance(idInst);
-    if (!instance) return FALSE;
-    for (auto& [handle, conv] : instance->conversations) {
-        if (hConv && hconv_of(handle) != hConv) continue;
-        if (idTransaction == 0)
-            conv->transactions.clear();
-        else if (!conv->transactions.erase(idTransaction) && hConv)
-            return fail(*instance, DMLERR_UNFOUND_QUEUE_ID, FALSE);
-    }
-    return TRUE;
-}
-
 KVT_API UINT WINAPI DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, PCONVINFO pConvInfo) {
     auto conv = find_conversation(hConv);
     if (!conv) return 0;
@@ -447,13 +434,6 @@ KVT_API UINT WINAPI DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, PCONVINFO
     std::memcpy(pConvInfo, &info, size);
     pConvInfo->cb = size;
     return size;
-}
-
-KVT_API BOOL WINAPI DdeSetUserHandle(HCONV hConv, DWORD id, DWORD_PTR hUser) {
-    auto conv = find_conversation(hConv);
-    if (!conv) return FALSE;
-    conv->user = hUser;
-    return TRUE;
 }
 
 } // extern "C"

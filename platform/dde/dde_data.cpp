@@ -62,23 +62,6 @@ KVT_API HDDEDATA WINAPI DdeCreateDataHandle(DWORD idInst, LPBYTE pSrc, DWORD cb,
     return data;
 }
 
-KVT_API HDDEDATA WINAPI DdeAddData(HDDEDATA hData, LPBYTE pSrc, DWORD cb, DWORD cbOff) {
-    auto data = find_data(hData);
-    if (!data) return nullptr;
-    if (!pSrc && cb) {
-        set_error(data.get(), DMLERR_INVALIDPARAMETER);
-        return nullptr;
-    }
-    uint64_t end = uint64_t(cbOff) + cb;
-    if (end > max_data_size) {
-        set_error(data.get(), DMLERR_MEMORY_ERROR);
-        return nullptr;
-    }
-    if (end > data->bytes.size()) data->bytes.resize(size_t(end));
-    if (cb) std::memcpy(data->bytes.data() + cbOff, pSrc, cb);
-    return hData;
-}
-
 KVT_API DWORD WINAPI DdeGetData(HDDEDATA hData, LPBYTE pDst, DWORD cbMax, DWORD cbOff) {
     auto data = find_data(hData);
     if (!data) return 0;
@@ -91,19 +74,6 @@ KVT_API DWORD WINAPI DdeGetData(HDDEDATA hData, LPBYTE pDst, DWORD cbMax, DWORD 
     DWORD count = std::min(cbMax, size - cbOff);
     if (count) std::memcpy(pDst, data->bytes.data() + cbOff, count);
     return count;
-}
-
-KVT_API LPBYTE WINAPI DdeAccessData(HDDEDATA hData, LPDWORD pcbDataSize) {
-    auto data = find_data(hData);
-    if (!data) return nullptr;
-    if (pcbDataSize) *pcbDataSize = DWORD(data->bytes.size());
-    // A buffer of no bytes still needs an address the caller may hold.
-    if (data->bytes.empty()) data->bytes.reserve(1);
-    return data->bytes.data();
-}
-
-KVT_API BOOL WINAPI DdeUnaccessData(HDDEDATA hData) {
-    return find_data(hData) ? TRUE : FALSE;
 }
 
 KVT_API BOOL WINAPI DdeFreeDataHandle(HDDEDATA hData) {

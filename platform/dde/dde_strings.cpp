@@ -46,16 +46,6 @@ KVT_API BOOL WINAPI DdeFreeStringHandle(DWORD idInst, HSZ hsz) {
     return TRUE;
 }
 
-KVT_API BOOL WINAPI DdeKeepStringHandle(DWORD idInst, HSZ hsz) {
-    auto instance = find_instance(idInst);
-    if (!instance) return FALSE;
-    uint32_t atom = atom_of(hsz);
-    char name[256];
-    if (atom < 0xC000 || atom > 0xFFFF || GlobalGetAtomNameA(ATOM(atom), name, sizeof name) == 0)
-        return fail(*instance, DMLERR_INVALIDPARAMETER, FALSE);
-    return GlobalAddAtomA(name) == ATOM(atom) ? TRUE : FALSE;
-}
-
 KVT_API DWORD WINAPI DdeQueryStringA(DWORD idInst, HSZ hsz, LPSTR psz, DWORD cchMax,
                                      int iCodePage) {
     auto instance = find_instance(idInst);
@@ -75,12 +65,6 @@ KVT_API DWORD WINAPI DdeQueryStringA(DWORD idInst, HSZ hsz, LPSTR psz, DWORD cch
     std::memcpy(psz, name, copied);
     psz[copied] = '\0';
     return copied;
-}
-
-KVT_API int WINAPI DdeCmpStringHandles(HSZ hsz1, HSZ hsz2) {
-    uintptr_t a = reinterpret_cast<uintptr_t>(hsz1);
-    uintptr_t b = reinterpret_cast<uintptr_t>(hsz2);
-    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 } // extern "C"

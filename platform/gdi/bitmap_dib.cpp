@@ -1,5 +1,5 @@
 // Bitmap objects and device-independent bitmaps: creation, DIB sections, GetDIBits and
-// SetDIBits, StretchDIBits and SetDIBitsToDevice, and the bitmap bit copies.
+// SetDIBits and SetDIBitsToDevice, and the bitmap bit copies.
 #include "bitmap_dib.h"
 
 #include "blit_rop.h"
@@ -353,14 +353,6 @@ KVT_API HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bit
     return insert_as<HBITMAP>(bitmap);
 }
 
-KVT_API HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bm) {
-    if (!bm) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
-}
-
 KVT_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
     if (width == 0 || height == 0) return CreateBitmap(1, 1, 1, 1, nullptr);
     return CreateBitmap(width, height, 1, compatible_is_monochrome(hdc) ? 1 : 32, nullptr);
@@ -491,26 +483,6 @@ KVT_API int WINAPI SetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, co
     return int(lines);
 }
 
-KVT_API int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy,
-                                 int swidth, int sheight, const void* bits, const BITMAPINFO* info,
-                                 UINT usage, DWORD rop) {
-    auto dc = find_dc(hdc);
-    DibFormat format = read_dib_format(info, usage);
-    if (!dc || !format.valid || !bits) {
-        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    std::vector<uint32_t> pixels(size_t(format.width) * size_t(format.height));
-    dib_to_pixels(format, static_cast<const uint8_t*>(bits), 0, UINT(format.height), pixels.data(),
-                  int(format.width));
-    BlitSource source;
-    source.pixels = Canvas{pixels.data(), int(format.width), int(format.width), int(format.height)};
-    // Source y counts from the bottom of a bottom-up DIB.
-    int top = format.top_down ? sy : int(format.height) - sy - sheight;
-    if (!blit(*dc, x, y, width, height, &source, sx, top, swidth, sheight, rop)) return 0;
-    return sheight;
-}
-
 KVT_API int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sx,
                                      int sy, UINT start, UINT lines, const void* bits,
                                      const BITMAPINFO* info, UINT usage) {
@@ -532,47 +504,6 @@ KVT_API int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD h
               SRCCOPY))
         return 0;
     return int(lines);
-}
-
-KVT_API LONG WINAPI GetBitmapBits(HBITMAP handle, LONG size, LPVOID bits) {
-    auto bitmap = find_bitmap(handle);
-    if (!bitmap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    size_t stride = ddb_stride(bitmap->width, bitmap->bits_pixel == 1 ? 1 : 32);
-    size_t total = stride * size_t(bitmap->height);
-    if (!bits) return LONG(total);
-    prepare_read(*bitmap);
-    cairo_surface_flush(bitmap->surface);
-    auto* out = static_cast<uint8_t*>(bits);
-    size_t limit = std::min(total, size_t(std::max<LONG>(0, size)));
-    std::memset(out, 0, limit);
-    for (int y = 0; y < bitmap->height && size_t(y + 1) * stride <= limit; ++y) {
-        uint8_t* dst = out + size_t(y) * stride;
-        const uint32_t* src = bitmap->row(y);
-        for (int x = 0; x < bitmap->width; ++x) {
-            if (bitmap->bits_pixel == 1) {
-                if (src[x] & 0xFFFFFF) dst[x / 8] |= uint8_t(0x80 >> (x % 8));
-            } else {
-                uint32_t p = src[x] & 0xFFFFFF;
-                std::memcpy(dst + x * 4, &p, 4);
-            }
-        }
-    }
-    return LONG(limit);
-}
-
-KVT_API LONG WINAPI SetBitmapBits(HBITMAP handle, DWORD size, const void* bits) {
-    auto bitmap = find_bitmap(handle);
-    if (!bitmap || !bits) {
-        SetLastError(bitmap ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    if (bitmap->dib_section) return 0;
-    ddb_to_pixels(*bitmap, static_cast<const uint8_t*>(bits), size);
-    return LONG(std::min<size_t>(size, ddb_stride(bitmap->width, bitmap->bits_pixel) *
-                                           size_t(bitmap->height)));
 }
 
 KVT_API BOOL WINAPI GdiFlush(void) {

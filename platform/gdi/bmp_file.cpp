@@ -5,8 +5,6 @@
 #include "win/kernel/errors.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace kvt::gdi {
 namespace {
@@ -104,25 +102,6 @@ HBITMAP decode_bmp(std::span<const uint8_t> file) {
         return invalid();
     return decode_parts(dib.subspan(0, header.bfOffBits - sizeof header),
                         file.subspan(header.bfOffBits));
-}
-
-bool write_bmp_file(const std::string& linux_path, HBITMAP bitmap, int bit_count) {
-    std::vector<uint8_t> bytes = encode_bmp(bitmap, bit_count);
-    if (bytes.empty()) return false;
-    std::ofstream out(linux_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-HBITMAP read_bmp_file(const std::string& linux_path) {
-    std::ifstream in(linux_path, std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    return decode_bmp(bytes);
 }
 
 } // namespace kvt::gdi

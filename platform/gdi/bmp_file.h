@@ -1,5 +1,5 @@
 // BMP files: encoding a bitmap as a file image and decoding one (for LoadBitmap's
-// resources and for tests), with every header field checked before it is trusted.
+// resources), with every header field checked before it is trusted.
 #pragma once
 
 #include "win/gdi.h"
@@ -19,8 +19,5 @@ HBITMAP decode_bmp(std::span<const uint8_t> file);
 
 // A bitmap from a packed DIB (BITMAPINFO and bits, as in a bitmap resource).
 HBITMAP decode_packed_dib(std::span<const uint8_t> dib);
-
-bool write_bmp_file(const std::string& linux_path, HBITMAP bitmap, int bit_count);
-HBITMAP read_bmp_file(const std::string& linux_path);
 
 } // namespace kvt::gdi

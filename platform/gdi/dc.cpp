@@ -258,13 +258,6 @@ HDC create_surface_dc(cairo_surface_t* surface, POINT origin, const Region& visi
     return handle_of(dc);
 }
 
-BOOL set_surface_dc_geometry(HDC handle, POINT origin, const Region& visible) {
-    auto dc = find_dc(handle);
-    if (!dc || dc->dc_kind == DcKind::memory) return FALSE;
-    dc->set_target(dc->surface(), origin, visible);
-    return TRUE;
-}
-
 std::vector<RECT> release_surface_dc(HDC handle) {
     auto dc = find_dc(handle);
     if (!dc) return {};
@@ -471,9 +464,6 @@ KVT_API UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
         return std::exchange(dc.state.text_align, align & TA_MASK);
     });
 }
-KVT_API UINT WINAPI GetTextAlign(HDC hdc) {
-    return with_dc(hdc, UINT(GDI_ERROR), [](DeviceContext& dc) { return dc.state.text_align; });
-}
 
 KVT_API int WINAPI SetROP2(HDC hdc, int rop2) {
     if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
@@ -483,84 +473,12 @@ KVT_API int WINAPI SetROP2(HDC hdc, int rop2) {
     return with_dc(hdc, 0,
                    [rop2](DeviceContext& dc) { return std::exchange(dc.state.rop2, rop2); });
 }
-KVT_API int WINAPI GetROP2(HDC hdc) {
-    return with_dc(hdc, 0, [](DeviceContext& dc) { return dc.state.rop2; });
-}
-
-KVT_API int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-    if (mode < BLACKONWHITE || mode > HALFTONE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return with_dc(
-        hdc, 0, [mode](DeviceContext& dc) { return std::exchange(dc.state.stretch_mode, mode); });
-}
-KVT_API int WINAPI GetStretchBltMode(HDC hdc) {
-    return with_dc(hdc, 0, [](DeviceContext& dc) { return dc.state.stretch_mode; });
-}
-
-KVT_API int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-    if (mode != ALTERNATE && mode != WINDING) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return with_dc(
-        hdc, 0, [mode](DeviceContext& dc) { return std::exchange(dc.state.poly_fill_mode, mode); });
-}
-KVT_API int WINAPI GetPolyFillMode(HDC hdc) {
-    return with_dc(hdc, 0, [](DeviceContext& dc) { return dc.state.poly_fill_mode; });
-}
-
-KVT_API int WINAPI SetMapMode(HDC hdc, int mode) {
-    // Only MM_TEXT is drawn as such; the others are kept but map one unit to one pixel.
-    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return with_dc(hdc, 0,
-                   [mode](DeviceContext& dc) { return std::exchange(dc.state.map_mode, mode); });
-}
-KVT_API int WINAPI GetMapMode(HDC hdc) {
-    return with_dc(hdc, 0, [](DeviceContext& dc) { return dc.state.map_mode; });
-}
-
-KVT_API int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
-    return with_dc(hdc, int(0x80000000), [extra](DeviceContext& dc) {
-        return std::exchange(dc.state.char_extra, extra);
-    });
-}
-KVT_API int WINAPI GetTextCharacterExtra(HDC hdc) {
-    return with_dc(hdc, int(0x80000000), [](DeviceContext& dc) { return dc.state.char_extra; });
-}
 
 KVT_API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
     return set_origin(hdc, &DcState::window_org, x, y, false, previous);
 }
-KVT_API BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-    return set_origin(hdc, &DcState::window_org, dx, dy, true, previous);
-}
-KVT_API BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT origin) {
-    return with_dc(hdc, FALSE, [origin](DeviceContext& dc) -> BOOL {
-        if (!origin) return FALSE;
-        *origin = dc.state.window_org;
-        return TRUE;
-    });
-}
 KVT_API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
     return set_origin(hdc, &DcState::viewport_org, x, y, false, previous);
-}
-KVT_API BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-    return set_origin(hdc, &DcState::viewport_org, dx, dy, true, previous);
-}
-KVT_API BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT origin) {
-    return with_dc(hdc, FALSE, [origin](DeviceContext& dc) -> BOOL {
-        if (!origin) return FALSE;
-        *origin = dc.state.viewport_org;
-        return TRUE;
-    });
-}
-KVT_API BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-    return set_origin(hdc, &DcState::brush_org, x, y, false, previous);
 }
 
 KVT_API BOOL WINAPI DPtoLP(HDC hdc, LPPOINT points, int count) {
@@ -568,15 +486,6 @@ KVT_API BOOL WINAPI DPtoLP(HDC hdc, LPPOINT points, int count) {
         for (int i = 0; points && i < count; ++i) {
             points[i].x += dc.state.window_org.x - dc.state.viewport_org.x;
             points[i].y += dc.state.window_org.y - dc.state.viewport_org.y;
-        }
-        return TRUE;
-    });
-}
-KVT_API BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
-    return with_dc(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
-        for (int i = 0; points && i < count; ++i) {
-            points[i].x += dc.state.viewport_org.x - dc.state.window_org.x;
-            points[i].y += dc.state.viewport_org.y - dc.state.window_org.y;
         }
         return TRUE;
     });

@@ -235,10 +235,6 @@ KVT_API BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     return TRUE;
 }
 
-KVT_API BOOL WINAPI UnrealizeObject(HGDIOBJ handle) {
-    return find_object(handle) ? TRUE : FALSE;
-}
-
 KVT_API int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer) {
     auto object = find_object(handle);
     if (!object) {

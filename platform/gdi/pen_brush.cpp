@@ -84,11 +84,6 @@ KVT_API HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     return CreateBrushIndirect(&log);
 }
 
-KVT_API HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color) {
-    LOGBRUSH log{BS_HATCHED, color, ULONG_PTR(hatch)};
-    return CreateBrushIndirect(&log);
-}
-
 KVT_API HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap) {
     LOGBRUSH log{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(bitmap)};
     return CreateBrushIndirect(&log);
@@ -119,21 +114,6 @@ KVT_API HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE handle, BOOL background)
 // A true-colour surface needs no realisation: no entry ever changes the system palette.
 KVT_API UINT WINAPI RealizePalette(HDC hdc) {
     return find_dc(hdc) ? 0 : UINT(GDI_ERROR);
-}
-
-KVT_API UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count,
-                                      LPPALETTEENTRY entries) {
-    auto palette = find_as<Palette>(handle, ObjectKind::palette);
-    if (!palette) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    UINT size = UINT(palette->entries.size());
-    if (!entries) return size;
-    if (start >= size) return 0;
-    UINT n = std::min(count, size - start);
-    std::copy_n(palette->entries.begin() + start, n, entries);
-    return n;
 }
 
 } // extern "C"

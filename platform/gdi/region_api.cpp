@@ -61,14 +61,6 @@ KVT_API HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
     return insert_as<HRGN>(std::make_shared<RegionObject>(Region(r)));
 }
 
-KVT_API HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return CreateRectRgn(int(rect->left), int(rect->top), int(rect->right), int(rect->bottom));
-}
-
 KVT_API HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
     if (!points || count < 0 || (fill_mode != ALTERNATE && fill_mode != WINDING)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -77,14 +69,6 @@ KVT_API HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int fill_mo
     auto mode = fill_mode == WINDING ? Region::FillMode::winding : Region::FillMode::alternate;
     Region region = Region::from_polygon(std::span(points, size_t(count)), mode);
     return insert_as<HRGN>(std::make_shared<RegionObject>(std::move(region)));
-}
-
-KVT_API BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
-    auto region = find_region(handle);
-    if (!region) return fail_handle();
-    region->region = Region(RECT{std::min(left, right), std::min(top, bottom),
-                                 std::max(left, right), std::max(top, bottom)});
-    return TRUE;
 }
 
 KVT_API int WINAPI CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
@@ -119,13 +103,6 @@ KVT_API int WINAPI CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
     return complexity(d->region);
 }
 
-KVT_API int WINAPI OffsetRgn(HRGN handle, int dx, int dy) {
-    auto region = find_region(handle);
-    if (!region) return fail_handle();
-    region->region.offset(dx, dy);
-    return complexity(region->region);
-}
-
 KVT_API int WINAPI GetRgnBox(HRGN handle, LPRECT rect) {
     auto region = find_region(handle);
     if (!region) return fail_handle();
@@ -137,21 +114,9 @@ KVT_API int WINAPI GetRgnBox(HRGN handle, LPRECT rect) {
     return complexity(region->region);
 }
 
-KVT_API BOOL WINAPI EqualRgn(HRGN a, HRGN b) {
-    auto ra = find_region(a);
-    auto rb = find_region(b);
-    if (!ra || !rb) return fail_handle();
-    return ra->region == rb->region;
-}
-
 KVT_API BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
     auto region = find_region(handle);
     return region && region->region.contains(x, y);
-}
-
-KVT_API BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
-    auto region = find_region(handle);
-    return region && rect && region->region.intersects(*rect);
 }
 
 KVT_API int WINAPI ExtSelectClipRgn(HDC hdc, HRGN handle, int mode) {
@@ -183,15 +148,6 @@ KVT_API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int 
     return combine_clip(*dc, &region, RGN_AND);
 }
 
-KVT_API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    auto dc = find_dc(hdc);
-    if (!dc) return ERROR;
-    RECT r = dc->to_surface(RECT{left, top, right, bottom});
-    Region region(r);
-    region.offset(-dc->origin().x, -dc->origin().y);
-    return combine_clip(*dc, &region, RGN_DIFF);
-}
-
 KVT_API int WINAPI GetClipBox(HDC hdc, LPRECT rect) {
     auto dc = find_dc(hdc);
     if (!dc) return ERROR;
@@ -206,29 +162,6 @@ KVT_API int WINAPI GetClipBox(HDC hdc, LPRECT rect) {
     *rect = RECT{b.left - zero.x, b.top - zero.y, b.right - zero.x, b.bottom - zero.y};
     if (clip.empty()) *rect = RECT{0, 0, 0, 0};
     return complexity(clip);
-}
-
-KVT_API int WINAPI GetClipRgn(HDC hdc, HRGN handle) {
-    auto dc = find_dc(hdc);
-    if (!dc) return -1;
-    auto region = find_region(handle);
-    if (!region) return fail_handle() - 1;
-    if (!dc->state.clip) return 0;
-    region->region = *dc->state.clip;
-    return 1;
-}
-
-KVT_API BOOL WINAPI PtVisible(HDC hdc, int x, int y) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    POINT p = dc->to_surface(x, y);
-    return dc->clip().contains(p);
-}
-
-KVT_API BOOL WINAPI RectVisible(HDC hdc, const RECT* rect) {
-    auto dc = find_dc(hdc);
-    if (!dc || !rect) return FALSE;
-    return dc->clip().intersects(dc->to_surface(*rect));
 }
 
 } // extern "C"

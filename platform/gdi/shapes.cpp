@@ -167,16 +167,6 @@ KVT_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
     return TRUE;
 }
 
-KVT_API BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count) {
-    auto dc = find_dc(hdc);
-    if (!dc || !points) return FALSE;
-    std::vector<POINT> all{dc->state.position};
-    all.insert(all.end(), points, points + count);
-    if (count == 0) return TRUE;
-    dc->state.position = points[count - 1];
-    return Polyline(hdc, all.data(), int(all.size()));
-}
-
 KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
@@ -359,53 +349,6 @@ KVT_API BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH handle) {
     PixelAccess access(*dc);
     if (!access.ok()) return TRUE;
     const Region area = logical_region_on_surface(*dc, rgn->region);
-    access.drawn(bounds_of(area));
-    return fill_with_brush(*dc, access.canvas, area, *brush, R2_COPYPEN);
-}
-
-KVT_API BOOL WINAPI PaintRgn(HDC hdc, HRGN region) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    return FillRgn(hdc, region, static_cast<HBRUSH>(dc->state.brush.handle()));
-}
-
-KVT_API BOOL WINAPI InvertRgn(HDC hdc, HRGN region) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    auto rgn = find_region(region);
-    if (!rgn) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    PixelAccess access(*dc);
-    if (!access.ok()) return TRUE;
-    const Region area = logical_region_on_surface(*dc, rgn->region);
-    access.drawn(bounds_of(area));
-    fill_region(access.canvas, dc->clip(), area, PaintSource{}, R2_NOT);
-    return TRUE;
-}
-
-KVT_API BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH handle, int width, int height) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    auto rgn = find_region(region);
-    auto brush = resolve_brush(handle);
-    if (!rgn || !brush || width <= 0 || height <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const Region& r = rgn->region;
-    Region inner = r.intersected(r.offsetted(width, 0))
-                       .intersected(r.offsetted(-width, 0))
-                       .intersected(r.offsetted(0, height))
-                       .intersected(r.offsetted(0, -height));
-    if (vector_target(*dc)) {
-        vector_fill(*dc, logical_region_on_surface(*dc, r.subtracted(inner)), *brush);
-        return TRUE;
-    }
-    PixelAccess access(*dc);
-    if (!access.ok()) return TRUE;
-    const Region area = logical_region_on_surface(*dc, r.subtracted(inner));
     access.drawn(bounds_of(area));
     return fill_with_brush(*dc, access.canvas, area, *brush, R2_COPYPEN);
 }

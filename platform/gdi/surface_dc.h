@@ -14,9 +14,6 @@ namespace kvt::gdi {
 // coordinates). The surface must outlive the DC; the DC holds a reference to it.
 HDC create_surface_dc(cairo_surface_t* surface, POINT origin, const Region& visible);
 
-// Changes where a surface DC draws (the window moved, or its visible part changed).
-BOOL set_surface_dc_geometry(HDC dc, POINT origin, const Region& visible);
-
 // Frees a DC made by create_surface_dc, restoring its selected objects' references; hands
 // back the parts of the surface it drew on (surface coordinates, a few rectangles).
 std::vector<RECT> release_surface_dc(HDC dc);

@@ -198,14 +198,4 @@ std::string from_utf8(std::string_view utf8, UINT code_page) {
     return out;
 }
 
-std::string ansi_to_utf8(std::string_view text) {
-    UINT cp = ansi_code_page();
-    return cp == code_page_utf8 ? std::string(text) : to_utf8(text, cp);
-}
-
-std::string utf8_to_ansi(std::string_view utf8) {
-    UINT cp = ansi_code_page();
-    return cp == code_page_utf8 ? std::string(utf8) : from_utf8(utf8, cp);
-}
-
 } // namespace kvt

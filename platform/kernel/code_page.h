@@ -38,7 +38,5 @@ std::string to_utf8(std::string_view text, UINT code_page);
 std::string from_utf8(std::string_view utf8, UINT code_page);
 
 // The ANSI code page's text as UTF-8 and back (identity under the default UTF-8).
-std::string ansi_to_utf8(std::string_view text);
-std::string utf8_to_ansi(std::string_view utf8);
 
 } // namespace kvt

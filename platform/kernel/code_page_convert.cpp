@@ -113,23 +113,6 @@ KVT_API UINT WINAPI GetOEMCP(void) {
     return kvt::oem_code_page();
 }
 
-KVT_API BOOL WINAPI IsValidCodePage(UINT code_page) {
-    return code_page == code_page_utf8 || code_page == kvt::code_page_1252 ||
-           code_page == kvt::code_page_437;
-}
-
-KVT_API BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
-    auto cp = kvt::resolve_code_page(code_page);
-    if (!cp || !info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *info = {};
-    info->MaxCharSize = *cp == code_page_utf8 ? 4 : 1;
-    info->DefaultChar[0] = '?';
-    return TRUE;
-}
-
 KVT_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source,
                                        int source_length, LPWSTR target, int target_length) {
     auto cp = kvt::resolve_code_page(code_page);

@@ -118,7 +118,6 @@ bool dos_pattern_matches_everything(std::string_view pattern);
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The code points a name is compared by: equal for exactly the names that compare equal.
-std::u32string case_folded(std::string_view name);
 
 // The same as bytes, for keys: equal for exactly the names that compare equal. An ASCII name
 // is its own lower-case form, so that a short name's key needs no memory of its own.

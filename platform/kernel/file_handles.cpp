@@ -498,14 +498,6 @@ KVT_API DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distance
     return DWORD(ULONGLONG(*moved) & 0xFFFFFFFF);
 }
 
-KVT_API BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance,
-                                     PLARGE_INTEGER new_pointer, DWORD method) {
-    std::optional<LONGLONG> moved = move_pointer(handle, distance.QuadPart, method);
-    if (!moved) return FALSE;
-    if (new_pointer) new_pointer->QuadPart = *moved;
-    return TRUE;
-}
-
 KVT_API BOOL WINAPI GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
     int fd = file_descriptor(handle);
     if (fd < 0) return FALSE;
@@ -644,10 +636,6 @@ KVT_API BOOL WINAPI UnlockFile(HANDLE handle, DWORD offset_low, DWORD offset_hig
     }
     SetLastError(ERROR_NOT_LOCKED);
     return FALSE;
-}
-
-KVT_API UINT WINAPI SetHandleCount(UINT number) {
-    return number;
 }
 
 } // extern "C"

@@ -147,10 +147,6 @@ class WildcardMatcher {
 
 } // namespace
 
-std::u32string case_folded(std::string_view name) {
-    return folded(name);
-}
-
 // A code point below 0x80 is its byte; any other is a marker byte that no such code point has
 // and its three bytes, so that no two sequences of code points share a key.
 std::string case_folded_key(std::string_view name) {

@@ -100,22 +100,4 @@ KVT_API BOOL WINAPI CloseHandle(HANDLE handle) {
     }
     return TRUE;
 }
-
-KVT_API BOOL WINAPI DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process,
-                                    LPHANDLE target, DWORD access, BOOL inherit, DWORD options) {
-    auto self = reinterpret_cast<HANDLE>(current_process_pseudo);
-    if (source_process != self || target_process != self) {
-        SetLastError(ERROR_NOT_SUPPORTED); // handles do not cross processes
-        return FALSE;
-    }
-    auto object = kvt::object_from_handle(source);
-    if (!object) return FALSE;
-    if (target) {
-        HANDLE copy = kvt::insert_handle(object);
-        if (!copy) return FALSE;
-        *target = copy;
-    }
-    if (options & DUPLICATE_CLOSE_SOURCE) CloseHandle(source);
-    return TRUE;
-}
 }

@@ -311,33 +311,4 @@ KVT_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
     ::munmap(const_cast<void*>(lpBaseAddress), length);
     return TRUE;
 }
-
-KVT_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
-    auto address = reinterpret_cast<uintptr_t>(lpBaseAddress);
-    uintptr_t start, end;
-    {
-        std::lock_guard lock(kvt::views().mutex);
-        auto& by_base = kvt::views().by_base;
-        auto it = by_base.upper_bound(address);
-        if (it == by_base.begin()) {
-            SetLastError(ERROR_INVALID_ADDRESS);
-            return FALSE;
-        }
-        --it;
-        uintptr_t view_end = it->first + it->second;
-        if (address >= view_end) {
-            SetLastError(ERROR_INVALID_ADDRESS);
-            return FALSE;
-        }
-        start = address & ~uintptr_t(::sysconf(_SC_PAGESIZE) - 1);
-        end = dwNumberOfBytesToFlush == 0 || dwNumberOfBytesToFlush > view_end - address
-                  ? view_end
-                  : address + dwNumberOfBytesToFlush;
-    }
-    if (::msync(reinterpret_cast<void*>(start), end - start, MS_SYNC) != 0) {
-        kvt::set_last_error_from_errno();
-        return FALSE;
-    }
-    return TRUE;
-}
 }

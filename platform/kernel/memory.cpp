@@ -345,16 +345,7 @@ KVT_API LPVOID WINAPI LocalLock(HLOCAL handle) {
 KVT_API BOOL WINAPI LocalUnlock(HLOCAL handle) {
     return unlock_block(handle);
 }
-KVT_API SIZE_T WINAPI LocalSize(HLOCAL handle) {
-    return size_of_block(handle);
-}
-KVT_API HLOCAL WINAPI LocalHandle(LPCVOID pointer) {
-    return handle_of_pointer(pointer);
-}
 KVT_API HLOCAL WINAPI LocalFree(HLOCAL handle) {
     return free_block(handle);
-}
-KVT_API UINT WINAPI LocalFlags(HLOCAL handle) {
-    return flags_of_block(handle, LMEM_DISCARDABLE);
 }
 }

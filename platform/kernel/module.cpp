@@ -451,12 +451,4 @@ KVT_API DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
 }
-
-KVT_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE handle) {
-    if (!registry().modules.get(reinterpret_cast<uintptr_t>(handle))) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE; // thread notifications are never sent
-}
 }

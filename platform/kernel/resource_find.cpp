@@ -273,11 +273,6 @@ KVT_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
     return found ? found->entry->size : 0;
 }
 
-KVT_API BOOL WINAPI FreeResource(HGLOBAL hResData) {
-    // Resources are part of the module's image and stay until it is unloaded.
-    return FALSE;
-}
-
 KVT_API BOOL WINAPI EnumResourceTypesA(HMODULE hModule, ENUMRESTYPEPROCA lpEnumFunc,
                                        LONG_PTR lParam) {
     HMODULE module = resolve_module(hModule);

@@ -179,15 +179,6 @@ KVT_API DWORD WINAPI GetLengthSid(PSID pSid) {
     return IsValidSid(pSid) ? DWORD(sid_header + 4 * sid_bytes(pSid)[1]) : 0;
 }
 
-KVT_API BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2) {
-    if (!IsValidSid(pSid1) || !IsValidSid(pSid2)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    DWORD length = GetLengthSid(pSid1);
-    return length == GetLengthSid(pSid2) && std::memcmp(pSid1, pSid2, length) == 0;
-}
-
 KVT_API PSID_IDENTIFIER_AUTHORITY WINAPI GetSidIdentifierAuthority(PSID pSid) {
     return reinterpret_cast<PSID_IDENTIFIER_AUTHORITY>(static_cast<BYTE*>(pSid) + 2);
 }

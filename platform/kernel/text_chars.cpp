@@ -151,7 +151,4 @@ KVT_API BOOL WINAPI IsCharLowerA(CHAR ch) {
 KVT_API BOOL WINAPI IsDBCSLeadByte(BYTE) {
     return FALSE;
 }
-KVT_API BOOL WINAPI IsDBCSLeadByteEx(UINT, BYTE) {
-    return FALSE;
-}
 }

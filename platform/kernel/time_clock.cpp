@@ -23,18 +23,6 @@ KVT_API ULONGLONG WINAPI GetTickCount64(void) {
     return kvt::clock::monotonic_ms();
 }
 
-KVT_API BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* counter) {
-    if (!counter) return FALSE;
-    counter->QuadPart = LONGLONG(kvt::clock::monotonic_ns() / 100);
-    return TRUE;
-}
-
-KVT_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    if (!frequency) return FALSE;
-    frequency->QuadPart = performance_frequency;
-    return TRUE;
-}
-
 KVT_API void WINAPI Sleep(DWORD ms) {
     if (ms == 0) {
         ::sched_yield();
@@ -46,10 +34,5 @@ KVT_API void WINAPI Sleep(DWORD ms) {
     timespec rest{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
-}
-
-KVT_API DWORD WINAPI SleepEx(DWORD ms, BOOL alertable) {
-    Sleep(ms);
-    return 0;
 }
 }

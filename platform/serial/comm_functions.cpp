@@ -149,15 +149,6 @@ KVT_API BOOL WINAPI SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
     });
 }
 
-KVT_API BOOL WINAPI SetupComm(HANDLE handle, DWORD in_queue, DWORD out_queue) {
-    return with_port(handle, [&](CommPort& port) {
-        // The driver's queues have their own sizes; the asked ones are kept for the caller.
-        if (in_queue) port.in_queue_size = in_queue;
-        if (out_queue) port.out_queue_size = out_queue;
-        return true;
-    });
-}
-
 KVT_API BOOL WINAPI EscapeCommFunction(HANDLE handle, DWORD function) {
     return with_port(handle, [&](CommPort& port) {
         switch (function) {
@@ -282,20 +273,6 @@ KVT_API BOOL WINAPI ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat
             status->fDsrHold = port.dcb.fOutxDsrFlow && !(*lines & MS_DSR_ON);
         }
         return true;
-    });
-}
-
-KVT_API BOOL WINAPI TransmitCommChar(HANDLE handle, char character) {
-    return with_port(handle, [&](CommPort& port) {
-        ssize_t n;
-        do {
-            n = ::write(port.fd, &character, 1);
-        } while (n < 0 && errno == EINTR);
-        if (n == 1) {
-            port.wrote(1);
-            return true;
-        }
-        return n < 0 && errno != EAGAIN ? fail_from_errno() : fail(ERROR_TIMEOUT);
     });
 }
 

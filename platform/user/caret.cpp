@@ -155,19 +155,9 @@ KVT_API UINT WINAPI GetCaretBlinkTime(void) {
     return blink_time;
 }
 
-KVT_API BOOL WINAPI SetCaretBlinkTime(UINT uMSeconds) {
-    blink_time = uMSeconds;
-    if (caret.timer) restart_blinking();
-    return TRUE;
-}
-
 } // extern "C"
 
 namespace kvt::user {
-
-bool caret_visible(HWND hwnd) {
-    return caret.owner == hwnd && caret.hide_count == 0;
-}
 
 void destroy_caret_of(HWND hwnd) {
     if (hwnd && caret.owner == hwnd) destroy_caret();

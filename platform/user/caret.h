@@ -6,7 +6,6 @@
 namespace kvt::user {
 
 // Whether the caret is showing now in the window.
-bool caret_visible(HWND hwnd);
 
 // Destroys the caret when the window owns it: a destroyed window takes its caret with it.
 void destroy_caret_of(HWND hwnd);

@@ -56,15 +56,6 @@ void move_cursor_to(POINT pt) {
     state().pos = clip_point(state(), pt);
 }
 
-CursorShape current_cursor_shape() {
-    HCURSOR current;
-    {
-        std::lock_guard lock(state().mutex);
-        current = state().current;
-    }
-    return cursor_shape(current);
-}
-
 } // namespace kvt::user
 
 using namespace kvt::user;
@@ -116,18 +107,6 @@ KVT_API BOOL WINAPI ClipCursor(const RECT* lpRect) {
     }
     s.pos = clip_point(s, s.pos);
     return TRUE;
-}
-
-KVT_API BOOL WINAPI GetClipCursor(LPRECT lpRect) {
-    if (!lpRect) return FALSE;
-    std::lock_guard lock(state().mutex);
-    *lpRect = state().clipped ? state().clip : screen_rect();
-    return TRUE;
-}
-
-KVT_API int WINAPI ShowCursor(BOOL bShow) {
-    std::lock_guard lock(state().mutex);
-    return bShow ? ++state().show_count : --state().show_count;
 }
 
 } // extern "C"

@@ -12,6 +12,5 @@ void move_cursor_to(POINT pt);
 
 // The shape of the cursor SetCursor chose, for the display to show (CursorShape::none: an
 // application's cursor, drawn from its image; a null cursor shows as the arrow).
-CursorShape current_cursor_shape();
 
 } // namespace kvt::user

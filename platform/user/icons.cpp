@@ -188,14 +188,6 @@ KVT_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo) {
     return insert_icon(icon);
 }
 
-KVT_API HICON WINAPI CopyIcon(HICON hIcon) {
-    IconPtr icon = find_icon(hIcon);
-    if (!icon) return nullptr;
-    auto copy = std::make_shared<IconObject>(*icon);
-    copy->shared = false;
-    return insert_icon(copy);
-}
-
 KVT_API BOOL WINAPI DestroyIcon(HICON hIcon) {
     IconPtr icon = find_icon(hIcon);
     if (!icon) return FALSE;

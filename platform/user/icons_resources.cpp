@@ -325,10 +325,6 @@ KVT_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int c
     return id;
 }
 
-KVT_API int WINAPI LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon) {
-    return LookupIconIdFromDirectoryEx(presbits, fIcon, 0, 0, LR_DEFAULTSIZE);
-}
-
 KVT_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
                                               DWORD dwVer, int cxDesired, int cyDesired,
                                               UINT Flags) {
@@ -343,11 +339,6 @@ KVT_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, B
     }
     if (Flags & LR_SHARED) icon->shared = true;
     return insert_icon(icon);
-}
-
-KVT_API HICON WINAPI CreateIconFromResource(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
-                                            DWORD dwVer) {
-    return CreateIconFromResourceEx(presbits, dwResSize, fIcon, dwVer, 0, 0, LR_DEFAULTSIZE);
 }
 
 KVT_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {

@@ -216,9 +216,4 @@ KVT_API UINT WINAPI GetDoubleClickTime(void) {
     return kvt::user::double_click_time;
 }
 
-KVT_API BOOL WINAPI SetDoubleClickTime(UINT uInterval) {
-    kvt::user::double_click_time = uInterval ? uInterval : 500;
-    return TRUE;
-}
-
 } // extern "C"

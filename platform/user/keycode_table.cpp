@@ -231,17 +231,4 @@ KVT_API UINT WINAPI MapVirtualKeyA(UINT uCode, UINT uMapType) {
     }
 }
 
-KVT_API int WINAPI ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar,
-                           UINT uFlags) {
-    if (!lpKeyState || !lpChar || (uScanCode & 0x8000)) return 0; // key releases make nothing
-    int ch = kvt::user::character_for_key(uVirtKey, lpKeyState);
-    if (ch == 0) return 0;
-    if (ch < 0) {
-        *lpChar = WORD(-ch);
-        return -1;
-    }
-    *lpChar = WORD(ch);
-    return 1;
-}
-
 } // extern "C"

@@ -1,5 +1,5 @@
 // The one table from X keycodes (evdev code + 8) to set-1 scan codes, the extended bit and
-// virtual keys, and the US layout's characters for TranslateMessage and ToAscii.
+// virtual keys, and the US layout's characters for TranslateMessage.
 #pragma once
 
 #include "win/user.h"

@@ -552,22 +552,9 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHand
                                        fWaitAll ? MWMO_WAITALL : 0);
 }
 
-KVT_API LONG WINAPI GetMessageTime(void) {
-    return current_queue().message_time;
-}
-
-KVT_API DWORD WINAPI GetMessagePos(void) {
-    POINT p = current_queue().message_pos;
-    return DWORD(MAKELONG(p.x, p.y));
-}
-
 KVT_API DWORD WINAPI GetQueueStatus(UINT flags) {
     DWORD status = queue_status(current_queue()) & flags;
     return MAKELONG(status, status);
-}
-
-KVT_API BOOL WINAPI InSendMessage(void) {
-    return !current_queue().serving.empty();
 }
 
 KVT_API BOOL WINAPI ReplyMessage(LRESULT lResult) {

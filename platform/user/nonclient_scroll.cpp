@@ -402,28 +402,4 @@ KVT_API BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
     return TRUE;
 }
 
-KVT_API BOOL WINAPI EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows) {
-    if (wSBflags == SB_CTL) return BOOL(SendMessageA(hWnd, SBM_ENABLE_ARROWS, wArrows, 0));
-    WindowPtr w = find_window(hWnd);
-    if (!w) return FALSE;
-    if (wSBflags != SB_HORZ && wSBflags != SB_VERT && wSBflags != SB_BOTH) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    bool changed = false;
-    {
-        std::lock_guard lock(window_lock());
-        for (int bar : {SB_HORZ, SB_VERT}) {
-            if (wSBflags != SB_BOTH && int(wSBflags) != bar) continue;
-            ScrollBarState* s = state_of(*w, bar);
-            if (s->disabled_arrows != (wArrows & ESB_DISABLE_BOTH)) {
-                s->disabled_arrows = wArrows & ESB_DISABLE_BOTH;
-                changed = true;
-            }
-        }
-    }
-    if (changed) nonclient::redraw_scroll_bar(hWnd, int(wSBflags));
-    return changed ? TRUE : FALSE;
-}
-
 } // extern "C"

@@ -15,12 +15,6 @@ KVT_API BOOL WINAPI SetRectEmpty(LPRECT r) {
     return SetRect(r, 0, 0, 0, 0);
 }
 
-KVT_API BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) {
-    if (!dst || !src) return FALSE;
-    *dst = *src;
-    return TRUE;
-}
-
 KVT_API BOOL WINAPI IsRectEmpty(const RECT* r) {
     return !r || r->right <= r->left || r->bottom <= r->top;
 }

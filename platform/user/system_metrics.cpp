@@ -163,20 +163,4 @@ KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
     return TRUE;
 }
 
-KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD) {
-    // Each top-level window may refuse unless forced; all then hear the outcome.
-    bool agreed = true;
-    LPARAM why = (uFlags & 0x3) == EWX_LOGOFF ? LPARAM(ENDSESSION_LOGOFF) : 0;
-    std::vector<HWND> asked;
-    for (HWND top : top_level_windows()) {
-        asked.push_back(top);
-        if (!send_message(top, WM_QUERYENDSESSION, 0, why) && !(uFlags & EWX_FORCE)) {
-            agreed = false;
-            break;
-        }
-    }
-    for (HWND top : asked) send_message(top, WM_ENDSESSION, agreed ? TRUE : FALSE, why);
-    return agreed ? TRUE : FALSE;
-}
-
 } // extern "C"

@@ -358,13 +358,4 @@ KVT_API DWORD WINAPI SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
     return class_long(*c, nIndex, sizeof(LONG), &value, &wide) ? DWORD(value) : 0;
 }
 
-KVT_API WORD WINAPI GetClassWord(HWND hWnd, int nIndex) {
-    auto c = class_of(hWnd);
-    if (!c) return 0;
-    std::lock_guard lock(window_lock());
-    LONG_PTR value = 0;
-    if (nIndex == GCW_ATOM) return c->atom;
-    return class_long(*c, nIndex, sizeof(WORD), &value, nullptr) ? WORD(value) : 0;
-}
-
 } // extern "C"

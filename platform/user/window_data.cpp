@@ -125,35 +125,6 @@ KVT_API LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
     return LONG(value);
 }
 
-KVT_API WORD WINAPI GetWindowWord(HWND hWnd, int nIndex) {
-    WindowPtr w = find_window(hWnd);
-    LONG_PTR value = 0;
-    if (!w) return 0;
-    if (nIndex < 0) {
-        if (nIndex != GWL_ID) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        window_long(w, nIndex, sizeof(LONG), &value, nullptr);
-        return WORD(value);
-    }
-    if (!window_long(w, nIndex, sizeof(WORD), &value, nullptr)) return 0;
-    return WORD(value);
-}
-
-KVT_API WORD WINAPI SetWindowWord(HWND hWnd, int nIndex, WORD wNewWord) {
-    WindowPtr w = find_window(hWnd);
-    if (!w) return 0;
-    if (nIndex < 0) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    LONG_PTR wide = wNewWord;
-    LONG_PTR value = 0;
-    if (!window_long(w, nIndex, sizeof(WORD), &value, &wide)) return 0;
-    return WORD(value);
-}
-
 KVT_API BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData) {
     WindowPtr w = find_window(hWnd);
     if (!w) return FALSE;

@@ -741,10 +741,6 @@ KVT_API BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu,
     return TRUE;
 }
 
-KVT_API BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
-    return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0);
-}
-
 KVT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
     WindowPtr w = find_window(hWnd);
     if (!w || !lpPoint) return FALSE;

@@ -90,46 +90,6 @@ KVT_API HWND WINAPI GetParent(HWND hWnd) {
     return nullptr;
 }
 
-KVT_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
-    WindowPtr w = find_window(hWndChild);
-    if (!w) return nullptr;
-    if (hWndNewParent == desktop_handle()) hWndNewParent = nullptr;
-    WindowPtr parent;
-    if (hWndNewParent) {
-        parent = find_window(hWndNewParent);
-        if (!parent) return nullptr;
-        // A window cannot become its own descendant.
-        std::lock_guard lock(window_lock());
-        for (WindowPtr up = parent; up; up = peek_window(up->parent))
-            if (up->handle == hWndChild) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return nullptr;
-            }
-    }
-    bool visible = is_visible(hWndChild);
-    if (visible) ShowWindow(hWndChild, SW_HIDE);
-    HWND old;
-    {
-        std::lock_guard lock(window_lock());
-        old = w->parent;
-        if (WindowPtr p = peek_window(old))
-            std::erase(p->children, hWndChild);
-        else
-            std::erase(top_level_order(), hWndChild);
-        w->parent = hWndNewParent;
-        if (parent)
-            parent->children.insert(parent->children.begin(), hWndChild);
-        else
-            top_level_order().insert(top_level_order().begin(), hWndChild);
-        if (!parent && !w->presenter)
-            w->presenter = make_presenter(hWndChild, presented_window(hWndChild, false));
-        fit_surface(*w);
-    }
-    publish_window(*w); // it may have become, or stopped being, a top-level window
-    if (visible) ShowWindow(hWndChild, SW_SHOWNA);
-    return old ? old : desktop_handle();
-}
-
 KVT_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
     WindowPtr w = find_window(hWnd);
     if (!w) return nullptr;
@@ -230,10 +190,6 @@ KVT_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     }
     send_message(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return was_disabled;
-}
-
-KVT_API BOOL WINAPI CloseWindow(HWND hWnd) {
-    return ShowWindow(hWnd, SW_MINIMIZE) || IsWindow(hWnd);
 }
 
 KVT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {

@@ -66,10 +66,16 @@ std::vector<std::string> load_fields(const ScreenFile& screen, const IniFile& an
         std::string value = answers.read(screen.dat_section, std::to_string(field.id), 128);
         std::string_view type = field.type;
         if (is_field_type(type)) {
-            // The system report and the FTP status list are filled by the dialog itself.
-            if (names_equal(type, "SYSINFO") || names_equal(type, "FTPSTAT")) continue;
-            controls.limit_text(field.id, field.max_length);
-            controls.set_text(field.id, value);
+            // A masked field's characters are checked against its mask only when it is left.
+            if (!names_equal(type, "EDITMASK") && !names_equal(type, "DATEMASK"))
+                controls.filter_keys(field.id, field.type);
+            if (names_equal(type, "SYSINFO")) {
+                controls.show_system_report(field.id);
+            } else if (!names_equal(type, "FTPSTAT")) {
+                // The FTP status list is filled by the dialog itself.
+                controls.limit_text(field.id, field.max_length);
+                controls.set_text(field.id, value);
+            }
         } else if (is_text_keyword(type)) {
             if (!value.empty()) controls.set_text(field.id, value);
         } else if (names_equal(type, "RADIO")) {

@@ -34,6 +34,10 @@ class ScreenControls {
     virtual void set_spin_range(std::uint16_t id, int minimum, int maximum) = 0;
     virtual void set_spin_value(std::uint16_t id, int value) = 0;
     virtual int spin_value(std::uint16_t id) = 0;
+    // Edit fields: typed characters checked against the type's character rule.
+    virtual void filter_keys(std::uint16_t id, const std::string& type) = 0;
+    // A SYSINFO field: the system report written afresh and shown in the fixed OEM font.
+    virtual void show_system_report(std::uint16_t id) = 0;
 };
 
 // Fills the controls from [<DatSection>] of the answer file; returns the integrity

@@ -3,6 +3,8 @@
 
 #include "bindings/ftp_status.h"
 #include "bindings/library_names.h"
+#include "bindings/system_report.h"
+#include "controls/keystroke_filter.h"
 #include "controls/mask_cue.h"
 #include "controls/screen_bitmaps.h"
 #include "controls/spin_control.h"
@@ -37,7 +39,9 @@ constexpr std::array<const char*, 36> status_names{
 // The dialog's controls, reached by id.
 class WindowControls : public ScreenControls {
   public:
-    WindowControls(HWND dialog, const ScreenFile& screen) : dialog_(dialog), screen_(screen) {}
+    WindowControls(HWND dialog, const ScreenFile& screen, const SequenceState& state,
+                   const std::string& answers)
+        : dialog_(dialog), screen_(screen), state_(state), answers_(answers) {}
 
     std::string text(std::uint16_t id) override {
         char buffer[1024] = {};
@@ -101,6 +105,20 @@ class WindowControls : public ScreenControls {
     int spin_value(std::uint16_t id) override {
         return static_cast<int>(send(id, SPM_GETVALUE, 0, 0));
     }
+    void filter_keys(std::uint16_t id, const std::string& type) override {
+        filter_keystrokes(GetDlgItem(dialog_, id), type);
+    }
+    void show_system_report(std::uint16_t id) override {
+        const std::string& base = state_.directories.base;
+        WriteSystemReport(base, answers_, state_.comms);
+        std::optional<std::string> report;
+        if (auto path = ExpandPathMacros("$(home)\\system.inf", base))
+            report = ReadFileToBlock(*path);
+        // An empty box would not say that the report is missing, nor where it was looked for.
+        if (!report) report = "The system report system.inf could not be written in " + base + ".";
+        SetDlgItemTextA(dialog_, id, report->c_str());
+        send(id, WM_SETFONT, WPARAM(GetStockObject(OEM_FIXED_FONT)), FALSE);
+    }
 
   private:
     bool list(std::uint16_t id) const {
@@ -113,6 +131,8 @@ class WindowControls : public ScreenControls {
 
     HWND dialog_;
     const ScreenFile& screen_;
+    const SequenceState& state_;
+    const std::string& answers_;
 };
 
 } // namespace
@@ -126,6 +146,21 @@ struct ScreenFonts {
     ~ScreenFonts() {
         for (HFONT font : made)
             if (font) DeleteObject(font);
+    }
+};
+
+// [Misc] BackColor and ForeColor (0: none): the screen's face and its controls' text.
+struct ScreenColours {
+    Colour back = 0, fore = 0;
+    HBRUSH back_brush = nullptr;
+    // The system's face and window colours, for a control that only has its text coloured.
+    HBRUSH face_brush = nullptr, window_brush = nullptr;
+    ScreenColours() = default;
+    ScreenColours(const ScreenColours&) = delete;
+    ScreenColours& operator=(const ScreenColours&) = delete;
+    ~ScreenColours() {
+        for (HBRUSH brush : {back_brush, face_brush, window_brush})
+            if (brush) DeleteObject(brush);
     }
 };
 
@@ -146,6 +181,7 @@ struct DialogContext {
     std::unique_ptr<BackgroundBitmap> background = std::make_unique<BackgroundBitmap>();
     DWORD access_number_state = 0; // kept for the communications library's lists
     ScreenFonts fonts{};
+    ScreenColours colours{};
 };
 
 namespace {
@@ -180,6 +216,27 @@ void apply_fonts(HWND dialog, DialogContext& c) {
     }
 }
 
+// A control's colours: its text in its field's [Font Info] colour, else in ForeColor; the
+// screen's face, its labels and buttons on BackColor unless a background bitmap covers the
+// face. None: the dialog's own colours.
+HBRUSH control_colours(DialogContext& c, UINT msg, HDC dc, HWND control) {
+    const FieldRecord* field = msg == WM_CTLCOLORDLG
+                                   ? nullptr
+                                   : c.screen.field_by_id(std::uint16_t(GetDlgCtrlID(control)));
+    Colour text = field && field->text_colour ? *field->text_colour : 0;
+    if (!text) text = c.colours.fore;
+    const bool on_face = msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN;
+    const bool face = on_face && c.colours.back_brush && !c.background->loaded();
+    if (!text && !face) return nullptr;
+    const int system = on_face ? COLOR_BTNFACE : COLOR_WINDOW;
+    SetTextColor(dc, text ? text : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, face ? c.colours.back : GetSysColor(system));
+    if (face) return c.colours.back_brush;
+    HBRUSH& plain = on_face ? c.colours.face_brush : c.colours.window_brush;
+    if (!plain) plain = CreateSolidBrush(GetSysColor(system));
+    return plain;
+}
+
 // The COUNTRYX25 and CITYX25 lists, when the screen has both.
 std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogContext& c) {
     HWND country = nullptr, city = nullptr;
@@ -192,6 +249,9 @@ std::optional<std::pair<HWND, HWND>> access_lists(HWND dialog, const DialogConte
 }
 
 void init_dialog(HWND dialog, DialogContext& c) {
+    c.colours.back = colour_from_setting(c.screen.text.text("Misc", "BackColor", "", 40), 0);
+    c.colours.fore = colour_from_setting(c.screen.text.text("Misc", "ForeColor", "", 40), 0);
+    if (c.colours.back) c.colours.back_brush = CreateSolidBrush(c.colours.back);
     c.background->load(c.screen);
     if (c.state.comms && access_lists(dialog, c))
         c.state.comms->fill_access_numbers(0, access_lists(dialog, c)->first,
@@ -204,7 +264,7 @@ void init_dialog(HWND dialog, DialogContext& c) {
     else
         c.slide_show.reset();
     run_dialog_rules(dialog, c, RuleList::on_init);
-    WindowControls controls(dialog, c.screen);
+    WindowControls controls(dialog, c.screen, c.state, c.answers.path());
     for (const auto& message : load_fields(c.screen, c.answers, controls))
         report(dialog, message, "Integrity Failure");
     apply_fonts(dialog, c);
@@ -233,7 +293,7 @@ void navigate(HWND dialog, DialogContext& c, std::uint16_t id) {
         c.ftp = FtpStage::none;
         KillTimer(dialog, ftp_timer);
     }
-    WindowControls controls(dialog, c.screen);
+    WindowControls controls(dialog, c.screen, c.state, c.answers.path());
     if (c.local_status && c.session_ended) {
         EndDialog(dialog, id);
         return;
@@ -344,6 +404,13 @@ void ftp_timer_tick(HWND dialog, DialogContext& c) {
     }
 }
 
+// A screen that shows the system report has the communications library send the system
+// information with what it sends from now on.
+void register_for_system_report(const ScreenTemplate& screen_template, SequenceState& state) {
+    if (screen_template.has_system_report && state.comms)
+        state.comms->register_application(state.wizard_ini, true);
+}
+
 INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -365,6 +432,9 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }
+    if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLORSCROLLBAR)
+        return reinterpret_cast<INT_PTR>(control_colours(*c, msg, reinterpret_cast<HDC>(wParam),
+                                                         reinterpret_cast<HWND>(lParam)));
     if (msg == WM_DRAWITEM) {
         draw_owner_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), c->screen);
         return TRUE;
@@ -381,7 +451,7 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         if (c->local_status && c->state.comms && !c->session_ended)
             c->state.comms->status_window(nullptr, 0);
         if (c->tab_main) {
-            WindowControls controls(dialog, c->screen);
+            WindowControls controls(dialog, c->screen, c->state, c->answers.path());
             save_fields(c->screen, c->answers, controls);
             run_dialog_rules(dialog, *c, RuleList::on_exit);
         }
@@ -396,7 +466,7 @@ INT_PTR CALLBACK screen_dialog_proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED) {
-        WindowControls controls(dialog, c->screen);
+        WindowControls controls(dialog, c->screen, c->state, c->answers.path());
         apply_inclusion(c->screen, id, controls);
         if (c->screen_template.message_button_id == id) {
             // The button's [Values] text, captioned with the button's own text.
@@ -444,6 +514,7 @@ int run_screen_dialog(HWND owner, const std::string& screen_path, SequenceState&
     ScreenTemplate screen_template =
         build_screen_template(screen.value(), ScreenMode::plain, slide_show_exists);
     for (const auto& message : screen_template.messages) report(owner, message, "Error");
+    register_for_system_report(screen_template, state);
     // The screen's slide-show library brings the SlideShow control's class.
     HMODULE slides = nullptr;
     std::string library = screen->text.text("Misc", "SlideShow", "", 65);
@@ -484,6 +555,7 @@ std::unique_ptr<TabScreen> TabScreen::create(HWND main, const std::string& scree
     p.screen_template = build_screen_template(p.screen, ScreenMode::tabbed,
                                               [](const std::string&) { return false; });
     for (const auto& message : p.screen_template.messages) report(main, message, "Error");
+    register_for_system_report(p.screen_template, state);
     p.context.reset(new DialogContext{
         state, p.screen, p.screen_template, {}, IniFile(state.directories.base + "MARLDLG.DAT")});
     p.context->tab_main = main;

@@ -20,6 +20,8 @@ struct Control {
     std::vector<std::string> items;
     int selection = -1;
     int spin_min = 0, spin_max = 0, spin = 0;
+    std::string filter; // the type whose rule filters typed characters; empty: none
+    bool system_report = false;
 };
 
 struct RecordedControls : ScreenControls {
@@ -47,6 +49,8 @@ struct RecordedControls : ScreenControls {
     }
     void set_spin_value(std::uint16_t id, int v) override { c[id].spin = v; }
     int spin_value(std::uint16_t id) override { return c[id].spin; }
+    void filter_keys(std::uint16_t id, const std::string& type) override { c[id].filter = type; }
+    void show_system_report(std::uint16_t id) override { c[id].system_report = true; }
 };
 
 ScreenFile user_screen(const std::string& extra_misc = "") {
@@ -94,6 +98,41 @@ TEST(FieldValues, LoadFillsEachKindOfControlAndSaveWritesItBack) {
     EXPECT_EQ(answers.read("User", "34"), "7");
     EXPECT_EQ(answers.read("User", "1001"), "New label") << "labels are not saved";
     EXPECT_EQ(answers.read("User", "1"), "") << "navigation buttons hold no answer";
+}
+
+// Every field type but the two masked ones filters its keys, under its type as written (the
+// filter's rule is the exact capitals' only); the system report replaces the stored text.
+TEST(FieldValues, EditFieldsGetTheKeystrokeFilterAndTheSystemReport) {
+    struct Case {
+        const char* type;
+        const char* filter; // empty: none
+        bool report;
+        const char* text; // what the control shows from the answer file
+    } cases[] = {
+        {"NAME", "NAME", false, "stored"}, {"numeric", "numeric", false, "stored"},
+        {"EDIT", "EDIT", false, "stored"}, {"CHARCAPS", "CHARCAPS", false, "stored"},
+        {"SYSINFO", "SYSINFO", true, ""},  {"FTPSTAT", "FTPSTAT", false, ""},
+        {"EDITMASK", "", false, "stored"}, {"datemask", "", false, "stored"},
+        {"CHECKBOX", "", false, ""},       {"LTEXT", "", false, "stored"},
+    };
+    kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT", "[Defaults]\r\n40=stored\r\n");
+    IniFile answers("C:\\WIZ\\MARLDLG.DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        AutomaticIds ids;
+        ScreenFile screen =
+            read_screen_file(ProfileText::parse("C:\\WIZ\\ONE.FRM",
+                                                std::string("[Field Profile]\r\nField1=Field,") +
+                                                    c.type + ",40,5,5,100,12\r\n")
+                                 .value(),
+                             ids)
+                .value();
+        RecordedControls controls;
+        load_fields(screen, answers, controls);
+        EXPECT_EQ(controls.c[40].filter, c.filter);
+        EXPECT_EQ(controls.c[40].system_report, c.report);
+        EXPECT_EQ(controls.c[40].text, c.text);
+    }
 }
 
 TEST(FieldValues, DisabledFieldsAndIgnoredIdsKeepTheirStoredValues) {

@@ -175,3 +175,167 @@ TEST(ScreenDialog, FieldsGetTheFontsTheirScreenNames) {
     EXPECT_STREQ(fonts[2].lfFaceName, "") << "no [Font Info] entry: the dialog's font";
     EXPECT_STREQ(fonts[3].lfFaceName, "") << "font 5 is not in the profile";
 }
+
+// Characters typed into a field pass its type's rule as they come: refused ones beep and are
+// dropped, the capitals' rules upper-case what they take, control characters (Backspace) pass,
+// and the masked fields and a type not written in capitals take anything while typed.
+TEST(ScreenDialog, TypedCharactersPassTheirFieldsRule) {
+    struct Case {
+        const char* type;
+        const char* typed;
+        const char* shown;
+        size_t beeps;
+    } cases[] = {
+        {"NAME", "7Al1ice", "Alice", 2},       {"CHARCAPS", "a1b", "AB", 1},
+        {"NUMCAPS", "ab-1/?", "AB-1/", 1},     {"PHONE", "(555)q x", "(555) x", 1},
+        {"SSNO", "12 3-4", "123-4", 1},        {"AREACODE", "+44a", "+44", 1},
+        {"MONEY", "1.5$", "1.5", 1},           {"DATE", "1/2 x", "1/2 ", 1},
+        {"ALPHANUM", "a1 _", "a1 ", 1},        {"CHAR", "ab1\b", "a", 1},
+        {"EDIT", "any!thing", "any!thing", 0}, {"numeric", "abc", "abc", 0},
+        {"EDITMASK", "x1", "x1", 0},           {"DATEMASK", "zz", "zz", 0},
+    };
+    std::string screen = "[Misc]\r\nTitle=Typing\r\nWidth=200\r\nHeight=250\r\n[Field Profile]\r\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        screen += "Field" + std::to_string(n + 1) + "=F" + std::to_string(n) + "," + c.type + "," +
+                  std::to_string(40 + n) + ",5," + std::to_string(5 + 14 * n) + ",100,12\r\n";
+        ++n;
+    }
+    screen += "Field99=Next >,DEFPUSHBUTTON,1,140,230,50,14\r\n[Masks]\r\n52=###\r\n53=M/D/Y\r\n";
+    kvt::testing::write_root_file("c/D/TYPING.FRM", screen);
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n");
+    std::vector<std::string> shown;
+    std::vector<size_t> beeps;
+    kvt::testing::answer_dialog("Typing", [&](DialogAnswer& a) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            HWND edit = GetDlgItem(a.hwnd(), int(40 + i));
+            SetFocus(edit);
+            kvt::testing::clear_stand_in_records();
+            for (const char* p = cases[i].typed; *p; ++p)
+                SendMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
+            shown.push_back(a.text(int(40 + i)));
+            beeps.push_back(kvt::testing::beeps().size());
+        }
+        a.press(back_button);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\TYPING.FRM", state, ids, {}), back_button);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].type);
+        EXPECT_EQ(shown[i], cases[i].shown);
+        EXPECT_EQ(beeps[i], cases[i].beeps);
+    }
+}
+
+namespace {
+
+// The communications library as far as a screen reaches it: how the application was
+// registered, and the system information file it was asked for.
+struct RegistrationRecord : CommsLibrary {
+    std::vector<bool> registered_with_system_info;
+    void register_application(const std::string&, bool with) override {
+        registered_with_system_info.push_back(with);
+    }
+    bool file_exists(const std::string&) override { return false; }
+    std::string resolve_path(const std::string& path) override { return path; }
+    std::string comms_ini_file() override { return ""; }
+    void write_system_information(const std::string& path) override {
+        WritePrivateProfileStringA("System", "OS", "Linux", path.c_str());
+        WritePrivateProfileStringA("System", "CPU", "586", path.c_str());
+    }
+    void show_graphic(HWND, const std::string&) override {}
+    int print_form(HWND, const std::string&, const std::string&, int) override { return 0; }
+    bool print_was_cancelled(const std::string&) override { return false; }
+    void set_screen_option(int) override {}
+    std::uintptr_t begin_session(HWND, const std::string&) override { return 0; }
+    void end_session() override {}
+    void abort_session() override {}
+    void send_registration(HWND) override {}
+    void send_feedback(HWND, const std::string&) override {}
+    void run_modem_diagnostics(HWND) override {}
+    int session_result() override { return 0; }
+    void store_pin_id(const std::string&) override {}
+};
+
+} // namespace
+
+// A SYSINFO field shows the system report written as the screen opens, in the fixed OEM font,
+// and its screen has the application registered again with the system information.
+TEST(ScreenDialog, TheSystemReportFieldShowsTheReportInTheOemFont) {
+    kvt::testing::write_root_file("c/D/SYSTEM.FRM",
+                                  "[Misc]\r\nTitle=System\r\nWidth=200\r\nHeight=100\r\n"
+                                  "[Field Profile]\r\nField1=Report,SYSINFO,40,5,5,190,60\r\n"
+                                  "Field2=Next >,DEFPUSHBUTTON,1,140,80,50,14\r\n");
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n40=old text\r\n"
+                                                     "[Modem Diagnostics]\r\nCOMM PORT=COM2\r\n");
+    kvt::testing::write_root_file("c/D/system.inf", "a report of an earlier run\r\n");
+    std::string text;
+    HFONT font = nullptr;
+    kvt::testing::answer_dialog("System", [&](DialogAnswer& a) {
+        text = a.text(40);
+        font = reinterpret_cast<HFONT>(SendDlgItemMessageA(a.hwnd(), 40, WM_GETFONT, 0, 0));
+        a.press(1);
+    });
+    RegistrationRecord comms;
+    SequenceState state = wizard_state();
+    state.comms = &comms;
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\SYSTEM.FRM", state, ids, {}), 1);
+    EXPECT_EQ(text, std::string("                           CPU : 586\r\n"
+                                "                            OS : Linux\r\n"
+                                "                            OS : Linux\r\n"
+                                "                     Comm Port : COM2\r\n"));
+    EXPECT_EQ(font, reinterpret_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
+    EXPECT_EQ(comms.registered_with_system_info, std::vector<bool>{true});
+}
+
+// [Misc] BackColor paints the screen's face, its labels and buttons; a field's [Font Info]
+// colour, else ForeColor, colours a control's text; edit fields keep the window colour.
+TEST(ScreenDialog, TheScreensColoursPaintItsFaceAndText) {
+    kvt::testing::write_root_file("c/D/COLOURS.FRM",
+                                  "[Misc]\r\nTitle=Colours\r\nWidth=200\r\nHeight=80\r\n"
+                                  "BackColor=0,128,0\r\nForeColor=255\r\n"
+                                  "[Field Profile]\r\n"
+                                  "Field1=Label,LTEXT,40,5,5,60,10\r\n"
+                                  "Field2=Name,EDIT,41,70,5,100,12\r\n"
+                                  "Field3=Town,EDIT,42,70,20,100,12\r\n"
+                                  "Field4=Next >,DEFPUSHBUTTON,1,140,60,50,14\r\n"
+                                  "[Font Profile]\r\nFont1=-12,0,400,0,0,0,Arial\r\n"
+                                  "[Font Info]\r\n42=1,0,0,255\r\n");
+    kvt::testing::write_root_file("c/D/MARLDLG.DAT", "[Defaults]\r\n");
+    struct Seen {
+        COLORREF text = 0, brush = 0;
+    };
+    std::vector<Seen> seen;
+    kvt::testing::answer_dialog("Colours", [&](DialogAnswer& a) {
+        HDC dc = GetDC(a.hwnd());
+        auto ask = [&](UINT msg, HWND control) {
+            auto brush =
+                reinterpret_cast<HBRUSH>(SendMessageA(a.hwnd(), msg, WPARAM(dc), LPARAM(control)));
+            LOGBRUSH log{};
+            GetObjectA(brush, sizeof log, &log);
+            seen.push_back({GetTextColor(dc), log.lbColor});
+        };
+        ask(WM_CTLCOLORDLG, a.hwnd());
+        ask(WM_CTLCOLORSTATIC, GetDlgItem(a.hwnd(), 40));
+        ask(WM_CTLCOLOREDIT, GetDlgItem(a.hwnd(), 41));
+        ask(WM_CTLCOLOREDIT, GetDlgItem(a.hwnd(), 42));
+        ask(WM_CTLCOLORBTN, GetDlgItem(a.hwnd(), 1));
+        ReleaseDC(a.hwnd(), dc);
+        a.press(1);
+    });
+    SequenceState state = wizard_state();
+    AutomaticIds ids;
+    EXPECT_EQ(run_screen_dialog(nullptr, "C:\\D\\COLOURS.FRM", state, ids, {}), 1);
+    ASSERT_EQ(seen.size(), 5u);
+    const COLORREF green = RGB(0, 128, 0), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    EXPECT_EQ(seen[0].brush, green) << "the face";
+    EXPECT_EQ(seen[1].brush, green) << "the label";
+    EXPECT_EQ(seen[1].text, red) << "the label's text in ForeColor";
+    EXPECT_EQ(seen[2].brush, GetSysColor(COLOR_WINDOW)) << "an edit field";
+    EXPECT_EQ(seen[2].text, red);
+    EXPECT_EQ(seen[3].text, blue) << "the field's own colour";
+    EXPECT_EQ(seen[4].brush, green) << "a button";
+}

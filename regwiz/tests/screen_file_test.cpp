@@ -2,7 +2,6 @@
 // each expected to name its file and line. Expected fields were worked out by hand from
 // the sample files and the field rules (quoted names, [Edit Info] subtypes, automatic ids).
 #include "files/screen_fields.h"
-#include "files/sequence_file.h"
 #include "tests/sample_files.h"
 
 #include <gtest/gtest.h>
@@ -123,31 +122,6 @@ TEST(ScreenFile, IntegrityFaultsAreReportedAndTheFieldKept) {
     EXPECT_EQ(screen->integrity_messages[0],
               "Field: Code\n\nMiminum Length is greater than Field Length");
     EXPECT_NE(screen->integrity_messages[1].find("I.FRM, line 7"), std::string::npos);
-}
-
-TEST(SequenceFile, DefaultsTabsAndMissingScreens) {
-    test::install_samples();
-    auto sample = read_sequence_file(ProfileText::load("C:\\WIZ\\REGISTER.SEQ").value());
-    ASSERT_TRUE(sample) << sample.error().describe();
-    EXPECT_EQ(sample->first_screen, "WELCOME");
-    EXPECT_EQ(sample->ini_file, "MARLOWEN.INI");
-    EXPECT_FALSE(sample->tabbed);
-    EXPECT_EQ(sample->ini_section, "Register");
-
-    auto tabbed = read_sequence_file(
-        ProfileText::parse("T.SEQ",
-                           "[Defaults]\nTABCTRL=1\n[TabButtons]\nTab1=One\nTab2=Two\nTab4=Four\n"
-                           "[TabFRMFiles]\nTab1=ONE\n")
-            .value());
-    ASSERT_TRUE(tabbed);
-    ASSERT_EQ(tabbed->tabs.size(), 2u) << "the tabs end at the first missing number";
-    EXPECT_EQ(tabbed->tabs[1].caption, "Two");
-    EXPECT_EQ(tabbed->tabs[1].screen, "");
-
-    auto no_first =
-        read_sequence_file(ProfileText::parse("N.SEQ", "; x\n[Defaults]\nIniFile=A.INI\n").value());
-    ASSERT_FALSE(no_first);
-    EXPECT_EQ(no_first.error().describe(), "N.SEQ, line 2: Error: 'FirstScreen' not defined");
 }
 
 TEST(SequenceFile, DataPathsJoinWithoutDoubledBackslashAtADriveRoot) {

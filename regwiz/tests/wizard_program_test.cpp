@@ -596,6 +596,42 @@ TEST_F(WizardProgram, SingleScreenModeShowsOnlyThatScreen) {
     EXPECT_EQ(answer("Defaults", "Exitcode"), "1");
 }
 
+// A screen with a SYSINFO field shows the system report as it opens: the system information
+// the communications library wrote beside the answers, then the modem diagnostics the answer
+// file holds, each "label : value" with the label right-aligned, in the fixed OEM font.
+TEST_F(WizardProgram, TheSystemReportScreenShowsTheReportInTheOemFont) {
+    kvt::testing::write_root_file(
+        "c/WIZ/SYSTEM.SEQ", "[Defaults]\r\nFirstScreen=SYSREPORT\r\nIniFile=MARLOWEN.INI\r\n");
+    kvt::testing::write_root_file("c/WIZ/SYSREPORT.FRM",
+                                  "[Misc]\r\nTitle=Your system\r\nWidth=240\r\nHeight=140\r\n"
+                                  "[Field Profile]\r\nField1=Report,SYSINFO,40,5,5,230,100\r\n"
+                                  "Field2=Next >,DEFPUSHBUTTON,1,180,120,50,14\r\n");
+    kvt::testing::write_root_file("c/WIZ/MARLDLG.DAT",
+                                  "[Modem Diagnostics]\r\nModem Type=Hayes\r\nModel=\r\n");
+    std::string shown;
+    HFONT font = nullptr;
+    kvt::testing::answer_dialog("Your system", [&](DialogAnswer& a) {
+        shown = a.text(40);
+        font = reinterpret_cast<HFONT>(SendDlgItemMessageA(a.hwnd(), 40, WM_GETFONT, 0, 0));
+        a.press(1);
+    });
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "SYSTEM.SEQ C:\\WIZ"), 0);
+    EXPECT_EQ(font, reinterpret_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
+    // What the library wrote, read as any INI file is read.
+    char os[128] = {};
+    GetPrivateProfileStringA("System", "OS", "", os, sizeof os, "C:\\WIZ\\sysinfo.ini");
+    ASSERT_NE(os[0], '\0') << "the library wrote no system information";
+    const std::string os_line = std::string(28, ' ') + "OS : " + os + "\r\n";
+    const size_t first = shown.find(os_line);
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_NE(shown.find(os_line, first + 1), std::string::npos) << "the OS line comes twice";
+    EXPECT_NE(shown.find(std::string(20, ' ') + "Modem type : Hayes\r\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Modem chip model"), std::string::npos) << "an empty item has no line";
+    EXPECT_EQ(kvt::testing::read_file(root("c/WIZ/system.inf")), shown);
+    EXPECT_TRUE(message_boxes().empty()) << message_boxes().front();
+}
+
 TEST_F(WizardProgram, ScreenBitmapsTileTheBackgroundAndDrawTheOwnerDrawnButton) {
     // LOGO.BMP is 48x24: blue, with a yellow band in rows 9 to 14 (written by the sample's
     // maker; its colours read here from the file's own palette).

@@ -1,4 +1,4 @@
-// The command line and the wizard INI search, against the start-up rules worked by hand.
+// The wizard INI search, against the start-up rules worked by hand.
 #include "files/wizard_startup.h"
 
 #include <gtest/gtest.h>
@@ -6,29 +6,6 @@
 #include <set>
 
 using namespace regwiz;
-
-TEST(WizardStartup, CommandLines) {
-    StartupRequest none = read_command_line("", {});
-    EXPECT_EQ(none.sequence_name, "REGISTER.SEQ");
-    EXPECT_EQ(none.data_directory, "");
-
-    StartupRequest both = read_command_line("FIRST.SEQ c:\\wiz", {"FIRST.SEQ", "c:\\wiz"});
-    EXPECT_EQ(both.sequence_name, "FIRST.SEQ");
-    EXPECT_EQ(both.data_directory, "C:\\WIZ");
-
-    StartupRequest screen = read_command_line("-S NAME", {"-S", "NAME"});
-    EXPECT_TRUE(screen.single_screen);
-    EXPECT_EQ(screen.screen_name, "NAME");
-
-    StartupRequest unpack = read_command_line("-d x", {"-d", "x"});
-    EXPECT_TRUE(unpack.unpack_action_archive);
-    EXPECT_EQ(unpack.sequence_name, "-d");
-    EXPECT_EQ(unpack.data_directory, "");
-
-    StartupRequest lone = read_command_line("-s", {"-s"});
-    EXPECT_FALSE(lone.single_screen) << "options need a second argument";
-    EXPECT_EQ(lone.sequence_name, "-s");
-}
 
 TEST(WizardStartup, TheWizardIniDecidesTheBaseDirectory) {
     std::set<std::string> files;

@@ -123,6 +123,52 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     EXPECT_NE(answers.find("FTPCHECK="), std::string::npos) << answers;
 }
 
+// Characters a field's rule refuses are dropped as they are typed: what each field holds is
+// read back as the user would copy it (Shift+Home, Ctrl+Ins) from the X clipboard.
+TEST_P(WizardUserPath, TypedCharactersAFieldRefusesAreDropped) {
+    kvt::testing::FreshDirectory root("wiz-root"), desktop("wiz-desk"), data("wiz-data");
+    for (const auto& sample : std::filesystem::directory_iterator(REGWIZ_SAMPLES))
+        std::filesystem::copy_file(sample.path(),
+                                   data.path() + "/" + sample.path().filename().string());
+    const std::string suite = std::filesystem::path(REGWIZ_PROGRAM).parent_path().parent_path();
+    setenv("KVT_LIBPATH", suite.c_str(), 1);
+    wizard = kvt::testing::start_program(REGWIZ_PROGRAM, {"REGISTER.SEQ", "Z:" + data.path()},
+                                         display.display_name(), root.path(), desktop.path());
+    ASSERT_GT(wizard, 0);
+    ASSERT_TRUE(reach("Product Registration")) << "no welcome screen";
+    x->key("Return");
+    ASSERT_TRUE(reach("Your details")) << "no details screen";
+    // The field with the focus, as the clipboard gets it; the selection is given up again
+    // so that what is typed next goes after the text.
+    auto field_holds = [&](const std::string& expected) {
+        std::string copied;
+        kvt::testing::eventually([&] {
+            x->key("Home", false, false, true);
+            x->key("Insert", false, true);
+            copied = kvt::testing::clipboard_text(display.display_name(), 2s);
+            return copied == expected;
+        });
+        x->key("End");
+        return copied;
+    };
+    // Name, a NAME field: no digits. Phone: digits and ( ) x - and space. Postcode, a
+    // NUMERIC field: digits and space.
+    x->type("7Alice Smith");
+    EXPECT_EQ(field_holds("Alice Smith"), "Alice Smith");
+    x->type("\t(555)q0100");
+    EXPECT_EQ(field_holds("(555)0100"), "(555)0100");
+    x->type("\t12az9");
+    EXPECT_EQ(field_holds("129"), "129");
+    x->type("45\r");
+    EXPECT_FALSE(x->wait_for_window("Validation Failed", 1s, TitleMatch::contains))
+        << "a refused character reached a field";
+    ASSERT_TRUE(reach("Registration complete")) << "no closing screen";
+    const std::string answers = file_text(data.path() + "/MARLDLG.DAT");
+    EXPECT_NE(answers.find("20=Alice Smith"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("21=(555)0100"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("22=12945"), std::string::npos) << answers;
+}
+
 // The heights of the bands of rows, from the top, that are mostly a caption's colour (active
 // or inactive): a window's caption, and a screen's caption inside it.
 std::vector<int> caption_bands(const kvt::testing::Screenshot& shot) {

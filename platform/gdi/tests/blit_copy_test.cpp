@@ -101,7 +101,7 @@ void apply(const BlitCase& c, HDC dest, HDC source) {
     if (!c.clip.empty()) {
         HRGN clip = CreateRectRgn(0, 0, 0, 0);
         for (const RECT& r : c.clip) {
-            HRGN part = CreateRectRgnIndirect(&r);
+            HRGN part = CreateRectRgn(int(r.left), int(r.top), int(r.right), int(r.bottom));
             CombineRgn(clip, clip, part, RGN_OR);
             DeleteObject(part);
         }

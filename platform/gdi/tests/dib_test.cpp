@@ -115,10 +115,8 @@ TEST_F(Dibs, BadDescriptionsAreRefused) {
 
 TEST_F(Dibs, BmpFilesRoundTripAndMalformedFilesAreRejected) {
     paint_pattern(dc);
-    std::string path = kvt::testing::root_dir() + "/picture.bmp";
     for (int bits : {24, 8, 4}) {
-        ASSERT_TRUE(kvt::gdi::write_bmp_file(path, bitmap, bits));
-        HBITMAP loaded = kvt::gdi::read_bmp_file(path);
+        HBITMAP loaded = kvt::gdi::decode_bmp(kvt::gdi::encode_bmp(bitmap, bits));
         ASSERT_NE(loaded, nullptr);
         HDC other = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(other, loaded);
@@ -149,7 +147,6 @@ TEST_F(Dibs, BmpFilesRoundTripAndMalformedFilesAreRejected) {
         EXPECT_EQ(kvt::gdi::decode_bmp(bad), nullptr) << d.name;
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << d.name;
     }
-    EXPECT_EQ(kvt::gdi::read_bmp_file(path + ".missing"), nullptr);
 }
 
 } // namespace

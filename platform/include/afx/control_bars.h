@@ -33,7 +33,6 @@ class StatusBar : public Window {
     bool set_indicators(std::span<const UINT> ids);
     void set_pane_text(int index, const std::string& text);
     std::string pane_text(int index) const;
-    int command_to_index(UINT id) const;
     void update_panes(CmdTarget& target);
     // Pane edges for the bar's present width.
     void layout_panes();

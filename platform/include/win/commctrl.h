@@ -22,8 +22,6 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_BAR_CLASSES 0x00000004
 
 // The classes register when the window library loads; these stay for programs that call them.
-KVT_API void WINAPI InitCommonControls(void);
-KVT_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls);
 
 #define CCS_TOP 0x00000001
 #define CCS_NOMOVEY 0x00000002

@@ -203,29 +203,22 @@ KVT_API UINT WINAPI DdeGetLastError(DWORD idInst);
 
 KVT_API HSZ WINAPI DdeCreateStringHandleA(DWORD idInst, LPCSTR psz, int iCodePage);
 KVT_API BOOL WINAPI DdeFreeStringHandle(DWORD idInst, HSZ hsz);
-KVT_API BOOL WINAPI DdeKeepStringHandle(DWORD idInst, HSZ hsz);
 KVT_API DWORD WINAPI DdeQueryStringA(DWORD idInst, HSZ hsz, LPSTR psz, DWORD cchMax, int iCodePage);
-KVT_API int WINAPI DdeCmpStringHandles(HSZ hsz1, HSZ hsz2);
 
 KVT_API HDDEDATA WINAPI DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd);
 
 KVT_API HCONV WINAPI DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC);
 KVT_API BOOL WINAPI DdeDisconnect(HCONV hConv);
 KVT_API UINT WINAPI DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, PCONVINFO pConvInfo);
-KVT_API BOOL WINAPI DdeSetUserHandle(HCONV hConv, DWORD id, DWORD_PTR hUser);
 
 KVT_API HDDEDATA WINAPI DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszItem,
                                              UINT wFmt, UINT wType, DWORD dwTimeout,
                                              LPDWORD pdwResult);
-KVT_API BOOL WINAPI DdeAbandonTransaction(DWORD idInst, HCONV hConv, DWORD idTransaction);
 KVT_API BOOL WINAPI DdePostAdvise(DWORD idInst, HSZ hszTopic, HSZ hszItem);
 
 KVT_API HDDEDATA WINAPI DdeCreateDataHandle(DWORD idInst, LPBYTE pSrc, DWORD cb, DWORD cbOff,
                                             HSZ hszItem, UINT wFmt, UINT afCmd);
-KVT_API HDDEDATA WINAPI DdeAddData(HDDEDATA hData, LPBYTE pSrc, DWORD cb, DWORD cbOff);
 KVT_API DWORD WINAPI DdeGetData(HDDEDATA hData, LPBYTE pDst, DWORD cbMax, DWORD cbOff);
-KVT_API LPBYTE WINAPI DdeAccessData(HDDEDATA hData, LPDWORD pcbDataSize);
-KVT_API BOOL WINAPI DdeUnaccessData(HDDEDATA hData);
 KVT_API BOOL WINAPI DdeFreeDataHandle(HDDEDATA hData);
 
 } // extern "C"

@@ -541,19 +541,14 @@ KVT_API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object);
 KVT_API BOOL WINAPI DeleteObject(HGDIOBJ object);
 KVT_API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 #define GetObject GetObjectA
-KVT_API BOOL WINAPI UnrealizeObject(HGDIOBJ object);
 KVT_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 KVT_API HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
 KVT_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
-KVT_API HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color);
 KVT_API HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
 KVT_API HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
-KVT_API BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous);
 KVT_API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
 KVT_API HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL background);
 KVT_API UINT WINAPI RealizePalette(HDC hdc);
-KVT_API UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
-                                      LPPALETTEENTRY entries);
 
 // Attributes.
 KVT_API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
@@ -563,54 +558,28 @@ KVT_API COLORREF WINAPI GetBkColor(HDC hdc);
 KVT_API int WINAPI SetBkMode(HDC hdc, int mode);
 KVT_API int WINAPI GetBkMode(HDC hdc);
 KVT_API UINT WINAPI SetTextAlign(HDC hdc, UINT align);
-KVT_API UINT WINAPI GetTextAlign(HDC hdc);
 KVT_API int WINAPI SetROP2(HDC hdc, int rop2);
-KVT_API int WINAPI GetROP2(HDC hdc);
-KVT_API int WINAPI SetStretchBltMode(HDC hdc, int mode);
-KVT_API int WINAPI GetStretchBltMode(HDC hdc);
-KVT_API int WINAPI SetPolyFillMode(HDC hdc, int mode);
-KVT_API int WINAPI GetPolyFillMode(HDC hdc);
-KVT_API int WINAPI SetMapMode(HDC hdc, int mode);
-KVT_API int WINAPI GetMapMode(HDC hdc);
 KVT_API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-KVT_API BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT origin);
 KVT_API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous);
-KVT_API BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT origin);
-KVT_API BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous);
-KVT_API BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous);
 KVT_API BOOL WINAPI DPtoLP(HDC hdc, LPPOINT points, int count);
-KVT_API BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count);
 
 // Regions and clipping.
 KVT_API HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
-KVT_API HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
 KVT_API HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int fill_mode);
-KVT_API BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 KVT_API int WINAPI CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);
-KVT_API int WINAPI OffsetRgn(HRGN region, int dx, int dy);
 KVT_API int WINAPI GetRgnBox(HRGN region, LPRECT rect);
-KVT_API BOOL WINAPI EqualRgn(HRGN a, HRGN b);
 KVT_API BOOL WINAPI PtInRegion(HRGN region, int x, int y);
-KVT_API BOOL WINAPI RectInRegion(HRGN region, const RECT* rect);
 KVT_API BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH brush);
-KVT_API BOOL WINAPI PaintRgn(HDC hdc, HRGN region);
-KVT_API BOOL WINAPI InvertRgn(HDC hdc, HRGN region);
-KVT_API BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height);
 KVT_API int WINAPI SelectClipRgn(HDC hdc, HRGN region);
 KVT_API int WINAPI ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
 KVT_API int WINAPI GetClipBox(HDC hdc, LPRECT rect);
-KVT_API int WINAPI GetClipRgn(HDC hdc, HRGN region);
 KVT_API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
-KVT_API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
-KVT_API BOOL WINAPI PtVisible(HDC hdc, int x, int y);
-KVT_API BOOL WINAPI RectVisible(HDC hdc, const RECT* rect);
 
 // Lines and shapes.
 KVT_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
 KVT_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT position);
 KVT_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
 KVT_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count);
-KVT_API BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count);
 KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count);
 KVT_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 KVT_API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
@@ -686,7 +655,6 @@ KVT_API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HD
 // Bitmaps and DIBs.
 KVT_API HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel,
                                     const void* bits);
-KVT_API HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bitmap);
 KVT_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
 KVT_API HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init,
                                       const void* bits, const BITMAPINFO* info, UINT usage);
@@ -696,14 +664,9 @@ KVT_API int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LP
                              LPBITMAPINFO info, UINT usage);
 KVT_API int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
                              const BITMAPINFO* info, UINT usage);
-KVT_API int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy,
-                                 int swidth, int sheight, const void* bits, const BITMAPINFO* info,
-                                 UINT usage, DWORD rop);
 KVT_API int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sx,
                                      int sy, UINT start, UINT lines, const void* bits,
                                      const BITMAPINFO* info, UINT usage);
-KVT_API LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
-KVT_API LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 KVT_API BOOL WINAPI GdiFlush(void);
 
 // Fonts and text.
@@ -733,8 +696,6 @@ KVT_API BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT*
 #define ExtTextOut ExtTextOutA
 KVT_API int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format);
 #define DrawText DrawTextA
-KVT_API int WINAPI SetTextCharacterExtra(HDC hdc, int extra);
-KVT_API int WINAPI GetTextCharacterExtra(HDC hdc);
 KVT_API int WINAPI EnumFontFamiliesA(HDC hdc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
 KVT_API int WINAPI EnumFontsA(HDC hdc, LPCSTR face, FONTENUMPROCA proc, LPARAM data);
 #define EnumFontFamilies EnumFontFamiliesA

@@ -71,7 +71,6 @@ KVT_API HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpNa
 KVT_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 KVT_API LPVOID WINAPI LockResource(HGLOBAL hResData);
 KVT_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
-KVT_API BOOL WINAPI FreeResource(HGLOBAL hResData);
 KVT_API BOOL WINAPI EnumResourceTypesA(HMODULE hModule, ENUMRESTYPEPROCA lpEnumFunc,
                                        LONG_PTR lParam);
 KVT_API BOOL WINAPI EnumResourceNamesA(HMODULE hModule, LPCSTR lpType, ENUMRESNAMEPROCA lpEnumFunc,

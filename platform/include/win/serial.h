@@ -157,7 +157,6 @@ KVT_API BOOL WINAPI BuildCommDCBA(LPCSTR lpDef, LPDCB lpDCB);
 #define BuildCommDCB BuildCommDCBA
 KVT_API BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts);
 KVT_API BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts);
-KVT_API BOOL WINAPI SetupComm(HANDLE hFile, DWORD dwInQueue, DWORD dwOutQueue);
 KVT_API BOOL WINAPI EscapeCommFunction(HANDLE hFile, DWORD dwFunc);
 KVT_API BOOL WINAPI SetCommBreak(HANDLE hFile);
 KVT_API BOOL WINAPI ClearCommBreak(HANDLE hFile);
@@ -168,6 +167,5 @@ KVT_API BOOL WINAPI GetCommMask(HANDLE hFile, LPDWORD lpEvtMask);
 KVT_API BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverlapped);
 KVT_API BOOL WINAPI PurgeComm(HANDLE hFile, DWORD dwFlags);
 KVT_API BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat);
-KVT_API BOOL WINAPI TransmitCommChar(HANDLE hFile, char cChar);
 
 } // extern "C"

@@ -352,10 +352,7 @@ KVT_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHand
 KVT_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
                                                  DWORD dwMilliseconds, DWORD dwWakeMask,
                                                  DWORD dwFlags);
-KVT_API LONG WINAPI GetMessageTime(void);
-KVT_API DWORD WINAPI GetMessagePos(void);
 KVT_API DWORD WINAPI GetQueueStatus(UINT flags);
-KVT_API BOOL WINAPI InSendMessage(void);
 KVT_API BOOL WINAPI ReplyMessage(LRESULT lResult);
 KVT_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
@@ -579,13 +576,10 @@ KVT_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 KVT_API LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 KVT_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
 KVT_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-KVT_API WORD WINAPI GetWindowWord(HWND hWnd, int nIndex);
-KVT_API WORD WINAPI SetWindowWord(HWND hWnd, int nIndex, WORD wNewWord);
 KVT_API DWORD WINAPI GetClassLongA(HWND hWnd, int nIndex);
 KVT_API DWORD WINAPI SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 KVT_API ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex);
 KVT_API ULONG_PTR WINAPI SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-KVT_API WORD WINAPI GetClassWord(HWND hWnd, int nIndex);
 #define GetWindowLong GetWindowLongA
 #define SetWindowLong SetWindowLongA
 #define GetWindowLongPtr GetWindowLongPtrA
@@ -663,7 +657,6 @@ KVT_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, 
 KVT_API BOOL WINAPI BringWindowToTop(HWND hWnd);
 KVT_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 KVT_API BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
-KVT_API BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu);
 KVT_API BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 KVT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 KVT_API BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
@@ -675,7 +668,6 @@ KVT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 KVT_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 KVT_API BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
 KVT_API HWND WINAPI GetParent(HWND hWnd);
-KVT_API HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
 KVT_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
 KVT_API HWND WINAPI GetTopWindow(HWND hWnd);
 KVT_API HWND WINAPI GetDesktopWindow(void);
@@ -688,7 +680,6 @@ KVT_API BOOL WINAPI IsIconic(HWND hWnd);
 KVT_API BOOL WINAPI IsZoomed(HWND hWnd);
 KVT_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 KVT_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
-KVT_API BOOL WINAPI CloseWindow(HWND hWnd);
 #define GetNextWindow(hwnd, cmd) GetWindow(hwnd, cmd)
 
 // ---- Focus, activation, capture -----------------------------------------------------------
@@ -743,7 +734,6 @@ KVT_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 // ---- Rectangles ---------------------------------------------------------------------------
 KVT_API BOOL WINAPI SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 KVT_API BOOL WINAPI SetRectEmpty(LPRECT lprc);
-KVT_API BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
 KVT_API BOOL WINAPI IsRectEmpty(const RECT* lprc);
 KVT_API BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
 KVT_API BOOL WINAPI OffsetRect(LPRECT lprc, int dx, int dy);
@@ -788,7 +778,6 @@ KVT_API BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
 KVT_API BOOL WINAPI ShowCaret(HWND hWnd);
 KVT_API BOOL WINAPI HideCaret(HWND hWnd);
 KVT_API UINT WINAPI GetCaretBlinkTime(void);
-KVT_API BOOL WINAPI SetCaretBlinkTime(UINT uMSeconds);
 
 // ---- Cursors ------------------------------------------------------------------------------
 #define IDC_ARROW MAKEINTRESOURCE(32512)
@@ -812,8 +801,6 @@ KVT_API HCURSOR WINAPI GetCursor(void);
 KVT_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 KVT_API BOOL WINAPI SetCursorPos(int X, int Y);
 KVT_API BOOL WINAPI ClipCursor(const RECT* lpRect);
-KVT_API BOOL WINAPI GetClipCursor(LPRECT lpRect);
-KVT_API int WINAPI ShowCursor(BOOL bShow);
 
 // ---- Keyboard -----------------------------------------------------------------------------
 #define VK_LBUTTON 0x01
@@ -923,8 +910,6 @@ KVT_API SHORT WINAPI GetAsyncKeyState(int vKey);
 KVT_API BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 KVT_API BOOL WINAPI SetKeyboardState(LPBYTE lpKeyState);
 KVT_API UINT WINAPI MapVirtualKeyA(UINT uCode, UINT uMapType);
-KVT_API int WINAPI ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar,
-                           UINT uFlags);
 #define MapVirtualKey MapVirtualKeyA
 #define MAPVK_VK_TO_VSC 0
 #define MAPVK_VSC_TO_VK 1
@@ -932,7 +917,6 @@ KVT_API int WINAPI ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState
 
 // ---- Mouse --------------------------------------------------------------------------------
 KVT_API UINT WINAPI GetDoubleClickTime(void);
-KVT_API BOOL WINAPI SetDoubleClickTime(UINT uInterval);
 
 // ---- System metrics, colours and session ------------------------------------------------
 #define SM_CXSCREEN 0
@@ -1051,7 +1035,6 @@ KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
 #define EWX_SHUTDOWN 0x00000001
 #define EWX_REBOOT 0x00000002
 #define EWX_FORCE 0x00000004
-KVT_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 
 } // extern "C"
 

@@ -29,17 +29,12 @@ TEST(HandleTable, IdsArePositiveAndStaleIdsAreRefused) {
     EXPECT_EQ(table.get(b + 1), nullptr);
 }
 
-TEST(HandleTable, CloseAndDuplicateKernelHandles) {
+TEST(HandleTable, CloseKernelHandles) {
     HANDLE h = kvt::insert_handle(std::make_shared<Dummy>());
     ASSERT_NE(h, nullptr);
-    HANDLE copy = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(CloseHandle(h));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
-    EXPECT_NE(kvt::object_from_handle(copy), nullptr);
-    EXPECT_TRUE(CloseHandle(copy));
     EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
 }
 

@@ -92,7 +92,6 @@ TEST(Mapping, ChecksOfArguments) {
         if (c.error == 0) {
             ASSERT_NE(view, nullptr);
             static_cast<char*>(view)[0] = 1;
-            EXPECT_TRUE(FlushViewOfFile(view, 0));
             EXPECT_TRUE(UnmapViewOfFile(view));
         } else {
             EXPECT_EQ(view, nullptr);
@@ -161,7 +160,6 @@ TEST(Mapping, OfAnOpenFile) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view[99], 'a');
     std::memcpy(view, "XYZ", 3);
-    EXPECT_TRUE(FlushViewOfFile(view, 3));
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/DATA.BIN").substr(0, 4),

@@ -173,7 +173,6 @@ TEST(ProgramModule, IsWhatGetModuleHandleOfNullNames) {
     ASSERT_GT(GetModuleFileNameA(nullptr, name, sizeof name), 0u);
     EXPECT_TRUE(ends_with_ignoring_case(name, "\\kernel_module_test")) << name;
     EXPECT_EQ(GetModuleHandleA("kernel_module_test"), program);
-    EXPECT_TRUE(DisableThreadLibraryCalls(program));
 }
 
 KVT_CHILD_MAIN(load_and_exit) {

@@ -55,8 +55,6 @@ TEST(Token, UserAndGroupsOfThisProcess) {
     ASSERT_TRUE(GetTokenInformation(token, TokenUser, user_buffer.data(), 128, &length));
     auto* user = reinterpret_cast<TOKEN_USER*>(user_buffer.data());
     EXPECT_EQ(sid_text(user->User.Sid), "S-1-22-1-" + std::to_string(::geteuid()));
-    EXPECT_FALSE(EqualSid(user->User.Sid, groups->Groups[0].Sid));
-    EXPECT_TRUE(EqualSid(user->User.Sid, user->User.Sid));
     EXPECT_TRUE(CloseHandle(token));
     EXPECT_FALSE(GetTokenInformation(token, TokenGroups, buffer.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));

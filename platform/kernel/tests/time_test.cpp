@@ -152,14 +152,9 @@ TEST_F(FakeClockTest, DrivesEveryReading) {
     EXPECT_EQ(GetTickCount64(), 0x100000005ull);
     int calls = 0;
     kvt::clock::add_fake_clock_listener([&] { ++calls; });
-    LARGE_INTEGER before{}, after{}, frequency{};
-    QueryPerformanceCounter(&before);
-    QueryPerformanceFrequency(&frequency);
     kvt::clock::advance_fake_clock(std::chrono::milliseconds(1250));
-    QueryPerformanceCounter(&after);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(GetTickCount(), 1255u);
-    EXPECT_EQ(after.QuadPart - before.QuadPart, frequency.QuadPart * 5 / 4);
     SYSTEMTIME now{};
     GetSystemTime(&now);
     EXPECT_EQ(now.wSecond, 7);

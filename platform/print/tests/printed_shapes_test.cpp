@@ -144,7 +144,7 @@ TEST_F(PrintedShapes, PenLinesAndBrushFillsLandWhereDrawn) {
             << p.what << ": 0x" << std::hex << page.at(p.x, p.y);
 }
 
-TEST_F(PrintedShapes, ClipRegionAndBitmapsAreHonoured) {
+TEST_F(PrintedShapes, ClipRegionAndRopsAreHonoured) {
     // The clip keeps the fill to the left half of its rectangle.
     HRGN clip = CreateRectRgn(300, 300, 600, 900);
     ASSERT_NE(SelectClipRgn(dc, clip), ERROR);
@@ -155,20 +155,6 @@ TEST_F(PrintedShapes, ClipRegionAndBitmapsAreHonoured) {
     DeleteObject(clip);
     DeleteObject(yellow_brush);
 
-    // A bottom-up 2x2 DIB stretched over 600x600 units: its first row is the bottom one.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    // B, G, R, reserved: bottom row red, green; top row blue, black.
-    const uint8_t bits[] = {0, 0, 220, 0, 0, 160, 0, 0, 220, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(
-        StretchDIBits(dc, 1200, 300, 600, 600, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY),
-        2);
-
     // A ROP that needs neither source nor brush.
     ASSERT_TRUE(PatBlt(dc, 300, 1200, 300, 300, BLACKNESS));
 
@@ -177,10 +163,10 @@ TEST_F(PrintedShapes, ClipRegionAndBitmapsAreHonoured) {
     RasterPage page(pdf);
     ASSERT_TRUE(page.ok());
     const Probe probes[] = {
-        {"inside the clip", 450, 600, yellow},  {"clipped away", 750, 600, white},
-        {"bitmap top left", 1350, 450, blue},   {"bitmap top right", 1650, 450, black},
-        {"bitmap bottom left", 1350, 750, red}, {"bitmap bottom right", 1650, 750, green},
-        {"blackness", 450, 1350, black},        {"beside the blackness", 750, 1350, white},
+        {"inside the clip", 450, 600, yellow},
+        {"clipped away", 750, 600, white},
+        {"blackness", 450, 1350, black},
+        {"beside the blackness", 750, 1350, white},
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(page.at(p.x, p.y), p.colour))

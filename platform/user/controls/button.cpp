@@ -34,10 +34,6 @@ class Button {
         }
     }
     bool is_radio() const { return type() == BS_RADIOBUTTON || type() == BS_AUTORADIOBUTTON; }
-    bool is_push_kind() const {
-        return type() == BS_PUSHBUTTON || type() == BS_DEFPUSHBUTTON || type() == BS_OWNERDRAW ||
-               type() == BS_USERBUTTON || type() == BS_PUSHBOX;
-    }
     bool notifies() const {
         return (style_of(hwnd_) & BS_NOTIFY) || type() == BS_OWNERDRAW || is_radio();
     }

@@ -245,10 +245,3 @@ ClassAtLoad register_at_load(TOOLTIPS_CLASSA, control_proc<ToolTips>, CS_SAVEBIT
 
 } // namespace
 } // namespace kvt::user::controls
-
-extern "C" {
-KVT_API void WINAPI InitCommonControls(void) {}
-KVT_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls) {
-    return lpInitCtrls && lpInitCtrls->dwSize == sizeof(INITCOMMONCONTROLSEX);
-}
-}

@@ -147,33 +147,3 @@ UINT arrange_icons(HWND client) {
 }
 
 } // namespace kvt::user::mdi
-
-using namespace kvt::user::mdi;
-
-extern "C" {
-
-KVT_API WORD WINAPI TileWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids,
-                                const HWND* lpKids) {
-    if (!hwndParent) hwndParent = GetDesktopWindow();
-    std::span<const HWND> only =
-        lpKids ? std::span<const HWND>(lpKids, cKids) : std::span<const HWND>{};
-    return WORD(tile(hwndParent, wHow, lpRect, only));
-}
-
-KVT_API WORD WINAPI CascadeWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids,
-                                   const HWND* lpKids) {
-    if (!hwndParent) hwndParent = GetDesktopWindow();
-    std::span<const HWND> only =
-        lpKids ? std::span<const HWND>(lpKids, cKids) : std::span<const HWND>{};
-    return WORD(cascade(hwndParent, wHow, lpRect, only));
-}
-
-KVT_API UINT WINAPI ArrangeIconicWindows(HWND hWnd) {
-    if (!IsWindow(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return icons(hWnd);
-}
-
-} // extern "C"

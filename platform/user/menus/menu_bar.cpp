@@ -486,26 +486,6 @@ KVT_API HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
     return system_menu_of(hWnd);
 }
 
-KVT_API BOOL WINAPI HiliteMenuItem(HWND hWnd, HMENU hMenu, UINT uIDHiliteItem, UINT uHilite) {
-    if (!IsWindow(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    {
-        std::lock_guard lock(menu_lock());
-        if (!find_menu(hMenu)) return FALSE;
-        auto found = locate_item(hMenu, uIDHiliteItem, uHilite & MF_BYPOSITION);
-        if (!found) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-            return FALSE;
-        }
-        MenuItem& item = found->item();
-        item.state = (item.state & ~UINT(MFS_HILITE)) | (uHilite & MF_HILITE);
-    }
-    if (bar_of(hWnd) == hMenu) draw_menu_bar(hWnd);
-    return TRUE;
-}
-
 KVT_API BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem) {
     if (!lprcItem) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -299,45 +299,6 @@ KVT_API DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) 
     return previous;
 }
 
-KVT_API BOOL WINAPI CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, UINT flags) {
-    std::lock_guard lock(menu_lock());
-    if (!find_menu(hmenu)) return FALSE;
-    if (first > last) std::swap(first, last);
-    if (check < first || check > last) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // By command, the group lies in the menu that holds the first item.
-    MenuPtr group;
-    if (flags & MF_BYPOSITION) {
-        group = find_menu(hmenu);
-        if (last >= group->items.size()) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-            return FALSE;
-        }
-    } else if (auto found = locate_item(hmenu, first, MF_BYCOMMAND)) {
-        group = found->menu;
-    } else {
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-        return FALSE;
-    }
-    bool checked = false;
-    for (size_t i = 0; i < group->items.size(); ++i) {
-        MenuItem& item = group->items[i];
-        UINT key = (flags & MF_BYPOSITION) ? UINT(i) : item.id;
-        if (item.submenu || key < first || key > last) continue;
-        if (key == check) {
-            item.state |= MFS_CHECKED;
-            item.type |= MFT_RADIOCHECK;
-            checked = true;
-        } else {
-            item.state &= ~UINT(MFS_CHECKED);
-        }
-    }
-    if (!checked) SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return checked ? TRUE : FALSE;
-}
-
 KVT_API int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax,
                                   UINT flags) {
     std::lock_guard lock(menu_lock());

@@ -168,7 +168,6 @@ TEST(IconResources, DirectoryLookupPicksTheNearestSizeThenTheDeepestColour) {
     };
     for (Want w : {Want{32, 3}, Want{16, 1}, Want{20, 1}, Want{64, 4}})
         EXPECT_EQ(LookupIconIdFromDirectoryEx(dir.data(), TRUE, w.cx, w.cx, 0), w.id) << w.cx;
-    EXPECT_EQ(LookupIconIdFromDirectory(dir.data(), TRUE), 3);               // the system size, 32
     EXPECT_EQ(LookupIconIdFromDirectoryEx(dir.data(), FALSE, 32, 32, 0), 0); // not cursors
 }
 

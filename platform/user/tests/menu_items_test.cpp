@@ -148,20 +148,6 @@ TEST_F(Menus, EnableAndCheckReturnThePreviousStateOrMinusOne) {
     EXPECT_EQ(CheckMenuItem(m.bar, 555, MF_CHECKED), DWORD(-1));
 }
 
-TEST_F(Menus, RadioItemsCheckOneOfTheGroup) {
-    HMENU menu = CreatePopupMenu();
-    for (UINT id = 10; id < 14; ++id) AppendMenuA(menu, MF_STRING | MF_CHECKED, id, "x");
-    EXPECT_TRUE(CheckMenuRadioItem(menu, 10, 12, 11, MF_BYCOMMAND));
-    std::vector<UINT> checked;
-    for (UINT id = 10; id < 14; ++id)
-        checked.push_back(GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED);
-    // 13 is outside the group and keeps its mark.
-    EXPECT_EQ(checked, (std::vector<UINT>{0, MF_CHECKED, 0, MF_CHECKED}));
-    EXPECT_TRUE(CheckMenuRadioItem(menu, 0, 1, 0, MF_BYPOSITION));
-    EXPECT_FALSE(CheckMenuRadioItem(menu, 0, 1, 3, MF_BYPOSITION));
-    EXPECT_FALSE(CheckMenuRadioItem(menu, 0, 9, 2, MF_BYPOSITION));
-}
-
 TEST_F(Menus, InsertModifyDeleteAndRemove) {
     SampleMenu m;
     ASSERT_TRUE(InsertMenuA(m.file, 0, MF_BYPOSITION, 100, "&New"));

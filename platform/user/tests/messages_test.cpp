@@ -239,12 +239,4 @@ TEST_F(MessageLoop, OwnPostsNeedNoWakeAndOtherThreadsPostsWakeTheLoop) {
     EXPECT_EQ(got, (std::vector<UINT>{chain, chain, chain, chain, from_send, from_worker}));
 }
 
-TEST_F(MessageLoop, TimeOfRetrievedMessageIsKept) {
-    PostMessageA(hwnd, WM_USER, 0, 0);
-    kvt::testing::advance_clock(std::chrono::milliseconds(25));
-    MSG msg;
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(GetMessageTime(), LONG(msg.time));
-}
-
 } // namespace

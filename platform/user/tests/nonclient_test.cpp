@@ -413,15 +413,6 @@ TEST_F(WindowScrollBar, HeldArrowRepeatsOnTheTimerUntilReleased) {
     EXPECT_EQ(GetScrollPos(hwnd, SB_VERT), 53);
 }
 
-TEST_F(WindowScrollBar, DisabledBarSendsNothing) {
-    EXPECT_TRUE(EnableScrollBar(hwnd, SB_VERT, ESB_DISABLE_BOTH));
-    EXPECT_FALSE(EnableScrollBar(hwnd, SB_VERT, ESB_DISABLE_BOTH)); // already so
-    press({192, 192});
-    release({192, 192});
-    kvt::testing::pump_messages();
-    EXPECT_TRUE(codes.empty());
-}
-
 TEST_F(WindowScrollBar, RedrawMovesTheThumbOnScreen) {
     // The thumb is solid face; the track a checker of face and highlight, as the classic
     // scheme (whose scroll-bar colour is the face colour) draws it.

@@ -217,8 +217,6 @@ KVT_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfByt
                               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 KVT_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                                     DWORD dwMoveMethod);
-KVT_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
-                                     PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod);
 KVT_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 KVT_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 KVT_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
@@ -230,7 +228,6 @@ KVT_API BOOL WINAPI LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOf
                              DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh);
 KVT_API BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh,
                                DWORD nNumberOfBytesToUnlockLow, DWORD nNumberOfBytesToUnlockHigh);
-KVT_API UINT WINAPI SetHandleCount(UINT uNumber);
 
 // Moves up to nMaxBytes from the file position of one file handle to that of another inside
 // the system, without passing through the caller's memory; both positions advance by what

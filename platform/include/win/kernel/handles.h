@@ -9,9 +9,6 @@ extern "C" {
 #define DUPLICATE_SAME_ACCESS 0x00000002
 
 KVT_API BOOL WINAPI CloseHandle(HANDLE hObject);
-KVT_API BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
-                                    HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
-                                    DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
 KVT_API HANDLE WINAPI GetCurrentProcess(void);
 KVT_API HANDLE WINAPI GetCurrentThread(void);
 }

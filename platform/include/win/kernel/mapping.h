@@ -39,7 +39,6 @@ KVT_API LPVOID WINAPI MapViewOfFileEx(HANDLE hFileMappingObject, DWORD dwDesired
                                       DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
                                       SIZE_T dwNumberOfBytesToMap, LPVOID lpBaseAddress);
 KVT_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
-KVT_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
 
 #define CreateFileMapping CreateFileMappingA
 #define OpenFileMapping OpenFileMappingA

@@ -21,7 +21,6 @@ KVT_API BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 KVT_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 KVT_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 KVT_API DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
-KVT_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
 
 #define LoadLibrary LoadLibraryA
 #define LoadLibraryEx LoadLibraryExA

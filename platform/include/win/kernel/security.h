@@ -57,7 +57,6 @@ KVT_API BOOL WINAPI GetTokenInformation(HANDLE TokenHandle,
 
 KVT_API BOOL WINAPI IsValidSid(PSID pSid);
 KVT_API DWORD WINAPI GetLengthSid(PSID pSid);
-KVT_API BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2);
 KVT_API PSID_IDENTIFIER_AUTHORITY WINAPI GetSidIdentifierAuthority(PSID pSid);
 KVT_API UCHAR* WINAPI GetSidSubAuthorityCount(PSID pSid);
 KVT_API PDWORD WINAPI GetSidSubAuthority(PSID pSid, DWORD nSubAuthority);

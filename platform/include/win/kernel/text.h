@@ -63,7 +63,6 @@ KVT_API BOOL WINAPI IsCharAlphaNumericA(CHAR ch);
 KVT_API BOOL WINAPI IsCharUpperA(CHAR ch);
 KVT_API BOOL WINAPI IsCharLowerA(CHAR ch);
 KVT_API BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
-KVT_API BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 
 // The OEM and ANSI conversions may be made in place. Where one character takes more bytes
 // in the target code page than in the source, output stops at the source's length.
@@ -79,8 +78,6 @@ KVT_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpW
                                        LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 KVT_API UINT WINAPI GetACP(void);
 KVT_API UINT WINAPI GetOEMCP(void);
-KVT_API BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo);
-KVT_API BOOL WINAPI IsValidCodePage(UINT CodePage);
 
 #define lstrcpy lstrcpyA
 #define lstrcpyn lstrcpynA

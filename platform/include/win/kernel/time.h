@@ -32,7 +32,4 @@ KVT_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETI
 KVT_API BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 KVT_API DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 KVT_API void WINAPI Sleep(DWORD dwMilliseconds);
-KVT_API DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
-KVT_API BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
-KVT_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 }

@@ -47,15 +47,11 @@ KVT_API HICON WINAPI CreateIcon(HINSTANCE hInstance, int nWidth, int nHeight, BY
 KVT_API HCURSOR WINAPI CreateCursor(HINSTANCE hInst, int xHotSpot, int yHotSpot, int nWidth,
                                     int nHeight, const void* pvANDPlane, const void* pvXORPlane);
 KVT_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
-KVT_API HICON WINAPI CreateIconFromResource(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
-                                            DWORD dwVer);
 KVT_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
                                               DWORD dwVer, int cxDesired, int cyDesired,
                                               UINT Flags);
-KVT_API int WINAPI LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon);
 KVT_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired,
                                                int cyDesired, UINT Flags);
-KVT_API HICON WINAPI CopyIcon(HICON hIcon);
 KVT_API BOOL WINAPI DestroyIcon(HICON hIcon);
 KVT_API BOOL WINAPI DestroyCursor(HCURSOR hCursor);
 KVT_API BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);

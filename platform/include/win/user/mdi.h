@@ -44,11 +44,6 @@ KVT_API BOOL WINAPI TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg);
 KVT_API HWND WINAPI CreateMDIWindowA(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
                                      int Y, int nWidth, int nHeight, HWND hWndParent,
                                      HINSTANCE hInstance, LPARAM lParam);
-KVT_API WORD WINAPI TileWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids,
-                                const HWND* lpKids);
-KVT_API WORD WINAPI CascadeWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids,
-                                   const HWND* lpKids);
-KVT_API UINT WINAPI ArrangeIconicWindows(HWND hWnd);
 
 #define DefFrameProc DefFrameProcA
 #define DefMDIChildProc DefMDIChildProcA
