@@ -41,6 +41,17 @@ int national_set_of(const SessionProfile& profile) {
 
 constexpr std::uint32_t kEchoNeeded = 0x0200; // the screen's echo flags
 
+// Back to ground for a new object, a new emulation or a new session. A VT52 emulation reads the
+// host's bytes as a VT52 from the start: on the creation ground its cursor addressing and erases
+// would be dropped while its replies already answer as a VT52.
+void restore_profile_ground(TermView& v) {
+    v.parser().RestoreGround();
+    if (state().mode != kEmulationPcAnsi && v.screen().mode_bit(ModeWord::first, mode1::kVt52)) {
+        v.engine().SetGroundTable(StateId::Vt52Ground);
+        v.parser().Reset();
+    }
+}
+
 } // namespace
 
 TermView* EmuCurrentView() {
@@ -88,6 +99,7 @@ int EmuCreate(HWND main_window, HINSTANCE instance, HINSTANCE resources, int sho
     // The profile's screen size, modes, colours and answerback hold from the start.
     s.view->ViewApplyProfile(*profile, national_set_of(*profile));
     s.view->ViewShowInitial(national_set_of(*profile));
+    restore_profile_ground(*s.view);
     s.ime_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, 32);
     return 1;
 }
@@ -112,8 +124,10 @@ void EmuApplyProfile(SessionProfile* profile) {
                   args.title.c_str(), args.profile);
     }
     if (s.view) {
+        const bool emulation_changed = s.mode != profile->emulation;
         s.mode = profile->emulation;
         s.view->ViewApplyProfile(*profile, national_set_of(*profile));
+        if (emulation_changed) restore_profile_ground(*s.view);
     }
 }
 
@@ -126,7 +140,7 @@ void EmuSoftReset() {
 
 void EmuSessionStart() {
     if (TermView* v = view()) {
-        v->parser().RestoreGround();
+        restore_profile_ground(*v);
         v->ShowCursorCaret(v->screen().mode_bit(ModeWord::first, mode1::kBlockCursor));
     }
 }

@@ -93,6 +93,33 @@ TEST_F(WiringTest, NationalTablesChangeWhatHostBytesShowAndTypedBytesSend) {
     EXPECT_EQ(EmuKeyChar('a'), 'a');
 }
 
+// A session of the VT52 emulation reads the host's VT52 sequences from the first byte, also after
+// the session starts and after the Setup dialog switches the emulation to VT52; a switch back
+// reads VT220 sequences again.
+TEST_F(WiringTest, Vt52EmulationReadsVt52SequencesFromTheStart) {
+    const auto cursor = [] { return EmuGetCursor(); };
+    create(0);
+    // ESC Y takes row and column as bytes less 31: % is row 6, * column 11 (1-based).
+    feed("\x1bY%*");
+    EXPECT_EQ(cursor(), DWORD(5 * 65536 + 10));
+    feed("AB\x1bH\x1bJ\x1bY!!C");
+    EXPECT_EQ(row(5).substr(0, 12), std::string(12, ' ')) << "ESC H homes, ESC J erases";
+    EXPECT_EQ(row(1)[1], 'C');
+    EmuSessionStart();
+    feed("\x1bY$$");
+    EXPECT_EQ(cursor(), DWORD(4 * 65536 + 4));
+
+    create(2);
+    profile.emulation = 0;
+    EmuApplyProfile(&profile);
+    feed("\x1bY%*");
+    EXPECT_EQ(cursor(), DWORD(5 * 65536 + 10));
+    profile.emulation = 2;
+    EmuApplyProfile(&profile);
+    feed("\x1b[3;4H");
+    EXPECT_EQ(cursor(), DWORD(2 * 65536 + 3));
+}
+
 TEST_F(WiringTest, RepliesLeaveThroughTheHostOutput) {
     create(2);
     feed("\x1b[5n");
