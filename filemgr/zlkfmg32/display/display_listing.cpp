@@ -81,7 +81,7 @@ int ChangeDisplayDirectory(HWND hChild, HWND hOwner, HGLOBAL hPath) {
     HCURSOR previous = SetCursor(Program().hWaitCursor);
     int result = ChDir(hPath, hFS);
     if (result < 0) {
-        ErrorBox(hOwner, IDS_CHDIRFAILED, result);
+        RefusalBox(hOwner, IDS_CHDIRFAILED, result, hFS);
         GlobalFree(hPath);
         if (result == FSERR_NOTCONN || result == FSERR_TIMEDOUT) ConnectionLost(display);
     } else {

@@ -114,6 +114,9 @@ int InfoBox(HWND hOwner, LPCSTR lpText);
 // "Zelkor FTP", exclamation icon, OK.
 int ErrorBox(HWND hOwner, UINT uStringId, int nError);
 int ErrorBoxText(HWND hOwner, LPCSTR lpText, int nError);
+// The same for a command that the file system hFS refused: when a server gave a reply, that
+// reply ("The server said: ...") stands in for the error's text, which a code can only guess.
+int RefusalBox(HWND hOwner, UINT uStringId, int nError, HGLOBAL hFS);
 
 // The text of error nError (string 149 - nError, or string 148 formatted); its length.
 int ErrorText(int nError, LPSTR lpOut, int nSize);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 FILEMGR_STATE& Program(void) {
@@ -80,6 +81,22 @@ int ErrorBox(HWND hOwner, UINT uStringId, int nError) {
     char text[256] = {};
     if (uStringId != 0) LoadProgramString(uStringId, text, sizeof text);
     return ErrorBoxText(hOwner, text, nError);
+}
+
+int RefusalBox(HWND hOwner, UINT uStringId, int nError, HGLOBAL hFS) {
+    char reply[256] = {};
+    if (hFS) FSRefusalText(hFS, reply, sizeof reply);
+    if (!reply[0]) return ErrorBox(hOwner, uStringId, nError);
+    char text[256] = {};
+    if (uStringId != 0) LoadProgramString(uStringId, text, sizeof text);
+    std::string shown = text;
+    if (!shown.empty() && shown.back() != ' ') shown += ' ';
+    shown += "The server said: ";
+    shown += reply;
+    if (shown.back() != '.' && shown.back() != '!' && shown.back() != '?') shown += '.';
+    // Bounded as a 256-byte message buffer would bound it.
+    if (shown.size() > 256) shown.resize(256);
+    return MessageBoxA(hOwner, shown.c_str(), FILEMGR_CAPTION, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void PumpMessages(void) {

@@ -7,6 +7,7 @@
 #include "splitter.h"
 #include "viewer_associations.h"
 
+#include "win/dlgs.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 
@@ -322,6 +323,35 @@ TEST_F(FmLocal, ShiftRangesAndAddModeToggles) {
     LPDISPLAY_STATE s = LockDisplayState(display_);
     EXPECT_EQ(s->selected, 4);
     UnlockDisplayState(display_);
+}
+
+// Copy File Names to File writes the selected names into the file chosen, offers that file the
+// next time, and refreshes the display that shows its directory, so the new file is listed.
+TEST_F(FmLocal, CopyFileNamesToFileWritesTheNamesAndListsTheFile) {
+    start_on_tree();
+    command(IDM_SELECTALL);
+    std::vector<std::string> offered;
+    kvt::testing::answer_dialog("Copy To File", [&](kvt::testing::DialogAnswer& d) {
+        if (d.shown().message_box) { // the file is there from the first time: replaced
+            d.press(IDYES);
+            return;
+        }
+        offered.push_back(d.text(edt1));
+        d.set_text(edt1, "C:\\tree\\names.txt");
+        d.press(IDOK);
+    });
+    command(IDM_COPYNAMESFILE);
+    EXPECT_EQ(kvt::testing::read_file(kvt::testing::root_dir() + "/c/tree/names.txt"),
+              "Alpha\r\nsub\r\nrun.exe\r\nbeta.txt\r\nzeta.txt\r\nREADME\r\n")
+        << shown_summary();
+    const auto names = display_names(display_);
+    EXPECT_NE(std::find(names.begin(), names.end(), "names.txt"), names.end())
+        << "the display showing the file's directory was not refreshed";
+    command(IDM_SELECTALL);
+    command(IDM_COPYNAMESFILE);
+    ASSERT_EQ(offered.size(), 2u) << shown_summary();
+    EXPECT_EQ(offered[0], "DIRLIST.TXT");
+    EXPECT_EQ(offered[1].substr(offered[1].size() - 9), "names.txt");
 }
 
 TEST_F(FmLocal, CopyFileNamesPutsTheSelectedNamesOrDetailLinesOnTheClipboard) {

@@ -186,3 +186,53 @@ TEST(FmOpenFs, SystemsWithoutFileTypesFixTheTransferTypeFromTheSettings) {
 }
 
 } // namespace
+
+// A change of directory the server refuses says the server's words, not the guess its error
+// code gives (vsftpd answers 550 to a missing directory, which no code tells apart from a
+// refusal of rights); the dialog stays for another try and the pane stays where it was.
+TEST_F(FmFtp, ARefusedChangeOfDirectorySaysWhatTheServerSaid) {
+    start_both();
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    // vsftpd's own answer to CWD of a directory that is not there.
+    const std::string refusal = "Could not change to the specified directory. The server said: "
+                                "550 Failed to change directory.";
+    kvt::testing::answer_with_button(refusal, IDOK);
+    bool stayed = false;
+    kvt::testing::answer_dialog("FTCD", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(225, "nowhere"); // the path edit
+        d.press(IDOK);
+        stayed = IsWindow(d.hwnd()) != FALSE;
+        d.press(IDCANCEL);
+    });
+    command(IDM_CHDIR);
+    std::vector<std::string> boxes;
+    for (const auto& d : kvt::testing::shown_dialogs())
+        if (d.message_box) boxes.push_back(d.message);
+    EXPECT_EQ(boxes, std::vector<std::string>{refusal}) << shown_summary();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(display_path(ftp_), server_dir(""));
+    EXPECT_EQ(Program().nOpenFileSystems, 2);
+}
+
+// Copy Files into a directory typed for the server that the server refuses: nothing is copied,
+// and the box says the server's words.
+TEST_F(FmFtp, ACopyIntoATypedDirectoryTheServerRefusesSaysWhatTheServerSaid) {
+    start_both();
+    ASSERT_EQ(Program().nOpenFileSystems, 2) << shown_summary();
+    SendMessageA(Program().slots[0].frame, WM_MOUSEACTIVATE, 0, 0);
+    key(DisplayListWindow(slot_display(0)), VK_END); // local.txt
+    const std::string refusal =
+        "Could not copy files. The server said: 550 Failed to change directory.";
+    kvt::testing::answer_with_button(refusal, IDOK);
+    kvt::testing::answer_dialog("FTCOPY", [](kvt::testing::DialogAnswer& d) {
+        d.set_text(201, "nowhere"); // the destination
+        d.press(IDOK);
+    });
+    command(IDM_COPY);
+    std::vector<std::string> boxes;
+    for (const auto& d : kvt::testing::shown_dialogs())
+        if (d.message_box) boxes.push_back(d.message);
+    EXPECT_EQ(boxes, std::vector<std::string>{refusal}) << shown_summary();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(peer_.root()) / "local.txt"));
+    EXPECT_EQ(display_path(ftp_), server_dir(""));
+}

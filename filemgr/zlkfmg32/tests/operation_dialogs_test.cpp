@@ -1,11 +1,13 @@
 // The operations' menu commands driven through the whole program on a local tree: Delete,
 // Copy and Search through the file-operation dialog frame (with a typed wildcard expanded),
-// Create Directory and Change Directory, each checked on the disk and in the displays.
+// Create Directory and Change Directory, each checked on the disk and in the displays; and F1 on
+// a highlighted File menu item, which opens its topic instead of running it.
 #include "file_manager_fixture.h"
 
 #include "profile_files.h"
 #include "resource_ids.h"
 
+#include "testing/user_input.h"
 #include "win/gdi.h"
 
 #include <algorithm>
@@ -33,6 +35,42 @@ class FmOperationDialogs : public FileManagerTest {
         return items;
     }
 };
+
+constexpr unsigned x_key_f1 = 67;
+
+// F1 goes down once the menu loop has taken every key that moves to the item, so that its idle
+// notice finds F1 held on that item.
+void CALLBACK press_f1_when_keys_are_taken(HWND, UINT, UINT_PTR timer, DWORD) {
+    MSG pending{};
+    if (PeekMessageA(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return;
+    KillTimer(nullptr, timer);
+    kvt::testing::inject_key(x_key_f1, true);
+}
+
+// F1 on File > Delete in the open menu opens the File menu's topic and deletes nothing: no
+// Delete dialog comes, and the file stays.
+TEST_F(FmOperationDialogs, F1OnAFileMenuItemOpensItsTopicAndRunsNothing) {
+    prepare();
+    kvt::testing::write_root_file("c/tree/keep.txt", "k");
+    kvt::testing::answer_with_button("OPENFS", IDCANCEL);
+    start();
+    key(DisplayListWindow(slot_display(0)), VK_HOME); // keep.txt
+    const std::size_t dialogs = kvt::testing::shown_dialogs().size();
+    kvt::testing::clear_stand_in_records();
+    // The File popup opened, then down its items to Delete (the eighth, past a separator).
+    for (int i = 0; i < 8; ++i) PostMessageA(Program().hMain, WM_KEYDOWN, VK_DOWN, 0);
+    SetTimer(nullptr, 0, 10, press_f1_when_keys_are_taken);
+    SendMessageA(Program().hMain, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    kvt::testing::inject_key(x_key_f1, false);
+    pump();
+    std::vector<ULONG_PTR> contexts;
+    for (const auto& call : kvt::testing::help_requests())
+        if (call.command == HELP_CONTEXT) contexts.push_back(call.data);
+    EXPECT_EQ(contexts, std::vector<ULONG_PTR>{4444});
+    EXPECT_EQ(kvt::testing::shown_dialogs().size(), dialogs) << shown_summary();
+    EXPECT_TRUE(std::filesystem::exists(on_c("tree/keep.txt")));
+    EXPECT_FALSE(Program().bHelpMode);
+}
 
 TEST_F(FmOperationDialogs, DeleteListsTheSelectionAndAddsExpandedNames) {
     prepare();

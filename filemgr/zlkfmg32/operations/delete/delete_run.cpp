@@ -62,6 +62,14 @@ INT_PTR CALLBACK DeleteInfoDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) 
     return progress_cancel_procedure(dialog, message, wparam, {});
 }
 
+// What the server answered to the command it refused last, taken before anything else is
+// sent; empty for a local volume.
+std::string refusal_text(HGLOBAL fs) {
+    char text[FS_NAME_PROBLEM_NAME_SIZE] = {};
+    FSRefusalText(fs, text, sizeof text);
+    return text;
+}
+
 // The rename prompt's state.
 struct RenameRun {
     LPNAME_LIST list = nullptr;
@@ -121,7 +129,7 @@ INT_PTR CALLBACK RenamePromptDP(HWND dialog, UINT message, WPARAM wparam, LPARAM
             GlobalFree(old_block);
             GlobalFree(new_block);
             if (result < 0) {
-                show_error(dialog, kMsgNoRename, result);
+                show_refusal(dialog, kMsgNoRename, result, refusal_text(run->fs));
                 EndDialog(dialog, result);
                 return TRUE;
             }
@@ -139,14 +147,6 @@ INT_PTR CALLBACK RenamePromptDP(HWND dialog, UINT message, WPARAM wparam, LPARAM
         break;
     }
     return FALSE;
-}
-
-// What the server answered to the command it refused last, taken before anything else is
-// sent; empty for a local volume.
-std::string refusal_text(HGLOBAL fs) {
-    char text[FS_NAME_PROBLEM_NAME_SIZE] = {};
-    FSRefusalText(fs, text, sizeof text);
-    return text;
 }
 
 int refresh_active(RefreshMode mode) {
@@ -249,8 +249,13 @@ int make_directory(HGLOBAL fs, const char* name) {
     HGLOBAL block = text_block(name);
     int result = block ? MkDir(block, fs) : FSERR_NOMEM;
     if (block) GlobalFree(block);
-    if (result >= 0) result = refresh_active(RefreshMode::NewDirectory);
-    if (result < 0) show_error(operation_host().main_window, kMsgNoMkDir, result);
+    HWND owner = operation_host().main_window;
+    if (result < 0) {
+        show_refusal(owner, kMsgNoMkDir, result, refusal_text(fs));
+        return result;
+    }
+    result = refresh_active(RefreshMode::NewDirectory);
+    if (result < 0) show_error(owner, kMsgNoMkDir, result);
     return result;
 }
 

@@ -30,15 +30,17 @@ int run_delete(HGLOBAL fs, HGLOBAL names);
 int delete_command(HGLOBAL fs, HGLOBAL names);
 
 // One rename run over the names: RENAMEPROMPT asks for each new name; a failed rename shows
-// message 134 and ends the run. The display is refreshed and moved to the file system's
-// directory, and the last renamed entry selected. 0, -1 or the failed rename's error.
+// message 134, with the server's reply when the server refused it, and ends the run. The display is
+// refreshed and moved to the file system's directory, and the last renamed entry selected. 0, -1 or
+// the failed rename's error.
 int rename_command(HGLOBAL fs, HGLOBAL names);
 // The most recent new name that succeeded (kept across runs), for the tests to see which
 // entry the rename selects.
 const std::string& last_new_name();
 
 // Create Directory's step: MkDir and, on success, the refresh of the active display; message
-// 129 with the error on failure. 0 or negative.
+// 129 with the error on failure (with the server's reply when the server refused it). 0 or
+// negative.
 int make_directory(HGLOBAL fs, const char* name);
 
 } // namespace zlkfmg32

@@ -206,8 +206,9 @@ std::string compose_error_message(std::string_view text, int code) {
 
 std::string compose_refusal_message(std::string_view text, int code, std::string_view reply) {
     if (reply.empty()) return compose_error_message(text, code);
+    // A message that ends in a blank of its own ("Could not rename: ") takes no second one.
     std::string out(text);
-    if (!out.empty()) out += ' ';
+    if (!out.empty() && out.back() != ' ') out += ' ';
     out += format_message(message_string(kStrServerSaid), reply);
     if (out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
     if (out.size() > kShownLimit) out.resize(kShownLimit);

@@ -204,7 +204,10 @@ int copy_to_typed_directory(HWND dialog, HGLOBAL source, HGLOBAL names) {
     if (typed.empty() || typed == shown) return run_copy(source, destination, names, true);
     int result = ChangeDirectoryByText(destination, typed.c_str());
     if (result < 0) {
-        show_error(Program().hMain, kMsgNoCopy, result);
+        // A server's refusal of the typed directory is told in its own words.
+        char reply[kNameLimit + 1] = {};
+        FSRefusalText(destination, reply, sizeof reply);
+        show_refusal(Program().hMain, kMsgNoCopy, result, reply);
         return result;
     }
     result = run_copy(source, destination, names, false);

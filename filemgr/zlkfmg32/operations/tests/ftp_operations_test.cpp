@@ -200,6 +200,42 @@ TEST_F(FtpOperations, ARefusedDeleteSaysWhatTheServerSaid) {
     EXPECT_STREQ(text, "");
 }
 
+// A rename or a new folder the server refuses says the server's words, as a refused delete
+// does, rather than the guess its error code gives.
+TEST_F(FtpOperations, ARefusedRenameOrNewFolderSaysWhatTheServerSaid) {
+    put(server("incoming/OLD.TXT"), "o");
+    fs::create_directories(server("incoming/THERE"));
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+    auto boxes = [] {
+        std::vector<std::string> out;
+        for (const auto& d : kvt::testing::shown_dialogs())
+            if (d.message_box) out.push_back(d.message);
+        return out;
+    };
+
+    // vsftpd's own answers, as its protocol log shows them: RNTO into a folder that is not
+    // there, and MKD of a folder that is.
+    const std::string no_rename = "Could not rename: The server said: 550 Rename failed.";
+    kvt::testing::answer_dialog("RENAMEPROMPT", [](DialogAnswer& d) {
+        d.set_text(421, "NOWHERE/NEW.TXT"); // "&New Name:", then Yes
+        d.press(6);
+    });
+    kvt::testing::answer_with_button(no_rename, IDOK);
+    Names names{{"OLD.TXT", FSNAME_FILE}};
+    EXPECT_LT(rename_command(ftp_, names.handle), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{no_rename});
+    EXPECT_TRUE(fs::exists(server("incoming/OLD.TXT")));
+
+    kvt::testing::clear_dialog_answers();
+    const std::string no_folder =
+        "Could not create directory. The server said: 550 Create directory operation failed.";
+    kvt::testing::answer_with_button(no_folder, IDOK);
+    EXPECT_LT(make_directory(ftp_, "THERE"), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{no_folder});
+}
+
 TEST_F(FtpOperations, YesToAllOnAFolderHoldsForTheFoldersInsideIt) {
     put(server("incoming/TOP/A/F1.TXT"), "1");
     put(server("incoming/TOP/B/C/F2.TXT"), "2");
