@@ -1,6 +1,7 @@
 // Locating and creating the root and the desktop directory; reading platform.ini.
 #include "root.h"
 
+#include "code_page.h"
 #include "ini_document.h"
 #include "profile_store.h"
 #include "win/kernel/errors.h"
@@ -62,6 +63,12 @@ void make_directories(const std::string& path, mode_t mode) {
     }
 }
 
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -109,12 +116,6 @@ std::string compute_root() {
     make_directories(root, 0700);
     write_default_platform_ini(root + "/platform.ini");
     return root;
-}
-
-std::string octal_mode(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
 }
 
 } // namespace
@@ -185,22 +186,31 @@ struct PlatformSettings {
         return doc;
     }
 
-    // A file too large or unreadable is refused as a settings file is, and said so once per
-    // read: the layer then runs on its defaults (drive C: in the root, Z: at /).
+    // A file that cannot serve as settings (unreadable, a directory, too large, no text) is
+    // refused as a settings file is, and said so once per read, with why: the layer then runs
+    // on the defaults a fresh root is given, its drive C: among them.
     static IniDocument read_platform_ini() {
         const std::string path = root_dir() + "/platform.ini";
-        auto text = read_profile_text(path);
+        // The layer's own file, whose paths are Linux paths: UTF-8 whatever it sets.
+        auto text = read_profile_text(path, code_page_utf8);
         if (text) return IniDocument::parse(std::move(*text));
+        const int read_errno = errno;
         const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            std::fprintf(stderr, "kvt: %s is not read: %s; the defaults are used\n", path.c_str(),
+                         why_not_read(path, error, read_errno).c_str());
+            std::fflush(stderr);
+        }
+        return IniDocument::parse(std::string(default_platform_ini));
+    }
+
+    static std::string why_not_read(const std::string& path, DWORD error, int read_errno) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
         if (error == ERROR_FILE_INVALID)
-            std::fprintf(stderr,
-                         "kvt: %s is not read: it is larger than %lld MB; the defaults are used\n",
-                         path.c_str(), max_profile_size >> 20);
-        else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            std::fprintf(stderr, "kvt: %s is not read (error %lu); the defaults are used\n",
-                         path.c_str(), static_cast<unsigned long>(error));
-        std::fflush(stderr);
-        return {};
+            return "it is larger than " + std::to_string(max_profile_size >> 20) + " MB";
+        if (error == ERROR_INVALID_DATA) return "it is not text";
+        return std::string("it cannot be read (") + std::strerror(read_errno) + ")";
     }
 };
 
