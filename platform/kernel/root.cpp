@@ -69,6 +69,28 @@ std::string octal_mode(mode_t mode) {
     return text;
 }
 
+// Why `root` cannot be this user's root (no directory, another owner, others may write to it);
+// nothing when it can. A root reached through a link is the directory it leads to.
+std::optional<std::string> root_directory_refusal(const std::string& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return "the root directory " + root + " cannot be opened as a directory (" +
+               std::strerror(error) + ")";
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known || !S_ISDIR(st.st_mode)) return "the root directory " + root + " is no directory";
+    if (st.st_uid != ::geteuid())
+        return "the root directory " + root + " belongs to user " + std::to_string(st.st_uid) +
+               ", not to this user (" + std::to_string(::geteuid()) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "the root directory " + root + " is writable by others (mode " +
+               octal_mode(st.st_mode) + ")";
+    return std::nullopt;
+}
+
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -114,6 +136,14 @@ std::string compute_root() {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     // Profiles, captures, settings and printed jobs below the root are the user's own.
     make_directories(root, 0700);
+    if (auto refusal = root_directory_refusal(root)) {
+        // Another user's settings would choose where this user's drives, profiles and desktop
+        // are, and what is written there would be theirs to read or change: nothing is made in
+        // such a root, and no program starts on it.
+        std::fprintf(stderr, "kvt: not starting: %s\n", refusal->c_str());
+        std::fflush(stderr);
+        ::_exit(EXIT_FAILURE);
+    }
     write_default_platform_ini(root + "/platform.ini");
     return root;
 }
