@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -118,6 +119,9 @@ Connection::Connection(Display* display) : display_(display) {
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {
+    if (Connection* self = opened();
+        self && self->quiet_serial_ != 0 && error->serial == self->quiet_serial_)
+        return 0;
     // A request on a window the server already destroyed (or the like) is no reason to end
     // the program; it is reported and the request forgotten.
     char text[128] = {};
@@ -256,19 +260,38 @@ Cursor Connection::image_cursor(HCURSOR handle, const kvt::user::IconPtr& icon) 
     return cursor;
 }
 
-bool Connection::has_manager() {
-    if (broken_) return false;
+std::optional<::Window> Connection::manager_check_window(::Window of) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    bool found =
-        XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_.net_supporting_wm_check, 0,
-                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
+    if (XGetWindowProperty(display_, of, atoms_.net_supporting_wm_check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success)
+        return std::nullopt;
+    ::Window named = 0;
+    if (data && count == 1 && format == 32)
+        named = ::Window(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
+    return named;
+}
+
+bool Connection::has_manager() {
+    if (broken_) return false;
+    XLockDisplay(display_);
+    const ::Window check = manager_check_window(DefaultRootWindow(display_)).value_or(0);
+    // A manager that ended without tidying up (killed) leaves the root naming a window that
+    // went with it; a running manager's window is there, and names itself when it names any.
+    // Asking a window that is gone is an error of no interest.
+    bool running = false;
+    if (check) {
+        quiet_serial_ = NextRequest(display_);
+        const std::optional<::Window> named = manager_check_window(check);
+        quiet_serial_ = 0;
+        running = named && (*named == 0 || *named == check);
+    }
+    XUnlockDisplay(display_);
     requests_done();
-    return found;
+    return running;
 }
 
 std::vector<POINT> Connection::shown_window_corners() {
