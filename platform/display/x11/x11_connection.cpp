@@ -16,10 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,12 +82,40 @@ constexpr AtomName atom_names[] = {
 
 namespace {
 std::atomic<Connection*> opened_connection{nullptr};
+
+// The display, opened through a server's reset: a server that loses its last client resets,
+// and a program starting just then (the one before it has ended, nothing else is on the screen)
+// finds it refusing connections for a moment; so does a program started with the session a
+// moment before its server listens. Opened once, the program would otherwise run on without a
+// window for good. A display that stays out of reach is said so.
+Display* open_display() {
+    using namespace std::chrono_literals;
+    constexpr auto limit = 10s;
+    const auto start = std::chrono::steady_clock::now();
+    auto pause = 10ms;
+    for (;;) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        const int error = errno;
+        if (std::chrono::steady_clock::now() - start >= limit) {
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "kvt: the X display %s cannot be opened (%s); no window is shown\n",
+                         name ? name : "", error ? std::strerror(error) : "refused");
+            std::fflush(stderr);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
 }
+
+} // namespace
 
 Connection* Connection::get() {
     static Connection* connection = []() -> Connection* {
         XInitThreads();
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = open_display();
         if (!display) return nullptr;
         // Deliberately leaked: windows may be destroyed during exit, after statics are gone.
         return new Connection(display);
