@@ -69,20 +69,23 @@ std::string octal_mode(mode_t mode) {
     return text;
 }
 
+// The user the process started as, taken while the kernel loads: a server that gives up root
+// after it started (to serve as an ordinary user) still works in the root it started with.
+uid_t starting_user = ::geteuid();
+
 // Why `root` cannot be this user's root (no directory, another owner, others may write to it);
 // nothing when it can. A root reached through a link is the directory it leads to.
 std::optional<std::string> root_directory_refusal(const std::string& root) {
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return "the root directory " + root + " cannot be opened as a directory (" +
-               std::strerror(error) + ")";
-    }
+    // What the root leads to; a directory this process may not read is still looked at.
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!known || !S_ISDIR(st.st_mode)) return "the root directory " + root + " is no directory";
-    if (st.st_uid != ::geteuid())
+    if (::stat(root.c_str(), &st) != 0) {
+        const int error = errno;
+        // A root out of this process's reach (one that gave up root) gives it nothing to read.
+        if (error == EACCES || error == EPERM) return std::nullopt;
+        return "the root directory " + root + " cannot be looked at (" + std::strerror(error) + ")";
+    }
+    if (!S_ISDIR(st.st_mode)) return "the root directory " + root + " is no directory";
+    if (st.st_uid != ::geteuid() && st.st_uid != starting_user)
         return "the root directory " + root + " belongs to user " + std::to_string(st.st_uid) +
                ", not to this user (" + std::to_string(::geteuid()) + ")";
     if (st.st_mode & (S_IWGRP | S_IWOTH))

@@ -2,6 +2,7 @@
 // stops the process with a message naming it, and nothing is made in it (its platform.ini,
 // which would decide where the drives, settings and desktop go, is neither read nor written).
 // A root of the user's own, or one still to be made, is used.
+#include "root.h"
 #include "testing/testing.h"
 #include "win/kernel.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +29,14 @@ constexpr uid_t nobody = 65534;
 KVT_CHILD_MAIN(use_root) {
     if (GetDriveTypeA("C:\\") != DRIVE_FIXED) return 30;
     return WritePrivateProfileStringA("Placed", "Here", "1", "ROOTUSE.INI") ? 0 : 31;
+}
+
+// Gives up root, as a server does once it serves, before it first uses the root.
+KVT_CHILD_MAIN(use_root_after_giving_up_root) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0)
+        return 20;
+    return kvt::root_dir().empty() ? 21 : 0;
 }
 
 struct Scratch {
@@ -162,5 +172,21 @@ TEST_P(RootDirectory, IsUsedOnlyWhenTheUsersOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootDirectory, ::testing::ValuesIn(root_cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The root is the one of the user the process started as: a server that gave up root still
+// works in root's root.
+TEST(RootDirectory, IsStillTheUsersAfterTheProcessGaveUpRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving up root needs root";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path root = scratch.path / "root";
+    fs::create_directory(root);
+    ::chmod(root.c_str(), 0700);
+    const std::string own = kvt::testing::root_dir();
+    ::setenv("KVT_ROOT", root.c_str(), 1);
+    const int code = kvt::testing::run_child("use_root_after_giving_up_root");
+    ::setenv("KVT_ROOT", own.c_str(), 1);
+    EXPECT_EQ(code, 0);
+}
 
 } // namespace
