@@ -1,10 +1,9 @@
 // A program started just as the last program on the X server ends shows its window: the server,
 // left without clients, resets and refuses connections for a moment, and a program that opened
-// its display in that moment ran on without a window. Each start here is a program of its own on
-// a fresh root and desktop; the X client that ends before it (the test's own connection, the
-// only one) is closed right before the program opens its display. KVT_START_COUNT sets how many
-// starts (default 40). And, every time: a program whose first connection the server closes at
-// once, as a resetting server does, shows its window once the server takes connections.
+// its display in that moment ran on without a window. A program whose first connection the
+// server closes at once, as a resetting server does, shows its window once the server takes
+// connections; and programs started in a row, each a program of its own on a fresh root and
+// desktop right after the last one ended, all show theirs (KVT_START_COUNT starts, default 40).
 #include "recorder.h"
 #include "testing/program_runs.h"
 #include "testing/user_input.h"
@@ -21,12 +20,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace kvt::user::tests;
 using namespace std::chrono_literals;
@@ -61,17 +63,57 @@ KVT_CHILD_MAIN(show_window_when_told) {
     return 2;
 }
 
-// Waits, bounded, until the server left without clients refuses a connection, as it does while
-// it resets: the program is told to open its display then. A connection made before the reset
-// begins makes the server a client's again and is ended at once to let it reset.
-void resetting_server(const std::string& display_name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Display* probe = XOpenDisplay(display_name.c_str());
-        if (!probe) return;
-        XSync(probe, False);
-        XCloseDisplay(probe);
+// A program of the test's own (show_window_when_told), started on a fresh root and desktop
+// with the given variables set for it alone; it waits to be told to make its window.
+class ToldProgram {
+  public:
+    explicit ToldProgram(const std::vector<std::pair<std::string, std::string>>& variables)
+        : root_("start-root"), desktop_("start-desktop") {
+        if (::pipe(ready_) != 0 || ::pipe(go_) != 0) return;
+        std::vector<std::pair<std::string, std::string>> all = {{"KVT_ROOT", root_.path()},
+                                                                {"KVT_DESKTOP", desktop_.path()}};
+        all.insert(all.end(), variables.begin(), variables.end());
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        for (const auto& [name, value] : all) {
+            const char* now = std::getenv(name.c_str());
+            saved.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        pid_ = kvt::testing::spawn_child("show_window_when_told",
+                                         {std::to_string(ready_[1]), std::to_string(go_[0])});
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        ::close(ready_[1]);
+        ::close(go_[0]);
     }
-}
+    ~ToldProgram() {
+        ::close(ready_[0]);
+        ::close(go_[1]);
+    }
+    ToldProgram(const ToldProgram&) = delete;
+    ToldProgram& operator=(const ToldProgram&) = delete;
+
+    // Waits until the program is loaded and waiting; false when it never got there.
+    bool ready() {
+        char byte = 0;
+        return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
+    }
+    bool tell() {
+        const char byte = 1;
+        return ::write(go_[1], &byte, 1) == 1;
+    }
+    // Its exit code: 0 shown, 1 without an X window, else another failure.
+    int result() { return pid_ > 0 ? kvt::testing::wait_child(pid_, 30s) : -1; }
+
+  private:
+    kvt::testing::FreshDirectory root_, desktop_;
+    int ready_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
 
 int start_count() {
     const char* count = std::getenv("KVT_START_COUNT");
@@ -79,7 +121,10 @@ int start_count() {
     return n > 0 ? n : 40;
 }
 
-TEST(X11Start, AProgramStartedAsTheLastClientEndsShowsItsWindow) {
+// Programs started in a row, each on a fresh root and desktop right after the one before it
+// ended, with nothing else on the server: each end leaves the server without clients, and it
+// resets just as the next program opens its display.
+TEST(X11Start, ProgramsStartedInARowEachShowTheirWindow) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     kvt::testing::Xvfb xvfb;
     std::string why;
@@ -87,32 +132,9 @@ TEST(X11Start, AProgramStartedAsTheLastClientEndsShowsItsWindow) {
     const int count = start_count();
     int without_window = 0, failed = 0;
     for (int i = 0; i < count; ++i) {
-        kvt::testing::FreshDirectory root("start-root"), desktop("start-desktop");
-        int ready[2], go[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(go), 0);
-        const std::string own_root = kvt::testing::root_dir(),
-                          own_desktop = kvt::testing::desktop_dir();
-        ::setenv("KVT_ROOT", root.path().c_str(), 1);
-        ::setenv("KVT_DESKTOP", desktop.path().c_str(), 1);
-        // The test's connection is the one client until the program is ready to open its own.
-        Display* last = XOpenDisplay(xvfb.display_name().c_str());
-        ASSERT_TRUE(last);
-        const pid_t child = kvt::testing::spawn_child(
-            "show_window_when_told", {std::to_string(ready[1]), std::to_string(go[0])});
-        ::setenv("KVT_ROOT", own_root.c_str(), 1);
-        ::setenv("KVT_DESKTOP", own_desktop.c_str(), 1);
-        ::close(ready[1]);
-        ::close(go[0]);
-        char byte = 0;
-        const bool child_ready = ::read(ready[0], &byte, 1) == 1;
-        XSync(last, False);
-        XCloseDisplay(last);
-        resetting_server(xvfb.display_name());
-        const bool told = child_ready && ::write(go[1], &byte, 1) == 1;
-        ::close(ready[0]);
-        ::close(go[1]);
-        const int code = kvt::testing::wait_child(child, 30s);
+        ToldProgram program({});
+        const bool told = program.ready() && program.tell();
+        const int code = program.result();
         if (!told || code != 0) ++failed;
         if (code == 1) ++without_window;
     }
@@ -154,36 +176,9 @@ TEST(X11Start, AProgramWhoseFirstConnectionTheServerClosesShowsItsWindow) {
     const int listener = listen_as_display(number);
     ASSERT_GE(listener, 0);
 
-    kvt::testing::FreshDirectory root("refused-root"), desktop("refused-desktop");
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const std::string own_root = kvt::testing::root_dir(),
-                      own_desktop = kvt::testing::desktop_dir();
-    const char* display_now = std::getenv("DISPLAY");
-    const char* backend_now = std::getenv("KVT_DISPLAY");
-    const std::string own_display = display_now ? display_now : "",
-                      own_backend = backend_now ? backend_now : "";
-    ::setenv("KVT_ROOT", root.path().c_str(), 1);
-    ::setenv("KVT_DESKTOP", desktop.path().c_str(), 1);
-    ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-    ::setenv("KVT_DISPLAY", "x11", 1);
-    const pid_t child = kvt::testing::spawn_child(
-        "show_window_when_told", {std::to_string(ready[1]), std::to_string(go[0])});
-    ::setenv("KVT_ROOT", own_root.c_str(), 1);
-    ::setenv("KVT_DESKTOP", own_desktop.c_str(), 1);
-    for (auto [name, value] :
-         {std::pair{"DISPLAY", &own_display}, std::pair{"KVT_DISPLAY", &own_backend}}) {
-        if (value->empty())
-            ::unsetenv(name);
-        else
-            ::setenv(name, value->c_str(), 1);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ToldProgram program({{"DISPLAY", ":" + std::to_string(number)}, {"KVT_DISPLAY", "x11"}});
+    ASSERT_TRUE(program.ready());
+    ASSERT_TRUE(program.tell());
 
     // The program's first connection is closed unanswered; then the real server comes up.
     pollfd waiting{listener, POLLIN, 0};
@@ -201,10 +196,8 @@ TEST(X11Start, AProgramWhoseFirstConnectionTheServerClosesShowsItsWindow) {
                 "1024x768x24", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const int code = kvt::testing::wait_child(child, 30s);
+    const int code = program.result();
     kvt::testing::stop_process(server);
-    ::close(ready[0]);
-    ::close(go[1]);
     EXPECT_EQ(code, 0) << (code == 1 ? "the program runs without a window" : "");
 }
 
