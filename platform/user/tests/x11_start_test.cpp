@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -106,8 +107,22 @@ class ToldProgram {
         const char byte = 1;
         return ::write(go_[1], &byte, 1) == 1;
     }
-    // Its exit code: 0 shown, 1 without an X window, else another failure.
-    int result() { return pid_ > 0 ? kvt::testing::wait_child(pid_, 30s) : -1; }
+    // Its exit code: 0 shown, 1 without an X window, else another failure (a signal that
+    // ended it as 1000 + its number; -1 when it did not end in time and was ended).
+    int result() {
+        if (pid_ <= 0) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kvt::testing::stop_process(pid_);
+                return -1;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 
   private:
     kvt::testing::FreshDirectory root_, desktop_;
@@ -131,15 +146,19 @@ TEST(X11Start, ProgramsStartedInARowEachShowTheirWindow) {
     ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
     const int count = start_count();
     int without_window = 0, failed = 0;
+    std::string codes;
     for (int i = 0; i < count; ++i) {
         ToldProgram program({});
         const bool told = program.ready() && program.tell();
         const int code = program.result();
-        if (!told || code != 0) ++failed;
+        if (!told || code != 0) {
+            ++failed;
+            codes += " " + std::to_string(i) + ":" + std::to_string(code);
+        }
         if (code == 1) ++without_window;
     }
     EXPECT_EQ(without_window, 0) << "of " << count << " starts ran without a window";
-    EXPECT_EQ(failed, 0) << "of " << count << " starts";
+    EXPECT_EQ(failed, 0) << "of " << count << " starts (start:code" << codes << ")";
 }
 
 // A display number no server uses: far above those a server picks for itself.
