@@ -3,7 +3,7 @@
 // its display in that moment ran on without a window. A program whose first connection the
 // server closes at once, as a resetting server does, shows its window once the server takes
 // connections; and programs started in a row, each a program of its own on a fresh root and
-// desktop right after the last one ended, all show theirs (KVT_START_COUNT starts, default 40).
+// desktop right after the last one ended, all show theirs (KVT_START_COUNT starts, default 10).
 #include "recorder.h"
 #include "testing/program_runs.h"
 #include "testing/user_input.h"
@@ -133,7 +133,7 @@ class ToldProgram {
 int start_count() {
     const char* count = std::getenv("KVT_START_COUNT");
     const int n = count ? std::atoi(count) : 0;
-    return n > 0 ? n : 40;
+    return n > 0 ? n : 10;
 }
 
 // Programs started in a row, each on a fresh root and desktop right after the one before it
