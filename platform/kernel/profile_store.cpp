@@ -1,6 +1,7 @@
 // Locating profile files, reading them, and rewriting them atomically across processes.
 #include "profile_store.h"
 
+#include "code_page.h"
 #include "dos_path.h"
 #include "last_error.h"
 #include "win/kernel/errors.h"
@@ -136,10 +137,21 @@ std::string profile_dos_path(const std::string& name) {
     return name;
 }
 
-std::optional<std::string> read_profile_text(const std::string& path) {
+std::optional<std::string> read_profile_text(const std::string& path, UINT code_page) {
     auto text = read_whole(path);
-    if (!text) set_error_for(errno);
+    if (!text) {
+        set_error_for(errno);
+        return std::nullopt;
+    }
+    if (!is_settings_text(*text, code_page)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return std::nullopt;
+    }
     return text;
+}
+
+std::optional<std::string> read_profile_text(const std::string& path) {
+    return read_profile_text(path, ansi_code_page());
 }
 
 bool rewrite_profile(const std::string& requested, const std::function<bool(IniDocument&)>& edit) {
@@ -163,11 +175,8 @@ bool rewrite_profile(const std::string& requested, const std::function<bool(IniD
             set_last_error_from_errno();
             return false;
         }
-        auto text = read_whole(path);
-        if (!text) {
-            set_error_for(errno);
-            return false;
-        }
+        auto text = read_profile_text(path);
+        if (!text) return false;
         document = IniDocument::parse(std::move(*text));
     }
     if (!edit(document)) return true;

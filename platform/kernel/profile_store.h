@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kvt {
 
@@ -24,8 +25,14 @@ std::string profile_dos_path(const std::string& name);
 // Larger files are not settings files; reading one whole would only exhaust memory.
 inline constexpr long long max_profile_size = 64LL << 20;
 
-// The file's text; nullopt with the last error set when it is missing, unreadable or too
-// large to be a profile (ERROR_FILE_INVALID).
+// Whether the bytes can be a settings file's text in the code page: no NUL, and next to no
+// control characters or bytes that are no character of the code page.
+bool is_settings_text(std::string_view bytes, UINT code_page);
+
+// The file's text; nullopt with the last error set when it is missing, unreadable, too large to
+// be a profile (ERROR_FILE_INVALID) or no text in the code page (ERROR_INVALID_DATA). Without a
+// code page, the ANSI code page's.
+std::optional<std::string> read_profile_text(const std::string& path, UINT code_page);
 std::optional<std::string> read_profile_text(const std::string& path);
 
 // The file's parsed text, shared with earlier reads while the file is unchanged; nullopt as
@@ -45,7 +52,7 @@ void forget_profile(const std::string& path);
 
 // Reads the file (missing: empty), lets edit change it and, when edit returns true, writes
 // the result atomically: a new copy beside it (NAME.~new), flushed, renamed over it. False with
-// the last error set; the file is then as it was.
+// the last error set; the file is then as it was. A file that is no text is not edited.
 bool rewrite_profile(const std::string& path, const std::function<bool(IniDocument&)>& edit);
 
 } // namespace kvt

@@ -1,6 +1,7 @@
 // Locating and creating the root and the desktop directory; reading platform.ini.
 #include "root.h"
 
+#include "code_page.h"
 #include "ini_document.h"
 #include "profile_store.h"
 #include "win/kernel/errors.h"
@@ -62,6 +63,37 @@ void make_directories(const std::string& path, mode_t mode) {
     }
 }
 
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// The user the process started as, taken while the kernel loads: a server that gives up root
+// after it started (to serve as an ordinary user) still works in the root it started with.
+uid_t starting_user = ::geteuid();
+
+// Why `root` cannot be this user's root (no directory, another owner, others may write to it);
+// nothing when it can. A root reached through a link is the directory it leads to.
+std::optional<std::string> root_directory_refusal(const std::string& root) {
+    // What the root leads to; a directory this process may not read is still looked at.
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0) {
+        const int error = errno;
+        // A root out of this process's reach (one that gave up root) gives it nothing to read.
+        if (error == EACCES || error == EPERM) return std::nullopt;
+        return "the root directory " + root + " cannot be looked at (" + std::strerror(error) + ")";
+    }
+    if (!S_ISDIR(st.st_mode)) return "the root directory " + root + " is no directory";
+    if (st.st_uid != ::geteuid() && st.st_uid != starting_user)
+        return "the root directory " + root + " belongs to user " + std::to_string(st.st_uid) +
+               ", not to this user (" + std::to_string(::geteuid()) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "the root directory " + root + " is writable by others (mode " +
+               octal_mode(st.st_mode) + ")";
+    return std::nullopt;
+}
+
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -107,14 +139,16 @@ std::string compute_root() {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     // Profiles, captures, settings and printed jobs below the root are the user's own.
     make_directories(root, 0700);
+    if (auto refusal = root_directory_refusal(root)) {
+        // Another user's settings would choose where this user's drives, profiles and desktop
+        // are, and what is written there would be theirs to read or change: nothing is made in
+        // such a root, and no program starts on it.
+        std::fprintf(stderr, "kvt: not starting: %s\n", refusal->c_str());
+        std::fflush(stderr);
+        ::_exit(EXIT_FAILURE);
+    }
     write_default_platform_ini(root + "/platform.ini");
     return root;
-}
-
-std::string octal_mode(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
 }
 
 } // namespace
@@ -185,22 +219,31 @@ struct PlatformSettings {
         return doc;
     }
 
-    // A file too large or unreadable is refused as a settings file is, and said so once per
-    // read: the layer then runs on its defaults (drive C: in the root, Z: at /).
+    // A file that cannot serve as settings (unreadable, a directory, too large, no text) is
+    // refused as a settings file is, and said so once per read, with why: the layer then runs
+    // on the defaults a fresh root is given, its drive C: among them.
     static IniDocument read_platform_ini() {
         const std::string path = root_dir() + "/platform.ini";
-        auto text = read_profile_text(path);
+        // The layer's own file, whose paths are Linux paths: UTF-8 whatever it sets.
+        auto text = read_profile_text(path, code_page_utf8);
         if (text) return IniDocument::parse(std::move(*text));
+        const int read_errno = errno;
         const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            std::fprintf(stderr, "kvt: %s is not read: %s; the defaults are used\n", path.c_str(),
+                         why_not_read(path, error, read_errno).c_str());
+            std::fflush(stderr);
+        }
+        return IniDocument::parse(std::string(default_platform_ini));
+    }
+
+    static std::string why_not_read(const std::string& path, DWORD error, int read_errno) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
         if (error == ERROR_FILE_INVALID)
-            std::fprintf(stderr,
-                         "kvt: %s is not read: it is larger than %lld MB; the defaults are used\n",
-                         path.c_str(), max_profile_size >> 20);
-        else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            std::fprintf(stderr, "kvt: %s is not read (error %lu); the defaults are used\n",
-                         path.c_str(), static_cast<unsigned long>(error));
-        std::fflush(stderr);
-        return {};
+            return "it is larger than " + std::to_string(max_profile_size >> 20) + " MB";
+        if (error == ERROR_INVALID_DATA) return "it is not text";
+        return std::string("it cannot be read (") + std::strerror(read_errno) + ")";
     }
 };
 

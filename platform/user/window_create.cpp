@@ -77,39 +77,44 @@ void free_window(HWND hwnd) {
 
 void default_position(CREATESTRUCTA& cs) {
     RECT area = work_area();
-    static int cascade = 0;
-    bool placed_here = cs.x == CW_USEDEFAULT;
-    if (placed_here) {
-        // The display's other windows, another program's among them (on another desktop the
-        // layer knows nothing of), keep their corners: the cascade steps on past a window that
-        // stands where the new one would, rather than opening on top of it.
-        const std::vector<POINT> taken = display_window_corners();
-        auto free = [&](int step) {
-            return std::none_of(taken.begin(), taken.end(), [&](const POINT& corner) {
-                return std::abs(corner.x - (area.left + step)) < 12 &&
-                       std::abs(corner.y - (area.top + step)) < 12;
-            });
-        };
-        int step = (cascade++ % 8) * 24;
-        for (int tries = 1; tries < 8 && !free(step); ++tries) step = (cascade++ % 8) * 24;
-        cs.x = area.left + step;
-        cs.y = area.top + step;
-    }
     if (cs.cx == CW_USEDEFAULT) {
         cs.cx = (area.right - area.left) * 3 / 4;
         cs.cy = (area.bottom - area.top) * 3 / 4;
     }
-    if (placed_here) {
-        // A default place is one where the whole window, caption first, can be seen.
-        RECT fitted = keep_in_work_area(RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy});
-        cs.x = fitted.left;
-        cs.y = fitted.top;
-        cs.cx = fitted.right - fitted.left;
-        cs.cy = fitted.bottom - fitted.top;
-    }
+    if (cs.x != CW_USEDEFAULT) return;
+    POINT place = default_top_level_place();
+    // A default place is one where the whole window, caption first, can be seen.
+    RECT fitted = keep_in_work_area(RECT{place.x, place.y, place.x + cs.cx, place.y + cs.cy});
+    cs.x = fitted.left;
+    cs.y = fitted.top;
+    cs.cx = fitted.right - fitted.left;
+    cs.cy = fitted.bottom - fitted.top;
 }
 
 } // namespace
+
+POINT default_top_level_place() {
+    constexpr int step = 24;
+    constexpr int steps = 8;
+    const RECT area = work_area();
+    static int cascade = 0;
+    // The display's other windows, another program's among them (on another desktop the layer
+    // knows nothing of), keep their corners: the cascade steps on past a window that stands
+    // where the new one would, rather than opening on top of it.
+    const std::vector<POINT> taken = display_window_corners();
+    auto free = [&](int offset) {
+        return std::none_of(taken.begin(), taken.end(), [&](const POINT& corner) {
+            return std::abs(corner.x - (area.left + offset)) < step / 2 &&
+                   std::abs(corner.y - (area.top + offset)) < step / 2;
+        });
+    };
+    // The cascade starts a step inside the work area, never at its corner: there every
+    // program's first window, and every window placed at (0, 0), would stand on one another.
+    auto offset_of = [&] { return (cascade++ % steps + 1) * step; };
+    int offset = offset_of();
+    for (int tries = 1; tries < steps && !free(offset); ++tries) offset = offset_of();
+    return {area.left + offset, area.top + offset};
+}
 
 bool destroy_window(HWND hwnd) {
     WindowPtr w = peek_window(hwnd);

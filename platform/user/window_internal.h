@@ -22,6 +22,9 @@ RECT work_area();
 // The window rectangle moved (and shrunk where it must be) to lie inside the work area, so
 // that its caption can always be reached.
 RECT keep_in_work_area(const RECT& window);
+// The top-left corner of a new top-level window's default place (CW_USEDEFAULT): the next step
+// of the cascade that no window the display shows already holds.
+POINT default_top_level_place();
 // Maximized top-level windows of the calling thread take a changed work area's size.
 void fit_maximized_windows();
 HWND desktop_handle();

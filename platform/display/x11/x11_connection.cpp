@@ -16,9 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -76,12 +82,40 @@ constexpr AtomName atom_names[] = {
 
 namespace {
 std::atomic<Connection*> opened_connection{nullptr};
+
+// The display, opened through a server's reset: a server that loses its last client resets,
+// and a program starting just then (the one before it has ended, nothing else is on the screen)
+// finds it refusing connections for a moment; so does a program started with the session a
+// moment before its server listens. Opened once, the program would otherwise run on without a
+// window for good. A display that stays out of reach is said so.
+Display* open_display() {
+    using namespace std::chrono_literals;
+    constexpr auto limit = 10s;
+    const auto start = std::chrono::steady_clock::now();
+    auto pause = 10ms;
+    for (;;) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        const int error = errno;
+        if (std::chrono::steady_clock::now() - start >= limit) {
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "kvt: the X display %s cannot be opened (%s); no window is shown\n",
+                         name ? name : "", error ? std::strerror(error) : "refused");
+            std::fflush(stderr);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
 }
+
+} // namespace
 
 Connection* Connection::get() {
     static Connection* connection = []() -> Connection* {
         XInitThreads();
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = open_display();
         if (!display) return nullptr;
         // Deliberately leaked: windows may be destroyed during exit, after statics are gone.
         return new Connection(display);
@@ -118,6 +152,9 @@ Connection::Connection(Display* display) : display_(display) {
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {
+    if (Connection* self = opened();
+        self && self->quiet_serial_ != 0 && error->serial == self->quiet_serial_)
+        return 0;
     // A request on a window the server already destroyed (or the like) is no reason to end
     // the program; it is reported and the request forgotten.
     char text[128] = {};
@@ -256,19 +293,38 @@ Cursor Connection::image_cursor(HCURSOR handle, const kvt::user::IconPtr& icon) 
     return cursor;
 }
 
-bool Connection::has_manager() {
-    if (broken_) return false;
+std::optional<::Window> Connection::manager_check_window(::Window of) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    bool found =
-        XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_.net_supporting_wm_check, 0,
-                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
+    if (XGetWindowProperty(display_, of, atoms_.net_supporting_wm_check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success)
+        return std::nullopt;
+    ::Window named = 0;
+    if (data && count == 1 && format == 32)
+        named = ::Window(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
+    return named;
+}
+
+bool Connection::has_manager() {
+    if (broken_) return false;
+    XLockDisplay(display_);
+    const ::Window check = manager_check_window(DefaultRootWindow(display_)).value_or(0);
+    // A manager that ended without tidying up (killed) leaves the root naming a window that
+    // went with it; a running manager's window is there, and names itself when it names any.
+    // Asking a window that is gone is an error of no interest.
+    bool running = false;
+    if (check) {
+        quiet_serial_ = NextRequest(display_);
+        const std::optional<::Window> named = manager_check_window(check);
+        quiet_serial_ = 0;
+        running = named && (*named == 0 || *named == check);
+    }
+    XUnlockDisplay(display_);
     requests_done();
-    return found;
+    return running;
 }
 
 std::vector<POINT> Connection::shown_window_corners() {

@@ -8,9 +8,11 @@
 #include "win/types.h"
 
 #include <X11/Xlib.h>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kvt::display::x11 {
@@ -86,7 +88,8 @@ class Connection {
     // each handle); 0 when there is no image.
     Cursor image_cursor(HCURSOR cursor, const kvt::user::IconPtr& icon);
 
-    // Whether a window manager runs on the screen (it names itself on the root window).
+    // Whether a window manager runs on the screen: the root names its window, and that window
+    // names itself.
     bool has_manager();
     // The top-left corners of the windows shown on the screen, every program's (a manager's
     // frames stand for the windows they hold).
@@ -109,6 +112,9 @@ class Connection {
     void drain();
     static int on_error(Display*, XErrorEvent*);
     static void on_io_error_exit(Display*, void*);
+    // The window that `of` names in _NET_SUPPORTING_WM_CHECK, 0 when none; nothing when `of`
+    // is no window (any more).
+    std::optional<::Window> manager_check_window(::Window of);
 
     Display* display_;
     Atoms atoms_{};
@@ -116,6 +122,8 @@ class Connection {
     int kick_fd_ = -1; // an eventfd watched beside the X descriptor
     bool watched_ = false;
     bool broken_ = false;
+    // A request whose error is expected and not worth a word (0: none).
+    std::atomic<unsigned long> quiet_serial_{0};
     mutable std::mutex windows_mutex_; // a leaf lock: nothing is called while it is held
     struct Shown {
         HWND hwnd;

@@ -105,13 +105,14 @@ TEST_F(SettingsSize, AFileAtTheCapCostsASmallMultipleOfItsSize) {
 }
 
 TEST_F(SettingsSize, APlatformIniOverTheCapIsRefusedAndSaysSo) {
-    // 100 MB of zeros: not one line of settings, and nothing to read whole.
+    // 100 MB of zeros: not one line of settings, and nothing to read whole. The defaults of a
+    // fresh root stand in for it.
     std::filesystem::resize_file(platform_ini(), 100 << 20);
-    EXPECT_LE(run_measured_child("read_large_platform_ini", {"none"}), 8);
+    EXPECT_LE(run_measured_child("read_large_platform_ini", {"/dev/ttyS0"}), 8);
 
     ::testing::internal::CaptureStderr();
     kvt::reload_platform_settings();
-    EXPECT_EQ(kvt::platform_setting("Devices", "COM1", "none"), "none");
+    EXPECT_EQ(kvt::platform_setting("Devices", "COM1", "none"), "/dev/ttyS0");
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("platform.ini is not read: it is larger than 64 MB"), std::string::npos)
         << said;

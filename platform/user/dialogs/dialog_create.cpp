@@ -90,6 +90,20 @@ HWND owner_top_level(HWND parent) {
     return top;
 }
 
+// Where a dialog whose template gives it no place of its own (0, 0) opens: centred over its
+// owner, as a user expects a program's dialog to come up, whatever the owner's size; a dialog
+// without an owner is a program's main window and takes the default place a main window takes.
+// Taken literally, (0, 0) would be the owner's client corner: the screen's corner under a
+// maximised owner, and the screen's corner itself for a main window.
+POINT place_of_unplaced_dialog(HWND parent, int width, int height) {
+    HWND owner = owner_top_level(parent);
+    if (!owner) return kvt::user::default_top_level_place();
+    RECT over{};
+    if (IsIconic(owner) || !GetWindowRect(owner, &over)) over = kvt::user::work_area();
+    return {over.left + ((over.right - over.left) - width) / 2,
+            over.top + ((over.bottom - over.top) - height) / 2};
+}
+
 std::optional<Dialog> read_template(const DialogRequest& request) {
     if (request.template_bytes.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -140,6 +154,8 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
         RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         if (style & DS_CENTER) {
             origin = {(screen.right - width) / 2, (screen.bottom - height) / 2};
+        } else if (t.x == 0 && t.y == 0 && !(style & DS_ABSALIGN)) {
+            origin = place_of_unplaced_dialog(request.parent, width, height);
         } else if (request.parent && !(style & DS_ABSALIGN)) {
             POINT client{0, 0};
             ClientToScreen(request.parent, &client);

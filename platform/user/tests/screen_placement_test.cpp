@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kvt::user::tests;
 
 namespace {
@@ -62,8 +64,8 @@ INT_PTR CALLBACK quiet_dialog(HWND, UINT message, WPARAM, LPARAM) {
 
 TEST_F(ScreenPlacement, ADialogAtTheScreensCornerShowsItsCaption) {
     DialogSpec spec;
-    spec.x = 0; // the client area at the corner: the caption and frame would be above it
-    spec.y = 0;
+    spec.x = 1; // the client area at the corner: the caption and frame would be above it
+    spec.y = 1;
     std::vector<BYTE> bytes = build_template(spec);
     HWND dialog = CreateDialogIndirectParamA(
         nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr, quiet_dialog, 0);
@@ -73,6 +75,44 @@ TEST_F(ScreenPlacement, ADialogAtTheScreensCornerShowsItsCaption) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     DestroyWindow(dialog);
+}
+
+// A template at (0, 0) gives the dialog no place of its own: over an owner it is centred on
+// it, maximised or not; without one it is a program's main window and takes a main window's
+// default place, a cascade step inside the screen.
+TEST_F(ScreenPlacement, ADialogWithoutAPlaceIsCentredOverItsOwnerOrPlacedAsAMainWindow) {
+    DialogSpec spec;
+    spec.x = 0;
+    spec.y = 0;
+    std::vector<BYTE> bytes = build_template(spec);
+    auto open_dialog = [&](HWND owner) {
+        return CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
+                                          owner, quiet_dialog, 0);
+    };
+    HWND owner = CreateWindowExA(0, "Recording", "owner", WS_OVERLAPPEDWINDOW, 300, 200, 500, 400,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    for (int show : {SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
+        ShowWindow(owner, show);
+        HWND dialog = open_dialog(owner);
+        ASSERT_TRUE(dialog);
+        RECT over{}, r{};
+        GetWindowRect(owner, &over);
+        GetWindowRect(dialog, &r);
+        EXPECT_LE(std::abs((over.left + over.right) - (r.left + r.right)), 2) << show;
+        EXPECT_LE(std::abs((over.top + over.bottom) - (r.top + r.bottom)), 2) << show;
+        DestroyWindow(dialog);
+    }
+    DestroyWindow(owner);
+
+    HWND main_dialog = open_dialog(nullptr);
+    ASSERT_TRUE(main_dialog);
+    RECT r{};
+    GetWindowRect(main_dialog, &r);
+    EXPECT_GE(r.left, 12);
+    EXPECT_GE(r.top, 12);
+    EXPECT_TRUE(inside(r, headless_screen));
+    DestroyWindow(main_dialog);
 }
 
 TEST_F(ScreenPlacement, ARestoredWindowComesBackOnScreen) {
