@@ -13,14 +13,18 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -83,11 +87,53 @@ constexpr AtomName atom_names[] = {
 namespace {
 std::atomic<Connection*> opened_connection{nullptr};
 
+// A connection of the layer's own, opened beside Xlib's, which the server holds as a client while
+// Xlib opens the display: a server with a client does not reset under the opening. Opened on a
+// thread of its own with a bound, since a connection the server accepted just as it reset is
+// never answered; such an attempt is left to end by itself (its thread disconnects whatever it
+// gets) and another is made.
+class ServerHold {
+  public:
+    static std::unique_ptr<ServerHold> take(std::chrono::milliseconds bound) {
+        auto attempt = std::make_shared<Attempt>();
+        std::thread([attempt] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            std::lock_guard lock(attempt->mutex);
+            if (attempt->abandoned || xcb_connection_has_error(c)) {
+                xcb_disconnect(c);
+            } else {
+                attempt->connection = c;
+            }
+            attempt->done = true;
+            attempt->changed.notify_all();
+        }).detach();
+        std::unique_lock lock(attempt->mutex);
+        if (!attempt->changed.wait_for(lock, bound, [&] { return attempt->done; })) {
+            attempt->abandoned = true;
+            return nullptr;
+        }
+        if (!attempt->connection) return nullptr;
+        return std::unique_ptr<ServerHold>(new ServerHold(attempt->connection));
+    }
+    ~ServerHold() { xcb_disconnect(connection_); }
+
+  private:
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false, abandoned = false;
+        xcb_connection_t* connection = nullptr;
+    };
+    explicit ServerHold(xcb_connection_t* c) : connection_(c) {}
+    xcb_connection_t* connection_;
+};
+
 // The display, opened through a server's reset: a server that loses its last client resets,
 // and a program starting just then (the one before it has ended, nothing else is on the screen)
-// finds it refusing connections for a moment; so does a program started with the session a
-// moment before its server listens. Opened once, the program would otherwise run on without a
-// window for good. A display that stays out of reach is said so.
+// finds it refusing connections for a moment, or accepting one it never answers; so does a
+// program started with the session a moment before its server listens. Opened once, the
+// program would otherwise run on without a window for good, or hang. A display that stays out
+// of reach is said so.
 Display* open_display() {
     using namespace std::chrono_literals;
     constexpr auto limit = 10s;
@@ -95,7 +141,13 @@ Display* open_display() {
     auto pause = 10ms;
     for (;;) {
         errno = 0;
-        if (Display* display = XOpenDisplay(nullptr)) return display;
+        // Without the hold (a server that refuses it, or never answers it in time) Xlib is
+        // asked all the same, once the limit is near: its own answer is the one to report.
+        const bool last_try = std::chrono::steady_clock::now() - start >= limit - 2s;
+        std::unique_ptr<ServerHold> hold = ServerHold::take(2s);
+        if (hold || last_try) {
+            if (Display* display = XOpenDisplay(nullptr)) return display;
+        }
         const int error = errno;
         if (std::chrono::steady_clock::now() - start >= limit) {
             const char* name = std::getenv("DISPLAY");
