@@ -247,21 +247,36 @@ bool setup_apply(HWND window) {
     return true;
 }
 
+// The Emulation dialog moves the session's key map to the new emulation's family at once.
+// When the edits are dropped the session goes back to the current emulation's family with
+// the current profile's own keyboard and keypad maps: the other family's map (the one the
+// dialog switched to, or one chosen for it since) would leave a VT session with PC ANSI
+// keys. False when the family had not changed.
+bool restore_key_map_family() {
+    AppState& a = app();
+    TermSession* s = term_session();
+    const WORD family = WORD(key_map_family(a.current.emulation));
+    if (s == nullptr || s->key_map_record.family == family) return false;
+    KEYMAPRECORD& r = s->key_map_record;
+    r.family = family;
+    std::array<char, KM_NAME_SIZE> map{};
+    lstrcpynA(map.data(), std::string(field_text(a.current.keyboard_map)).c_str(), int(map.size()));
+    SetupGUIKeyboardMap(a.main_window, &r, map.data());
+    lstrcpynA(r.pad_file_name, std::string(field_text(a.current.keypad_map)).c_str(), KM_NAME_SIZE);
+    RecreateMapperWindows();
+    return true;
+}
+
 void setup_cancel(HWND window) {
     AppState& a = app();
     ReturnHostListChosen(window, a.working);
     const std::string keyboard(field_text(a.working.keyboard_map));
     ReturnHostListNone(window, a.working);
     a.working = a.current;
-    set_field_text(a.working.keyboard_map, keyboard);
-    set_field_text(a.current.keyboard_map, keyboard);
-    TermSession* s = term_session();
-    if (s != nullptr && s->key_map_record.family != key_map_family(a.current.emulation)) {
-        s->key_map_record.family = WORD(key_map_family(a.current.emulation));
-        std::array<char, KM_NAME_SIZE> map{};
-        lstrcpynA(map.data(), keyboard.c_str(), int(map.size()));
-        SetupGUIKeyboardMap(a.main_window, &s->key_map_record, map.data());
-        RecreateMapperWindows();
+    // A map chosen in the keymap window while Setup was open is kept.
+    if (!restore_key_map_family()) {
+        set_field_text(a.working.keyboard_map, keyboard);
+        set_field_text(a.current.keyboard_map, keyboard);
     }
     DestroyWindow(window);
 }
@@ -433,6 +448,7 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
         return TRUE;
     case WM_CLOSE:
         a.working = a.current;
+        restore_key_map_family();
         OpenSession(a.current);
         DestroyWindow(window);
         return TRUE;

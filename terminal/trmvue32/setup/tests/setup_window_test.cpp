@@ -249,6 +249,67 @@ TEST_F(SetupWindowTest, AChangeOfFamilyTakesTheKeypadTheFaceAndKeepsCopysLink) {
     }
 }
 
+// Dropping the Setup window's edits after Emulation Setup chose PC ANSI, by Cancel or by the
+// window's Close: the session's key map goes back to the VT family with the profile's own
+// keyboard and keypad maps; the PC ANSI map was kept under the VT family before (by Cancel),
+// or the whole PC ANSI key map stayed (by Close).
+TEST_F(SetupWindowTest, DroppedEditsTakeTheKeyMapBackToTheEmulationsFamily) {
+    kvt::testing::answer_dialog("EMULATION", [](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, 4, 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    // Close opens the session of the current profile again, which has no host.
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    struct Round {
+        const char* how = "";
+        WORD switched_family = 0;
+        WORD family = 0;
+        std::string keyboard, keypad, profile_keyboard;
+        int emulation = -1;
+    };
+    std::vector<Round> rounds(2);
+    rounds[0].how = "Cancel";
+    rounds[1].how = "Close";
+    std::string keyboard_before, keypad_before, profile_keyboard_before;
+    run([&] {
+        AppState& a = app();
+        TermSession* session = term_session();
+        ASSERT_NE(session, nullptr);
+        KEYMAPRECORD& r = session->key_map_record;
+        keyboard_before = r.key_file_name;
+        keypad_before = r.pad_file_name;
+        profile_keyboard_before = field_text(a.current.keyboard_map);
+        for (Round& round : rounds) {
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            ASSERT_NE(setup, nullptr);
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+            round.switched_family = r.family;
+            if (std::string_view(round.how) == "Cancel")
+                SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+            else
+                SendMessageA(setup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_EQ(a.setup_window, nullptr) << round.how;
+            round.family = r.family;
+            round.keyboard = r.key_file_name;
+            round.keypad = r.pad_file_name;
+            round.profile_keyboard = field_text(a.current.keyboard_map);
+            round.emulation = a.current.emulation;
+        }
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    for (const Round& round : rounds) {
+        EXPECT_EQ(round.switched_family, KM_FAMILY_PCANSI) << round.how;
+        EXPECT_EQ(round.family, KM_FAMILY_VT) << round.how;
+        EXPECT_EQ(round.keyboard, keyboard_before) << round.how;
+        EXPECT_EQ(round.keypad, keypad_before) << round.how;
+        EXPECT_EQ(round.profile_keyboard, profile_keyboard_before) << round.how;
+        EXPECT_EQ(round.emulation, 2) << round.how;
+    }
+}
+
 std::string menu_text(HMENU menu, UINT id) {
     char text[64] = {};
     return GetMenuStringA(menu, id, text, int(sizeof text), MF_BYCOMMAND) > 0 ? text : "";
