@@ -9,6 +9,7 @@
 #include "tabs_dialog.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
+#include "later_hooks.h"
 #include "profile_io.h"
 #include "resource_ids.h"
 #include "session_control.h"
@@ -83,6 +84,25 @@ void focus_session_name(HWND window) {
     SetFocus(GetDlgItem(window, IDC_SESSION_NAME));
 }
 
+// A DDE client's conversation holds its topic's name: while one holds the session's name the
+// name cannot be edited, and no other profile can be opened under one that holds either.
+bool topic_in_use(const std::string& name) {
+    const auto& hook = later_hooks().dde_topic_in_use;
+    return !name.empty() && hook && hook(name);
+}
+
+std::string profile_topic() {
+    const auto& hook = later_hooks().dde_profile_topic;
+    return hook ? hook() : std::string();
+}
+
+void topic_states(HWND window) {
+    const bool name_held = topic_in_use(std::string(field_text(app().working.session_name)));
+    EnableWindow(GetDlgItem(window, IDC_SESSION_NAME), !name_held);
+    EnableMenuItem(GetMenu(window), IDM_SETUP_OPEN,
+                   name_held || topic_in_use(profile_topic()) ? MF_GRAYED : MF_ENABLED);
+}
+
 void initialise(HWND window) {
     AppState& a = app();
     a.working = a.current;
@@ -103,6 +123,7 @@ void initialise(HWND window) {
     SendDlgItemMessageA(window, IDC_SESSION_NAME, EM_LIMITTEXT, 31, 0);
     EnableMenuItem(GetMenu(window), IDM_SETUP_RESET_SESSION,
                    a.session_open ? MF_ENABLED : MF_GRAYED);
+    topic_states(window);
 }
 
 bool host_field_enabled(HWND window) {
@@ -329,6 +350,8 @@ void on_command(HWND window, int id, int code) {
     case IDM_SETUP_OPEN: {
         std::string path;
         if (ProfileOpenDialog(window, path) && load_into_working(window, path)) {
+            // The profile topic is named for the profile the window now edits.
+            call_hook(later_hooks().dde_rename_topic, profile_topic(), a.working_path);
             SetupFontsProfileOpened(window);
             SetWindowTextA(window, LoadResString(kSetupCaption));
         }
