@@ -310,6 +310,62 @@ TEST_F(SetupWindowTest, DroppedEditsTakeTheKeyMapBackToTheEmulationsFamily) {
     }
 }
 
+// PC ANSI chosen where its keyboard map is missing: the message says why under the dialog's
+// own caption, the dialog ends and nothing changes (the family, the map, the emulation).
+TEST_F(SetupWindowTest, AFamilyWithoutItsKeyboardMapIsRefusedWithItsReason) {
+    const std::string tables = kvt::testing::root_dir() + "/tables";
+    std::filesystem::create_directories(tables);
+    for (const auto& entry : std::filesystem::directory_iterator(TRMVUE32_CONFIG_DIR))
+        if (strcasecmp(entry.path().filename().c_str(), "US101PC.KQV") != 0)
+            std::filesystem::copy(entry.path(), tables / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                  "[Paths]\nKVT_CFG=" + test_support::dos_path(tables) +
+                                      "\nPROFILE=C:\\PROFILES\n");
+    kvt::testing::answer_dialog("EMULATION", [](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, 4, 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    // The mapper says the file is missing and offers to look for it elsewhere: declined.
+    kvt::testing::answer_with_button("Keyboard Error", IDOK);
+    kvt::testing::answer_with_button("Open Keyboard File", IDCANCEL);
+    std::string caption;
+    kvt::testing::answer_dialog(
+        "Cannot change the emulation mode.\nEmulation specific keyboard map file not found.",
+        [&](kvt::testing::DialogAnswer& d) {
+            caption = d.shown().caption;
+            d.press(IDOK);
+        });
+    std::string keyboard_before, keyboard_after;
+    WORD family_after = 99;
+    bool dialog_ended = false;
+    run([&] {
+        AppState& a = app();
+        TermSession* session = term_session();
+        ASSERT_NE(session, nullptr);
+        keyboard_before = session->key_map_record.key_file_name;
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+        dialog_ended = true;
+        family_after = session->key_map_record.family;
+        keyboard_after = session->key_map_record.key_file_name;
+        EXPECT_EQ(a.working.emulation, 2);
+        EXPECT_EQ(a.working.font_charset, 0);
+        SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_TRUE(dialog_ended);
+    EXPECT_EQ(caption, "Emulation Setup");
+    EXPECT_EQ(family_after, KM_FAMILY_VT);
+    EXPECT_EQ(keyboard_after, keyboard_before);
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.timed_out) << shown.template_name << " " << shown.caption;
+}
+
 std::string menu_text(HMENU menu, UINT id) {
     char text[64] = {};
     return GetMenuStringA(menu, id, text, int(sizeof text), MF_BYCOMMAND) > 0 ? text : "";
