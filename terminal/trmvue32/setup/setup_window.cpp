@@ -175,17 +175,23 @@ void save_as_default(HWND window) {
     EnableWindow(GetDlgItem(window, IDOK), TRUE);
 }
 
-// True when the profile was loaded.
+// True when the file was read into the working profile, also when its keyboard map could not
+// be loaded (the mapper has said so): the fields show the profile now edited either way, or
+// OK would read the old fields back into it. A file that cannot be read leaves the working
+// profile and its path as they were, and the fields show them again.
 bool load_into_working(HWND window, const std::string& path) {
     AppState& a = app();
     ReturnHostListNone(window, a.working);
-    a.working_path = path;
-    if (!ProfileLoad(a.main_window, path, a.working)) return false;
+    const auto image_before = profile_file_image(a.working);
+    const std::string path_before = a.working_path;
+    const bool loaded = ProfileLoad(a.main_window, path, a.working) != 0;
+    const bool read =
+        loaded || a.working_path != path_before || profile_file_image(a.working) != image_before;
     refresh_fields(window);
     logon_menu_state(window);
     FillHostField(window, a.working);
     focus_session_name(window);
-    return true;
+    return read;
 }
 
 void reset_to_default(HWND window) {

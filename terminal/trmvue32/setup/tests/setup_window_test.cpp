@@ -366,6 +366,58 @@ TEST_F(SetupWindowTest, AFamilyWithoutItsKeyboardMapIsRefusedWithItsReason) {
         EXPECT_FALSE(shown.timed_out) << shown.template_name << " " << shown.caption;
 }
 
+// Setup's Open: a file that is no profile leaves the working profile's path as it was (Save
+// would have written over the refused file); a profile whose keyboard map is missing is still
+// the one edited, and its fields show it, so that OK applies its session name, not the old
+// field's.
+TEST_F(SetupWindowTest, OpenShowsTheProfileReadAndKeepsThePathOfOneRefused) {
+    SessionProfile p{};
+    ProfileSetDefaults(p);
+    set_field_text(p.session_name, "other");
+    set_field_text(p.transport_name, "tnprot");
+    set_field_text(p.keyboard_map, "NOPE.KQV");
+    const auto image = profile_file_image(p);
+    kvt::testing::write_root_file("c/PROFILES/nomap.pqv", std::string(image.begin(), image.end()));
+    kvt::testing::write_root_file("c/PROFILES/bad.pqv", "no profile");
+    std::vector<std::string> chosen = {"C:\\PROFILES\\bad.pqv", "C:\\PROFILES\\nomap.pqv"};
+    std::size_t next = 0;
+    kvt::testing::answer_dialog("Open Profile", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(0x0480, chosen[std::min(next++, chosen.size() - 1)]);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDOK)));
+        if (IsWindow(d.hwnd())) d.press(IDCANCEL);
+    });
+    kvt::testing::answer_with_button("The profile you have selected is invalid or corrupted.  "
+                                     "Please make sure you have selected a valid profile.",
+                                     IDOK);
+    kvt::testing::answer_with_button("Keyboard Error", IDOK);
+    kvt::testing::answer_with_button("Open Keyboard File", IDCANCEL);
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    std::string path_before, path_after_refused, name_field;
+    run([&] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        path_before = a.working_path;
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+        path_after_refused = a.working_path;
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+        char text[64] = {};
+        GetDlgItemTextA(setup, IDC_SESSION_NAME, text, int(sizeof text));
+        name_field = text;
+        SendMessageA(setup, WM_COMMAND, IDOK, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(path_after_refused, path_before);
+    EXPECT_EQ(name_field, "other");
+    EXPECT_EQ(field_text(app().current.session_name), "other");
+    EXPECT_NE(app().current_path.find("nomap.pqv"), std::string::npos) << app().current_path;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.timed_out) << shown.template_name << " " << shown.caption;
+}
+
 std::string menu_text(HMENU menu, UINT id) {
     char text[64] = {};
     return GetMenuStringA(menu, id, text, int(sizeof text), MF_BYCOMMAND) > 0 ? text : "";
