@@ -40,6 +40,8 @@ constexpr ULONG_PTR kSetupHelp = 0xE408;
 HWND g_focus = nullptr;
 bool g_menu_help = false;
 bool g_status_guard = false;
+// Open named the profile topic for the profile it read; dropped edits name it back.
+bool g_topic_renamed = false;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -268,6 +270,7 @@ bool setup_apply(HWND window) {
     SetupFontsApply(window, geometry_changed);
     a.current = a.working;
     a.current_path = a.working_path;
+    g_topic_renamed = false;
     OpenSession(a.current);
     SetSessionTitle(a.main_window, field_text(a.current.session_name));
     BindTransportService(a.current, false);
@@ -294,12 +297,19 @@ bool restore_key_map_family() {
     return true;
 }
 
+void name_profile_topic_back() {
+    if (!g_topic_renamed) return;
+    g_topic_renamed = false;
+    call_hook(later_hooks().dde_rename_topic, profile_topic(), app().current_path);
+}
+
 void setup_cancel(HWND window) {
     AppState& a = app();
     ReturnHostListChosen(window, a.working);
     const std::string keyboard(field_text(a.working.keyboard_map));
     ReturnHostListNone(window, a.working);
     a.working = a.current;
+    name_profile_topic_back();
     // A map chosen in the keymap window while Setup was open is kept.
     if (!restore_key_map_family()) {
         set_field_text(a.working.keyboard_map, keyboard);
@@ -320,7 +330,7 @@ void on_command(HWND window, int id, int code) {
     };
     switch (id) {
     case IDOK:
-        setup_apply(window);
+        if (!setup_apply(window)) name_profile_topic_back();
         DestroyWindow(window);
         break;
     case IDCANCEL:
@@ -358,6 +368,7 @@ void on_command(HWND window, int id, int code) {
         if (ProfileOpenDialog(window, path) && load_into_working(window, path)) {
             // The profile topic is named for the profile the window now edits.
             call_hook(later_hooks().dde_rename_topic, profile_topic(), a.working_path);
+            g_topic_renamed = true;
             SetupFontsProfileOpened(window);
             SetWindowTextA(window, LoadResString(kSetupCaption));
         }
@@ -477,6 +488,7 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
         return TRUE;
     case WM_CLOSE:
         a.working = a.current;
+        name_profile_topic_back();
         restore_key_map_family();
         OpenSession(a.current);
         DestroyWindow(window);

@@ -766,6 +766,51 @@ TEST_F(DdeServerTest, SetupKeepsTheTopicsAConversationHoldsAndNamesTheProfileOpe
     EXPECT_TRUE(seen[2] == (Seen{true, true, true})) << "profile held";
 }
 
+// A profile opened in Setup and then dropped (Cancel, or the window's Close) leaves the
+// profile topic named for the profile in force: a client reaches the session by its path.
+TEST_F(DdeServerTest, DroppedSetupEditsNameTheProfileTopicBack) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::write_root_file(
+        "c/PROFILES/other.pqv",
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/PROFILES/dde.pqv"));
+    kvt::testing::answer_dialog("Open Profile", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(edt1, "C:\\PROFILES\\other.pqv");
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDOK)));
+        if (IsWindow(d.hwnd())) d.press(IDCANCEL);
+    });
+    Client client("back", {{"connect", profile_}, {"disconnect"}});
+    Client ender("ender", {{"connect", "loop"}, {"poke", "HostKeys", "bye\r"}});
+    std::vector<std::string> topics;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        AppState& a = app();
+        for (bool by_close : {false, true}) {
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            if (setup == nullptr) continue;
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+            if (by_close)
+                SendMessageA(setup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+            topics.push_back(DdeProfileTopic());
+        }
+        client.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!client.exited()) return false;
+        ender.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(ender.wait(), 0);
+    EXPECT_EQ(topics, (std::vector<std::string>{profile_, profile_}));
+    ASSERT_FALSE(client.lines().empty());
+    EXPECT_EQ(client.lines().front(), "connect ok");
+}
+
 // Keys poked to PCkeys are typed as the keyboard would type them; the DisplayData link carries
 // them and then the characters the host put on the screen; Copy adds the "Link" format that
 // names the service, the profile topic and DisplayData beside the text.
