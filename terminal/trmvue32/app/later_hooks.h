@@ -14,6 +14,8 @@ struct LaterHooks {
     std::function<void()> dde_server_exit;
     std::function<void(const std::string& item, const std::string& value)> dde_post_item;
     std::function<void(const std::string& old_name, const std::string& new_name)> dde_rename_topic;
+    std::function<bool(const std::string& name)> dde_topic_in_use;
+    std::function<std::string()> dde_profile_topic;
     // Printing and capture.
     std::function<void()> show_print_dialog;
     std::function<void()> show_print_options;

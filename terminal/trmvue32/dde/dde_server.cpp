@@ -462,6 +462,8 @@ void InstallDdeServer() {
     hooks.dde_rename_topic = [](const std::string& old_name, const std::string& new_name) {
         DdeRenameTopic(old_name, new_name);
     };
+    hooks.dde_topic_in_use = [](const std::string& name) { return DdeTopicInUse(name) != 0; };
+    hooks.dde_profile_topic = [] { return DdeProfileTopic(); };
 }
 
 } // namespace trmvue32

@@ -23,6 +23,8 @@ constexpr int kPcAnsi = 4;
 constexpr int kFeatureTerminalId = 1;
 constexpr int kFeaturePalette = 2;
 constexpr int kFeatureScanCodes = 4;
+constexpr UINT kEmulationCaption = 1004;
+constexpr UINT kNoFamilyMap = 1161;
 
 struct EmulationState {
     int selected = 0;
@@ -84,10 +86,8 @@ bool switch_key_map_family(HWND dialog, int family) {
     std::array<char, KM_NAME_SIZE> old{};
     lstrcpynA(old.data(), old_name.c_str(), int(old.size()));
     SetupGUIKeyboardMap(dialog, &r, old.data());
-    MessageBoxA(dialog,
-                "Cannot change the emulation mode.\nEmulation specific keyboard map file not "
-                "found.",
-                ResString(IDS_APP_TITLE).c_str(), MB_ICONEXCLAMATION);
+    MessageBoxA(dialog, ResString(kNoFamilyMap).c_str(), ResString(kEmulationCaption).c_str(),
+                MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -168,7 +168,11 @@ INT_PTR CALLBACK EmulationDialog(HWND dialog, UINT message, WPARAM wparam, LPARA
         }
         if (AnswerCancelOrHelp(dialog, id, IDC_HELP_BUTTON, 0xE413)) return TRUE;
         if (id != IDOK) return FALSE;
-        if (!switch_key_map_family(dialog, st.selected == kPcAnsi ? 1 : 0)) return TRUE;
+        if (!switch_key_map_family(dialog, st.selected == kPcAnsi ? 1 : 0)) {
+            // Nothing else changes: the emulation stays as it was.
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
         EndDialog(dialog, 1);
         EmulationApplyModes(p, st.selected);
         const std::uint8_t charset_before = p.font_charset;

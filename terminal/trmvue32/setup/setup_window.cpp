@@ -9,6 +9,7 @@
 #include "tabs_dialog.h"
 #include "emu_facade.h"
 #include "kvtut32.h"
+#include "later_hooks.h"
 #include "profile_io.h"
 #include "resource_ids.h"
 #include "session_control.h"
@@ -39,6 +40,8 @@ constexpr ULONG_PTR kSetupHelp = 0xE408;
 HWND g_focus = nullptr;
 bool g_menu_help = false;
 bool g_status_guard = false;
+// Open named the profile topic for the profile it read; dropped edits name it back.
+bool g_topic_renamed = false;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -83,6 +86,25 @@ void focus_session_name(HWND window) {
     SetFocus(GetDlgItem(window, IDC_SESSION_NAME));
 }
 
+// A DDE client's conversation holds its topic's name: while one holds the session's name the
+// name cannot be edited, and no other profile can be opened under one that holds either.
+bool topic_in_use(const std::string& name) {
+    const auto& hook = later_hooks().dde_topic_in_use;
+    return !name.empty() && hook && hook(name);
+}
+
+std::string profile_topic() {
+    const auto& hook = later_hooks().dde_profile_topic;
+    return hook ? hook() : std::string();
+}
+
+void topic_states(HWND window) {
+    const bool name_held = topic_in_use(std::string(field_text(app().working.session_name)));
+    EnableWindow(GetDlgItem(window, IDC_SESSION_NAME), !name_held);
+    EnableMenuItem(GetMenu(window), IDM_SETUP_OPEN,
+                   name_held || topic_in_use(profile_topic()) ? MF_GRAYED : MF_ENABLED);
+}
+
 void initialise(HWND window) {
     AppState& a = app();
     a.working = a.current;
@@ -103,6 +125,7 @@ void initialise(HWND window) {
     SendDlgItemMessageA(window, IDC_SESSION_NAME, EM_LIMITTEXT, 31, 0);
     EnableMenuItem(GetMenu(window), IDM_SETUP_RESET_SESSION,
                    a.session_open ? MF_ENABLED : MF_GRAYED);
+    topic_states(window);
 }
 
 bool host_field_enabled(HWND window) {
@@ -154,17 +177,23 @@ void save_as_default(HWND window) {
     EnableWindow(GetDlgItem(window, IDOK), TRUE);
 }
 
-// True when the profile was loaded.
+// True when the file was read into the working profile, also when its keyboard map could not
+// be loaded (the mapper has said so): the fields show the profile now edited either way, or
+// OK would read the old fields back into it. A file that cannot be read leaves the working
+// profile and its path as they were, and the fields show them again.
 bool load_into_working(HWND window, const std::string& path) {
     AppState& a = app();
     ReturnHostListNone(window, a.working);
-    a.working_path = path;
-    if (!ProfileLoad(a.main_window, path, a.working)) return false;
+    const auto image_before = profile_file_image(a.working);
+    const std::string path_before = a.working_path;
+    const bool loaded = ProfileLoad(a.main_window, path, a.working) != 0;
+    const bool read =
+        loaded || a.working_path != path_before || profile_file_image(a.working) != image_before;
     refresh_fields(window);
     logon_menu_state(window);
     FillHostField(window, a.working);
     focus_session_name(window);
-    return true;
+    return read;
 }
 
 void reset_to_default(HWND window) {
@@ -241,10 +270,37 @@ bool setup_apply(HWND window) {
     SetupFontsApply(window, geometry_changed);
     a.current = a.working;
     a.current_path = a.working_path;
+    g_topic_renamed = false;
     OpenSession(a.current);
     SetSessionTitle(a.main_window, field_text(a.current.session_name));
     BindTransportService(a.current, false);
     return true;
+}
+
+// The Emulation dialog moves the session's key map to the new emulation's family at once.
+// When the edits are dropped the session goes back to the current emulation's family with
+// the current profile's own keyboard and keypad maps: the other family's map (the one the
+// dialog switched to, or one chosen for it since) would leave a VT session with PC ANSI
+// keys. False when the family had not changed.
+bool restore_key_map_family() {
+    AppState& a = app();
+    TermSession* s = term_session();
+    const WORD family = WORD(key_map_family(a.current.emulation));
+    if (s == nullptr || s->key_map_record.family == family) return false;
+    KEYMAPRECORD& r = s->key_map_record;
+    r.family = family;
+    std::array<char, KM_NAME_SIZE> map{};
+    lstrcpynA(map.data(), std::string(field_text(a.current.keyboard_map)).c_str(), int(map.size()));
+    SetupGUIKeyboardMap(a.main_window, &r, map.data());
+    lstrcpynA(r.pad_file_name, std::string(field_text(a.current.keypad_map)).c_str(), KM_NAME_SIZE);
+    RecreateMapperWindows();
+    return true;
+}
+
+void name_profile_topic_back() {
+    if (!g_topic_renamed) return;
+    g_topic_renamed = false;
+    call_hook(later_hooks().dde_rename_topic, profile_topic(), app().current_path);
 }
 
 void setup_cancel(HWND window) {
@@ -253,15 +309,11 @@ void setup_cancel(HWND window) {
     const std::string keyboard(field_text(a.working.keyboard_map));
     ReturnHostListNone(window, a.working);
     a.working = a.current;
-    set_field_text(a.working.keyboard_map, keyboard);
-    set_field_text(a.current.keyboard_map, keyboard);
-    TermSession* s = term_session();
-    if (s != nullptr && s->key_map_record.family != key_map_family(a.current.emulation)) {
-        s->key_map_record.family = WORD(key_map_family(a.current.emulation));
-        std::array<char, KM_NAME_SIZE> map{};
-        lstrcpynA(map.data(), keyboard.c_str(), int(map.size()));
-        SetupGUIKeyboardMap(a.main_window, &s->key_map_record, map.data());
-        RecreateMapperWindows();
+    name_profile_topic_back();
+    // A map chosen in the keymap window while Setup was open is kept.
+    if (!restore_key_map_family()) {
+        set_field_text(a.working.keyboard_map, keyboard);
+        set_field_text(a.current.keyboard_map, keyboard);
     }
     DestroyWindow(window);
 }
@@ -278,7 +330,7 @@ void on_command(HWND window, int id, int code) {
     };
     switch (id) {
     case IDOK:
-        setup_apply(window);
+        if (!setup_apply(window)) name_profile_topic_back();
         DestroyWindow(window);
         break;
     case IDCANCEL:
@@ -314,6 +366,9 @@ void on_command(HWND window, int id, int code) {
     case IDM_SETUP_OPEN: {
         std::string path;
         if (ProfileOpenDialog(window, path) && load_into_working(window, path)) {
+            // The profile topic is named for the profile the window now edits.
+            call_hook(later_hooks().dde_rename_topic, profile_topic(), a.working_path);
+            g_topic_renamed = true;
             SetupFontsProfileOpened(window);
             SetWindowTextA(window, LoadResString(kSetupCaption));
         }
@@ -433,6 +488,8 @@ INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
         return TRUE;
     case WM_CLOSE:
         a.working = a.current;
+        name_profile_topic_back();
+        restore_key_map_family();
         OpenSession(a.current);
         DestroyWindow(window);
         return TRUE;

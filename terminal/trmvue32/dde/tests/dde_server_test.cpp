@@ -21,6 +21,7 @@
 #include "testing/small_disk.h"
 #include "testing/testing.h"
 
+#include "win/dlgs.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -675,6 +676,139 @@ TEST_F(DdeServerTest, RenamedTopicIsFreeOnceItsConversationEnds) {
     EXPECT_EQ(in_use_while_open, 1);
     EXPECT_EQ(in_use_after, 0);
     EXPECT_EQ(conversations_after, 1);
+}
+
+// While a client holds the session's name topic, the Setup window keeps the name (its field
+// disabled) and Open greyed; while one holds only the profile topic, the name can be edited
+// but Open stays greyed (before, both were always free, and a name changed in Setup took the
+// topic from under the client's conversation). A profile opened in Setup names the profile
+// topic: a client reaches the session by the new profile's path.
+TEST_F(DdeServerTest, SetupKeepsTheTopicsAConversationHoldsAndNamesTheProfileOpened) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string other = "C:\\PROFILES\\other.pqv";
+    kvt::testing::write_root_file(
+        "c/PROFILES/other.pqv",
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/PROFILES/dde.pqv"));
+    kvt::testing::answer_dialog("Open Profile", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(edt1, other);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDOK)));
+        if (IsWindow(d.hwnd())) d.press(IDCANCEL);
+    });
+    Client by_name(
+        "by_name",
+        {{"connect", "loop"}, {"hold", kvt::testing::root_dir() + "/by_name/go"}, {"disconnect"}});
+    Client by_profile("by_profile", {{"connect", other},
+                                     {"hold", kvt::testing::root_dir() + "/by_profile/go"},
+                                     {"disconnect"}});
+    // Ends the session whatever the clients before it were told.
+    Client ender("ender", {{"connect", "loop"}, {"poke", "HostKeys", "bye\r"}});
+    struct Seen {
+        bool opened = false, name_enabled = false, open_greyed = false;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](bool open_other) {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        Seen s;
+        if (HWND setup = a.setup_window) {
+            s.opened = true;
+            s.name_enabled = IsWindowEnabled(GetDlgItem(setup, IDC_SESSION_NAME)) != FALSE;
+            s.open_greyed =
+                (GetMenuState(GetMenu(setup), IDM_SETUP_OPEN, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            if (open_other) {
+                SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+                SendMessageA(setup, WM_COMMAND, IDOK, 0);
+            } else {
+                SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+        seen.push_back(s);
+    };
+    std::string topic_after_open;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        by_name.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!by_name.said("connect ok")) return false;
+        look(false);
+        by_name.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!by_name.exited()) return false;
+        look(true);
+        topic_after_open = DdeProfileTopic();
+        by_profile.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!by_profile.said("connect ok") && !by_profile.said("connect fail")) return false;
+        look(false);
+        by_profile.release();
+        return true;
+    });
+    steps.add([&] {
+        if (!by_profile.exited()) return false;
+        ender.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(ender.wait(), 0);
+    ASSERT_FALSE(by_profile.lines().empty());
+    EXPECT_EQ(by_profile.lines().front(), "connect ok") << topic_after_open;
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0] == (Seen{true, false, true})) << "name held";
+    EXPECT_TRUE(seen[1] == (Seen{true, true, false})) << "nothing held";
+    EXPECT_TRUE(seen[2] == (Seen{true, true, true})) << "profile held";
+}
+
+// A profile opened in Setup and then dropped (Cancel, or the window's Close) leaves the
+// profile topic named for the profile in force: a client reaches the session by its path.
+TEST_F(DdeServerTest, DroppedSetupEditsNameTheProfileTopicBack) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::write_root_file(
+        "c/PROFILES/other.pqv",
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/PROFILES/dde.pqv"));
+    kvt::testing::answer_dialog("Open Profile", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(edt1, "C:\\PROFILES\\other.pqv");
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDOK)));
+        if (IsWindow(d.hwnd())) d.press(IDCANCEL);
+    });
+    Client client("back", {{"connect", profile_}, {"disconnect"}});
+    Client ender("ender", {{"connect", "loop"}, {"poke", "HostKeys", "bye\r"}});
+    std::vector<std::string> topics;
+    steps.add([&] {
+        if (!host_answered(host)) return false;
+        AppState& a = app();
+        for (bool by_close : {false, true}) {
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            if (setup == nullptr) continue;
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+            if (by_close)
+                SendMessageA(setup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+            topics.push_back(DdeProfileTopic());
+        }
+        client.start();
+        return true;
+    });
+    steps.add([&] {
+        if (!client.exited()) return false;
+        ender.start();
+        return true;
+    });
+    EXPECT_EQ(run(host), 0);
+    EXPECT_EQ(ender.wait(), 0);
+    EXPECT_EQ(topics, (std::vector<std::string>{profile_, profile_}));
+    ASSERT_FALSE(client.lines().empty());
+    EXPECT_EQ(client.lines().front(), "connect ok");
 }
 
 // Keys poked to PCkeys are typed as the keyboard would type them; the DisplayData link carries

@@ -249,6 +249,175 @@ TEST_F(SetupWindowTest, AChangeOfFamilyTakesTheKeypadTheFaceAndKeepsCopysLink) {
     }
 }
 
+// Dropping the Setup window's edits after Emulation Setup chose PC ANSI, by Cancel or by the
+// window's Close: the session's key map goes back to the VT family with the profile's own
+// keyboard and keypad maps; the PC ANSI map was kept under the VT family before (by Cancel),
+// or the whole PC ANSI key map stayed (by Close).
+TEST_F(SetupWindowTest, DroppedEditsTakeTheKeyMapBackToTheEmulationsFamily) {
+    kvt::testing::answer_dialog("EMULATION", [](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, 4, 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    // Close opens the session of the current profile again, which has no host.
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    struct Round {
+        const char* how = "";
+        WORD switched_family = 0;
+        WORD family = 0;
+        std::string keyboard, keypad, profile_keyboard;
+        int emulation = -1;
+    };
+    std::vector<Round> rounds(2);
+    rounds[0].how = "Cancel";
+    rounds[1].how = "Close";
+    std::string keyboard_before, keypad_before, profile_keyboard_before;
+    run([&] {
+        AppState& a = app();
+        TermSession* session = term_session();
+        ASSERT_NE(session, nullptr);
+        KEYMAPRECORD& r = session->key_map_record;
+        keyboard_before = r.key_file_name;
+        keypad_before = r.pad_file_name;
+        profile_keyboard_before = field_text(a.current.keyboard_map);
+        for (Round& round : rounds) {
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            ASSERT_NE(setup, nullptr);
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+            round.switched_family = r.family;
+            if (std::string_view(round.how) == "Cancel")
+                SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+            else
+                SendMessageA(setup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_EQ(a.setup_window, nullptr) << round.how;
+            round.family = r.family;
+            round.keyboard = r.key_file_name;
+            round.keypad = r.pad_file_name;
+            round.profile_keyboard = field_text(a.current.keyboard_map);
+            round.emulation = a.current.emulation;
+        }
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    for (const Round& round : rounds) {
+        EXPECT_EQ(round.switched_family, KM_FAMILY_PCANSI) << round.how;
+        EXPECT_EQ(round.family, KM_FAMILY_VT) << round.how;
+        EXPECT_EQ(round.keyboard, keyboard_before) << round.how;
+        EXPECT_EQ(round.keypad, keypad_before) << round.how;
+        EXPECT_EQ(round.profile_keyboard, profile_keyboard_before) << round.how;
+        EXPECT_EQ(round.emulation, 2) << round.how;
+    }
+}
+
+// PC ANSI chosen where its keyboard map is missing: the message says why under the dialog's
+// own caption, the dialog ends and nothing changes (the family, the map, the emulation).
+TEST_F(SetupWindowTest, AFamilyWithoutItsKeyboardMapIsRefusedWithItsReason) {
+    const std::string tables = kvt::testing::root_dir() + "/tables";
+    std::filesystem::create_directories(tables);
+    for (const auto& entry : std::filesystem::directory_iterator(TRMVUE32_CONFIG_DIR))
+        if (strcasecmp(entry.path().filename().c_str(), "US101PC.KQV") != 0)
+            std::filesystem::copy(entry.path(), tables / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                  "[Paths]\nKVT_CFG=" + test_support::dos_path(tables) +
+                                      "\nPROFILE=C:\\PROFILES\n");
+    kvt::testing::answer_dialog("EMULATION", [](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, 4, 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    // The mapper says the file is missing and offers to look for it elsewhere: declined.
+    kvt::testing::answer_with_button("Keyboard Error", IDOK);
+    kvt::testing::answer_with_button("Open Keyboard File", IDCANCEL);
+    std::string caption;
+    kvt::testing::answer_dialog(
+        "Cannot change the emulation mode.\nEmulation specific keyboard map file not found.",
+        [&](kvt::testing::DialogAnswer& d) {
+            caption = d.shown().caption;
+            d.press(IDOK);
+        });
+    std::string keyboard_before, keyboard_after;
+    WORD family_after = 99;
+    bool dialog_ended = false;
+    run([&] {
+        AppState& a = app();
+        TermSession* session = term_session();
+        ASSERT_NE(session, nullptr);
+        keyboard_before = session->key_map_record.key_file_name;
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+        dialog_ended = true;
+        family_after = session->key_map_record.family;
+        keyboard_after = session->key_map_record.key_file_name;
+        EXPECT_EQ(a.working.emulation, 2);
+        EXPECT_EQ(a.working.font_charset, 0);
+        SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_TRUE(dialog_ended);
+    EXPECT_EQ(caption, "Emulation Setup");
+    EXPECT_EQ(family_after, KM_FAMILY_VT);
+    EXPECT_EQ(keyboard_after, keyboard_before);
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.timed_out) << shown.template_name << " " << shown.caption;
+}
+
+// Setup's Open: a file that is no profile leaves the working profile's path as it was (Save
+// would have written over the refused file); a profile whose keyboard map is missing is still
+// the one edited, and its fields show it, so that OK applies its session name, not the old
+// field's.
+TEST_F(SetupWindowTest, OpenShowsTheProfileReadAndKeepsThePathOfOneRefused) {
+    SessionProfile p{};
+    ProfileSetDefaults(p);
+    set_field_text(p.session_name, "other");
+    set_field_text(p.transport_name, "tnprot");
+    set_field_text(p.keyboard_map, "NOPE.KQV");
+    const auto image = profile_file_image(p);
+    kvt::testing::write_root_file("c/PROFILES/nomap.pqv", std::string(image.begin(), image.end()));
+    kvt::testing::write_root_file("c/PROFILES/bad.pqv", "no profile");
+    std::vector<std::string> chosen = {"C:\\PROFILES\\bad.pqv", "C:\\PROFILES\\nomap.pqv"};
+    std::size_t next = 0;
+    kvt::testing::answer_dialog("Open Profile", [&](kvt::testing::DialogAnswer& d) {
+        d.set_text(0x0480, chosen[std::min(next++, chosen.size() - 1)]);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDOK)));
+        if (IsWindow(d.hwnd())) d.press(IDCANCEL);
+    });
+    kvt::testing::answer_with_button("The profile you have selected is invalid or corrupted.  "
+                                     "Please make sure you have selected a valid profile.",
+                                     IDOK);
+    kvt::testing::answer_with_button("Keyboard Error", IDOK);
+    kvt::testing::answer_with_button("Open Keyboard File", IDCANCEL);
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    std::string path_before, path_after_refused, name_field;
+    run([&] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        path_before = a.working_path;
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+        path_after_refused = a.working_path;
+        SendMessageA(setup, WM_COMMAND, IDM_SETUP_OPEN, 0);
+        char text[64] = {};
+        GetDlgItemTextA(setup, IDC_SESSION_NAME, text, int(sizeof text));
+        name_field = text;
+        SendMessageA(setup, WM_COMMAND, IDOK, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(path_after_refused, path_before);
+    EXPECT_EQ(name_field, "other");
+    EXPECT_EQ(field_text(app().current.session_name), "other");
+    EXPECT_NE(app().current_path.find("nomap.pqv"), std::string::npos) << app().current_path;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        EXPECT_FALSE(shown.timed_out) << shown.template_name << " " << shown.caption;
+}
+
 std::string menu_text(HMENU menu, UINT id) {
     char text[64] = {};
     return GetMenuStringA(menu, id, text, int(sizeof text), MF_BYCOMMAND) > 0 ? text : "";
