@@ -44,6 +44,8 @@ std::vector<std::string> document_names(const std::string& directory,
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         if (!text.empty() && text[0] == 'N') names.push_back(text.substr(1));
     }
+    // The end comes with a last line that lacks its line feed still in the buffer.
+    if (line[0] == 'N') names.push_back(line.data() + 1);
     FileCloseKVT(reader);
     return names;
 }

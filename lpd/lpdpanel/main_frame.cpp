@@ -255,7 +255,7 @@ void MainFrame::on_logging() {
 
 void MainFrame::on_about() {
     HMODULE modules[] = {GetModuleHandleA(nullptr)};
-    ProAboutKVT(hwnd(), modules, 1, nullptr);
+    ProAboutKVT(hwnd(), modules, 1, "LPDPANEL");
 }
 
 void MainFrame::on_help() {

@@ -81,6 +81,9 @@ bool parse_control_file(PRINT_CONTROL_BLOCK& job) {
         if (!text.empty() && text.back() == '\n') text.pop_back();
         read_line(job, text, print_lines, first_name);
     }
+    // A last line without its line feed is still a line (often the print command itself): the
+    // reader reports the end with that line left in the buffer.
+    if (line[0]) read_line(job, line.data(), print_lines, first_name);
     FileCloseKVT(reader);
     job.copies = job.data_file_count > 1 ? print_lines / job.data_file_count : print_lines;
     if (job.page_header && !job.title[0])

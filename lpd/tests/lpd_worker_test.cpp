@@ -262,6 +262,34 @@ TEST_F(LpdServer, ControlFileLinesSetTheJobRecord) {
     EXPECT_EQ(jobs[1].print_as_text, 1);
 }
 
+// A control file's last line counts without its line feed: a print line there still prints the
+// job, and a file name there is still the job's name.
+TEST_F(LpdServer, TheLastControlLineNeedsNoLineFeed) {
+    start();
+    SendMessageA(worker, LPD_PRINT_QUEUED, 0, 0);
+    const std::pair<std::string, std::string> control_files[] = {
+        {"311", "Hhost\nPbob\nNfirst.txt\nldfA311host"},
+        {"312", "Hhost\nPbob\nldfA312host\nNsecond.txt"},
+    };
+    for (const auto& [number, control] : control_files) {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_EQ(client.file('\x03', "dfA" + number + "host", "text\n"), std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x02', "cfA" + number + "host", control), std::make_pair(0, 0));
+    }
+    auto jobs = snapshot(worker);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].copies, 1);
+    EXPECT_STREQ(jobs[0].file_names, "first.txt");
+    EXPECT_EQ(jobs[1].copies, 1);
+    EXPECT_STREQ(jobs[1].file_names, "second.txt");
+    Client client(port);
+    client.send("\x04lp\n");
+    std::string state = client.rest();
+    EXPECT_NE(state.find("\n        second.txt"), std::string::npos) << state;
+}
+
 // The command processor hands a job over in a block named after the queue. A queue listing
 // taken while such a block is open, or a hand-off made while a listing is open, leaves both
 // whole: the listing and the block never share a mapping.

@@ -395,7 +395,9 @@ extern "C" INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT msg, WPARAM wparam,
         command(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
     case WM_SYSCOMMAND:
-        if ((wparam & 0xFFF0) == IDM_ABOUT) {
+        // The item's own number: 120 is no multiple of 16, so masking the low bits as for the
+        // system's commands would never match it.
+        if (wparam == IDM_ABOUT) {
             const HMODULE modules[] = {s.resources};
             ProAboutKVT(dialog, modules, 1, "Zerirudi");
             return TRUE;

@@ -20,6 +20,10 @@ std::vector<std::string> split_path_list(std::string_view list);
 // Nothing when the directory would be longer than converted_entry_limit.
 std::optional<std::string> convert_path_entry(std::string_view entry);
 
+// The entries of a key's list as the lookups see them: its first 255 characters, less an entry
+// that limit cuts short, which would name another directory than the one written.
+std::vector<std::string> lookup_path_entries(const char* key);
+
 // Whether the text's last character is "/", ":" or "\".
 bool ends_with_path_separator(std::string_view text);
 

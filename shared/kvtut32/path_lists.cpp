@@ -49,6 +49,28 @@ HFILE open_found_file(LPCSTR lpFileName, LPCSTR key, WORD wStyle) {
 
 } // namespace
 
+namespace kvtut32 {
+
+std::vector<std::string> lookup_path_entries(const char* key) {
+    constexpr size_t lookup_limit = 255;
+    // One character past the limit tells whether the limit fell between two entries.
+    std::array<char, lookup_limit + 2> list{};
+    size_t length = size_t(GetAllPathsKVT(key, list.data(), int(list.size())));
+    std::string_view seen(list.data(), length);
+    if (length > lookup_limit) {
+        bool cut_between_entries = seen[lookup_limit] == ';';
+        seen = seen.substr(0, lookup_limit);
+        if (!cut_between_entries) {
+            size_t last_separator = seen.rfind(';');
+            seen = last_separator == std::string_view::npos ? std::string_view{}
+                                                            : seen.substr(0, last_separator);
+        }
+    }
+    return split_path_list(seen);
+}
+
+} // namespace kvtut32
+
 extern "C" int WINAPI GetAllPathsKVT(LPCSTR lpKey, LPSTR lpOut, int nSize) {
     if (!lpOut || nSize <= 0) return 0;
     lpOut[0] = '\0';
@@ -66,10 +88,10 @@ extern "C" int WINAPI GetKeyStringKVT(LPCSTR lpKey, LPSTR lpOut, int nSize) {
 // buffer ends the search, even when a later one would fit.
 extern "C" int WINAPI GetFileLocationKVT(LPCSTR lpFileName, LPCSTR lpKey, LPSTR lpOut, int nSize) {
     if (!lpFileName || !lpOut || nSize <= 0) return -1;
-    std::array<char, 256> list{};
-    if (GetAllPathsKVT(lpKey, list.data(), list.size()) <= 0) return -1;
+    auto entries = kvtut32::lookup_path_entries(lpKey);
+    if (entries.empty()) return -1;
     size_t name_length = std::strlen(lpFileName);
-    for (const std::string& entry : kvtut32::split_path_list(list.data())) {
+    for (const std::string& entry : entries) {
         auto directory = kvtut32::convert_path_entry(entry);
         if (!directory) continue;
         if (directory->size() + 1 + name_length > size_t(nSize - 1)) return -1;

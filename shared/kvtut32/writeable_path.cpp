@@ -67,9 +67,7 @@ bool on_remote_drive(const std::string& directory) {
 }
 
 int first_writeable_path(LPCSTR key, LPSTR out, int size, DriveScope scope) {
-    std::array<char, 256> list{};
-    if (GetAllPathsKVT(key, list.data(), list.size()) <= 0) return -1;
-    for (const std::string& entry : kvtut32::split_path_list(list.data())) {
+    for (const std::string& entry : kvtut32::lookup_path_entries(key)) {
         auto directory = kvtut32::convert_path_entry(entry);
         if (!directory) continue;
         if (scope == DriveScope::remote_only && !on_remote_drive(*directory)) continue;

@@ -375,10 +375,15 @@ TEST_F(PanelSetup, TurningScreenLoggingOffClosesTheLogWindowAndTheFileGoesOn) {
 // Where the log goes when LogFileName is missing or empty: as Logging Setup shows it, in the
 // first writeable configuration directory (the root's own on a fresh root).
 TEST(PanelLogSettings, LogFileNameDefaults) {
-    const std::pair<const char*, const char*> cases[] = {
+    // The lookups see a list's first 255 characters: an entry cut there, C:\CFG\LOGS read as
+    // C:\CFG, names another directory and is not taken.
+    const std::string cut_list =
+        "[Paths]\nKVT_CFG=C:\\" + std::string(245, 'N') + ";C:\\CFG\\LOGS\n";
+    const std::pair<std::string, const char*> cases[] = {
         {"[Paths]\nKVT_CFG=C:\\CFG\n[LPD Print Server]\n", "C:\\CFG\\PRTLOG.TXT"},
         {"[Paths]\nKVT_CFG=C:\\CFG\n[LPD Print Server]\nLogFileName=\n", "C:\\CFG\\PRTLOG.TXT"},
         {"[LPD Print Server]\nLogFileName=\n", "\\PRTLOG.TXT"},
+        {cut_list, "\\PRTLOG.TXT"},
     };
     CreateDirectoryA("C:\\CFG", nullptr);
     for (const auto& [ini, expected] : cases) {

@@ -8,6 +8,7 @@
 // need privilege.
 #include "net_namespace.h"
 #include "program_runner.h"
+#include "walk_support.h"
 
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
@@ -189,6 +190,9 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
     if (HasFailure())
         kvt::testing::capture(x, {0, 0, 1024, 768})
             .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_user_path.ppm");
+
+    // Its About box names the program.
+    EXPECT_EQ(netutil_test::about_box_fault(x, "About Remote Shell", with_window_manager()), "");
 }
 
 // An ordinary user cannot send from a reserved port, which the service requires: the list

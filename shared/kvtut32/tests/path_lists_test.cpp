@@ -58,7 +58,11 @@ TEST_F(PathLists, FileLocationIsTheFirstDirectoryHoldingTheFile) {
     fs::create_directories(on_c("A"));
     make_file("B/f.txt");
     make_file("LONGDIRECTORY/g.txt");
-    load_with_paths("LANG_CFG=;;C:\\A;;C:\\B;\r\nLONG=C:\\LONGDIRECTORY;C:\\B\r\n");
+    // Lookups see a list's first 255 characters; 250 of them go to a first entry here, so that
+    // C:\B ends at the limit: whole when a separator follows, cut short of C:\B\MORE otherwise.
+    const std::string long_entry = "C:\\" + std::string(247, 'N');
+    load_with_paths("LANG_CFG=;;C:\\A;;C:\\B;\r\nLONG=C:\\LONGDIRECTORY;C:\\B\r\nCUT=" +
+                    long_entry + ";C:\\B\\MORE\r\nWHOLE=" + long_entry + ";C:\\B;C:\\MORE\r\n");
     struct Case {
         const char* file;
         const char* key;
@@ -73,9 +77,11 @@ TEST_F(PathLists, FileLocationIsTheFirstDirectoryHoldingTheFile) {
         // The first directory does not fit with the name: the search ends there.
         {"f.txt", "LONG", 12, -1, nullptr},
         {"f.txt", "MISSING", 64, -1, nullptr},
+        {"f.txt", "WHOLE", 280, 4, "C:\\B"},
+        {"f.txt", "CUT", 280, -1, ""},
     };
     for (const Case& c : cases) {
-        std::array<char, 80> out;
+        std::array<char, 300> out;
         out.fill('#');
         EXPECT_EQ(kv.GetFileLocationKVT(c.file, c.key, out.data(), c.size), c.expected)
             << c.file << " in " << c.key;
