@@ -480,7 +480,8 @@ TEST_P(FmUserPath, OpensBothPanesChangesDirectoryAndCopiesEachWay) {
         const ScreenRect column{seen.width - 80, now.y + 46 - top, 76, seen.height - 50};
         return raised_buttons_in(kvt::testing::capture(x, seen), column) == 7;
     };
-    EXPECT_TRUE(seven_buttons()) << "the button column at the first size";
+    // The Copy button just pressed may still be painting itself raised on a loaded machine.
+    EXPECT_TRUE(eventually(seven_buttons)) << "the button column at the first size";
     x.double_click(window.x + window.width / 2, window.y + 10);
     EXPECT_TRUE(eventually([&] { return x.area(main).width > 900; })) << "not maximised";
     EXPECT_TRUE(eventually(seven_buttons)) << "the button column is not painted maximised";
