@@ -4,6 +4,7 @@
 
 #include "profile_files.h"
 #include "resource_ids.h"
+#include "testing/about_box.h"
 
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -25,35 +26,15 @@ class FmWiring : public FileManagerTest {
 // Help > About names the file manager from its own version block and shows its icon, not the
 // utility library's defaults ("About Utilities", no product).
 TEST_F(FmWiring, TheAboutBoxNamesTheFileManagerAndShowsItsIcon) {
-    std::string caption, product, row_name, row_version;
-    int icon_pixels = 0;
-    kvt::testing::answer_dialog("About Zelkor FTP", [&](kvt::testing::DialogAnswer& box) {
-        RedrawWindow(box.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        UpdateWindow(box.hwnd());
-        // The icon's control (1000): pixels other than the dialog's grey.
-        HWND icon = GetDlgItem(box.hwnd(), 1000);
-        HDC dc = GetDC(icon);
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                if (GetPixel(dc, x, y) != face) ++icon_pixels;
-        ReleaseDC(icon, dc);
-        char text[256] = {};
-        GetWindowTextA(box.hwnd(), text, int(sizeof text));
-        caption = text;
-        product = box.text(1001);
-        row_name = box.text(1100);
-        row_version = box.text(1200);
-        box.press(IDOK);
-    });
+    const auto seen = kvt::testing::read_about_box("About Zelkor FTP");
     kvt::testing::answer_with_button("OPENFS", IDCANCEL);
     start();
     command(IDM_ABOUT);
-    EXPECT_EQ(caption, "About Zelkor FTP");
-    EXPECT_EQ(product, "Zelkor FTP");
-    EXPECT_EQ(row_name, "ZLKFMG32.EXE");
-    EXPECT_EQ(row_version, ": 4.0");
-    EXPECT_GT(icon_pixels, 50) << "no icon shown";
+    EXPECT_EQ(seen->caption, "About Zelkor FTP");
+    EXPECT_EQ(seen->product, "Zelkor FTP");
+    EXPECT_EQ(seen->row_name, "ZLKFMG32.EXE");
+    EXPECT_EQ(seen->row_version, ": 4.0");
+    EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
 }
 
 TEST_F(FmWiring, CopyButtonCopiesTheSelectionIntoTheOtherDisplaysDirectory) {

@@ -6,6 +6,7 @@
 #include "afx/command_ids.h"
 #include "kvtut32.h"
 #include "panel_texts.h"
+#include "testing/about_box.h"
 
 #include <csignal>
 
@@ -420,33 +421,13 @@ TEST_F(PanelQueue, TheEndOfTheSessionIsAskedAndKeepsTheQueuePlacement) {
 // library's defaults ("About Utilities", no product, no icon).
 TEST_F(PanelQueue, TheAboutBoxNamesThePanelAndShowsItsIcon) {
     start();
-    std::string caption, product, row_name, row_version;
-    int icon_pixels = 0;
-    kvt::testing::answer_dialog("About LPD Print Server", [&](kvt::testing::DialogAnswer& box) {
-        RedrawWindow(box.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        UpdateWindow(box.hwnd());
-        // The icon's control (1000): pixels other than the dialog's grey.
-        HWND icon = GetDlgItem(box.hwnd(), 1000);
-        HDC dc = GetDC(icon);
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                if (GetPixel(dc, x, y) != face) ++icon_pixels;
-        ReleaseDC(icon, dc);
-        char text[256] = {};
-        GetWindowTextA(box.hwnd(), text, int(sizeof text));
-        caption = text;
-        product = box.text(1001);
-        row_name = box.text(1100);
-        row_version = box.text(1200);
-        box.press(IDOK);
-    });
+    const auto seen = kvt::testing::read_about_box("About LPD Print Server");
     command(IDM_ABOUT);
-    EXPECT_EQ(caption, "About LPD Print Server");
-    EXPECT_EQ(product, "LPD Print Server");
-    EXPECT_EQ(row_name, "LPDPANEL.EXE");
-    EXPECT_EQ(row_version, ": 4.0");
-    EXPECT_GT(icon_pixels, 50) << "no icon shown";
+    EXPECT_EQ(seen->caption, "About LPD Print Server");
+    EXPECT_EQ(seen->product, "LPD Print Server");
+    EXPECT_EQ(seen->row_name, "LPDPANEL.EXE");
+    EXPECT_EQ(seen->row_version, ": 4.0");
+    EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
 }
 
 TEST_F(PanelQueue, ASecondPanelBringsTheFirstForwardAndEnds) {

@@ -16,6 +16,7 @@
 #include "net_namespace.h"
 #include "ping_program.h"
 #include "privileges.h"
+#include "testing/about_box.h"
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
@@ -137,34 +138,14 @@ TEST_F(PingWindow, CommandLineResolvesAndClearEmptiesTheHistory) {
 TEST_F(PingWindow, TheAboutBoxNamesPingAndShowsItsIcon) {
     // As at the program's start without a language library: the resources are its own.
     ping::state().resources = GetModuleHandleA(nullptr);
-    std::string caption, product, row_name, row_version;
-    int icon_pixels = 0;
-    kvt::testing::answer_dialog("About Ping", [&](kvt::testing::DialogAnswer& box) {
-        RedrawWindow(box.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        UpdateWindow(box.hwnd());
-        // The icon's control (1000): pixels other than the dialog's grey.
-        HWND icon = GetDlgItem(box.hwnd(), 1000);
-        HDC dc = GetDC(icon);
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                if (GetPixel(dc, x, y) != face) ++icon_pixels;
-        ReleaseDC(icon, dc);
-        char text[256] = {};
-        GetWindowTextA(box.hwnd(), text, int(sizeof text));
-        caption = text;
-        product = box.text(1001);
-        row_name = box.text(1100);
-        row_version = box.text(1200);
-        box.press(IDOK);
-    });
+    const auto seen = kvt::testing::read_about_box("About Ping");
     SendMessageA(ping::state().window, WM_SYSCOMMAND, IDM_ABOUT, 0);
     ping::state().resources = nullptr;
-    EXPECT_EQ(caption, "About Ping");
-    EXPECT_EQ(product, "Ping");
-    EXPECT_EQ(row_name, "ECHOPR32.EXE");
-    EXPECT_EQ(row_version, ": 4.0");
-    EXPECT_GT(icon_pixels, 50) << "no icon shown";
+    EXPECT_EQ(seen->caption, "About Ping");
+    EXPECT_EQ(seen->product, "Ping");
+    EXPECT_EQ(seen->row_name, "ECHOPR32.EXE");
+    EXPECT_EQ(seen->row_version, ": 4.0");
+    EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
 }
 
 // The ICMP library's worker answers the same ping, with the round trip in the line; the
