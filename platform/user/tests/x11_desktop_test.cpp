@@ -1,6 +1,7 @@
 // The X11 backend on a desktop of today, under a real window manager (openbox, started by the
 // test) and without one: the properties a manager reads, one frame per window, and the
-// keyboard following the window activated by a click, by SetActiveWindow and from outside.
+// keyboard following the window activated by a click, by SetActiveWindow and from outside, and
+// the menu bar's loop driven by the server's keys.
 #include "x11_desktop_fixture.h"
 
 #include "display/x11/x11_window_role.h"
@@ -965,6 +966,111 @@ TEST_P(X11Desktop, LockKeysToggleAsTheServersIndicatorsShow) {
     XkbLockModifiers(peer, XkbUseCoreKbd, LockMask, 0);
     XFlush(peer);
     EXPECT_TRUE(run_until([&] { return !toggled(VK_CAPITAL); }));
+}
+
+// The menu bar's loop under real keys, and under the same keys posted to the window with the
+// focus while the loop runs: Alt+F opens File; Right and Left go from title to title (wrapping
+// at the ends) unless the item highlighted has a submenu, which Right opens and Left closes;
+// Escape folds a popup back to its title, then leaves the bar. Alt released inside the loop
+// leaves no Alt held for the typing after it.
+TEST_P(X11Desktop, ArrowKeysMoveAlongTheMenuBar) {
+    HWND main = show("Menus", main_style, 40, 40, 400, 300);
+    HMENU bar = CreateMenu(), file = CreatePopupMenu(), edit = CreatePopupMenu(),
+          find = CreatePopupMenu(), view = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 101, "&Open");
+    AppendMenuA(edit, MF_STRING, 201, "&Copy");
+    AppendMenuA(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(find), "&Find");
+    AppendMenuA(find, MF_STRING, 211, "&Next");
+    AppendMenuA(view, MF_STRING, 301, "&Status");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+    ASSERT_TRUE(SetMenu(main, bar));
+    ASSERT_TRUE(run_until([&] { return holds_focus(main); }));
+
+    // The popups shown now, by their menus.
+    auto shown = [] {
+        std::vector<HMENU> menus;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM out) -> BOOL {
+                char name[16] = {};
+                GetClassNameA(w, name, sizeof name);
+                if (std::string(name) == "#32768" && IsWindowVisible(w))
+                    reinterpret_cast<std::vector<HMENU>*>(out)->push_back(
+                        reinterpret_cast<HMENU>(GetWindowLongPtrA(w, GWLP_USERDATA)));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&menus));
+        std::sort(menus.begin(), menus.end());
+        return menus;
+    };
+    auto press = [&](KeySym sym) {
+        KeyCode code = XKeysymToKeycode(peer, sym);
+        XTestFakeKeyEvent(peer, code, True, CurrentTime);
+        XTestFakeKeyEvent(peer, code, False, CurrentTime);
+        XFlush(peer);
+    };
+    struct Step {
+        const char* what; // the key that led here
+        KeySym next;      // the key pressed once the popups are as expected
+        UINT vk;          // the same key, posted
+        std::vector<HMENU> open;
+    };
+    const std::vector<Step> steps = {
+        {"Alt+F", XK_Right, VK_RIGHT, {file}},
+        {"Right", XK_Right, VK_RIGHT, {edit}},
+        {"Right again", XK_Right, VK_RIGHT, {view}},
+        {"Right past the last title", XK_Left, VK_LEFT, {file}},
+        {"Left past the first title", XK_Left, VK_LEFT, {view}},
+        {"Left", XK_Down, VK_DOWN, {edit}},
+        {"Down", XK_Right, VK_RIGHT, {edit}},
+        {"Right on Find", XK_Left, VK_LEFT, {edit, find}},
+        {"Left in Find", XK_Escape, VK_ESCAPE, {edit}},
+        {"Escape", XK_Escape, VK_ESCAPE, {}},
+    };
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "real keys" : "posted keys");
+        recorder().seen.clear();
+        size_t reached = 0;
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        recorder().hook = [&](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (w != main || (message != WM_ENTERIDLE && message != WM_TIMER)) return std::nullopt;
+            std::vector<HMENU> expected =
+                reached < steps.size() ? steps[reached].open : std::vector<HMENU>{};
+            std::sort(expected.begin(), expected.end());
+            if (reached < steps.size() && shown() == expected) {
+                if (real)
+                    press(steps[reached].next);
+                else
+                    PostMessageA(GetFocus(), WM_KEYDOWN, steps[reached].vk, 1);
+                ++reached;
+            } else if (std::chrono::steady_clock::now() > bound) {
+                EndMenu(); // a loop that misread a key still ends
+            }
+            return 0;
+        };
+        SetTimer(main, 1, 50, nullptr); // wakes the loop while the server has not sent a key
+        XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Alt_L), True, CurrentTime);
+        press(XK_f);
+        XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Alt_L), False, CurrentTime);
+        XFlush(peer);
+        EXPECT_TRUE(run_until([&] { return saw(main, WM_EXITMENULOOP); }, 30s));
+        KillTimer(main, 1);
+        recorder().hook = nullptr;
+        EXPECT_EQ(reached, steps.size())
+            << "the popups after " << steps[std::min(reached, steps.size() - 1)].what
+            << " were not the expected ones";
+        EXPECT_TRUE(shown().empty());
+        EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE, 0u);
+        EXPECT_FALSE(saw(main, WM_COMMAND));
+        // The Alt released inside the loop is not left held: a key after it is plain typing.
+        recorder().seen.clear();
+        type_a();
+        EXPECT_TRUE(run_until([&] { return got_char(main); }));
+        EXPECT_FALSE(saw(main, WM_SYSCHAR));
+    }
+    DestroyWindow(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, X11Desktop, ::testing::Values(false, true),
