@@ -7,6 +7,9 @@
 
 #include "win/kernel.h"
 
+#include <array>
+#include <cstring>
+
 namespace trmvue32 {
 namespace {
 
@@ -227,7 +230,16 @@ void RecreateMapperWindows() {
         s->keyboard_window = WsKeyCreate(r, n, main, main, 0);
     }
     if (s->keypad_window != nullptr && IsWindow(s->keypad_window)) {
+        // The keypad's close hands its own map's names back to the record: the map the caller
+        // put there (the new family's) would be lost and the old one reopened.
+        std::array<char, KM_NAME_SIZE> name{}, directory{}, path{};
+        std::memcpy(name.data(), r->pad_file_name, KM_NAME_SIZE);
+        std::memcpy(directory.data(), r->pad_file_directory, KM_NAME_SIZE);
+        std::memcpy(path.data(), r->pad_file_path, KM_NAME_SIZE);
         SendMessageA(s->keypad_window, KM_KEYPADCLOSE, 1, 0);
+        std::memcpy(r->pad_file_name, name.data(), KM_NAME_SIZE);
+        std::memcpy(r->pad_file_directory, directory.data(), KM_NAME_SIZE);
+        std::memcpy(r->pad_file_path, path.data(), KM_NAME_SIZE);
         s->keypad_window = WsKeyPadCreate(r, n, main, main, 0);
     }
     if (s->charset_window != nullptr && IsWindow(s->charset_window)) {

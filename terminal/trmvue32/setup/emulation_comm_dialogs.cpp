@@ -80,6 +80,9 @@ bool switch_key_map_family(HWND dialog, int family) {
         set_field_text(app().working.keyboard_map, name.data());
         set_field_text(app().working.keypad_map, keypad);
         lstrcpynA(r.pad_file_name, keypad, KM_NAME_SIZE);
+        // The open mapper windows show the new family's maps; Setup's OK does not catch it, as
+        // the families then match.
+        RecreateMapperWindows();
         return true;
     }
     r.family = old_family;

@@ -23,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <strings.h>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,6 +248,117 @@ TEST_F(SetupWindowTest, AChangeOfFamilyTakesTheKeypadTheFaceAndKeepsCopysLink) {
         EXPECT_EQ(int(r.charset), r.face_charset) << "the working set is not the face's";
         EXPECT_TRUE(r.face_checked) << "the working face's item is not checked";
         EXPECT_EQ(r.link, "trmvue32") << "Copy added no Link data in the rebuilt view";
+    }
+}
+
+// The keyboard and keypad windows opened from Utilities, then Emulation Setup's OK on a change
+// of family, to PC ANSI and back: both windows stay open where they were and show the new
+// family's maps at once (Setup's OK sees the families equal by then). Setup's Cancel after a
+// change takes them back to the profile's maps, still open.
+TEST_F(SetupWindowTest, AChangeOfFamilyRebuildsTheOpenMapperWindowsWithTheNewMaps) {
+    int chosen = 4;
+    kvt::testing::answer_dialog("EMULATION", [&](kvt::testing::DialogAnswer& d) {
+        SendDlgItemMessageA(d.hwnd(), IDC_EMU_LIST, LB_SETCURSEL, WPARAM(chosen), 0);
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_EMU_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd(), IDC_EMU_LIST)));
+        d.press(IDOK);
+    });
+    kvt::testing::answer_with_button("No hostname specified. Please provide a hostname.", IDOK);
+    auto caption = [](HWND w) {
+        std::array<char, 256> text{};
+        GetWindowTextA(w, text.data(), int(text.size()));
+        return std::string(text.data());
+    };
+    auto place = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+    };
+    struct Window {
+        bool open = false;
+        std::string caption;
+        std::vector<LONG> place;
+    };
+    struct Round {
+        int emulation = 0;
+        bool cancel = false;
+        std::string keyboard_map, keypad_map;             // after Emulation Setup's OK
+        std::string keyboard_map_after, keypad_map_after; // after Setup's OK or Cancel
+        Window keyboard, keypad;                          // after Emulation Setup's OK
+        Window keyboard_after, keypad_after;
+    };
+    std::vector<Round> rounds;
+    std::vector<LONG> keyboard_place, keypad_place;
+    run([&] {
+        AppState& a = app();
+        TermSession* session = term_session();
+        ASSERT_NE(session, nullptr);
+        SendMessageA(a.main_window, WM_COMMAND, IDM_KEYBOARD, 0);
+        SendMessageA(a.main_window, WM_COMMAND, IDM_KEYPAD, 0);
+        ASSERT_TRUE(session->keyboard_window != nullptr && IsWindow(session->keyboard_window));
+        ASSERT_TRUE(session->keypad_window != nullptr && IsWindow(session->keypad_window));
+        keyboard_place = place(session->keyboard_window);
+        keypad_place = place(session->keypad_window);
+        auto window = [&](HWND w) {
+            Window seen;
+            seen.open = w != nullptr && IsWindow(w);
+            if (seen.open) {
+                seen.caption = caption(w);
+                seen.place = place(w);
+            }
+            return seen;
+        };
+        const std::pair<int, bool> steps[] = {{4, false}, {1, false}, {4, true}};
+        for (const auto& [emulation, cancel] : steps) {
+            chosen = emulation;
+            SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+            HWND setup = a.setup_window;
+            ASSERT_NE(setup, nullptr);
+            SendMessageA(setup, WM_COMMAND, IDM_SETUP_EMULATION, 0);
+            Round r;
+            r.emulation = emulation;
+            r.cancel = cancel;
+            r.keyboard_map = session->key_map_record.key_file_name;
+            r.keypad_map = session->key_map_record.pad_file_name;
+            r.keyboard = window(session->keyboard_window);
+            r.keypad = window(session->keypad_window);
+            SendMessageA(setup, WM_COMMAND, cancel ? IDCANCEL : IDOK, 0);
+            r.keyboard_map_after = session->key_map_record.key_file_name;
+            r.keypad_map_after = session->key_map_record.pad_file_name;
+            r.keyboard_after = window(session->keyboard_window);
+            r.keypad_after = window(session->keypad_window);
+            rounds.push_back(r);
+        }
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    ASSERT_EQ(rounds.size(), 3u);
+    EXPECT_EQ(rounds[0].keypad_map, "STDPC.DQV");
+    EXPECT_EQ(rounds[1].keypad_map, "STD.DQV");
+    EXPECT_EQ(rounds[2].keypad_map, "STDPC.DQV");
+    EXPECT_NE(rounds[0].keyboard_map, rounds[1].keyboard_map);
+    EXPECT_EQ(rounds[2].keypad_map_after, "STD.DQV");
+    EXPECT_EQ(rounds[2].keyboard_map_after, rounds[1].keyboard_map);
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(std::to_string(r.emulation) + (r.cancel ? " Cancel" : " OK"));
+        if (!r.cancel) {
+            EXPECT_EQ(r.keyboard_map_after, r.keyboard_map);
+            EXPECT_EQ(r.keypad_map_after, r.keypad_map);
+        }
+        const struct {
+            const Window& window;
+            const std::string& map;
+            const std::vector<LONG>& place;
+            const char* what;
+        } seen[] = {{r.keyboard, r.keyboard_map, keyboard_place, "keyboard"},
+                    {r.keyboard_after, r.keyboard_map_after, keyboard_place, "keyboard"},
+                    {r.keypad, r.keypad_map, keypad_place, "keypad"},
+                    {r.keypad_after, r.keypad_map_after, keypad_place, "keypad"}};
+        for (const auto& w : seen) {
+            ASSERT_TRUE(w.window.open) << "the " << w.what << " window closed";
+            EXPECT_NE(w.window.caption.find("Active " + w.map), std::string::npos)
+                << w.window.caption;
+            EXPECT_EQ(w.window.place, w.place) << "the " << w.what << " window moved";
+        }
     }
 }
 
