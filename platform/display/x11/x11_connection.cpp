@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -134,7 +136,30 @@ class ServerHold {
 // program started with the session a moment before its server listens. Opened once, the
 // program would otherwise run on without a window for good, or hang. A display that stays out
 // of reach is said so.
+Display* open_display_as_told();
+
+// A server that closes a connection before the client has written its greeting (one resetting,
+// or gone) makes the write raise SIGPIPE, which would end the program: it is held back while
+// the display is opened (the hold's threads take the mask with them) and taken out again
+// unless one was already due.
 Display* open_display() {
+    sigset_t pipe_only, previous, pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    Display* display = open_display_as_told();
+    if (!was_pending) {
+        const timespec no_wait{};
+        while (::sigtimedwait(&pipe_only, nullptr, &no_wait) >= 0 || errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return display;
+}
+
+Display* open_display_as_told() {
     using namespace std::chrono_literals;
     constexpr auto limit = 10s;
     const auto start = std::chrono::steady_clock::now();
