@@ -115,13 +115,6 @@ KVT_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
     return TRUE;
 }
 
-KVT_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT position) {
-    auto dc = find_dc(hdc);
-    if (!dc || !position) return FALSE;
-    *position = dc->state.position;
-    return TRUE;
-}
-
 KVT_API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;

@@ -92,11 +92,6 @@ ATOM delete_atom(bool global, ATOM atom) {
 
 extern "C" {
 
-// The table is a fixed array; its size hint changes nothing.
-KVT_API BOOL WINAPI InitAtomTable(DWORD nSize) {
-    return kvt::local_atoms().table != nullptr;
-}
-
 KVT_API ATOM WINAPI AddAtomA(LPCSTR lpString) {
     return kvt::add_atom(false, lpString);
 }

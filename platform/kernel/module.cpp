@@ -237,19 +237,6 @@ const KvtModuleRecord* module_record(HMODULE handle) {
     return m->data_file ? m->data_file->record() : m->record;
 }
 
-HMODULE module_of_address(const void* address) {
-    const link_map* object = object_of_address(address);
-    if (!object) return nullptr;
-    if (uint32_t id = find_by_object(object)) return handle_from_value<HMODULE>(id);
-    if (object == program_object()) return program_module();
-    return nullptr;
-}
-
-std::string module_linux_path(HMODULE handle) {
-    auto m = module_from_handle(handle);
-    return m ? m->path : std::string();
-}
-
 } // namespace kvt
 
 extern "C" {

@@ -13,13 +13,7 @@ namespace kvt {
 // program's module).
 const KvtModuleRecord* module_record(HMODULE module);
 
-// The module whose code or data holds the address, or null.
-HMODULE module_of_address(const void* address);
-
 // The program's own module (GetModuleHandle(NULL)).
 HMODULE program_module();
-
-// The Linux path of a module's file, or an empty string when the handle names no module.
-std::string module_linux_path(HMODULE module);
 
 } // namespace kvt

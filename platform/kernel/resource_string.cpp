@@ -17,7 +17,6 @@ struct FoundString {
     // A copy: the block may sit at any offset of a damaged image, where a UTF-16 view
     // would read misaligned units.
     std::u16string text;
-    const BYTE* in_block; // where the units start in the resource itself
 };
 
 // The text of string id in the module's string table; nothing (with the error set) when
@@ -40,7 +39,7 @@ std::optional<FoundString> find_string(HINSTANCE instance, UINT id) {
         if (at + size_t(length) * 2 > size) break;
         if (slot == (id & 15)) {
             if (length == 0) break;
-            FoundString found{std::u16string(length, u'\0'), data + at};
+            FoundString found{std::u16string(length, u'\0')};
             std::memcpy(found.text.data(), data + at, size_t(length) * 2);
             return found;
         }
@@ -69,33 +68,6 @@ KVT_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, in
         while (count > 0 && (uint8_t(ansi[count]) & 0xC0) == 0x80) --count;
     std::memcpy(lpBuffer, ansi.data(), count);
     lpBuffer[count] = '\0';
-    return int(count);
-}
-
-KVT_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
-    if (!lpBuffer || cchBufferMax < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    auto found = find_string(hInstance, uID);
-    if (!found) return 0;
-    const std::u16string& text = found->text;
-    if (cchBufferMax == 0) {
-        // The caller reads the resource itself through the pointer: only a sound one is given.
-        if (reinterpret_cast<uintptr_t>(found->in_block) % alignof(WCHAR) != 0) {
-            SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-            return 0;
-        }
-        const BYTE* read_only = found->in_block;
-        std::memcpy(lpBuffer, &read_only, sizeof read_only);
-        return int(text.size());
-    }
-    size_t count = std::min(text.size(), size_t(cchBufferMax - 1));
-    // A surrogate pair stays whole.
-    if (count < text.size() && count > 0 && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF)
-        --count;
-    std::memcpy(lpBuffer, text.data(), count * sizeof(WCHAR));
-    lpBuffer[count] = 0;
     return int(count);
 }
 

@@ -101,20 +101,6 @@ class MutexObject final : public SyncObject {
     bool abandoned_ = false;
 };
 
-// The kernel object of a thread started by CreateThread; signalled once it has ended.
-class ThreadObject final : public SyncObject {
-  public:
-    ObjectKind kind() const override { return ObjectKind::Thread; }
-    bool is_signaled(DWORD thread) const override { return finished; }
-
-    // Guarded by sync_mutex().
-    DWORD id = 0;
-    bool started = false;
-    bool finished = false;
-    DWORD suspend_count = 0;
-    DWORD exit_code = 0;
-};
-
 // The object of a handle when it is a T; null with ERROR_INVALID_HANDLE otherwise. Checked
 // by type, since other areas make objects of the same kinds.
 template <typename T> std::shared_ptr<T> sync_object_as(HANDLE handle) {
@@ -165,7 +151,7 @@ template <typename T> HANDLE open_named_sync_object(LPCSTR name, NamedKind kind)
     return insert_handle(std::make_shared<T>(std::move(hold)));
 }
 
-// The wait behind WaitForSingleObject and WaitForMultipleObjects. With `also_ready` (called
+// The wait behind WaitForSingleObject. With `also_ready` (called
 // with sync_mutex() held, and again after every notify_sync_change()) it is the wait of
 // MsgWaitForMultipleObjects: when it turns true the result is WAIT_OBJECT_0 + count (for a
 // wait-all, once the objects are signalled too), and count may then be 0.

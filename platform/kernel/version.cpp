@@ -46,12 +46,6 @@ Version reported_version() {
 
 extern "C" {
 
-KVT_API DWORD WINAPI GetVersion(void) {
-    Version v = reported_version();
-    DWORD low = v.major | (v.minor << 8);
-    return v.nt ? low | (v.build << 16) : low | (v.build << 16) | 0x80000000u;
-}
-
 KVT_API BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);

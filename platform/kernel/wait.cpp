@@ -1,4 +1,4 @@
-// WaitForSingleObject and WaitForMultipleObjects over the wait protocol of kernel objects:
+// WaitForSingleObject over the wait protocol of kernel objects:
 // local objects are waited on through sync_changed(), named ones through the desktop
 // table's change counter; a wait that mixes them, or waits on a mutex whose owner may die
 // unannounced, looks again in short slices.
@@ -151,10 +151,5 @@ extern "C" {
 
 KVT_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     return kvt::wait_for_objects(&hHandle, 1, false, dwMilliseconds);
-}
-
-KVT_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
-                                            DWORD dwMilliseconds) {
-    return kvt::wait_for_objects(lpHandles, nCount, bWaitAll != FALSE, dwMilliseconds);
 }
 }

@@ -1,4 +1,4 @@
-// The key state tables and GetKeyState, GetAsyncKeyState, Get/SetKeyboardState. The toggle
+// The key state tables and GetKeyState, Get/SetKeyboardState. The toggle
 // bit of each key is the layer's own: it flips on every press and starts off; for Caps Lock,
 // Num Lock and Scroll Lock the display's indicators decide once it has reported them, as the
 // keyboard's lights and the server's own handling of keys follow them.
@@ -13,7 +13,6 @@ namespace {
 struct AsyncState {
     std::mutex mutex;
     KeyTable keys{};
-    KeyTable pressed_since_asked{};
 };
 
 AsyncState& async_state() {
@@ -99,7 +98,6 @@ void note_key(KeyTable& table, UINT vk, UINT scan, bool extended, bool down) {
 void note_async_key(UINT vk, bool down) {
     std::lock_guard lock(async_state().mutex);
     set_down(async_state().keys, vk, down);
-    if (down) async_state().pressed_since_asked[vk & 0xFF] = 1;
 }
 
 void note_retrieved_message(const MSG& msg) {
@@ -183,7 +181,6 @@ void note_lock_indicators(bool caps_lock, bool num_lock, bool scroll_lock) {
 void note_async_key_sided(UINT vk, UINT scan, bool extended, bool down) {
     std::lock_guard lock(async_state().mutex);
     note_key(async_state().keys, vk, scan, extended, down);
-    if (down) async_state().pressed_since_asked[vk & 0xFF] = 1;
 }
 
 } // namespace kvt::user
@@ -196,15 +193,6 @@ KVT_API SHORT WINAPI GetKeyState(int nVirtKey) {
     const size_t vk = size_t(nVirtKey) & 0xFF;
     BYTE b = as_displayed(vk, sync_keys[vk]);
     return SHORT(((b & 0x80) ? 0xFF80 : 0) | (b & 0x01));
-}
-
-KVT_API SHORT WINAPI GetAsyncKeyState(int vKey) {
-    std::lock_guard lock(async_state().mutex);
-    size_t vk = size_t(vKey) & 0xFF;
-    bool down = async_state().keys[vk] & 0x80;
-    bool pressed = async_state().pressed_since_asked[vk];
-    async_state().pressed_since_asked[vk] = 0;
-    return SHORT((down ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
 KVT_API BOOL WINAPI GetKeyboardState(PBYTE lpKeyState) {

@@ -143,24 +143,4 @@ KVT_API DWORD WINAPI GetSysColor(int nIndex) {
     return colours[size_t(nIndex)];
 }
 
-KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
-                                 const COLORREF* lpaRgbValues) {
-    if (cElements < 0 || (cElements && (!lpaElements || !lpaRgbValues))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    {
-        std::lock_guard lock(colour_mutex);
-        for (int i = 0; i < cElements; ++i)
-            if (lpaElements[i] >= 0 && lpaElements[i] <= COLOR_INFOBK)
-                colours[size_t(lpaElements[i])] = lpaRgbValues[i] & 0x00FFFFFF;
-    }
-    // Every top-level window hears of it, and is drawn again in the new colours.
-    for (HWND top : top_level_windows()) {
-        SendNotifyMessageA(top, WM_SYSCOLORCHANGE, 0, 0);
-        InvalidateRect(top, nullptr, TRUE);
-    }
-    return TRUE;
-}
-
 } // extern "C"

@@ -781,27 +781,6 @@ KVT_API int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints,
     return MAKELONG(low, high);
 }
 
-KVT_API HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
-    WindowPtr parent = find_window(hwnd);
-    if (!parent) return nullptr;
-    std::lock_guard lock(window_lock());
-    RECT client{0, 0, width(parent->client_rect), height(parent->client_rect)};
-    if (!rect_in(client, pt)) return nullptr;
-    for (HWND child : parent->children) {
-        WindowPtr c = peek_window(child);
-        if (!c) continue;
-        if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
-        if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
-        if ((flags & CWP_SKIPTRANSPARENT) && (c->ex_style & WS_EX_TRANSPARENT)) continue;
-        if (rect_in(c->window_rect, pt)) return child;
-    }
-    return hwnd;
-}
-
-KVT_API HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
-    return ChildWindowFromPointEx(hWndParent, Point, CWP_ALL);
-}
-
 KVT_API HWND WINAPI WindowFromPoint(POINT Point) {
     const std::vector<HWND> tops = windows_under(nullptr, Point);
     return tops.empty() ? nullptr : window_from_point_in(tops.front(), Point);

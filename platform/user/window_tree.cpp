@@ -11,14 +11,6 @@ using namespace kvt::user;
 
 namespace {
 
-// Every descendant in z-order, each child followed by its own descendants.
-void collect_descendants(HWND parent, std::vector<HWND>& out) {
-    for (HWND child : child_list(parent)) {
-        out.push_back(child);
-        collect_descendants(child, out);
-    }
-}
-
 // A window that FindWindow may return, with what it compares.
 struct Candidate {
     HWND hwnd;
@@ -231,15 +223,6 @@ KVT_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR l
 
 KVT_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
     return FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName);
-}
-
-KVT_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
-    if (!lpEnumFunc) return FALSE;
-    std::vector<HWND> all;
-    collect_descendants(hWndParent, all);
-    for (HWND h : all)
-        if (peek_window(h) && !lpEnumFunc(h, lParam)) return FALSE;
-    return TRUE;
 }
 
 KVT_API BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam) {

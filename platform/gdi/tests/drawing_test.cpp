@@ -63,7 +63,7 @@ TEST_F(Drawing, LinesLeaveOutTheirEndPoint) {
         EXPECT_TRUE(LineTo(dc, c.to.x, c.to.y));
         EXPECT_EQ(painted(), c.expected);
         POINT position;
-        GetCurrentPositionEx(dc, &position);
+        MoveToEx(dc, 0, 0, &position); // hands back the position it replaces
         EXPECT_EQ(position.x, c.to.x);
         EXPECT_EQ(position.y, c.to.y);
     }

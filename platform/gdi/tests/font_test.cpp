@@ -181,7 +181,7 @@ TEST_F(Fonts, TextExtentMatchesTheAdvanceOfDrawnText) {
     MoveToEx(dc, 1, 2, nullptr);
     EXPECT_TRUE(TextOutA(dc, 0, 0, text, int(std::strlen(text))));
     POINT after;
-    GetCurrentPositionEx(dc, &after);
+    MoveToEx(dc, 0, 0, &after); // hands back the position it replaces
     EXPECT_EQ(after.x, 1 + size.cx);
     // The drawn ink stays inside the extent's box.
     RECT ink = painted();

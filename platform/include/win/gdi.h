@@ -577,7 +577,6 @@ KVT_API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int 
 
 // Lines and shapes.
 KVT_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
-KVT_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT position);
 KVT_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
 KVT_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count);
 KVT_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count);

@@ -85,7 +85,6 @@ KVT_API BOOL WINAPI EnumResourceLanguagesA(HMODULE hModule, LPCSTR lpType, LPCST
 KVT_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 // The UTF-16 form; with cchBufferMax 0 it stores a read-only pointer to the string (which has
 // no terminator) in *lpBuffer and returns its length.
-KVT_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
 #define FindResource FindResourceA
 #define FindResourceEx FindResourceExA

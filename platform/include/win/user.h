@@ -645,10 +645,6 @@ KVT_API int WINAPI GetWindowTextLengthA(HWND hWnd);
 #define GW_OWNER 4
 #define GW_CHILD 5
 
-#define CWP_ALL 0x0000
-#define CWP_SKIPINVISIBLE 0x0001
-#define CWP_SKIPDISABLED 0x0002
-#define CWP_SKIPTRANSPARENT 0x0004
 
 KVT_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 KVT_API BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
@@ -662,10 +658,7 @@ KVT_API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 KVT_API BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 KVT_API int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 KVT_API HWND WINAPI WindowFromPoint(POINT Point);
-KVT_API HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point);
-KVT_API HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 KVT_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
-KVT_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 KVT_API BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
 KVT_API HWND WINAPI GetParent(HWND hWnd);
 KVT_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
@@ -906,7 +899,6 @@ KVT_API BOOL WINAPI ClipCursor(const RECT* lpRect);
 #define KF_UP 0x8000
 
 KVT_API SHORT WINAPI GetKeyState(int nVirtKey);
-KVT_API SHORT WINAPI GetAsyncKeyState(int vKey);
 KVT_API BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 KVT_API BOOL WINAPI SetKeyboardState(LPBYTE lpKeyState);
 KVT_API UINT WINAPI MapVirtualKeyA(UINT uCode, UINT uMapType);
@@ -1028,8 +1020,6 @@ KVT_API int WINAPI GetSystemMetrics(int nIndex);
 #define SPI_GETWORKAREA 0x0030
 KVT_API BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 KVT_API DWORD WINAPI GetSysColor(int nIndex);
-KVT_API BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements,
-                                 const COLORREF* lpaRgbValues);
 
 #define EWX_LOGOFF 0x00000000
 #define EWX_SHUTDOWN 0x00000001

@@ -86,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AtomFunctions>& info) { return info.param.label; });
 
 TEST(LocalAtoms, AreNotSeenGlobally) {
-    ASSERT_TRUE(InitAtomTable(37));
     ATOM a = AddAtomA("OnlyHere");
     ASSERT_NE(a, 0);
     EXPECT_EQ(GlobalFindAtomA("OnlyHere"), 0);

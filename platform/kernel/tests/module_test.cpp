@@ -53,7 +53,6 @@ TEST(LibraryLoading, BindsByNameAndOrdinalAndSeesAttachAndDetach) {
 
     EXPECT_EQ(GetModuleHandleA("KVTTEST"), module);
     EXPECT_EQ(GetModuleHandleA("c:\\any\\where\\kvttest.dll"), module);
-    EXPECT_EQ(kvt::module_of_address(reinterpret_cast<void*>(add)), module);
     const KvtModuleRecord* record = kvt::module_record(module);
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->module_name, "KVTTEST");
@@ -122,8 +121,7 @@ TEST(LibraryLoading, NeverSearchesTheCurrentDirectory) {
     std::string dir = kvt::testing::root_dir() + "/c/here";
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(
-        kvt::module_linux_path(nullptr).substr(0, kvt::module_linux_path(nullptr).rfind('/')) +
-            "/libkvttest.so",
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libkvttest.so",
         dir + "/libcwdonly.so");
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     SetLastError(0);
@@ -168,7 +166,6 @@ TEST(ProgramModule, IsWhatGetModuleHandleOfNullNames) {
     HMODULE program = GetModuleHandleA(nullptr);
     ASSERT_NE(program, nullptr);
     EXPECT_GE(uintptr_t(program), 32u);
-    EXPECT_EQ(kvt::module_of_address(reinterpret_cast<void*>(&variable)), program);
     char name[MAX_PATH];
     ASSERT_GT(GetModuleFileNameA(nullptr, name, sizeof name), 0u);
     EXPECT_TRUE(ends_with_ignoring_case(name, "\\kernel_module_test")) << name;

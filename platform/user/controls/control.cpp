@@ -1,5 +1,5 @@
-// The standard control classes' registration when the window library loads, the ordinal
-// class names of dialog templates, and the helpers every control shares.
+// The standard control classes' registration when the window library loads, and the helpers
+// every control shares.
 #include "control.h"
 #include "nonclient.h"
 
@@ -39,12 +39,6 @@ struct RegisterAtLoad {
 } register_at_load;
 
 } // namespace
-
-const char* class_name_of_ordinal(WORD ordinal) {
-    for (const ClassEntry& e : class_entries())
-        if (e.ordinal && e.ordinal == ordinal) return e.name;
-    return nullptr;
-}
 
 void register_control_classes() {
     for (const ClassEntry& e : class_entries())

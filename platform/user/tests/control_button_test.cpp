@@ -13,14 +13,7 @@ namespace {
 
 using Buttons = ControlTest;
 
-TEST_F(Buttons, ClassesAreRegisteredAndNamedByTemplateOrdinals) {
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0080), "Button");
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0081), "Edit");
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0082), "Static");
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0083), "ListBox");
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0084), "ScrollBar");
-    EXPECT_STREQ(kvt::user::class_name_of_ordinal(0x0085), "ComboBox");
-    EXPECT_EQ(kvt::user::class_name_of_ordinal(0x0086), nullptr);
+TEST_F(Buttons, ClassesAreRegisteredWithTheirOwnStyles) {
     // The styles are the ones each class was registered with before one step served them
     // all: a class keeps its own style on top of the global one.
     struct Case {

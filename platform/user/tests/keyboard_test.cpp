@@ -143,7 +143,6 @@ TEST_F(Typing, TranslateMessageMakesCharactersWithShiftCapsControlAndAlt) {
 TEST_F(Typing, KeyStateFollowsRetrievedMessagesAndNumLockChangesTheKeypad) {
     using namespace kvt::testing;
     inject_key(x_key_right_ctrl, true);
-    EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
     EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000); // not retrieved yet
     typed();
     EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);

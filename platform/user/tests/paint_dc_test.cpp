@@ -82,21 +82,6 @@ TEST_F(WindowDc, ChildDrawsAtItsClientOriginWithinItsOwnArea) {
     EXPECT_EQ(pixel(child, 0, 0), green);
 }
 
-TEST_F(WindowDc, SystemColourBrushesFollowSetSysColors) {
-    HDC memory = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    RECT all{0, 0, 4, 4};
-    int index = COLOR_HIGHLIGHT;
-    COLORREF colour = RGB(12, 34, 56);
-    ASSERT_TRUE(SetSysColors(1, &index, &colour));
-    EXPECT_TRUE(FillRect(memory, &all, reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1)));
-    EXPECT_EQ(GetPixel(memory, 2, 2), colour);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-}
-
 TEST_F(WindowDc, ReleaseDcCountsEveryDcOnceTheScreensToo) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);

@@ -287,24 +287,12 @@ TEST_F(Windows, TreeAndCoordinates) {
     EXPECT_EQ(p.x, 110);
     EXPECT_EQ(p.y, 60);
     EXPECT_EQ(WindowFromPoint(POINT{135, 85}), first); // overlap: the upper one wins
-    EXPECT_EQ(ChildWindowFromPoint(top, POINT{70, 70}), second);
-    EXPECT_EQ(ChildWindowFromPoint(top, POINT{200, 150}), top);
-    EXPECT_EQ(ChildWindowFromPoint(top, POINT{-1, 0}), nullptr);
     SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(GetWindow(top, GW_CHILD), second);
     EXPECT_EQ(WindowFromPoint(POINT{135, 85}), second);
     POINT pts[1] = {{1, 2}};
     MapWindowPoints(first, second, pts, 1);
     EXPECT_EQ(pts[0].x, 1 + 10 - 30);
-    int count = 0;
-    EnumChildWindows(
-        top,
-        [](HWND, LPARAM l) -> BOOL {
-            ++*reinterpret_cast<int*>(l);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    EXPECT_EQ(count, 2);
 
     // An owned window is a top-level window, never one of its owner's children, before or
     // after it is gone.

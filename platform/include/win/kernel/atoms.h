@@ -8,7 +8,6 @@ extern "C" {
 // String atoms take the values 0xC000..0xFFFF; integer atoms are 1..0xBFFF.
 #define MAXINTATOM 0xC000
 
-KVT_API BOOL WINAPI InitAtomTable(DWORD nSize);
 KVT_API ATOM WINAPI AddAtomA(LPCSTR lpString);
 KVT_API ATOM WINAPI FindAtomA(LPCSTR lpString);
 KVT_API UINT WINAPI GetAtomNameA(ATOM nAtom, LPSTR lpBuffer, int nSize);

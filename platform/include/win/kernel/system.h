@@ -74,7 +74,6 @@ typedef struct _SYSTEM_INFO {
 
 // Low byte the major version, next byte the minor; bit 31 clear on NT, whose build number
 // fills the high word.
-KVT_API DWORD WINAPI GetVersion(void);
 // Takes an OSVERSIONINFOA or an OSVERSIONINFOEXA, told apart by dwOSVersionInfoSize.
 KVT_API BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 KVT_API BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize);

@@ -442,10 +442,6 @@ typedef const SCROLLINFO* LPCSCROLLINFO;
 
 namespace kvt::user {
 
-// The class name that a dialog template's ordinal class names (0x0080 "Button" ..
-// 0x0085 "ComboBox"); null for any other ordinal.
-const char* class_name_of_ordinal(WORD ordinal);
-
 // Registers the standard control classes; done once when the window library loads, and safe
 // to call again.
 void register_control_classes();

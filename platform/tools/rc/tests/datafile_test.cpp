@@ -282,12 +282,5 @@ TEST(DataFile, AStringBlockAtAnOddOffsetReadsTheSame) {
     char text[64] = {};
     EXPECT_EQ(LoadStringA(data, IDS_HELLO, text, sizeof text), 12);
     EXPECT_EQ(text, sound_hello());
-    WCHAR wide[64] = {};
-    EXPECT_EQ(LoadStringW(data, IDS_HELLO, wide, 64), 12);
-    EXPECT_EQ(wide[0], WCHAR(text[0]));
-    // The read-only form would hand out a misaligned pointer into the resource: refused.
-    SetLastError(0);
-    EXPECT_EQ(LoadStringW(data, IDS_HELLO, wide, 0), 0);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
     EXPECT_TRUE(FreeLibrary(data));
 }

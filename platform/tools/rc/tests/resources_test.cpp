@@ -254,16 +254,6 @@ TEST_F(LanguageLibrary, LoadStringErrors) {
     EXPECT_STREQ(buffer, "keep");
 }
 
-TEST_F(LanguageLibrary, LoadStringWideGivesTheResourceItself) {
-    const WCHAR* text = nullptr;
-    int length = LoadStringW(module, IDS_HELLO, reinterpret_cast<LPWSTR>(&text), 0);
-    ASSERT_EQ(length, 12);
-    EXPECT_EQ(std::u16string_view(text, length), u"Hello, world");
-    WCHAR buffer[6];
-    EXPECT_EQ(LoadStringW(module, IDS_HELLO, buffer, 6), 5);
-    EXPECT_EQ(std::u16string_view(buffer), u"Hello");
-}
-
 TEST_F(LanguageLibrary, StringsFollowTheUsersLanguage) {
     char buffer[64];
     ::setenv("LANG", "ja_JP.UTF-8", 1);
