@@ -313,6 +313,10 @@ TEST(OwnFaceCells, EveryGlyphInksOnlyItsCell) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     const RECT all{0, 0, side, side};
+    // The surface is read whole once a glyph, as 32-bit rows from the top.
+    BITMAPINFO top_down{};
+    top_down.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(size_t(side * side));
     for (const char* face : {"Host Termora", "Terminal"}) {
         Enumerated offered;
         EnumFontFamiliesA(dc, face, collect, reinterpret_cast<LPARAM>(&offered));
@@ -328,12 +332,16 @@ TEST(OwnFaceCells, EveryGlyphInksOnlyItsCell) {
                     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
                     const char c = char(code);
                     TextOutA(dc, origin, origin, &c, 1);
+                    ASSERT_EQ(GetDIBits(dc, bitmap, 0, side, pixels.data(), &top_down,
+                                        DIB_RGB_COLORS),
+                              side);
                     bool inked_outside = false;
                     for (int y = 0; y < side && !inked_outside; ++y)
                         for (int x = 0; x < side && !inked_outside; ++x) {
                             const bool inside = x >= origin && x < origin + width && y >= origin &&
                                                 y < origin + height;
-                            inked_outside = !inside && GetPixel(dc, x, y) != RGB(255, 255, 255);
+                            inked_outside = !inside && (pixels[size_t(y * side + x)] & 0xFFFFFF) !=
+                                                           0xFFFFFF;
                         }
                     if (inked_outside) outside += c;
                 }

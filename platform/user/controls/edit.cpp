@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kvt::user::controls {
@@ -87,7 +90,26 @@ class Edit {
     }
 
     std::string filtered(std::string_view in) const;
+    // How one hard line lies: the lengths of its soft lines before the last, and with a
+    // horizontal bar its width in pixels.
+    struct LaidLine {
+        std::vector<size_t> breaks;
+        int width = 0;
+    };
+    struct LayoutKey {
+        HFONT font = nullptr;
+        int width = -1;
+        bool wrapping = false;
+        bool widest = false;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using LaidLines = std::unordered_map<std::string, LaidLine, TextHash, std::equal_to<>>;
     void relayout();
+    LaidLine lay_out(HDC dc, std::string_view hard, int width, bool widest) const;
     size_t line_of(size_t index) const;
     std::string display(size_t from, size_t count) const;
     int x_of(size_t index) const; // in client coordinates
@@ -154,6 +176,8 @@ class Edit {
     size_t first_char_ = 0; // single-line: first visible character
     int x_scroll_ = 0;      // multi-line without wrapping: pixels scrolled left
     int longest_line_ = 0;  // with a horizontal bar: the widest line's pixels
+    LayoutKey laid_key_;
+    LaidLines laid_; // the last layout's hard lines, by text
     bool focused_ = false;
     bool tracking_ = false;
 };
@@ -192,36 +216,73 @@ void Edit::relayout() {
         return;
     }
     RECT r = format_rect();
-    int width = r.right - r.left;
+    const int width = r.right - r.left;
+    const bool wrapping = wraps();
+    const bool widest = horizontal_bar_ && !wrapping;
+    // Hard lines are measured once for as long as the font, the width and the kind of layout
+    // hold: a log that grows a line at a time costs what the new line costs.
+    const LayoutKey key{font_, wrapping ? width : 0, wrapping, widest};
+    if (key != laid_key_) laid_.clear();
+    laid_key_ = key;
+    LaidLines kept;
     std::optional<MeasureScope> measure;
-    if (wraps()) measure.emplace(hwnd_, font_);
+    longest_line_ = 0;
     size_t start = 0;
     while (true) {
         size_t end = text_.find("\r\n", start);
         size_t hard_end = end == std::string::npos ? text_.size() : end;
-        // Soft breaks inside one hard line, at the last space that fits.
+        const std::string_view hard(text_.data() + start, hard_end - start);
+        auto found = kept.find(hard);
+        if (found == kept.end()) {
+            auto earlier = laid_.find(hard);
+            if (earlier != laid_.end()) {
+                found = kept.emplace(hard, std::move(earlier->second)).first;
+            } else {
+                if (!measure) measure.emplace(hwnd_, font_);
+                if (!measure->dc()) {
+                    // Nothing to measure with: the line stays whole and is not remembered.
+                    lines_.push_back({start, hard_end - start});
+                    if (end == std::string::npos) break;
+                    start = end + 2;
+                    continue;
+                }
+                LaidLine laid = lay_out(measure->dc(), hard, wrapping ? width : 0, widest);
+                found = kept.emplace(hard, std::move(laid)).first;
+            }
+        }
         size_t line_start = start;
-        while (measure && measure->dc() && width > 0 && hard_end > line_start) {
-            std::string_view rest(text_.data() + line_start, hard_end - line_start);
-            if (text_width(measure->dc(), rest) <= width) break;
-            size_t fit = 1;
-            while (fit < rest.size() && text_width(measure->dc(), rest.substr(0, fit + 1)) <= width)
-                ++fit;
-            size_t space = rest.substr(0, fit + 1).find_last_of(' ');
-            size_t take = (space != std::string_view::npos && space > 0) ? space + 1 : fit;
+        for (size_t take : found->second.breaks) {
             lines_.push_back({line_start, take});
             line_start += take;
         }
         lines_.push_back({line_start, hard_end - line_start});
+        longest_line_ = std::max(longest_line_, found->second.width);
         if (end == std::string::npos) break;
         start = end + 2;
     }
-    longest_line_ = 0;
-    if (horizontal_bar_ && !wraps()) {
-        MeasureScope m(hwnd_, font_);
-        for (const Line& l : lines_)
-            longest_line_ = std::max(longest_line_, text_width(m.dc(), display(l.start, l.length)));
+    laid_ = std::move(kept);
+}
+
+Edit::LaidLine Edit::lay_out(HDC dc, std::string_view hard, int width, bool widest) const {
+    LaidLine laid;
+    // Soft breaks inside the hard line, at the last space that fits.
+    std::string_view rest = hard;
+    while (width > 0 && !rest.empty()) {
+        if (text_width(dc, rest) <= width) break;
+        size_t fit = 1;
+        while (fit < rest.size() && text_width(dc, rest.substr(0, fit + 1)) <= width) ++fit;
+        size_t space = rest.substr(0, fit + 1).find_last_of(' ');
+        size_t take = (space != std::string_view::npos && space > 0) ? space + 1 : fit;
+        laid.breaks.push_back(take);
+        rest.remove_prefix(take);
     }
+    if (widest) {
+        std::string shown = password_char_ ? std::string(hard.size(), password_char_)
+                                           : std::string(hard);
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        laid.width = text_width(dc, shown);
+    }
+    return laid;
 }
 
 size_t Edit::line_of(size_t index) const {
@@ -701,6 +762,7 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wparam);
         metrics_ = font_metrics(font_);
+        laid_.clear(); // a font made anew may come back under the old one's handle
         if (focused_) {
             CreateCaret(hwnd_, nullptr, 1, line_height());
             ShowCaret(hwnd_);

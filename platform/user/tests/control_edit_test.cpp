@@ -7,6 +7,7 @@
 #include "win/user/controls.h"
 
 #include <string>
+#include <vector>
 
 using namespace kvt::user::tests;
 
@@ -190,6 +191,39 @@ TEST_F(Edits, MultiLineQueries) {
     HWND single = make("Edit", "abc", ES_AUTOHSCROLL, 101);
     EXPECT_FALSE(SendMessageA(single, EM_LINESCROLL, 0, 1));
     EXPECT_EQ(SendMessageA(single, EM_LINELENGTH, 99, 0), 3);
+}
+
+// Without a horizontal scroll, a long line breaks at the last space that fits; the breaks follow
+// the width and each edit, and lines an edit did not touch keep theirs. Expected starts come
+// from the fixed font's character width, not from the control.
+TEST_F(Edits, LongLinesWrapAtTheLastSpaceThatFits) {
+    HFONT fixed = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    HDC dc = GetDC(parent);
+    HGDIOBJ old = SelectObject(dc, fixed);
+    SIZE ten{};
+    GetTextExtentPoint32A(dc, "aaaa bbbb ", 10, &ten);
+    SelectObject(dc, old);
+    ReleaseDC(parent, dc);
+    const int narrow = ten.cx + 2; // the two one-pixel margins
+    HWND e = make("Edit", "", ES_MULTILINE, 100, narrow, 200);
+    SendMessageA(e, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), FALSE);
+    SetWindowTextA(e, "aaaa bbbb cccc\r\naaaa bbbb cccc");
+    auto starts = [&] {
+        std::vector<LRESULT> out;
+        for (LRESULT i = 0, n = SendMessageA(e, EM_GETLINECOUNT, 0, 0); i < n; ++i)
+            out.push_back(SendMessageA(e, EM_LINEINDEX, WPARAM(i), 0));
+        return out;
+    };
+    EXPECT_EQ(starts(), (std::vector<LRESULT>{0, 10, 16, 26}));
+    SetWindowPos(e, nullptr, 0, 0, narrow * 3, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(starts(), (std::vector<LRESULT>{0, 16}));
+    SetWindowPos(e, nullptr, 0, 0, narrow, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(starts(), (std::vector<LRESULT>{0, 10, 16, 26}));
+    // "cccc" grows past the width on the first line only; a word longer than the width breaks
+    // where it stops fitting.
+    SendMessageA(e, EM_SETSEL, 14, 14);
+    SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(" dd eeeeeeeeeeeeee"));
+    EXPECT_EQ(starts(), (std::vector<LRESULT>{0, 10, 18, 28, 34, 44}));
 }
 
 // The scroll bar and EM_SCROLL share their line and page steps; each keeps its own other
