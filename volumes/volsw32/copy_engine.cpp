@@ -96,6 +96,9 @@ class CopyEngine final : public WalkHandler {
                 dst_.lpDelete(destination_name.c_str(), &dst_);
         }
         if (!source_closed) close(source);
+        // A server that will not give the file (it answers the first read) keeps nothing else
+        // from the copy, as an unreadable local file does.
+        if (result == FSERR_SRCOPEN) return tell_unreadable(source_name);
         return result;
     }
 
@@ -206,9 +209,9 @@ class CopyEngine final : public WalkHandler {
         return FSERR_NOENT;
     }
 
-    // Names a local file that cannot be opened for reading, or a local directory that cannot
-    // be entered: most often one whose Linux name no DOS name reaches (a newline, a backslash,
-    // a trailing dot, a device's name), else one the user may not read. It is passed over
+    // Names a file that cannot be opened for reading, or a local directory that cannot be
+    // entered: most often a local name no DOS name reaches (a newline, a backslash, a trailing
+    // dot, a device's name), else one the user, or the server, will not let be read. It is passed over
     // unless the reply stops the copy, so that one such name keeps nothing else from its copy.
     int tell_unreadable(const std::string& name) {
         FS_NAME_PROBLEM problem{};

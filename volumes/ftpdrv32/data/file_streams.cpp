@@ -3,6 +3,7 @@
 // mode asks for, opens the data connection and sends RETR, STOR or APPE.
 #include "win/kernel.h"
 
+#include "commands/reply_errors.h"
 #include "data/data_connection.h"
 #include "copy/transfer_coding.h"
 #include "data/file_context.h"
@@ -79,6 +80,9 @@ int send_transfer_command(FileContext& file) {
     close_socket(file.listener);
     close_socket(file.data);
     if (reply == kReplyLost) return FSERR_NOTCONN;
+    // The server's own words stand for what its code can only guess at.
+    if (reply == kReplyTransient || reply == kReplyPermanent)
+        connection.refusal = one_line(connection.reply_text);
     if (reading) return FSERR_SRCOPEN;
     return connection.last_reply_code == 553   ? FSERR_DSTPERM
            : connection.last_reply_code == 452 ? FSERR_NOSPC

@@ -407,10 +407,24 @@ TEST_F(FtpVsftpdCopy, UploadsByGuess) {
 }
 
 TEST_F(FtpVsftpdCopy, FailuresLeaveNothingUnderTheName) {
-    // A missing source: the local file the engine opened is gone again.
-    EXPECT_EQ(CopyOneFile(ftp_, local_, "missing.bin", "missing.bin", 0, LPARAM(0), go_on),
-              FSERR_SRCOPEN);
+    // A source the server will not give: the caller is told its name, as of a local file that
+    // cannot be read, and the local file the engine opened is gone again.
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "missing.bin", "missing.bin", 0, recorder_.user(),
+                          volume_test::Recorder::callback),
+              0);
+    EXPECT_NE(std::find(recorder_.events.begin(), recorder_.events.end(),
+                        "name missing.bin " + std::to_string(FSERR_SRCOPEN)),
+              recorder_.events.end());
     EXPECT_FALSE(std::filesystem::exists(on_c("work/missing.bin")));
+    // The caller may stop the copy there instead.
+    recorder_.answer = [](int code, LPARAM, LPARAM b) {
+        const bool unreadable = code == FSCB_NAME_PROBLEM &&
+                                reinterpret_cast<LPFS_NAME_PROBLEM>(b)->lError == FSERR_SRCOPEN;
+        return unreadable ? FSERR_SKIPPED : 0;
+    };
+    EXPECT_EQ(CopyOneFile(ftp_, local_, "missing.bin", "missing.bin", 0, recorder_.user(),
+                          volume_test::Recorder::callback),
+              FSERR_SKIPPED);
 
     // A download stopped by the caller part way (the engine reports a cancel as 0): the
     // partial file is removed, and the session still answers afterwards.

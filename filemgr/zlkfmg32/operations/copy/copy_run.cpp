@@ -6,13 +6,16 @@
 #include "message_texts.h"
 #include "name_kinds.h"
 #include "progress.h"
+#include "server_refusal.h"
 
 #include "kvtut32.h"
 #include "win/user.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zlkfmg32 {
@@ -30,7 +33,10 @@ struct CopyRun {
     DWORD bytes = 0;
     int last_problem = 0;
     HGLOBAL source = nullptr;
-    std::vector<std::string> unreadable; // local files passed over, told once the copy ends
+    HGLOBAL destination = nullptr;
+    // Files passed over as unreadable, told once the copy ends, each with what the server
+    // answered when it refused it (empty for a local file).
+    std::vector<std::pair<std::string, std::string>> unreadable;
 } g_run;
 
 // What a rename dialog is asked about and answers with.
@@ -121,7 +127,7 @@ int name_problem(HWND dialog, LPARAM a, LPARAM b) {
     // A file that cannot be read is passed over; the user hears of all of them at the end,
     // not in a box for each that would hold up the rest of the tree.
     if (error == FSERR_SRCOPEN) {
-        g_run.unreadable.emplace_back(name);
+        g_run.unreadable.emplace_back(name, server_refusal(g_run.source));
         return FSCB_SKIP;
     }
     if (error == FSERR_BADNAME || error == FSERR_EXIST) g_run.last_problem = error;
@@ -162,25 +168,46 @@ void refresh_other(unsigned errors_before) {
         show_error(host.main_window, kMsgNoDestRefresh, result);
 }
 
-template <typename Engine> int copy_under_progress(HGLOBAL source, Engine&& engine) {
+// The files passed over as unreadable, in one box for each answer the server gave.
+void tell_unreadable() {
+    std::vector<std::string> told;
+    for (const auto& [first_name, reply] : g_run.unreadable) {
+        if (std::find(told.begin(), told.end(), reply) != told.end()) continue;
+        told.push_back(reply);
+        std::string listed;
+        for (const auto& [name, its_reply] : g_run.unreadable)
+            if (its_reply == reply) listed += (listed.empty() ? "" : ", ") + name;
+        const std::string text = format_message(message_string(kMsgNoCopyFile), listed);
+        if (reply.empty())
+            show_error_text(operation_host().main_window, text, FSERR_SRCOPEN);
+        else
+            show_refusal_text(operation_host().main_window, text, FSERR_SRCOPEN, reply);
+    }
+}
+
+template <typename Engine>
+int copy_under_progress(HGLOBAL source, HGLOBAL destination, Engine&& engine) {
     g_run = CopyRun{};
     g_run.flags = run_flags_for(copy_options());
     g_run.source = source;
+    g_run.destination = destination;
     int flags = copy_options().recursive ? RCOPY_RECURSIVE : 0;
     if (g_run.flags.overwrite_all) flags |= RCOPY_OVERWRITE;
     int result = 0;
     {
         ProgressRun run(create_progress_dialog("COPYINFO", CopyInfoDP));
         result = engine(flags, LPARAM(run.dialog()));
-        if (result < 0) show_error(operation_host().main_window, kMsgNoCopy, result);
+        if (result < 0) {
+            // A server that refused the file is told in its own words: the destination's
+            // refusal of a file sent, else the source's of a file fetched.
+            std::string reply = server_refusal(destination);
+            if (reply.empty()) reply = server_refusal(source);
+            show_refusal(operation_host().main_window, kMsgNoCopy, result, reply);
+        }
     }
-    if (!g_run.unreadable.empty()) {
-        std::string listed;
-        for (const auto& name : g_run.unreadable) listed += (listed.empty() ? "" : ", ") + name;
-        show_error_text(operation_host().main_window,
-                        format_message(message_string(kMsgNoCopyFile), listed), FSERR_SRCOPEN);
-    }
+    tell_unreadable();
     g_run.source = nullptr;
+    g_run.destination = nullptr;
     return result;
 }
 
@@ -290,7 +317,7 @@ int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
     // hears which were left and where the option is.
     const std::vector<std::string> passed_over =
         copy_options().recursive ? std::vector<std::string>{} : directory_names(source, names);
-    const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
+    const int result = copy_under_progress(source, destination, [&](int flags, LPARAM dialog) {
         return RCopy(names, source, destination, flags, dialog, CopyCallBack);
     });
     if (result >= 0 && !passed_over.empty()) {
@@ -305,7 +332,7 @@ int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
 
 int run_copy_one(HGLOBAL source, HGLOBAL destination, const char* from, const char* to) {
     const unsigned errors_before = errors_shown();
-    const int result = copy_under_progress(source, [&](int flags, LPARAM dialog) {
+    const int result = copy_under_progress(source, destination, [&](int flags, LPARAM dialog) {
         return CopyOneFile(source, destination, from, to, flags, dialog, CopyCallBack);
     });
     refresh_other(errors_before);

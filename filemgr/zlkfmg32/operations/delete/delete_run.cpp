@@ -4,6 +4,7 @@
 #include "../operation_ids.h"
 #include "message_texts.h"
 #include "progress.h"
+#include "server_refusal.h"
 #include "text_block.h"
 
 #include "kvtut32.h"
@@ -60,14 +61,6 @@ INT_PTR CALLBACK DeleteConfirmDP(HWND dialog, UINT message, WPARAM wparam, LPARA
 
 INT_PTR CALLBACK DeleteInfoDP(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     return progress_cancel_procedure(dialog, message, wparam, {});
-}
-
-// What the server answered to the command it refused last, taken before anything else is
-// sent; empty for a local volume.
-std::string refusal_text(HGLOBAL fs) {
-    char text[FS_NAME_PROBLEM_NAME_SIZE] = {};
-    FSRefusalText(fs, text, sizeof text);
-    return text;
 }
 
 // The rename prompt's state.
@@ -129,7 +122,7 @@ INT_PTR CALLBACK RenamePromptDP(HWND dialog, UINT message, WPARAM wparam, LPARAM
             GlobalFree(old_block);
             GlobalFree(new_block);
             if (result < 0) {
-                show_refusal(dialog, kMsgNoRename, result, refusal_text(run->fs));
+                show_refusal(dialog, kMsgNoRename, result, server_refusal(run->fs));
                 EndDialog(dialog, result);
                 return TRUE;
             }
@@ -209,7 +202,7 @@ int run_delete(HGLOBAL fs, HGLOBAL names) {
 int delete_command(HGLOBAL fs, HGLOBAL names) {
     const int result = run_delete(fs, names);
     // The refresh sends commands of its own, so the refusal is read before it.
-    const std::string refusal = result < 0 ? refusal_text(fs) : std::string();
+    const std::string refusal = result < 0 ? server_refusal(fs) : std::string();
     const int refreshed = refresh_active(RefreshMode::Delete);
     HWND owner = operation_host().main_window;
     if (refreshed < 0)
@@ -251,7 +244,7 @@ int make_directory(HGLOBAL fs, const char* name) {
     if (block) GlobalFree(block);
     HWND owner = operation_host().main_window;
     if (result < 0) {
-        show_refusal(owner, kMsgNoMkDir, result, refusal_text(fs));
+        show_refusal(owner, kMsgNoMkDir, result, server_refusal(fs));
         return result;
     }
     result = refresh_active(RefreshMode::NewDirectory);

@@ -243,8 +243,12 @@ void show_error_text(HWND owner, std::string_view text, int code) {
 }
 
 void show_refusal(HWND owner, int message_id, int code, std::string_view reply) {
+    show_refusal_text(owner, message_string(message_id), code, reply);
+}
+
+void show_refusal_text(HWND owner, std::string_view text, int code, std::string_view reply) {
     ++g_errors_shown;
-    const std::string shown = compose_refusal_message(message_string(message_id), code, reply);
+    const std::string shown = compose_refusal_message(text, code, reply);
     MessageBoxA(owner, shown.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -89,6 +89,7 @@ std::string format_message(std::string_view format, long argument);
 void show_error(HWND owner, int message_id, int code);
 void show_error_text(HWND owner, std::string_view text, int code);
 void show_refusal(HWND owner, int message_id, int code, std::string_view reply);
+void show_refusal_text(HWND owner, std::string_view text, int code, std::string_view reply);
 // How many error boxes have been shown so far: an operation that has told its fault does not
 // add a second box for what follows from it.
 unsigned errors_shown();

@@ -10,6 +10,7 @@
 #include "message_texts.h"
 #include "print_files.h"
 #include "search_run.h"
+#include "server_refusal.h"
 #include "view_files.h"
 
 #include "display.h"
@@ -205,9 +206,7 @@ int copy_to_typed_directory(HWND dialog, HGLOBAL source, HGLOBAL names) {
     int result = ChangeDirectoryByText(destination, typed.c_str());
     if (result < 0) {
         // A server's refusal of the typed directory is told in its own words.
-        char reply[kNameLimit + 1] = {};
-        FSRefusalText(destination, reply, sizeof reply);
-        show_refusal(Program().hMain, kMsgNoCopy, result, reply);
+        show_refusal(Program().hMain, kMsgNoCopy, result, server_refusal(destination));
         return result;
     }
     result = run_copy(source, destination, names, false);

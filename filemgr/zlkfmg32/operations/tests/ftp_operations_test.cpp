@@ -127,6 +127,41 @@ TEST_F(FtpOperations, FilesAndATreeGoUpWithConflictsAnswered) {
               kvt::testing::read_file(on_c("local/TREE/SUB/TWO.BIN")));
 }
 
+// A file the server will not take or will not give is told in the server's words, not as the
+// guess its reply code allows; the expected replies are vsftpd's own, as its protocol log
+// shows them (STOR into the anonymous root, RETR of a file not readable by all).
+TEST_F(FtpOperations, ARefusedUploadOrDownloadSaysWhatTheServerSaid) {
+    auto boxes = [] {
+        std::vector<std::string> out;
+        for (const auto& d : kvt::testing::shown_dialogs())
+            if (d.message_box) out.push_back(d.message);
+        return out;
+    };
+    copy_options() = CopyOptions{false, IllegalNames::Rename, ExistingNames::Overwrite};
+    write_file("local/UP.TXT", "up");
+    const std::string no_upload = "Could not copy files. The server said: 553 Could not create file.";
+    kvt::testing::answer_with_button(no_upload, IDOK);
+    Names up{{"UP.TXT", FSNAME_FILE}};
+    EXPECT_EQ(run_copy(local_, ftp_, up.handle, false), FSERR_DSTPERM);
+    EXPECT_EQ(boxes(), std::vector<std::string>{no_upload});
+    EXPECT_FALSE(fs::exists(server("UP.TXT")));
+
+    put(server("SECRET.TXT"), "private");
+    fs::permissions(server("SECRET.TXT"), fs::perms::owner_read | fs::perms::owner_write);
+    put(server("OPEN.TXT"), "open");
+    const std::size_t told_before = boxes().size();
+    const std::string no_download =
+        "Could not copy: SECRET.TXT. The server said: 550 Failed to open file.";
+    kvt::testing::answer_with_button(no_download, IDOK);
+    Names down{{"SECRET.TXT", FSNAME_FILE}, {"OPEN.TXT", FSNAME_FILE}};
+    EXPECT_EQ(run_copy(ftp_, local_, down.handle, false), 0);
+    const std::vector<std::string> told = boxes();
+    EXPECT_EQ(std::vector<std::string>(told.begin() + std::ptrdiff_t(told_before), told.end()),
+              std::vector<std::string>{no_download});
+    EXPECT_FALSE(fs::exists(on_c("local/SECRET.TXT")));
+    EXPECT_EQ(kvt::testing::read_file(on_c("local/OPEN.TXT")), "open");
+}
+
 TEST_F(FtpOperations, ViewDownloadsIntoAPrivateTemporary) {
     EXPECT_EQ(viewing_text(ftp_), "Downloading file for viewing.");
     put(server("README.TXT"), "remote text\n");

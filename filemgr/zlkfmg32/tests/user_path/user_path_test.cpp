@@ -835,6 +835,31 @@ TEST_P(FmUserPath, ARefusedDeleteSaysWhatTheServerSaid) {
     EXPECT_TRUE(std::filesystem::exists(ftp->root() + "/remote.txt"));
 }
 
+// A file vsftpd will not take (the anonymous root is not writable) or will not give (it is not
+// readable by all) is told in the server's own words; the copy goes on past the file it would
+// not give.
+TEST_P(FmUserPath, ARefusedUploadOrDownloadSaysWhatTheServerSaid) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    std::filesystem::create_directories(tree + "/back");
+    std::ofstream(tree + "/notes.txt") << "going up\n";
+    ftp_test::serve_file(ftp->root() + "/secret.txt", "private\n");
+    std::filesystem::permissions(ftp->root() + "/secret.txt",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write);
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_refused_copy"));
+
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 1));
+    EXPECT_TRUE(answer_message({"Could not copy files.", "The server said: 553 Could not create"}))
+        << "the refused upload is not in the server's words";
+    EXPECT_FALSE(std::filesystem::exists(ftp->root() + "/notes.txt"));
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the upload";
+
+    ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
+    EXPECT_TRUE(answer_message({"Could not copy: secret.txt", "The server said: 550 Failed"}))
+        << "the refused download is not in the server's words";
+    EXPECT_FALSE(std::filesystem::exists(tree + "/secret.txt"));
+}
+
 // A folder copied as a tree between two local panes, into the other pane's folder removed
 // after it opened: one box names the missing folder, and no second one follows for the pane
 // that cannot be read any more.
