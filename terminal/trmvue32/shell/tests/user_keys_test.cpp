@@ -195,7 +195,10 @@ TEST_P(TerminalUserKeys, InterruptProcessReachesTheHostAndTheScreenShowsOnlyWhat
     EXPECT_TRUE(kvt::testing::eventually(
         [&] { return host.recorded().find('\x03') != std::string::npos; }, 30s))
         << "the host never got the interrupt: " << host.recorded();
-    // Nothing the host sent is painted, and no box says anything.
+    // Nothing the host sent is painted, and no box says anything. The menu's pixels go first:
+    // a loaded machine repaints the rows it covered a moment after the command went out.
+    EXPECT_TRUE(kvt::testing::eventually([&] { return row_blank(row); }, 10s))
+        << "the row under the menu was never painted blank again";
     EXPECT_FALSE(kvt::testing::eventually(
         [&] { return x->has_window("Telnet Termora", TitleMatch::exact) || !row_blank(row); }, 2s))
         << "a box came up or an earlier line was painted again after the interrupt";
