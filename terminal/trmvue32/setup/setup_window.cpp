@@ -64,6 +64,19 @@ void logon_menu_state(HWND window) {
                    field_text(app().working.logon_script).empty() ? MF_GRAYED : MF_ENABLED);
 }
 
+// The keypad map as the field shows it: a bare name is the session's path to it once a keypad
+// has read it, else the configuration directory that holds a file of that name joined to it.
+std::string shown_keypad_map(std::string name) {
+    if (name.empty() || name.find_first_of("\\:") != std::string::npos || term_session() == nullptr)
+        return name;
+    const char* known = term_session()->key_map_record.pad_file_path;
+    if (known[0] != '\0') return known;
+    std::array<char, 260> directory{};
+    if (GetFileLocationKVT(name.c_str(), "KVT_CFG", directory.data(), int(directory.size())) < 0)
+        return name;
+    return ProfileJoinPath(directory.data(), name);
+}
+
 void refresh_fields(HWND window) {
     SessionProfile& w = app().working;
     set_field_text(w.transport_name, upper(std::string(field_text(w.transport_name))));
@@ -74,8 +87,10 @@ void refresh_fields(HWND window) {
         keyboard = term_session()->key_map_record.key_file_path;
     set_field_text(w.keyboard_map, upper(keyboard));
     SetDlgItemTextA(window, IDC_SETUP_KEYBOARD, std::string(field_text(w.keyboard_map)).c_str());
+    // The profile keeps the keypad map's name; only the field shows where it is.
     set_field_text(w.keypad_map, upper(std::string(field_text(w.keypad_map))));
-    SetDlgItemTextA(window, IDC_SETUP_KEYPAD, std::string(field_text(w.keypad_map)).c_str());
+    SetDlgItemTextA(window, IDC_SETUP_KEYPAD,
+                    upper(shown_keypad_map(std::string(field_text(w.keypad_map)))).c_str());
     SetDlgItemTextA(window, IDC_SESSION_NAME, std::string(field_text(w.session_name)).c_str());
     SetDlgItemTextA(window, IDC_SETUP_LOGON, std::string(field_text(w.logon_script)).c_str());
     SetDlgItemTextA(window, IDC_SETUP_PROFILE, app().working_path.c_str());

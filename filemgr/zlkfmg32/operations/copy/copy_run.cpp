@@ -312,6 +312,7 @@ int WINAPI CopyCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
 }
 
 int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
+    BusyRun busy;
     const unsigned errors_before = errors_shown();
     // The engine passes directories over without a word unless trees are copied: the user
     // hears which were left and where the option is.
@@ -331,6 +332,7 @@ int run_copy(HGLOBAL source, HGLOBAL destination, HGLOBAL names, bool refresh) {
 }
 
 int run_copy_one(HGLOBAL source, HGLOBAL destination, const char* from, const char* to) {
+    BusyRun busy;
     const unsigned errors_before = errors_shown();
     const int result = copy_under_progress(source, destination, [&](int flags, LPARAM dialog) {
         return CopyOneFile(source, destination, from, to, flags, dialog, CopyCallBack);

@@ -200,6 +200,7 @@ int run_delete(HGLOBAL fs, HGLOBAL names) {
 }
 
 int delete_command(HGLOBAL fs, HGLOBAL names) {
+    BusyRun busy;
     const int result = run_delete(fs, names);
     // The refresh sends commands of its own, so the refusal is read before it.
     const std::string refusal = result < 0 ? server_refusal(fs) : std::string();

@@ -63,6 +63,14 @@ void drain_queue() {
     }
 }
 
+BusyRun::BusyRun() {
+    if (auto& host = operation_host(); host.set_busy_state) host.set_busy_state(3);
+}
+
+BusyRun::~BusyRun() {
+    if (auto& host = operation_host(); host.set_busy_state) host.set_busy_state(1);
+}
+
 ProgressRun::ProgressRun(HWND dialog, bool destroy_at_end)
     : dialog_(dialog), destroy_(destroy_at_end) {
     g_progress = dialog;

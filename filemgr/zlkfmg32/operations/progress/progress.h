@@ -28,6 +28,16 @@ INT_PTR progress_cancel_procedure(HWND dialog, UINT message, WPARAM wparam,
 // the rest; returns when the queue is empty.
 void drain_queue();
 
+// While it lives the busy state is 3: an operation that reads a pane again after its engine
+// ran stays busy until the pane shows what it left, so that no click falls between the two.
+class BusyRun {
+  public:
+    BusyRun();
+    ~BusyRun();
+    BusyRun(const BusyRun&) = delete;
+    BusyRun& operator=(const BusyRun&) = delete;
+};
+
 // While it lives: the dialog is the progress window and the busy state is 3. It destroys the
 // dialog, clears the progress window and sets the busy state back to 1 at its end.
 class ProgressRun {

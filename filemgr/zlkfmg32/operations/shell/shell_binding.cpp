@@ -28,7 +28,12 @@ int refresh(DisplaySide side, RefreshMode mode) {
         FreeDisplayEntries(state);
         UnlockDisplayState(display);
     }
-    return RefreshDisplay(display, int(mode));
+    // The pane read again after an operation is part of it: the program stays busy, taking no
+    // click that the new listing would undo, until the pane shows what the operation left.
+    SetBusyState(BUSY_OPERATION);
+    const int result = RefreshDisplay(display, int(mode));
+    SetBusyState(BUSY_IDLE);
+    return result;
 }
 
 int change_directory(const char* path) {

@@ -18,6 +18,7 @@
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
+#include "kvtut32.h"
 #include "win/kernel.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,35 @@ TEST_F(SetupWindowTest, DialogEditsBecomeTheSessionsProfileOnOk) {
     EXPECT_EQ(p.backspace_code, 0);
     EXPECT_NE(p.mode_word1 & kMode1NewLine, 0);
     EXPECT_EQ(display_messages.size(), 3u);
+}
+
+// The keypad field names where the keypad map is: before any keypad has read it, the
+// configuration directory that holds the profile's map, joined to its name, upper-cased; the
+// profile itself keeps the name.
+TEST_F(SetupWindowTest, TheKeypadFieldShowsWhereTheMapIs) {
+    std::string shown, kept, expected;
+    run([&] {
+        AppState& a = app();
+        SendMessageA(a.main_window, WM_COMMAND, IDM_SETUP, 0);
+        HWND setup = a.setup_window;
+        ASSERT_NE(setup, nullptr);
+        std::array<char, 260> text{};
+        GetDlgItemTextA(setup, IDC_SETUP_KEYPAD, text.data(), int(text.size()));
+        shown = text.data();
+        kept = field_text(a.working.keypad_map);
+        std::array<char, 260> directory{};
+        if (!kept.empty() &&
+            GetFileLocationKVT(kept.c_str(), "KVT_CFG", directory.data(), int(directory.size())) >= 0)
+            expected = std::string(directory.data()) + "\\" + kept;
+        SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    ASSERT_FALSE(kept.empty()) << "the default profile names no keypad map";
+    EXPECT_EQ(kept.find('\\'), std::string::npos);
+    ASSERT_FALSE(expected.empty()) << kept << " is in no configuration directory";
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    EXPECT_EQ(shown, expected);
 }
 
 // A terminal type the host knows, typed in the Emulation dialog, is kept by the profile saved
