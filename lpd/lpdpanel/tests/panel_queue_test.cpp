@@ -314,8 +314,10 @@ TEST_F(PanelQueue, AServerKilledIsStartedAgain) {
     const DWORD killed_worker = owner_of(queue("lp")->worker());
     ASSERT_NE(killed_worker, 0u);
     ASSERT_EQ(::kill(pid_t(killed_worker), SIGKILL), 0);
+    // The panel looks at its servers on a timer and starts a new process: on a loaded machine
+    // (a sanitizer build among many tests) that takes seconds.
     auto started_again = [&](const char* cls, const char* title, DWORD before) {
-        pump_for(10000, [&] {
+        pump_for(30000, [&] {
             HWND w = FindWindowA(cls, title);
             return w && owner_of(w) != before;
         });

@@ -304,8 +304,12 @@ class FmUserPath : public kvt::testing::WalkTest {
         kvt::testing::XInput& x = display.input();
         x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
         // After a box has gone a window manager gives the main window the keyboard a moment
-        // later; the user opens the menu once it is active again.
-        if (main) x.wait_for_focus(main, 10s);
+        // later; the user opens the menu once it is active again, and the operation that
+        // showed the box has ended (its menu titles are drawn enabled again).
+        if (main) {
+            x.wait_for_focus(main, 10s);
+            eventually([&] { return idle(); });
+        }
         x.key(menu, true);
         for (const std::string& key : item_keys) x.key(key);
         OpenedDialog dialog{x.wait_for_window(title, 10s), {}};
