@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +32,21 @@ long long peak_resident_bytes() {
 
 // Short lines in one section, the shape that costs a line-by-line reader the most per byte;
 // the settings a reader looks for come first, and a section after the filler ends it.
+// Each line is made in a small buffer of its own: a sanitizer build spends its time elsewhere.
 void write_large_settings(const std::string& path, const std::string& head) {
     std::string text = head + "[Filler]\r\n";
     text.reserve(size_t(file_size) + 64);
-    for (long long i = 0; (long long)text.size() < file_size; ++i)
-        text += "F" + std::to_string(i) + "=C:\\D\\" + std::to_string(i) + "\r\n";
+    char line[64];
+    for (long long i = 0; (long long)text.size() < file_size; ++i) {
+        char* at = line;
+        *at++ = 'F';
+        at = std::to_chars(at, line + 24, i).ptr;
+        std::memcpy(at, "=C:\\D\\", 6);
+        at = std::to_chars(at + 6, line + 56, i).ptr;
+        *at++ = '\r';
+        *at++ = '\n';
+        text.append(line, size_t(at - line));
+    }
     text += "[Last]\r\nKey=1\r\n";
     std::ofstream(path, std::ios::binary) << text;
 }
