@@ -211,8 +211,8 @@ class CopyEngine final : public WalkHandler {
 
     // Names a file that cannot be opened for reading, or a local directory that cannot be
     // entered: most often a local name no DOS name reaches (a newline, a backslash, a trailing
-    // dot, a device's name), else one the user, or the server, will not let be read. It is passed over
-    // unless the reply stops the copy, so that one such name keeps nothing else from its copy.
+    // dot, a device's name), else one the user, or the server, will not let be read. It is passed
+    // over unless the reply stops the copy, so that one such name keeps nothing else from its copy.
     int tell_unreadable(const std::string& name) {
         FS_NAME_PROBLEM problem{};
         problem.lError = FSERR_SRCOPEN;

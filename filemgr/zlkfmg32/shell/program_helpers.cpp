@@ -1,6 +1,7 @@
 // The program-wide state and the helpers every part of the file manager uses: dialogs from the
 // resource library, message boxes, pumping, the busy state, settings access and help.
 #include "display.h"
+#include "message_texts.h"
 #include "program_state.h"
 #include "resource_ids.h"
 
@@ -89,13 +90,8 @@ int RefusalBox(HWND hOwner, UINT uStringId, int nError, HGLOBAL hFS) {
     if (!reply[0]) return ErrorBox(hOwner, uStringId, nError);
     char text[256] = {};
     if (uStringId != 0) LoadProgramString(uStringId, text, sizeof text);
-    std::string shown = text;
-    if (!shown.empty() && shown.back() != ' ') shown += ' ';
-    shown += "The server said: ";
-    shown += reply;
-    if (shown.back() != '.' && shown.back() != '!' && shown.back() != '?') shown += '.';
-    // Bounded as a 256-byte message buffer would bound it.
-    if (shown.size() > 256) shown.resize(256);
+    // Worded as the operations word a refusal.
+    const std::string shown = zlkfmg32::compose_refusal_message(text, nError, reply);
     return MessageBoxA(hOwner, shown.c_str(), FILEMGR_CAPTION, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -85,6 +85,24 @@ class TftpServer : public ::testing::Test {
                mode + " -c " + verb + " " +
                (verb == "get" ? remote + " " + local_path : local_path + " " + remote);
     }
+    // `count` gets of "crowd" by tftp-hpa at once; each must exit 0 with `bytes`.
+    void crowd_of_gets(const std::string& bytes, size_t count) {
+        std::vector<std::thread> clients;
+        std::vector<int> status(count, -1);
+        for (size_t i = 0; i < status.size(); ++i)
+            clients.emplace_back([&, i] {
+                status[i] =
+                    run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
+            });
+        for (std::thread& t : clients) t.join();
+        for (size_t i = 0; i < status.size(); ++i) {
+            SCOPED_TRACE("client " + std::to_string(i));
+            const std::string got = local("crowd" + std::to_string(i));
+            EXPECT_EQ(status[i], 0);
+            EXPECT_TRUE(file_contents(got) == bytes) << file_contents(got).size() << " bytes";
+            std::filesystem::remove(got);
+        }
+    }
     std::string at(const std::string& verb, const std::string& remote,
                    const std::string& local_path) const {
         return std::string(atftp) + (verb == "get" ? " -g" : " -p") + " -r " + remote + " -l " +
@@ -263,21 +281,7 @@ TEST_F(TftpServer, SixteenConcurrentGetsArriveWhole) {
     const std::string bytes = random_bytes(1u << 20, 51);
     write_file(served("crowd"), bytes);
     start();
-    std::vector<std::thread> clients;
-    std::vector<int> status(16, -1);
-    for (size_t i = 0; i < status.size(); ++i)
-        clients.emplace_back([&, i] {
-            status[i] =
-                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
-        });
-    for (std::thread& t : clients) t.join();
-    for (size_t i = 0; i < status.size(); ++i) {
-        SCOPED_TRACE("client " + std::to_string(i));
-        const std::string got = local("crowd" + std::to_string(i));
-        EXPECT_EQ(status[i], 0);
-        EXPECT_TRUE(file_contents(got) == bytes) << file_contents(got).size() << " bytes";
-        std::filesystem::remove(got);
-    }
+    crowd_of_gets(bytes, 16);
 }
 
 // Sixty-four gets of 5 MB at once by a client that retries every second all arrive whole.
@@ -307,19 +311,7 @@ TEST_F(TftpServer, ACrowdLeavesNothingInTheTemporaryDirectory) {
     const std::string bytes = random_bytes(40000, 53);
     write_file(served("crowd"), bytes);
     start();
-    std::vector<std::thread> clients;
-    std::vector<int> status(8, -1);
-    for (size_t i = 0; i < status.size(); ++i)
-        clients.emplace_back([&, i] {
-            status[i] =
-                run_command(hpa("binary", "get", "crowd", local("crowd" + std::to_string(i))));
-        });
-    for (std::thread& t : clients) t.join();
-    for (size_t i = 0; i < status.size(); ++i) {
-        EXPECT_EQ(status[i], 0);
-        EXPECT_TRUE(file_contents(local("crowd" + std::to_string(i))) == bytes) << "client " << i;
-        std::filesystem::remove(local("crowd" + std::to_string(i)));
-    }
+    crowd_of_gets(bytes, 8);
     ASSERT_TRUE(server_->wait_running_copies(1));
     const std::string temporary = kvt::testing::root_dir() + "/c/TEMP";
     std::set<std::string> left;

@@ -11,7 +11,7 @@
 #include "testing/desktop_walk.h"
 #include "testing/screenshot_checks.h"
 #include "testing/program_runs.h"
-#include "testing/window_manager.h"
+#include "testing/walk_display.h"
 #include "testing/x_input.h"
 #include "testing/xvfb.h"
 
@@ -33,20 +33,23 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tftp_test;
 
-class TftpTransferWalk : public ::testing::TestWithParam<bool> {};
+class TftpTransferWalk : public ::testing::TestWithParam<bool> {
+  protected:
+    // The display, with a window manager in the second case, as the server's copies find it.
+    void start_display() {
+        std::string why;
+        ASSERT_TRUE(display.start(GetParam(), &why)) << why;
+        ::setenv("DISPLAY", display.display_name().c_str(), 1);
+        ::setenv("KVT_DISPLAY", "x11", 1);
+    }
+    kvt::testing::WalkDisplay display;
+};
 
 TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (!tool_present("/usr/bin/tftp")) GTEST_SKIP() << "tftp-hpa is not installed";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     // Every copy of the server takes the fresh root and desktop from its starter.
     kvt::testing::FreshDirectory root("tftp-root"), desktop("tftp-desk"), client("tftp-client");
     ::setenv("KVT_ROOT", root.path().c_str(), 1);
@@ -162,15 +165,8 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
 TEST_P(TftpTransferWalk, RefusalsAreShownInTheWindowAndInABox) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (::geteuid() != 0) GTEST_SKIP() << "the serving user applies only to a server run as root";
-    kvt::testing::Xvfb xvfb;
-    std::string why;
-    ASSERT_TRUE(xvfb.start_as_display(&why)) << why;
-    kvt::testing::WindowManager openbox;
-    if (GetParam()) {
-        ASSERT_TRUE(openbox.start(xvfb.display_name(), &why)) << why;
-    }
-    kvt::testing::XInput x(xvfb.display_name());
-    ASSERT_TRUE(x.connected());
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
     kvt::testing::FreshDirectory root("tftp-root"), desktop("tftp-desk");
     ::setenv("KVT_ROOT", root.path().c_str(), 1);
     ::setenv("KVT_DESKTOP", desktop.path().c_str(), 1);

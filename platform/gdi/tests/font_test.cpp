@@ -332,16 +332,16 @@ TEST(OwnFaceCells, EveryGlyphInksOnlyItsCell) {
                     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
                     const char c = char(code);
                     TextOutA(dc, origin, origin, &c, 1);
-                    ASSERT_EQ(GetDIBits(dc, bitmap, 0, side, pixels.data(), &top_down,
-                                        DIB_RGB_COLORS),
-                              side);
+                    ASSERT_EQ(
+                        GetDIBits(dc, bitmap, 0, side, pixels.data(), &top_down, DIB_RGB_COLORS),
+                        side);
                     bool inked_outside = false;
                     for (int y = 0; y < side && !inked_outside; ++y)
                         for (int x = 0; x < side && !inked_outside; ++x) {
                             const bool inside = x >= origin && x < origin + width && y >= origin &&
                                                 y < origin + height;
-                            inked_outside = !inside && (pixels[size_t(y * side + x)] & 0xFFFFFF) !=
-                                                           0xFFFFFF;
+                            inked_outside =
+                                !inside && (pixels[size_t(y * side + x)] & 0xFFFFFF) != 0xFFFFFF;
                         }
                     if (inked_outside) outside += c;
                 }

@@ -105,7 +105,9 @@ class Edit {
     };
     struct TextHash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
     };
     using LaidLines = std::unordered_map<std::string, LaidLine, TextHash, std::equal_to<>>;
     void relayout();
@@ -232,31 +234,28 @@ void Edit::relayout() {
         size_t end = text_.find("\r\n", start);
         size_t hard_end = end == std::string::npos ? text_.size() : end;
         const std::string_view hard(text_.data() + start, hard_end - start);
-        auto found = kept.find(hard);
-        if (found == kept.end()) {
-            auto earlier = laid_.find(hard);
-            if (earlier != laid_.end()) {
-                found = kept.emplace(hard, std::move(earlier->second)).first;
-            } else {
-                if (!measure) measure.emplace(hwnd_, font_);
-                if (!measure->dc()) {
-                    // Nothing to measure with: the line stays whole and is not remembered.
-                    lines_.push_back({start, hard_end - start});
-                    if (end == std::string::npos) break;
-                    start = end + 2;
-                    continue;
-                }
-                LaidLine laid = lay_out(measure->dc(), hard, wrapping ? width : 0, widest);
-                found = kept.emplace(hard, std::move(laid)).first;
-            }
+        const LaidLine* laid = nullptr;
+        if (auto found = kept.find(hard); found != kept.end()) {
+            laid = &found->second;
+        } else if (auto earlier = laid_.find(hard); earlier != laid_.end()) {
+            laid = &kept.emplace(hard, std::move(earlier->second)).first->second;
+        } else {
+            if (!measure) measure.emplace(hwnd_, font_);
+            // Nothing to measure with: the line stays whole and is not remembered.
+            if (measure->dc())
+                laid =
+                    &kept.emplace(hard, lay_out(measure->dc(), hard, wrapping ? width : 0, widest))
+                         .first->second;
         }
         size_t line_start = start;
-        for (size_t take : found->second.breaks) {
-            lines_.push_back({line_start, take});
-            line_start += take;
+        if (laid) {
+            for (size_t take : laid->breaks) {
+                lines_.push_back({line_start, take});
+                line_start += take;
+            }
+            longest_line_ = std::max(longest_line_, laid->width);
         }
         lines_.push_back({line_start, hard_end - line_start});
-        longest_line_ = std::max(longest_line_, found->second.width);
         if (end == std::string::npos) break;
         start = end + 2;
     }
@@ -277,8 +276,8 @@ Edit::LaidLine Edit::lay_out(HDC dc, std::string_view hard, int width, bool wide
         rest.remove_prefix(take);
     }
     if (widest) {
-        std::string shown = password_char_ ? std::string(hard.size(), password_char_)
-                                           : std::string(hard);
+        std::string shown =
+            password_char_ ? std::string(hard.size(), password_char_) : std::string(hard);
         std::replace(shown.begin(), shown.end(), '\t', ' ');
         laid.width = text_width(dc, shown);
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,7 +172,7 @@ void refresh_other(unsigned errors_before) {
 // The files passed over as unreadable, in one box for each answer the server gave.
 void tell_unreadable() {
     std::vector<std::string> told;
-    for (const auto& [first_name, reply] : g_run.unreadable) {
+    for (const std::string& reply : g_run.unreadable | std::views::values) {
         if (std::find(told.begin(), told.end(), reply) != told.end()) continue;
         told.push_back(reply);
         std::string listed;

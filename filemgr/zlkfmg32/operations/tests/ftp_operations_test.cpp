@@ -139,7 +139,8 @@ TEST_F(FtpOperations, ARefusedUploadOrDownloadSaysWhatTheServerSaid) {
     };
     copy_options() = CopyOptions{false, IllegalNames::Rename, ExistingNames::Overwrite};
     write_file("local/UP.TXT", "up");
-    const std::string no_upload = "Could not copy files. The server said: 553 Could not create file.";
+    const std::string no_upload =
+        "Could not copy files. The server said: 553 Could not create file.";
     kvt::testing::answer_with_button(no_upload, IDOK);
     Names up{{"UP.TXT", FSNAME_FILE}};
     EXPECT_EQ(run_copy(local_, ftp_, up.handle, false), FSERR_DSTPERM);

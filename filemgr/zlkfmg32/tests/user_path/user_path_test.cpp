@@ -183,6 +183,25 @@ class FmUserPath : public kvt::testing::WalkTest {
         ASSERT_TRUE(x.wait_for_focus(open_remote, 10s)) << "the dialog did not get the keyboard";
     }
 
+    // Starts the program, leaves the start-up's Open Remote with Escape, and opens a second
+    // local pane on C:\dst by File > Open Local File System.
+    void open_two_local_panes(const std::string& shot_name) {
+        ASSERT_NO_FATAL_FAILURE(start(shot_name));
+        kvt::testing::XInput& x = display.input();
+        x.key("Escape");
+        ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+        main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
+        ASSERT_NE(main, 0u) << "the local pane did not open";
+        window = x.area(main);
+        // Two items of the File menu take L ("Open &Local", "C&lose"): L selects, Enter chooses.
+        const auto [local, local_area] =
+            open_from_menu("f", {"l", "Return"}, "Open Local File System");
+        ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
+        x.type("C:\\dst\r", &local_area);
+        ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
+        ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
+            << "the second local pane did not open";
+    }
     // Starts the program and opens the server's pane through the start-up's Open Remote.
     void start_and_open_remote(const std::string& shot_name, bool protocol_window = false,
                                const std::function<int()>& first = {}) {
@@ -678,20 +697,7 @@ TEST_P(FmUserPath, LinksCopiedBetweenLocalFoldersArriveAsLinks) {
     fs::create_directory_symlink(targets / "folder", tree + "/links/to-dir");
     fs::create_directories(root + "/c/dst");
 
-    ASSERT_NO_FATAL_FAILURE(start("fm_user_links"));
-    kvt::testing::XInput& x = display.input();
-    x.key("Escape");
-    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
-    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
-    ASSERT_NE(main, 0u) << "the local pane did not open";
-    window = x.area(main);
-    // Two items of the File menu take L ("Open &Local", "C&lose"): L selects, Enter chooses.
-    const auto [local, local_area] = open_from_menu("f", {"l", "Return"}, "Open Local File System");
-    ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
-    x.type("C:\\dst\r", &local_area);
-    ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
-    ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
-        << "the second local pane did not open";
+    ASSERT_NO_FATAL_FAILURE(open_two_local_panes("fm_user_links"));
 
     ASSERT_NO_FATAL_FAILURE(set_copy_options({"r"}));
     ASSERT_NO_FATAL_FAILURE(copy_entry(0, 0));
@@ -879,19 +885,8 @@ TEST_P(FmUserPath, AFolderCopiedIntoAFolderRemovedAfterItOpenedIsToldOnce) {
     fs::create_directories(tree + "/folder");
     std::ofstream(tree + "/folder/inner.txt") << "inside\n";
     fs::create_directories(root + "/c/dst");
-    ASSERT_NO_FATAL_FAILURE(start("fm_user_gone_tree"));
+    ASSERT_NO_FATAL_FAILURE(open_two_local_panes("fm_user_gone_tree"));
     kvt::testing::XInput& x = display.input();
-    x.key("Escape");
-    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
-    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
-    ASSERT_NE(main, 0u) << "the local pane did not open";
-    window = x.area(main);
-    const auto [local, local_area] = open_from_menu("f", {"l", "Return"}, "Open Local File System");
-    ASSERT_NE(local, 0u) << "File > Open Local File System is dead";
-    x.type("C:\\dst\r", &local_area);
-    ASSERT_TRUE(x.wait_gone("Open Local File System", 10s)) << "the Open Local dialog stays";
-    ASSERT_TRUE(eventually([&] { return x.has_window("Zelkor FTP - (C:)(C:)"); }))
-        << "the second local pane did not open";
     ASSERT_NO_FATAL_FAILURE(set_copy_options({"r"}));
     fs::remove_all(root + "/c/dst");
 
@@ -1015,6 +1010,7 @@ TEST_P(FmUserPath, TheProtocolWindowsHelpButtonOpensItsTopic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
-INSTANTIATE_TEST_SUITE_P(Desktop, FmRefusedCopy, ::testing::Bool(), kvt::testing::window_manager_case);
+INSTANTIATE_TEST_SUITE_P(Desktop, FmRefusedCopy, ::testing::Bool(),
+                         kvt::testing::window_manager_case);
 
 } // namespace

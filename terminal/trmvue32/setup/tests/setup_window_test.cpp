@@ -161,8 +161,8 @@ TEST_F(SetupWindowTest, TheKeypadFieldShowsWhereTheMapIs) {
         shown = text.data();
         kept = field_text(a.working.keypad_map);
         std::array<char, 260> directory{};
-        if (!kept.empty() &&
-            GetFileLocationKVT(kept.c_str(), "KVT_CFG", directory.data(), int(directory.size())) >= 0)
+        if (!kept.empty() && GetFileLocationKVT(kept.c_str(), "KVT_CFG", directory.data(),
+                                                int(directory.size())) >= 0)
             expected = std::string(directory.data()) + "\\" + kept;
         SendMessageA(setup, WM_COMMAND, IDCANCEL, 0);
         PostMessageA(a.main_window, WM_COMMAND, IDM_EXIT, 0);
