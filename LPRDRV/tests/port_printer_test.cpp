@@ -2,7 +2,8 @@
 // the list names one printer on each port; a RAW document and a drawn one each reach the host
 // as one job (the drawn one a PDF), sent only once the document ends; the printer's queue is
 // the remote queue; a port not connected refuses the document at its start, and a host that
-// refuses it fails its end, each with a box, nothing left spooled.
+// refuses it, is gone, breaks off or is cancelled fails its end, each with a box, nothing left
+// spooled.
 #include "lpr_fixture.h"
 #include "scripted_peer.h"
 
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,29 +161,65 @@ TEST_F(PortPrinter, APortNotConnectedRefusesTheDocumentAtItsStart) {
     EXPECT_EQ(spooled_jobs(), 0);
 }
 
-TEST_F(PortPrinter, AHostThatRefusesFailsTheEndOfTheDocument) {
-    ScriptedPeer peer(PeerFault::refuse_queue);
-    ASSERT_TRUE(peer.listening());
-    HDC dc = CreateDCA("winspool", "LPT2 Printer", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    DOCINFOA doc{sizeof doc, "refused", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocA(dc, &doc), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    TextOutA(dc, 100, 100, "x", 1);
-    EXPECT_LE(EndDoc(dc), 0);
+struct HostFault {
+    const char* name;
+    bool listening;       // false: nothing listens on the host's LPD port
+    PeerFault fault;
+    const char* provider; // the provider's own box, or null
+};
+
+class PortPrinterFaults : public PortPrinter, public ::testing::WithParamInterface<HostFault> {};
+
+// However the host fails the job, the end of the document fails with the provider's code, the
+// spooler's box says the document was not printed, and no spool file of either side is left.
+TEST_P(PortPrinterFaults, FailTheEndOfTheDocumentAndLeaveNothing) {
+    std::unique_ptr<ScriptedPeer> peer;
+    if (GetParam().listening) {
+        peer = std::make_unique<ScriptedPeer>(GetParam().fault);
+        ASSERT_TRUE(peer->listening());
+    }
+    // A stalled host is left by the user's Cancel on the provider's progress dialog.
+    std::atomic<HWND> progress{nullptr};
+    kvt::testing::answer_dialog("#101", [&](kvt::testing::DialogAnswer& a) { progress = a.hwnd(); });
+    if (peer)
+        peer->on_stall([&] {
+            for (int i = 0; i < 500 && !progress; ++i) Sleep(10);
+            PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+        });
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("LPT2 Printer"), &printer, nullptr));
+    DOC_INFO_1A doc{const_cast<LPSTR>("refused"), nullptr, const_cast<LPSTR>("RAW")};
+    ASSERT_NE(StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    std::string data(400000, 'x');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, data.data(), DWORD(data.size()), &written));
+    EXPECT_FALSE(EndDocPrinter(printer));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_UNEXP_NET_ERR));
-    DeleteDC(dc);
-    EXPECT_EQ(peer.received(), "\x02raw\n");
-    // The provider says why, the spooler that the document was not printed.
+    ClosePrinter(printer);
+    if (peer && GetParam().fault == PeerFault::refuse_queue) {
+        EXPECT_EQ(peer->received(), "\x02raw\n");
+    }
     bool why = false;
     for (auto& shown : kvt::testing::shown_dialogs())
-        why |= shown.message == "Remote host is not accepting print requests";
-    EXPECT_TRUE(why);
+        why |= GetParam().provider && shown.message == GetParam().provider;
+    EXPECT_EQ(why, GetParam().provider != nullptr);
     auto told = boxes(spooler_caption);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("\"refused\" was not printed"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("\"refused\" was not printed on LPT2 Printer"), std::string::npos)
+        << told[0];
+    EXPECT_NE(told[0].find("\\\\localhost\\raw"), std::string::npos) << told[0];
     EXPECT_EQ(spool_files_left(), 0);
     EXPECT_EQ(spooled_jobs(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PortPrinterFaults,
+    ::testing::Values(
+        HostFault{"Refuses", true, PeerFault::refuse_queue,
+                  "Remote host is not accepting print requests"},
+        HostFault{"Gone", false, PeerFault::none, "Remote host is not accepting print requests"},
+        HostFault{"ResetsInTheData", true, PeerFault::reset_in_data, nullptr},
+        HostFault{"StallsTillCancel", true, PeerFault::stall_in_data, nullptr}),
+    [](const ::testing::TestParamInfo<HostFault>& info) { return info.param.name; });
 
 } // namespace
