@@ -132,20 +132,28 @@ TEST_F(PortPrinter, ADrawnDocumentIsSentAsAPdf) {
     for (auto& shown : kvt::testing::shown_dialogs()) EXPECT_NE(shown.caption, "Called");
 }
 
-TEST_F(PortPrinter, TheQueueOfThePrinterIsTheRemoteQueue) {
+TEST_F(PortPrinter, TheQueueOfThePrinterIsTheRemoteQueueWhileThePortIsConnected) {
     ScriptedPeer peer;
     ASSERT_TRUE(peer.listening());
     peer.set_status_reply("");
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("LPT2 Printer"), &printer, nullptr));
     DWORD needed = 0, count = 0;
-    EnumJobsA(printer, 0, 20, 1, nullptr, 0, &needed, &count);
-    ClosePrinter(printer);
-    // The provider asked the host for the queue (LPD command 3 or 4 for "raw").
+    EnumJobsA(printer, 0, 20, 2, nullptr, 0, &needed, &count);
+    // The provider asked the host for the queue "raw" (an LPD queue-state command).
     const std::string asked = peer.received();
     ASSERT_FALSE(asked.empty()) << "EnumJobs did not ask the host";
     EXPECT_TRUE(asked[0] == '\x03' || asked[0] == '\x04') << asked;
     EXPECT_EQ(asked.substr(1, 3), "raw");
+    const int connections = peer.connections();
+
+    // Once the port is given up, the same handle's queue is the spooler's own again.
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                  "[KVTNetwork]\r\nLPT2:=NOPRINTERATTACHED\r\n");
+    EXPECT_TRUE(EnumJobsA(printer, 0, 20, 1, nullptr, 0, &needed, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(peer.connections(), connections) << "the host was asked after the disconnection";
+    ClosePrinter(printer);
 }
 
 TEST_F(PortPrinter, APortNotConnectedRefusesTheDocumentAtItsStart) {

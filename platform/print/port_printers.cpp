@@ -1,7 +1,7 @@
 // Printers on ports: the connection check, the hand-over of a finished document to the port
 // (OpenPrinter, StartDocPrinter, WritePrinter, EndDocPrinter of the port, which the router gives
-// to the port's provider), the user told when a port prints nothing, and the port opened for the
-// remote queue's job calls.
+// to the port's provider), the user told when a port prints nothing, and the port opened for a
+// call on the remote queue.
 #include "port_printers.h"
 
 #include "win/kernel.h"
@@ -101,26 +101,20 @@ bool send_to_port(const PrinterConfig& printer, Job& job) {
     return false;
 }
 
-HANDLE port_queue_of(HANDLE handle) {
-    auto printer = provided_printer(handle) ? nullptr : find_printer_handle(handle);
-    if (!printer || printer->printer.kind != PrinterKind::port) return nullptr;
-    {
-        std::lock_guard lock(spooler_mutex());
-        if (printer->port_queue) return printer->port_queue;
-    }
-    std::string port_name = printer->printer.target;
-    if (!port_connected(port_name)) return nullptr;
-    HANDLE port = nullptr;
-    if (!OpenPrinterA(port_name.data(), &port, nullptr)) return nullptr;
-    HANDLE kept = nullptr;
-    {
-        std::lock_guard lock(spooler_mutex());
-        if (!printer->port_queue) printer->port_queue = port;
-        kept = printer->port_queue;
-    }
-    // Another thread of the process may have opened it meanwhile: one is kept.
-    if (kept != port) ClosePrinter(port);
-    return kept;
+PortQueue::PortQueue(HANDLE handle) {
+    if (provided_printer(handle)) return;
+    auto printer = find_printer_handle(handle);
+    if (!printer || printer->printer.kind != PrinterKind::port) return;
+    std::string port = printer->printer.target;
+    if (!port_connected(port) || !OpenPrinterA(port.data(), &port_, nullptr)) port_ = nullptr;
+}
+
+PortQueue::~PortQueue() {
+    if (!port_) return;
+    // The call's outcome stays the caller's to read.
+    DWORD error = GetLastError();
+    ClosePrinter(port_);
+    SetLastError(error);
 }
 
 } // namespace kvt::print

@@ -17,8 +17,20 @@ void refuse_unconnected(const PrinterConfig& printer);
 // Sends the job's finished spool file to the printer's port, then deletes it. False, with the
 // user told why and the last error set, when the port did not take the whole document.
 bool send_to_port(const PrinterConfig& printer, Job& job);
-// The port of a port printer's handle, opened through the providers on first need; null when
-// the handle is no port printer's or the port is not connected.
-HANDLE port_queue_of(HANDLE printer);
+// A port printer's port, opened through the providers for one call on the remote queue, so
+// that the call always reaches the queue the port is connected to now; empty when the handle
+// is no port printer's or its port is not connected.
+class PortQueue {
+  public:
+    explicit PortQueue(HANDLE printer);
+    ~PortQueue();
+    PortQueue(const PortQueue&) = delete;
+    PortQueue& operator=(const PortQueue&) = delete;
+    explicit operator bool() const { return port_ != nullptr; }
+    HANDLE get() const { return port_; }
+
+  private:
+    HANDLE port_ = nullptr;
+};
 
 } // namespace kvt::print

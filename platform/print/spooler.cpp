@@ -306,7 +306,6 @@ KVT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
     }
     if (printer->providor)
         return call_slot(printer->providor->fpClosePrinter, printer->providor_handle);
-    if (printer->port_queue) ClosePrinter(printer->port_queue);
     std::lock_guard lock(spooler_mutex());
     // A document never ended is abandoned, not delivered half-written.
     if (printer->job) {
@@ -508,7 +507,7 @@ KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
-    if (HANDLE port = port_queue_of(hPrinter)) return SetJobA(port, JobId, Level, pJob, Command);
+    if (PortQueue port(hPrinter); port) return SetJobA(port.get(), JobId, Level, pJob, Command);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpSetJob, routed->providor_handle, JobId, Level, pJob,
                          Command);

@@ -219,8 +219,8 @@ KVT_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
 KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level,
                               LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
     // A port printer's queue is the network queue its port is connected to.
-    if (HANDLE port = port_queue_of(hPrinter))
-        return EnumJobsA(port, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
+    if (PortQueue port(hPrinter); port)
+        return EnumJobsA(port.get(), FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpEnumJobs, routed->providor_handle, FirstJob, NoJobs,
                          Level, pJob, cbBuf, pcbNeeded, pcReturned);
@@ -244,8 +244,7 @@ KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 
 KVT_API BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                             LPDWORD pcbNeeded) {
-    if (HANDLE port = port_queue_of(hPrinter))
-        return GetJobA(port, JobId, Level, pJob, cbBuf, pcbNeeded);
+    if (PortQueue port(hPrinter); port) return GetJobA(port.get(), JobId, Level, pJob, cbBuf, pcbNeeded);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpGetJob, routed->providor_handle, JobId, Level, pJob,
                          cbBuf, pcbNeeded);
