@@ -152,8 +152,8 @@ TEST_P(PortPrintWalk, ConnectsLpt2ChoosesItsPrinterAndPrintsAFileAsOneJob) {
     ASSERT_TRUE(x->wait_gone("Print Setup", 10s)) << "Print Setup stays";
 
     ASSERT_NO_FATAL_FAILURE(print_letter());
-    ASSERT_TRUE(eventually(
-        [&] { return host->received().find("\nUdfA") != std::string::npos; }, 30s))
+    ASSERT_TRUE(
+        eventually([&] { return host->received().find("\nUdfA") != std::string::npos; }, 30s))
         << "no job reached the host: " << host->received();
     const std::string received = host->received();
     EXPECT_EQ(received.rfind("\x02raw\n\x03", 0), 0u) << received.substr(0, 40);

@@ -171,7 +171,7 @@ TEST_F(PortPrinter, APortNotConnectedRefusesTheDocumentAtItsStart) {
 
 struct HostFault {
     const char* name;
-    bool listening;       // false: nothing listens on the host's LPD port
+    bool listening; // false: nothing listens on the host's LPD port
     PeerFault fault;
     const char* provider; // the provider's own box, or null
 };
@@ -188,7 +188,8 @@ TEST_P(PortPrinterFaults, FailTheEndOfTheDocumentAndLeaveNothing) {
     }
     // A stalled host is left by the user's Cancel on the provider's progress dialog.
     std::atomic<HWND> progress{nullptr};
-    kvt::testing::answer_dialog("#101", [&](kvt::testing::DialogAnswer& a) { progress = a.hwnd(); });
+    kvt::testing::answer_dialog("#101",
+                                [&](kvt::testing::DialogAnswer& a) { progress = a.hwnd(); });
     if (peer)
         peer->on_stall([&] {
             for (int i = 0; i < 500 && !progress; ++i) Sleep(10);
@@ -222,12 +223,12 @@ TEST_P(PortPrinterFaults, FailTheEndOfTheDocumentAndLeaveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PortPrinterFaults,
-    ::testing::Values(
-        HostFault{"Refuses", true, PeerFault::refuse_queue,
-                  "Remote host is not accepting print requests"},
-        HostFault{"Gone", false, PeerFault::none, "Remote host is not accepting print requests"},
-        HostFault{"ResetsInTheData", true, PeerFault::reset_in_data, nullptr},
-        HostFault{"StallsTillCancel", true, PeerFault::stall_in_data, nullptr}),
+    ::testing::Values(HostFault{"Refuses", true, PeerFault::refuse_queue,
+                                "Remote host is not accepting print requests"},
+                      HostFault{"Gone", false, PeerFault::none,
+                                "Remote host is not accepting print requests"},
+                      HostFault{"ResetsInTheData", true, PeerFault::reset_in_data, nullptr},
+                      HostFault{"StallsTillCancel", true, PeerFault::stall_in_data, nullptr}),
     [](const ::testing::TestParamInfo<HostFault>& info) { return info.param.name; });
 
 } // namespace

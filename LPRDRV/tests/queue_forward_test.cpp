@@ -63,7 +63,8 @@ TEST_F(QueueForward, ARawJobIsForwardedByteForByte) {
     ScriptedPeer host;
     ASSERT_TRUE(host.listening());
     // PassThru: the worker hands the data to its printer as it came.
-    write_settings("LPT2 Printer,winspool, [LPT2::]", std::string("PassThru=1\n") + network_settings);
+    write_settings("LPT2 Printer,winspool, [LPT2::]",
+                   std::string("PassThru=1\n") + network_settings);
     start();
     std::string data;
     for (int i = 0; i < 5000; ++i) data += char((i * 31 + i / 251) % 256);

@@ -41,7 +41,8 @@ std::optional<PrinterConfig> parse_printer(std::string_view name, std::string_vi
         printer.kind = PrinterKind::cups;
     } else if (strncasecmp(kind.data(), "port", kind.size()) == 0 && kind.size() == 4) {
         // The ports the connection dialog connects: LPT1: to LPT3:, the colon optional.
-        std::string_view port = target.ends_with(':') ? target.substr(0, target.size() - 1) : target;
+        std::string_view port =
+            target.ends_with(':') ? target.substr(0, target.size() - 1) : target;
         if (port.size() != 4 || strncasecmp(port.data(), "LPT", 3) != 0 || port[3] < '1' ||
             port[3] > '3')
             return std::nullopt;

@@ -1,5 +1,6 @@
 // The configured printers: platform.ini's [Printers] ("NAME=file:DIR", "NAME=cups:QUEUE" or
-// "NAME=port:LPT2:"), and WIN.INI's [devices], [PrinterPorts] and [windows] device= kept in step with them.
+// "NAME=port:LPT2:"), and WIN.INI's [devices], [PrinterPorts] and [windows] device= kept in step
+// with them.
 #pragma once
 
 #include <optional>

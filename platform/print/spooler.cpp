@@ -322,9 +322,9 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
                          pDocInfo);
     // A port printer refuses a document at once when its port leads nowhere, so the program
     // stops before it draws a page.
-    if (auto local = find_printer_handle(hPrinter);
-        local && local->printer.kind == PrinterKind::port &&
-        !port_connected(local->printer.target)) {
+    if (auto local = find_printer_handle(hPrinter); local &&
+                                                    local->printer.kind == PrinterKind::port &&
+                                                    !port_connected(local->printer.target)) {
         refuse_unconnected(local->printer);
         return 0;
     }

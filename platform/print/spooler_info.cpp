@@ -244,7 +244,8 @@ KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 
 KVT_API BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                             LPDWORD pcbNeeded) {
-    if (PortQueue port(hPrinter); port) return GetJobA(port.get(), JobId, Level, pJob, cbBuf, pcbNeeded);
+    if (PortQueue port(hPrinter); port)
+        return GetJobA(port.get(), JobId, Level, pJob, cbBuf, pcbNeeded);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpGetJob, routed->providor_handle, JobId, Level, pJob,
                          cbBuf, pcbNeeded);

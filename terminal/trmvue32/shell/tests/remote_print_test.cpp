@@ -61,7 +61,8 @@ class TerminalRemotePrint : public ::testing::TestWithParam<bool> {
         const auto area = x->area(dialog);
         x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
         if (!x->wait_for_focus(dialog, 10s))
-            return ::testing::AssertionFailure() << "the " << title << " dialog never took the keys";
+            return ::testing::AssertionFailure()
+                   << "the " << title << " dialog never took the keys";
         return ::testing::AssertionSuccess();
     }
 
@@ -81,7 +82,8 @@ class TerminalRemotePrint : public ::testing::TestWithParam<bool> {
         x->key("Return");
         main_window = x->wait_for_window("(01) - 127.0.0.1", 30s, TitleMatch::contains);
         ASSERT_NE(main_window, 0u) << "the session did not open";
-        ASSERT_TRUE(eventually([&] { return host->recorded().find('R') != std::string::npos; }, 30s))
+        ASSERT_TRUE(
+            eventually([&] { return host->recorded().find('R') != std::string::npos; }, 30s))
             << "the terminal never answered the login's questions";
         ASSERT_TRUE(x->wait_for_focus(main_window, 10s));
         x->key("f", true);
@@ -152,15 +154,16 @@ TEST_P(TerminalRemotePrint, ARawPrintArrivesAtLprngByteForByte) {
     ASSERT_TRUE(lpd.running()) << "LPRng's lpd did not start";
     // A printer language's own bytes, escapes and a form feed among them (no line feed: the
     // telnet line would turn it into two bytes before the terminal sees it).
-    std::string raw = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\x1b" "E";
+    std::string raw = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\x1b"
+                      "E";
     for (int c = 0x20; c < 0x7F; ++c) raw += char(c);
     raw += "\r" + std::string(2000, 'r') + "\x0c";
     // The printer controller (the host's CSI 5 i ... CSI 4 i) with the printer driver bypassed.
-    ASSERT_NO_FATAL_FAILURE(open_session_on_lpt2(
-        "\x1b[H\x1b[2Jraw print $ ", "[HostTermora]\r\nBypassPrinter=1\r\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        open_session_on_lpt2("\x1b[H\x1b[2Jraw print $ ", "[HostTermora]\r\nBypassPrinter=1\r\n"));
     // Typed: the host sends the print now, once the printer on LPT2 is the terminal's.
-    std::ofstream(root.path() + "/first", std::ios::binary)
-        << "\x1b[5i" << raw << "\x1b[4i" << "printed $ ";
+    std::ofstream(root.path() + "/first", std::ios::binary) << "\x1b[5i" << raw << "\x1b[4i"
+                                                            << "printed $ ";
     x->type("again");
     std::vector<std::string> data_files;
     ASSERT_TRUE(eventually(
