@@ -47,7 +47,12 @@ constexpr std::string_view default_platform_ini =
     "CSDVersion=Service Pack 6\r\n"
     "\r\n"
     "[Printers]\r\n"
-    "Default Printer=file:printed\r\n";
+    "; NAME=file:DIR (each job a file in DIR), NAME=cups:QUEUE, or NAME=port:LPTn: (the network\r\n"
+    "; queue the port is connected to in Print Setup's Network...).\r\n"
+    "Default Printer=file:printed\r\n"
+    "LPT1 Printer=port:LPT1:\r\n"
+    "LPT2 Printer=port:LPT2:\r\n"
+    "LPT3 Printer=port:LPT3:\r\n";
 
 void make_directories(const std::string& path, mode_t mode) {
     std::string partial;

@@ -39,6 +39,15 @@ std::optional<PrinterConfig> parse_printer(std::string_view name, std::string_vi
         }
     } else if (strncasecmp(kind.data(), "cups", kind.size()) == 0 && kind.size() == 4) {
         printer.kind = PrinterKind::cups;
+    } else if (strncasecmp(kind.data(), "port", kind.size()) == 0 && kind.size() == 4) {
+        // The ports the connection dialog connects: LPT1: to LPT3:, the colon optional.
+        std::string_view port = target.ends_with(':') ? target.substr(0, target.size() - 1) : target;
+        if (port.size() != 4 || strncasecmp(port.data(), "LPT", 3) != 0 || port[3] < '1' ||
+            port[3] > '3')
+            return std::nullopt;
+        printer.kind = PrinterKind::port;
+        printer.target = "LPT" + std::string(1, port[3]);
+        printer.port = printer.target + ":";
     } else {
         return std::nullopt;
     }
@@ -48,8 +57,13 @@ std::optional<PrinterConfig> parse_printer(std::string_view name, std::string_vi
 std::vector<PrinterConfig> read_printers() {
     std::vector<PrinterConfig> printers;
     auto entries = platform_section("Printers");
-    // Without printers of its own the platform still prints: into the root's "printed".
-    if (entries.empty()) entries.emplace_back("Default Printer", "file:printed");
+    // Without printers of its own the platform still prints: into the root's "printed", and
+    // to the network queue a port is connected to.
+    if (entries.empty()) {
+        entries.emplace_back("Default Printer", "file:printed");
+        for (const char* port : {"LPT1", "LPT2", "LPT3"})
+            entries.emplace_back(std::string(port) + " Printer", "port:" + std::string(port) + ":");
+    }
     for (const auto& [name, value] : entries) {
         auto printer = parse_printer(name, value);
         if (!printer) continue; // a malformed line names no printer; the others still work

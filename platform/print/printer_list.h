@@ -1,5 +1,5 @@
-// The configured printers: platform.ini's [Printers] ("NAME=file:DIR" or "NAME=cups:QUEUE"),
-// and WIN.INI's [devices], [PrinterPorts] and [windows] device= kept in step with them.
+// The configured printers: platform.ini's [Printers] ("NAME=file:DIR", "NAME=cups:QUEUE" or
+// "NAME=port:LPT2:"), and WIN.INI's [devices], [PrinterPorts] and [windows] device= kept in step with them.
 #pragma once
 
 #include <optional>
@@ -9,13 +9,15 @@
 
 namespace kvt::print {
 
-enum class PrinterKind { file, cups };
+enum class PrinterKind { file, cups, port };
 
 struct PrinterConfig {
     std::string name;
     PrinterKind kind = PrinterKind::file;
-    std::string target;     // the directory or queue as written in platform.ini
-    std::string port;       // the port WIN.INI names: the value itself ("file:printed")
+    std::string target;     // the directory or queue as written in platform.ini; a port printer's
+                            // port without its colon ("LPT2")
+    std::string port;       // the port WIN.INI names: the value itself ("file:printed"), or a
+                            // port printer's port ("LPT2:")
     std::string output_dir; // file printers: the Linux directory jobs land in
 };
 

@@ -2,6 +2,7 @@
 // delivered at their end (renamed into a file printer's directory or handed to lp), jobs.
 #include "spooler.h"
 
+#include "port_printers.h"
 #include "print_providors.h"
 
 #include "dos_path.h"
@@ -305,6 +306,7 @@ KVT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
     }
     if (printer->providor)
         return call_slot(printer->providor->fpClosePrinter, printer->providor_handle);
+    if (printer->port_queue) ClosePrinter(printer->port_queue);
     std::lock_guard lock(spooler_mutex());
     // A document never ended is abandoned, not delivered half-written.
     if (printer->job) {
@@ -319,6 +321,14 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpStartDocPrinter, routed->providor_handle, Level,
                          pDocInfo);
+    // A port printer refuses a document at once when its port leads nowhere, so the program
+    // stops before it draws a page.
+    if (auto local = find_printer_handle(hPrinter);
+        local && local->printer.kind == PrinterKind::port &&
+        !port_connected(local->printer.target)) {
+        refuse_unconnected(local->printer);
+        return 0;
+    }
     return with_handle(hPrinter, [&](PrinterHandle& printer) -> DWORD {
         if (Level != 1) {
             SetLastError(ERROR_INVALID_LEVEL);
@@ -438,7 +448,11 @@ KVT_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDW
 KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpEndDocPrinter, routed->providor_handle);
-    return with_handle(hPrinter, [](PrinterHandle& printer) -> BOOL {
+    // A port printer's finished document goes to its port after the lock is left: the provider
+    // keeps the thread's windows alive while it sends, and they may call the spooler.
+    std::shared_ptr<Job> for_port;
+    PrinterConfig port_printer;
+    BOOL ended = with_handle(hPrinter, [&](PrinterHandle& printer) -> BOOL {
         auto job = printer.job;
         if (!job) {
             SetLastError(ERROR_SPL_NO_STARTDOC);
@@ -463,12 +477,19 @@ KVT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
             discard(*job);
             return FALSE;
         }
+        if (printer.printer.kind == PrinterKind::port && job->output_path.empty()) {
+            for_port = job;
+            port_printer = printer.printer;
+            return TRUE;
+        }
         bool delivered = printer.printer.kind == PrinterKind::cups && job->output_path.empty()
                              ? hand_to_cups(*job, printer.printer.target)
                              : publish_file(*job, printer.printer.output_dir, job->output_path);
         if (!delivered) discard(*job);
         return delivered;
     });
+    if (!ended || !for_port) return ended;
+    return send_to_port(port_printer, *for_port);
 }
 
 KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
@@ -487,6 +508,7 @@ KVT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
 }
 
 KVT_API BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+    if (HANDLE port = port_queue_of(hPrinter)) return SetJobA(port, JobId, Level, pJob, Command);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpSetJob, routed->providor_handle, JobId, Level, pJob,
                          Command);

@@ -41,6 +41,8 @@ struct PrinterHandle {
     // handle the provider gave out.
     const PRINTPROVIDOR* providor = nullptr;
     HANDLE providor_handle = nullptr;
+    // A port printer's port opened through the providers, for the remote queue's job calls.
+    HANDLE port_queue = nullptr;
 };
 
 // The lock over every job and handle of the process.

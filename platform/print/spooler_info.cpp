@@ -3,6 +3,7 @@
 // strings and DEVMODEs they point to, in one caller's buffer.
 #include "spooler.h"
 
+#include "port_printers.h"
 #include "print_providors.h"
 
 #include "win/kernel.h"
@@ -91,7 +92,9 @@ void fill_printer(Packer& pack, DWORD level, DWORD index, const PrinterConfig& p
         info.pPortName = pack.string(p.port);
         info.pDriverName = pack.string(driver);
         info.pComment = pack.string("");
-        info.pLocation = pack.string(p.kind == PrinterKind::file ? p.output_dir : p.target);
+        info.pLocation = pack.string(p.kind == PrinterKind::file   ? p.output_dir
+                                     : p.kind == PrinterKind::port ? p.port
+                                                                   : p.target);
         info.pDevMode = pack.devmode(default_devmode(p.name));
         info.pSepFile = pack.string("");
         info.pPrintProcessor = pack.string("winprint");
@@ -215,6 +218,9 @@ KVT_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
 
 KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level,
                               LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    // A port printer's queue is the network queue its port is connected to.
+    if (HANDLE port = port_queue_of(hPrinter))
+        return EnumJobsA(port, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpEnumJobs, routed->providor_handle, FirstJob, NoJobs,
                          Level, pJob, cbBuf, pcbNeeded, pcReturned);
@@ -238,6 +244,8 @@ KVT_API BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 
 KVT_API BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                             LPDWORD pcbNeeded) {
+    if (HANDLE port = port_queue_of(hPrinter))
+        return GetJobA(port, JobId, Level, pJob, cbBuf, pcbNeeded);
     if (auto routed = provided_printer(hPrinter))
         return call_slot(routed->providor->fpGetJob, routed->providor_handle, JobId, Level, pJob,
                          cbBuf, pcbNeeded);

@@ -173,12 +173,16 @@ TEST_F(Spooler, JobsAndPrintersAreListed) {
         ASSERT_TRUE(
             EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, level, list.data(), needed, &needed, &count))
             << level;
-        ASSERT_EQ(count, 1u);
+        // A fresh root's file printer, then a printer on each port.
+        ASSERT_EQ(count, 4u);
         LPSTR name = level == 1   ? reinterpret_cast<PRINTER_INFO_1A*>(list.data())->pName
                      : level == 2 ? reinterpret_cast<PRINTER_INFO_2A*>(list.data())->pPrinterName
                      : level == 4 ? reinterpret_cast<PRINTER_INFO_4A*>(list.data())->pPrinterName
                                   : reinterpret_cast<PRINTER_INFO_5A*>(list.data())->pPrinterName;
         EXPECT_STREQ(name, "Default Printer") << level;
+        if (level == 5) {
+            EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_5A*>(list.data())[2].pPortName, "LPT2:");
+        }
     }
     EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
