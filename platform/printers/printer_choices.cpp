@@ -57,6 +57,7 @@ std::vector<PrinterChoice> printer_choices() {
         std::string port = local_port(choice.port);
         if (!port.empty()) choice.remote = connection_of(port);
         choice.shown = choice.name + " on " + choice.port;
+        if (!choice.remote.empty()) choice.shown += " " + choice.remote;
     }
     for (const char* port : ports) {
         std::string remote = connection_of(port);

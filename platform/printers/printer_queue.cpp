@@ -93,6 +93,11 @@ std::string remote_failure(const PrinterChoice& printer, DWORD code) {
 
 QueueRead read_queue(const PrinterChoice& printer) {
     QueueRead out;
+    // A printer on a port shows the port's remote queue, and nothing while it has none.
+    if (std::string port = local_port(printer.port); !port.empty()) {
+        out.failure = connection_failure(port);
+        if (!out.failure.empty()) return out;
+    }
     PrinterHandle handle = open_printer(printer, out.failure);
     if (!handle) return out;
     std::vector<BYTE> buffer;

@@ -63,7 +63,7 @@ class PrintersWalk : public kvt::testing::WalkTest {
         keep = std::make_unique<kvt::testing::ScreenOnFailure>(
             *x, std::string(PRINTERS_TEST_OUTPUT_DIR) + "/printers_walk_" +
                     (with_window_manager() ? "wm" : "bare") + ".ppm");
-        window = reach("Printers - LPT2: \\\\localhost\\raw");
+        window = reach("Printers - LPT2 Printer on LPT2: \\\\localhost\\raw");
         ASSERT_NE(window, 0u) << "the printer window did not open";
     }
 
