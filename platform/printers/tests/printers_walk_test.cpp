@@ -102,6 +102,14 @@ TEST_P(PrintersWalk, ShowsTheHostsQueueAndDeleteRemovesTheSelectedDocument) {
         << "the window did not ask the host for the queue: " << peer->received();
     EXPECT_TRUE(eventually([&] { return list_shows_selection(); }))
         << "the list shows no document selected";
+    // One window with its frame, caption and menu bar, everything in it painted.
+    kvt::testing::Screenshot shot;
+    eventually([&] {
+        shot = kvt::testing::capture(*x, x->area(window));
+        return kvt::testing::faults_of_look(shot, true).empty();
+    });
+    for (const std::string& fault : kvt::testing::faults_of_look(shot, true))
+        ADD_FAILURE() << fault;
 
     // The host's queue after the removal no longer holds the active document.
     peer->set_status_reply("raw is ready and printing\n"
