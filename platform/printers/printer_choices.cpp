@@ -41,6 +41,13 @@ std::string connection_of(const std::string& port) {
     return remote;
 }
 
+// The list's line: the printer and its port, and the queue a connected port reaches.
+std::string shown_line(const PrinterChoice& choice) {
+    std::string shown =
+        choice.name == local_port(choice.port) ? choice.port : choice.name + " on " + choice.port;
+    return choice.remote.empty() ? shown : shown + " " + choice.remote;
+}
+
 } // namespace
 
 std::string local_port(const std::string& port) {
@@ -51,13 +58,22 @@ std::string local_port(const std::string& port) {
     return {};
 }
 
+bool update_connection(PrinterChoice& choice) {
+    std::string port = local_port(choice.port);
+    if (port.empty()) return false;
+    std::string remote = connection_of(port);
+    if (remote == choice.remote) return false;
+    choice.remote = remote;
+    choice.shown = shown_line(choice);
+    return true;
+}
+
 std::vector<PrinterChoice> printer_choices() {
     std::vector<PrinterChoice> out = spooler_printers();
     for (PrinterChoice& choice : out) {
         std::string port = local_port(choice.port);
         if (!port.empty()) choice.remote = connection_of(port);
-        choice.shown = choice.name + " on " + choice.port;
-        if (!choice.remote.empty()) choice.shown += " " + choice.remote;
+        choice.shown = shown_line(choice);
     }
     for (const char* port : ports) {
         std::string remote = connection_of(port);
@@ -70,7 +86,7 @@ std::vector<PrinterChoice> printer_choices() {
         choice.name = port;
         choice.port = std::string(port) + ":";
         choice.remote = remote;
-        choice.shown = choice.port + " " + remote;
+        choice.shown = shown_line(choice);
         out.push_back(std::move(choice));
     }
     return out;

@@ -16,6 +16,10 @@ struct PrinterChoice {
 
 std::vector<PrinterChoice> printer_choices();
 
+// Reads a port's connection again (another program may have connected or disconnected it
+// since); true when the queue it reaches changed.
+bool update_connection(PrinterChoice& choice);
+
 // The choice a command-line name stands for: a printer's name or its port ("LPT2",
 // "lpt2:"), without regard to case; -1 for none.
 int find_choice(const std::vector<PrinterChoice>& choices, const std::string& wanted);

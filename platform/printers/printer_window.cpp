@@ -122,6 +122,13 @@ std::string queue_summary(const PrinterChoice& printer, size_t count) {
     return std::to_string(count) + (count == 1 ? " document" : " documents") + " on " + where + ".";
 }
 
+// The caption names the printer shown.
+void show_title() {
+    const PrinterChoice* printer = chosen();
+    std::string title = printer ? std::string(caption) + " - " + printer->shown : caption;
+    SetWindowTextA(state().window, title.c_str());
+}
+
 // A refresh the user asked for says a failure in a box too; a timed one in the status line.
 void refresh(bool asked_for = false) {
     WindowState& s = state();
@@ -134,6 +141,16 @@ void refresh(bool asked_for = false) {
                                      : "Choose a printer.");
         set_timed(false);
         return;
+    }
+    // A port connected or disconnected meanwhile shows where it leads now.
+    LRESULT index = SendMessageA(item(IDC_PRINTER), CB_GETCURSEL, 0, 0);
+    if (update_connection(s.choices[size_t(index)])) {
+        HWND combo = item(IDC_PRINTER);
+        SendMessageA(combo, CB_DELETESTRING, WPARAM(index), 0);
+        SendMessageA(combo, CB_INSERTSTRING, WPARAM(index),
+                     reinterpret_cast<LPARAM>(s.choices[size_t(index)].shown.c_str()));
+        SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+        show_title();
     }
     PrinterChoice asked = *printer;
     s.busy = true;
@@ -177,13 +194,6 @@ void fill_printers() {
     for (const PrinterChoice& choice : s.choices)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.shown.c_str()));
     SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-}
-
-// The caption names the printer shown.
-void show_title() {
-    const PrinterChoice* printer = chosen();
-    std::string title = printer ? std::string(caption) + " - " + printer->shown : caption;
-    SetWindowTextA(state().window, title.c_str());
 }
 
 void cancel_document() {

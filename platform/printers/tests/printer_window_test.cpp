@@ -171,4 +171,21 @@ TEST_F(PrinterWindow, TheHostsRefusalOfARemovalIsShownInItsWords) {
                                         "LPR Driver: raw: bob is not the owner of job 8\n"}));
 }
 
+// A port another program disconnects is seen at the next refresh: no documents, the title
+// without the queue, the reason in the provider's words.
+TEST_F(PrinterWindow, APortDisconnectedElsewhereIsSeenAtTheNextRefresh) {
+    lpr_testing::ScriptedPeer peer;
+    peer.set_status_reply(listing);
+    answer_boxes("Printers");
+    ASSERT_NO_FATAL_FAILURE(open("LPT2"));
+    ASSERT_TRUE(pump_until([&] { return lines().size() == 2; })) << status();
+    WritePrivateProfileStringA("KVTNetwork", "LPT2:", nullptr, "C:\\WINDOWS\\KVTPRO.INI");
+    PostMessageA(window, WM_COMMAND, IDM_REFRESH, 0);
+    ASSERT_TRUE(pump_until([&] { return lines().empty(); })) << status();
+    EXPECT_EQ(status(), "LPT2: is not connected (Device not connected).");
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_STREQ(title, "Printers - LPT2 Printer on LPT2:");
+}
+
 } // namespace
