@@ -79,7 +79,7 @@ set(KVT_WINDOW_MANAGER_TEST_STEMS x11_desktop_test x11_minimized_test user_path_
     wizard_user_path_test panel_user_path_test tftp_window_test finger_client_user_path_test
     finger_daemon_user_path_test talk_user_path_test ping_user_path_test
     remote_shell_user_path_test tftp_transfer_walk_test launcher_user_path_test
-    relauncher_user_path_test)
+    relauncher_user_path_test printers_walk_test disconnect_walk_test)
 
 # kvt_tests(NAME <prefix> SOURCES <a_test.cpp> ... [LINKS ...])
 # One test executable per source; each test case runs in a process of its own with a

@@ -1,12 +1,14 @@
 // Connecting a printer port from the suite's own dialogs, on a root whose registry names no
 // network provider (as a user's has): Print Setup's Network... opens the router's connection
 // dialog, its Browse the LPR provider's list of known hosts and queues, and Connect stores the
-// connection the print provider then opens the port by. No traffic: the queue is known.
+// connection the print provider then opens the port by; the same dialog lists the connections
+// and Disconnect cancels one. No traffic: the queue is known.
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 #include "kvtut32.h"
 #include "win/commdlg.h"
 #include "win/dlgs.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/mpr.h"
 #include "win/spool.h"
@@ -21,7 +23,8 @@ namespace {
 
 using kvt::testing::DialogAnswer;
 
-constexpr int id_device = 1101, id_path = 1102, id_browse = 1103;
+constexpr int id_device = 1101, id_path = 1102, id_browse = 1103, id_connections = 1104,
+              id_disconnect = 1105;
 
 std::string ini_value(const char* section, const char* key) {
     char value[256] = {};
@@ -170,6 +173,68 @@ TEST_F(ConnectionDialog, AnEmptyPathIsRefusedAndCancelConnectsNothing) {
         if (shown.message_box) boxes.push_back(shown.message);
     EXPECT_EQ(boxes, std::vector<std::string>{told});
     EXPECT_EQ(ini_value("KVTNetwork", "LPT1:"), "(none)");
+}
+
+// The current connections are listed, the first selected; Disconnect cancels the chosen one
+// (the provider deletes its key), the list follows, and the port's printer then refuses the
+// next document as not connected. A connection gone meanwhile is told in the provider's words.
+TEST_F(ConnectionDialog, DisconnectCancelsTheChosenConnection) {
+    WriteProfileStringKVT("KVTNetwork", "LPT1:", "\\\\lab\\plotter");
+    WriteProfileStringKVT("KVTNetwork", "LPT3:", "\\\\printhost\\ps");
+    std::vector<std::string> listed, after, after_refusal;
+    LRESULT first_selected = LB_ERR;
+    BOOL disconnect_enabled = TRUE;
+    const std::string refusal = "LPT1 was not disconnected: Device not connected.";
+    kvt::testing::answer_dialog("Connect Network Printer", [&](DialogAnswer& a) {
+        if (a.shown().message_box) {
+            a.press(IDOK);
+            return;
+        }
+        HWND list = GetDlgItem(a.hwnd(), id_connections);
+        HWND disconnect = GetDlgItem(a.hwnd(), id_disconnect);
+        listed = list_items(list);
+        first_selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        SendMessageA(list, LB_SETCURSEL, 1, 0); // LPT3
+        SendMessageA(disconnect, BM_CLICK, 0, 0);
+        after = list_items(list);
+        // Another program cancels LPT1 while the list still shows it.
+        WriteProfileStringKVT("KVTNetwork", "LPT1:", nullptr);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        SendMessageA(disconnect, BM_CLICK, 0, 0);
+        after_refusal = list_items(list);
+        disconnect_enabled = IsWindowEnabled(disconnect);
+        a.press(IDCANCEL);
+    });
+    EXPECT_EQ(WNetConnectionDialog(nullptr, RESOURCETYPE_PRINT), 0xFFFFFFFFu);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"LPT1:\t\\\\lab\\plotter", "LPT3:\t\\\\printhost\\ps"}));
+    EXPECT_EQ(first_selected, 0);
+    EXPECT_EQ(after, (std::vector<std::string>{"LPT1:\t\\\\lab\\plotter"}));
+    EXPECT_EQ(after_refusal, std::vector<std::string>{});
+    EXPECT_FALSE(disconnect_enabled) << "Disconnect stays usable with nothing to cancel";
+    std::vector<std::string> boxes;
+    for (const auto& shown : kvt::testing::shown_dialogs()) {
+        EXPECT_FALSE(shown.timed_out) << shown.caption;
+        if (shown.message_box) boxes.push_back(shown.message);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{refusal});
+    EXPECT_EQ(ini_value("KVTNetwork", "LPT3:"), "(none)");
+    EXPECT_EQ(ini_value("KVTNetwork", "Hosts"), "printhost lab") << "the known hosts stay";
+
+    // The port's printer now refuses a document as not connected.
+    kvt::testing::clear_dialog_answers();
+    kvt::testing::answer_with_button("Print Spooler", IDOK);
+    HDC dc = CreateDCA("winspool", "LPT3 Printer", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{sizeof doc, "after the disconnect", nullptr, nullptr, 0};
+    EXPECT_LE(StartDocA(dc, &doc), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_CONNECTED));
+    DeleteDC(dc);
+    std::vector<std::string> spooler;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box && shown.caption == "Print Spooler") spooler.push_back(shown.message);
+    ASSERT_EQ(spooler.size(), 1u);
+    EXPECT_NE(spooler[0].find("LPT3: is not connected"), std::string::npos) << spooler[0];
 }
 
 } // namespace

@@ -25,7 +25,9 @@ void answer(int s, char byte) {
 } // namespace
 
 ScriptedPeer::ScriptedPeer(PeerFault fault, int port) : fault_(fault), port_(port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by the programs a test starts: a listener kept open in a child would still
+    // take connections after the peer has gone.
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
@@ -55,7 +57,7 @@ void ScriptedPeer::serve() {
     while (!stopping_) {
         pollfd p{listener_, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
-        int s = accept(listener_, nullptr, nullptr);
+        int s = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0) continue;
         ++connections_;
         serve_connection(s);
@@ -78,11 +80,11 @@ void ScriptedPeer::serve_connection(int s) {
         }
         return false;
     };
-    auto reply = [&] {
+    auto reply = [&](bool removal = false) {
         std::string text;
         {
             std::lock_guard lock(mutex_);
-            text = status_reply_;
+            text = removal && removal_reply_ ? *removal_reply_ : status_reply_;
         }
         (void)send(s, text.data(), text.size(), MSG_NOSIGNAL);
     };
@@ -109,7 +111,7 @@ void ScriptedPeer::serve_connection(int s) {
     }
     if (line[0] != '\x02') {
         // A status or removal request: the scripted reply, then the end of the connection.
-        reply();
+        reply(line[0] == '\x05');
         return;
     }
     if (fault_ == PeerFault::refuse_queue) {

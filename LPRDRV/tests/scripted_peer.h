@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,11 @@ class ScriptedPeer {
         std::lock_guard lock(mutex_);
         status_reply_ = std::move(reply);
     }
+    // The reply to a removal request (LPD command 5) alone, instead of the status reply.
+    void set_removal_reply(std::string reply) {
+        std::lock_guard lock(mutex_);
+        removal_reply_ = std::move(reply);
+    }
     int connections() const { return connections_; }
 
   private:
@@ -50,6 +56,7 @@ class ScriptedPeer {
     std::mutex mutex_;
     std::string received_;
     std::string status_reply_;
+    std::optional<std::string> removal_reply_;
     std::function<void()> on_stall_;
     std::thread thread_;
 };

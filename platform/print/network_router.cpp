@@ -166,6 +166,15 @@ std::vector<const NetworkProvider*> providers() {
     return out;
 }
 
+// A provider's text for one of its codes; empty when it has none.
+std::string provider_text(const NetworkProvider* provider, DWORD code) {
+    if (!provider->get_error_text) return {};
+    char text[256] = {};
+    DWORD size = sizeof(text);
+    if (provider->get_error_text(code, text, &size) != WN_SUCCESS) return {};
+    return std::string(text, strnlen(text, sizeof(text)));
+}
+
 // The router's result: the code becomes the thread's last error, and a provider's failure is
 // remembered with the provider's name and text for WNetGetLastError.
 DWORD finish(DWORD code, const NetworkProvider* provider = nullptr) {
@@ -174,11 +183,13 @@ DWORD finish(DWORD code, const NetworkProvider* provider = nullptr) {
         error.code = code;
         error.provider = provider->name;
         error.text.clear();
-        if (provider->get_error_text) {
-            char text[256] = {};
-            DWORD size = sizeof(text);
-            if (provider->get_error_text(code, text, &size) == WN_SUCCESS)
-                error.text.assign(text, strnlen(text, sizeof(text)));
+        error.text = provider_text(provider, code);
+        // Without a text for the code it returned, the provider's words are those of the error
+        // it remembers: its own code, before it was mapped to a system one.
+        if (error.text.empty() && provider->get_error) {
+            DWORD remembered = 0;
+            if (provider->get_error(&remembered) == WN_SUCCESS && remembered && remembered != code)
+                error.text = provider_text(provider, remembered);
         }
     }
     SetLastError(code);

@@ -64,6 +64,12 @@ TEST_F(NetworkRouterTest, ConnectsLooksUpAndCancels) {
     EXPECT_EQ(code, DWORD(ERROR_ALREADY_ASSIGNED));
     EXPECT_STREQ(text, "Already connected");
     EXPECT_STREQ(provider, "Test Network");
+    // A code the provider has no text for is said in the words of the failure it remembers.
+    EXPECT_EQ(WNetAddConnectionA("\\\\testhost\\gone", nullptr, "LPT3"), DWORD(ERROR_BAD_NET_NAME));
+    EXPECT_EQ(WNetGetLastErrorA(&code, text, sizeof(text), provider, sizeof(provider)),
+              DWORD(WN_SUCCESS));
+    EXPECT_EQ(code, DWORD(ERROR_BAD_NET_NAME));
+    EXPECT_STREQ(text, "Unable to connect to host : testhost");
 
     EXPECT_EQ(WNetCancelConnectionA("LPT2", FALSE), DWORD(WN_SUCCESS));
     size = sizeof(remote);

@@ -1,6 +1,7 @@
 // A network provider for the router tests: it connects local names to remote names under
-// "\\testhost\", asks the router's authentication dialog for "\\testhost\secure", keeps its
-// connections in memory and enumerates them.
+// "\\testhost\" (not "\\testhost\gone", whose host it remembers as unreachable), asks the
+// router's authentication dialog for "\\testhost\secure", keeps its connections in memory and
+// enumerates them.
 #include "win/kernel.h"
 #include "win/mpr.h"
 #include "win/user.h"
@@ -21,6 +22,10 @@ std::map<uintptr_t, size_t>& cursors() {
     return m;
 }
 
+// The provider's own code of its last failure, which WNetGetError reports.
+constexpr DWORD host_unreachable = 770;
+DWORD remembered = 0;
+
 std::string upper(const char* s) {
     std::string out = s ? s : "";
     for (char& c : out) c = char(toupper(static_cast<unsigned char>(c)));
@@ -39,6 +44,10 @@ KVT_API DWORD WINAPI NPAddConnection(HWND owner, LPNETRESOURCEA resource, LPSTR 
                                      DWORD, LPSTR, LPDWORD, LPDWORD) {
     std::string remote = resource->lpRemoteName;
     if (remote.rfind("\\\\testhost\\", 0) != 0) return ERROR_BAD_NET_NAME;
+    if (remote == "\\\\testhost\\gone") {
+        remembered = host_unreachable;
+        return ERROR_BAD_NET_NAME;
+    }
     std::string local = upper(resource->lpLocalName);
     if (connections().count(local)) return ERROR_ALREADY_ASSIGNED;
     if (remote == "\\\\testhost\\secure" && (!password || !*password)) {
@@ -76,8 +85,15 @@ KVT_API DWORD WINAPI NPGetConnection(LPSTR local, LPSTR remote, LPDWORD size) {
     return WN_SUCCESS;
 }
 
+KVT_API DWORD WINAPI NPGetError(LPDWORD code) {
+    *code = remembered;
+    return WN_SUCCESS;
+}
+
 KVT_API DWORD WINAPI NPGetErrorText(DWORD code, LPSTR buffer, LPDWORD size) {
-    const char* text = code == ERROR_ALREADY_ASSIGNED ? "Already connected" : "";
+    const char* text = code == ERROR_ALREADY_ASSIGNED ? "Already connected"
+                       : code == host_unreachable     ? "Unable to connect to host : testhost"
+                                                      : "";
     lstrcpynA(buffer, text, int(*size));
     return WN_SUCCESS;
 }
