@@ -823,6 +823,24 @@ TEST_P(FmUserPath, AViewerOfThisMachineOpensTheFileAndOneThatEndsAtOnceSaysSo) {
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
 }
 
+// View of a file no viewer is associated with (README has no extension) on a fresh root opens
+// the suite's own text viewer on the downloaded text.
+TEST_P(FmUserPath, AFileWithoutAViewerOpensInTheTextViewer) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/README", "Read me first\nand then the rest\n");
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_notepad"));
+    kvt::testing::XInput& x = display.input();
+    ASSERT_NO_FATAL_FAILURE(select_entry(1, 1));
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("w", true); // View
+    EXPECT_TRUE(window_shows("zfv", {"Read me first", "and then the rest"}, RGB(255, 255, 255),
+                             ANSI_FIXED_FONT))
+        << "the text viewer did not show the file";
+    EXPECT_TRUE(x.has_window("Notepad", kvt::testing::TitleMatch::contains));
+    EXPECT_FALSE(x.has_window(FILEMGR_CAPTION, kvt::testing::TitleMatch::exact))
+        << "a message came instead";
+}
+
 // Search takes the keyboard as every dialog does: Ctrl+S, the pattern added and the search
 // started by its keys; in Search Results Down picks the hit and Enter (Go To) moves the pane to its
 // folder; a second search's results go with Escape.
