@@ -235,6 +235,35 @@ TEST_F(FmLocal, EnterOpensADirectoryAndBackspaceGoesBackUp) {
     expect_interface_enabled(display_);
 }
 
+// The program's own cursors: the path arrow over the path bar's text (the arrow beyond it), and
+// the drag cursors, each with its hot spot where it points.
+TEST_F(FmLocal, ThePathBarAndTheDragsHaveTheProgramsCursors) {
+    start_on_tree();
+    const struct {
+        const char* name;
+        DWORD x_hot, y_hot;
+    } cursors[] = {{"PathArrow", 0, 0}, {"DragFile", 0, 0}, {"DragMulti", 0, 0}, {"DragNot", 15, 15}};
+    for (const auto& c : cursors) {
+        HCURSOR cursor = LoadCursorA(Program().hResources, c.name);
+        ASSERT_NE(cursor, nullptr) << c.name;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(cursor, &info)) << c.name;
+        EXPECT_FALSE(info.fIcon) << c.name;
+        EXPECT_EQ(info.xHotspot, c.x_hot) << c.name;
+        EXPECT_EQ(info.yHotspot, c.y_hot) << c.name;
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+    }
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(Program().hPathArrowCursor, arrow);
+    SendMessageA(path_, WM_MOUSEMOVE, 0, MAKELPARAM(3, 5));
+    EXPECT_EQ(GetCursor(), Program().hPathArrowCursor);
+    RECT bar{};
+    GetClientRect(path_, &bar);
+    SendMessageA(path_, WM_MOUSEMOVE, 0, MAKELPARAM(bar.right - 2, 5));
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
 TEST_F(FmLocal, BusyStatesNestAndTheOuterOneComesBack) {
     start_on_tree();
     SetBusyState(BUSY_OPERATION);

@@ -162,8 +162,9 @@ TEST_F(FmOperationDialogs, TheFramesShowWholeLabelsAndSearchStartsWithTheSelecti
         });
         command(frame.command);
         for (const auto& label : clipped) ADD_FAILURE() << "clipped: " << label;
-        // The display's selected entry is in the list: the command can run on it.
-        EXPECT_TRUE(command_enabled);
+        // The display's selected entry is in the list: the command can run on it. A search
+        // waits for a pattern to be added.
+        EXPECT_EQ(command_enabled, frame.command != IDM_SEARCH);
     }
 }
 

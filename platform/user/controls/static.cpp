@@ -13,6 +13,10 @@ class Static {
         // Frames and etched lines draw only their lines; the parent's colours show inside.
         if (is_outline(DWORD(cs.style) & SS_TYPEMASK))
             SetWindowLongA(hwnd, GWL_EXSTYLE, LONG(DWORD(cs.dwExStyle) | WS_EX_TRANSPARENT));
+        // An icon static's text names the icon in the creating module's resources.
+        if ((DWORD(cs.style) & SS_TYPEMASK) == SS_ICON && cs.lpszName &&
+            (IS_INTRESOURCE(cs.lpszName) || cs.lpszName[0]))
+            image_ = LoadIconA(cs.hInstance, cs.lpszName);
     }
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -155,7 +159,11 @@ void Static::paint() {
     }
     HBRUSH brush = control_colors(hwnd_, dc, WM_CTLCOLORSTATIC);
     FillRect(dc, &r, brush);
-    if (type() == SS_ICON || type() == SS_BITMAP) return; // images are drawn by their owner
+    if (type() == SS_ICON) {
+        if (image_) DrawIcon(dc, 0, 0, static_cast<HICON>(image_));
+        return;
+    }
+    if (type() == SS_BITMAP) return; // bitmaps are drawn by their owner
     char text[4096];
     int n = GetWindowTextA(hwnd_, text, sizeof text);
     UINT format = DT_EXPANDTABS;

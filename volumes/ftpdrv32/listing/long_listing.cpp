@@ -5,12 +5,16 @@
 
 #include "commands/name_probe.h"
 #include "control/code_sets.h"
+#include "control/driver_state.h"
 #include "data/data_connection.h"
 #include "listing/line_splitter.h"
 #include "listing/listing_line.h"
+#include "protocol/protocol_ids.h"
 #include "session/session.h"
 
 #include "volsw32.h"
+#include "win/resource.h"
+#include "win/user.h"
 
 #include <cstring>
 #include <memory>
@@ -127,6 +131,13 @@ std::optional<std::string_view> next_line(ListingState& state) {
     const auto line = state.lines.last_line();
     if (line) ++state.context.line_count;
     return line;
+}
+
+void tell_listing_cut_short(const FtpConnection& connection) {
+    char text[128] = {};
+    LoadStringA(reinterpret_cast<HINSTANCE>(driver_state().resources), IDS_LISTING_CUT_SHORT, text,
+                sizeof text);
+    MessageBoxA(connection.owner, text, "Zelkor FTP", MB_OK | MB_ICONEXCLAMATION);
 }
 
 HGLOBAL text_block(std::string_view text) {
@@ -389,7 +400,8 @@ int file_info(HGLOBAL hList, FS_RECORD* fs, FS_LINE_CALLBACK callback) {
         state.connection = connection;
         if (const int started = start_list(state, name); started < 0) return started;
         std::string listing;
-        receive_whole(state, listing); // a listing too long is given as far as it was read
+        // A listing too long is given as far as it was read, and the user told so.
+        if (!receive_whole(state, listing)) tell_listing_cut_short(*connection);
         std::size_t start = 0;
         while (start < listing.size()) {
             std::size_t end = listing.find_first_of("\r\n", start);

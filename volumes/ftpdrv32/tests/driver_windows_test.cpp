@@ -11,6 +11,7 @@
 #include "testing/testing.h"
 #include "testing/user_input.h"
 #include "volsw32.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -49,6 +50,13 @@ FtpConnection& connection_of(HGLOBAL fs) {
     auto& connection = *static_cast<FtpConnection*>(record->lpDriverState);
     GlobalUnlock(fs);
     return connection;
+}
+
+// The first child window that `matches`; nullptr when none.
+template <typename Match> HWND child_where(HWND parent, Match matches) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (matches(child)) return child;
+    return nullptr;
 }
 
 HWND window_of(HGLOBAL fs) {
@@ -106,6 +114,25 @@ TEST(FtpProtocolWindow, LogsBothWaysWithoutThePassword) {
     char caption[200] = {};
     GetWindowTextA(window, caption, sizeof caption);
     EXPECT_STREQ(caption, "FTP Connection To: 127.0.0.1");
+    char class_name[64] = {};
+    GetClassNameA(window, class_name, sizeof class_name);
+    EXPECT_STREQ(class_name, "FTP_ProtocolWindow");
+    // The command line's label is shown whole on its one line.
+    HWND label = child_where(window, [](HWND child) {
+        char text[64] = {};
+        GetWindowTextA(child, text, sizeof text);
+        return std::strcmp(text, "C&ommand To Send:") == 0;
+    });
+    ASSERT_NE(label, nullptr);
+    RECT room{};
+    GetClientRect(label, &room);
+    RECT needed = room;
+    HDC dc = GetDC(label);
+    HGDIOBJ old_font = SelectObject(dc, HGDIOBJ(SendMessageA(label, WM_GETFONT, 0, 0)));
+    DrawTextA(dc, "C&ommand To Send:", -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old_font);
+    ReleaseDC(label, dc);
+    EXPECT_LE(needed.bottom, room.bottom) << "the label wraps out of sight";
 
     EXPECT_EQ(chdir(fs, "a"), 2);
     CheckDlgButton(window, IDC_PROTOCOL_REPLIES, BST_UNCHECKED);
@@ -174,7 +201,12 @@ TEST(FtpStatusDialog, ShowsHostSystemGreetingAndDirectory) {
     ASSERT_NE(fs, nullptr);
     std::string host, system, directory;
     std::vector<std::string> greeting;
+    HICON icon = nullptr;
     kvt::testing::answer_dialog("FTP_STATUS_DLG", [&](kvt::testing::DialogAnswer& dialog) {
+        if (HWND image = child_where(dialog.hwnd(), [](HWND child) {
+                return (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+            }))
+            icon = HICON(SendMessageA(image, STM_GETICON, 0, 0));
         host = dialog.text(IDC_STATUS_HOST);
         system = dialog.text(IDC_STATUS_SYSTEM);
         directory = dialog.text(IDC_STATUS_DIRECTORY);
@@ -188,6 +220,7 @@ TEST(FtpStatusDialog, ShowsHostSystemGreetingAndDirectory) {
         dialog.press(IDOK);
     });
     EXPECT_EQ(FSStatus(fs), 1);
+    EXPECT_NE(icon, nullptr) << "the dialog shows no STA_FTP icon";
     EXPECT_EQ(host, "127.0.0.1");
     EXPECT_EQ(system, "Other");
     EXPECT_EQ(directory, "/home/user");

@@ -333,8 +333,12 @@ TEST_F(FtpVsftpdCopy, FileTypeQuestion) {
     int answer = IDC_FILETYPE_TRANSFER;
     bool same_type = false;
     int asked = 0;
+    std::string window_class;
     kvt::testing::answer_dialog("FTP_FILETYPE_DLG", [&](kvt::testing::DialogAnswer& dialog) {
         ++asked;
+        char class_name[64] = {};
+        GetClassNameA(dialog.hwnd(), class_name, sizeof class_name);
+        window_class = class_name;
         name = dialog.text(IDC_FILETYPE_NAME);
         system = dialog.text(IDC_STATUS_SYSTEM);
         dialog.press(IDC_OPTION_BINARY);
@@ -346,6 +350,7 @@ TEST_F(FtpVsftpdCopy, FileTypeQuestion) {
         return CopyOneFile(ftp_, local_, file, file, 0, LPARAM(0), go_on);
     };
     EXPECT_EQ(copy("plain"), 0);
+    EXPECT_EQ(window_class, "FTP_FileTypeDialog");
     EXPECT_EQ(name, "plain");
     EXPECT_EQ(system, "UNIX");
     EXPECT_EQ(kvt::testing::read_file(on_c("work/plain").string()), "no line end at all");

@@ -285,5 +285,37 @@ TEST_F(FtpHostileServer, AnUnknownSystemIsAskedFor) {
     }
 }
 
+// Get Info on a directory whose listing runs past what the driver keeps: the lines up to there
+// are given, and a box says the listing is not complete.
+TEST_F(FtpHostileServer, AnInfoListingTooLongIsGivenAsFarAsReadAndTold) {
+    const std::string line = "-rw-r--r--   1 owner    group     4096 Mar  3 12:00 entry.txt\r\n";
+    HostileSetup setup;
+    while (setup.listing.size() <= 65u * 1024 * 1024) setup.listing += line;
+    ASSERT_EQ(start(setup), 0);
+    kvt::testing::clear_dialog_answers();
+    kvt::testing::answer_with_button("Zelkor FTP", IDOK);
+    struct Lines {
+        static int WINAPI callback(LPCSTR, int, LONG_PTR user) {
+            ++*reinterpret_cast<std::size_t*>(user);
+            return 0;
+        }
+    };
+    std::size_t lines = 0;
+    auto* record = static_cast<FS_RECORD*>(GlobalLock(ftp_));
+    record->lAppWord2 = reinterpret_cast<LONG_PTR>(&lines);
+    HGLOBAL names = nullptr;
+    AddNameToList(&names, "big", FSNAME_DIRECTORY);
+    EXPECT_EQ(GetFileInfo(names, record, Lines::callback), 0);
+    DeleteNameList(names);
+    GlobalUnlock(ftp_);
+    EXPECT_GT(lines, 64u * 1024 * 1024 / line.size() - 2);
+    EXPECT_LT(lines, setup.listing.size() / line.size());
+    const auto shown = kvt::testing::shown_dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Zelkor FTP");
+    EXPECT_EQ(shown[0].message, "Not enough memory for a complete listing.");
+    EXPECT_TRUE(shown[0].answered);
+}
+
 } // namespace
 } // namespace ftpdrv

@@ -4,7 +4,7 @@
 // run with unless they set their own.
 #pragma once
 
-#include "win/types.h"
+#include "win/user.h"
 
 #include <functional>
 
@@ -22,6 +22,11 @@ struct OperationHost {
     std::function<void(int state)> set_busy_state; // 1 idle, 2 busy, 3 running
     std::function<int()> busy_state;               // the same, 0 when no shell is bound
     std::function<void(HWND window)> set_progress_window; // nullptr: none
+    // Opens a modeless window owned by the main window as the one the message loop hands dialog
+    // keys to; nullptr, and nothing opened, while another such window exists.
+    std::function<HWND(const char* template_name, DLGPROC procedure)> open_modeless;
+    // Makes an open modeless window the one dialog keys go to again (on its activation).
+    std::function<void(HWND window)> route_dialog_keys;
     // Frees the display's entries and reads it again; 0 or a negative error.
     std::function<int(DisplaySide side, RefreshMode mode)> refresh_display;
     // Moves the active display to a directory (showing its own messages); 0 or negative.

@@ -79,6 +79,12 @@ INT_PTR CALLBACK SearchResultsDP(HWND window, UINT message, WPARAM wparam, LPARA
         EnableWindow(GetDlgItem(window, IDC_OP_HELP), FALSE);
         EnableWindow(GetDlgItem(window, IDOK), FALSE);
         return TRUE;
+    case WM_ACTIVATE:
+        // Another modeless window (the protocol window) may have taken the keys meanwhile.
+        if (LOWORD(wparam) != WA_INACTIVE)
+            if (auto& host = operation_host(); host.route_dialog_keys)
+                host.route_dialog_keys(window);
+        break;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDC_SEARCH_HITS:
@@ -168,8 +174,12 @@ int run_search(HGLOBAL fs, const char* start, HGLOBAL patterns) {
         g_search.os_type = record->bOSType;
         GlobalUnlock(fs);
     }
-    HWND window = create_progress_dialog("SEARCHRESULTS", SearchResultsDP);
-    if (!window) return FSERR_NOMEM;
+    // The results take the keyboard as the program's modeless window; while another one is
+    // open nothing runs.
+    auto& host = operation_host();
+    HWND window = host.open_modeless ? host.open_modeless("SEARCHRESULTS", SearchResultsDP)
+                                     : create_progress_dialog("SEARCHRESULTS", SearchResultsDP);
+    if (!window) return host.open_modeless ? -1 : FSERR_NOMEM;
     g_search.window = window;
     auto* list = static_cast<LPNAME_LIST>(GlobalLock(patterns));
     g_search.running = true;

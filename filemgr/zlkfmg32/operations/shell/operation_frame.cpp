@@ -337,10 +337,11 @@ void init_frame(HWND dialog, FrameState& state) {
         SetDlgItemTextA(dialog, IDC_COPY_DIRECTORY, other_path);
     }
     if (state.operation == Operation::Search) {
-        // The names taken from the display are patterns to search for as they stand: Search
-        // can run on them at once. Remove waits for an item to be chosen.
+        // The names taken from the display are patterns to search for as they stand. Search
+        // waits for a pattern to be added, Remove for an item to be chosen.
         SetDlgItemTextA(dialog, IDC_SEARCH_START, path);
         enable(dialog, IDC_FRAME_REMOVE, false);
+        enable(dialog, IDOK, false);
     }
 }
 

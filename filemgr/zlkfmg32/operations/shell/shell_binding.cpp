@@ -92,6 +92,10 @@ void bind_to_shell() {
     host.set_busy_state = [](int state) { SetBusyState(state); };
     host.busy_state = [] { return GetBusyState(); };
     host.set_progress_window = [](HWND window) { Program().hOperationWindow = window; };
+    host.open_modeless = [](const char* template_name, DLGPROC procedure) -> HWND {
+        return OpenModeless(template_name, procedure) == 0 ? Program().hRoutedModeless : nullptr;
+    };
+    host.route_dialog_keys = [](HWND window) { Program().hRoutedModeless = window; };
     host.refresh_display = refresh;
     host.change_display_directory = change_directory;
     host.select_entry = select_entry;

@@ -823,6 +823,78 @@ TEST_P(FmUserPath, AViewerOfThisMachineOpensTheFileAndOneThatEndsAtOnceSaysSo) {
     EXPECT_TRUE(x.wait_gone("View Files", 10s)) << "the View Files box stays";
 }
 
+// View of a file no viewer is associated with (README has no extension) on a fresh root opens
+// the suite's own text viewer on the downloaded text.
+TEST_P(FmUserPath, AFileWithoutAViewerOpensInTheTextViewer) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ftp_test::serve_file(ftp->root() + "/README", "Read me first\nand then the rest\n");
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_notepad"));
+    kvt::testing::XInput& x = display.input();
+    ASSERT_NO_FATAL_FAILURE(select_entry(1, 1));
+    x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+    x.key("w", true); // View
+    EXPECT_TRUE(window_shows("zfv", {"Read me first", "and then the rest"}, RGB(255, 255, 255),
+                             ANSI_FIXED_FONT))
+        << "the text viewer did not show the file";
+    EXPECT_TRUE(x.has_window("Notepad", kvt::testing::TitleMatch::contains));
+    EXPECT_FALSE(x.has_window(FILEMGR_CAPTION, kvt::testing::TitleMatch::exact))
+        << "a message came instead";
+}
+
+// Search takes the keyboard as every dialog does: Ctrl+S, the pattern added and the search
+// started by its keys; in Search Results Down picks the hit and Enter (Go To) moves the pane to its
+// folder; a second search's results go with Escape.
+TEST_P(FmUserPath, SearchResultsAreDrivenByTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    std::filesystem::create_directories(tree + "/sub");
+    std::ofstream(tree + "/sub/target.txt") << "found\n";
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_search"));
+    kvt::testing::XInput& x = display.input();
+    x.key("Escape");
+    ASSERT_TRUE(x.wait_gone("Open Remote File System", 10s)) << "the Open Remote dialog stays";
+    main = x.wait_for_window("Zelkor FTP - (C:)", 20s);
+    ASSERT_NE(main, 0u) << "the local pane did not open";
+    window = x.area(main);
+
+    auto search = [&](const std::string& pattern, const std::string& found) {
+        x.move_pointer(window.x + window.width / 2, window.y + window.height / 2);
+        ASSERT_TRUE(x.wait_for_focus(main, 10s));
+        ASSERT_TRUE(eventually([&] { return idle(); }));
+        x.key("s", false, true);
+        const unsigned long dialog = x.wait_for_window("Search for Files", 10s);
+        ASSERT_NE(dialog, 0u) << "Ctrl+S opened no search";
+        ASSERT_TRUE(x.wait_for_focus(dialog, 10s));
+        const ScreenRect area = x.area(dialog);
+        x.move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+        x.key_seen("e", area, true); // Select Additional Files
+        x.type(pattern, &area);
+        x.key_seen("a", area, true); // << Add To Selections
+        x.key("s", true);            // Search
+        const unsigned long results = x.wait_for_window("Search Results", 20s);
+        ASSERT_NE(results, 0u) << "no Search Results";
+        ASSERT_TRUE(window_shows("Search Results", {found},
+                                 RGB(192, 192, 192), DEFAULT_GUI_FONT));
+        ASSERT_TRUE(x.wait_for_focus(results, 10s)) << "Search Results did not take the keyboard";
+        const ScreenRect shown = x.area(results);
+        x.move_pointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    };
+
+    // The pane's selected folder is a pattern too.
+    ASSERT_NO_FATAL_FAILURE(search("target.txt", "Found 2 occurrences."));
+    const ScreenRect results_area = x.area(x.wait_for_window("Search Results", 1s));
+    x.key_seen("Down", results_area); // C:\tree\sub
+    x.key_seen("Down", results_area); // C:\tree\sub\target.txt
+    changes_directory(
+        0, [&] { x.key("Return"); }, "Go To by Enter", "\\tree\\sub");
+    EXPECT_TRUE(x.wait_gone("Search Results", 10s)) << "Go To left the results open";
+
+    // Now in sub, with target.txt selected by Go To.
+    ASSERT_NO_FATAL_FAILURE(search("missing.txt", "Found 1 occurrence."));
+    x.key("Escape");
+    EXPECT_TRUE(x.wait_gone("Search Results", 10s)) << "Escape left the results open";
+    EXPECT_TRUE(x.has_window("Zelkor FTP - (C:)"));
+}
+
 // A delete that vsftpd refuses (the anonymous root is not writable) is told in the server's
 // own words, not as a guess from its reply code.
 TEST_P(FmUserPath, ARefusedDeleteSaysWhatTheServerSaid) {
