@@ -1,5 +1,6 @@
-// Default viewer associations for a fresh root. Without them every View ends in "Could not
-// associate a viewer": the built-in default, notepad.exe, is no program of this machine.
+// Default viewer associations for a fresh root: common text files open in the desktop's own
+// opener where this machine has one; every other file, and these without one, in the suite's
+// plain text viewer, the built-in default notepad.exe.
 #include "viewer_associations.h"
 
 #include "win/kernel.h"

@@ -126,13 +126,18 @@ TEST_F(FmLocal, AssociationsOfTheUsersOwnAreLeftAsTheyAre) {
 }
 
 TEST_F(FmLocal, TheButtonsFollowTheSelectionAgainOnceAnOperationEnds) {
+    kvt::testing::write_root_file("c/WINDOWS/WIN.INI", "[Extensions]\nzzz=nosuchviewer.exe ^.zzz\n");
+    make_file("z.zzz");
     start_on_tree();
-    key(list_, VK_END); // README, the last entry
+    key(list_, VK_END); // z.zzz, the last entry
     ASSERT_TRUE(IsWindowEnabled(Program().hButtons[IDB_VIEW]));
     // A View that finds no viewer; the row stays selected, and so do the buttons for it.
-    kvt::testing::answer_with_button("Could not associate a viewer for README.", IDOK);
+    const std::string no_viewer = "Could not associate a viewer for z.zzz. Add one as a line "
+                                  "zzz=<program> ^.zzz in section [Extensions] of "
+                                  "C:\\WINDOWS\\WIN.INI.";
+    kvt::testing::answer_with_button(no_viewer, IDOK);
     command(IDB_VIEW);
-    EXPECT_TRUE(message_shown("Could not associate a viewer for README.")) << shown_summary();
+    EXPECT_TRUE(message_shown(no_viewer)) << shown_summary();
     for (int button : {IDB_VIEW, IDB_INFO, IDB_PRINT, IDB_RENAME, IDB_DELETE, IDB_CLOSE})
         EXPECT_TRUE(IsWindowEnabled(Program().hButtons[button])) << "button " << button;
 }

@@ -192,20 +192,25 @@ TEST_F(ViewRuns, EachFileDownloadedAndViewedDirectoriesReported) {
 
 TEST_F(ViewRuns, ALocalFileIsOpenedAndAMissingViewerSaysHowToAddOne) {
     write_file("v/PLAN.ZZZ", "no viewer for this");
-    write_file("v/README", "nor for this");
+    write_file("v/PLAN.YYY", "nor for this");
+    // The viewers the associations name are no programs here.
+    WriteProfileStringA("Extensions", "ZZZ", "nosuchviewer.exe ^.ZZZ");
+    WriteProfileStringA("Extensions", "YYY", "notaviewer.exe ^.YYY");
     HGLOBAL fs = open_local("\\V");
     EXPECT_EQ(viewing_text(fs), "Opening file for viewing.");
-    const std::string zzz = "Could not associate a viewer for PLAN.ZZZ. Add one as a line "
-                            "ZZZ=<program> ^.ZZZ in section [Extensions] of C:\\WINDOWS\\WIN.INI.";
-    const std::string readme = "Could not associate a viewer for README.";
+    const auto no_viewer = [](const std::string& name, const std::string& extension) {
+        return "Could not associate a viewer for " + name + ". Add one as a line " + extension +
+               "=<program> ^." + extension + " in section [Extensions] of C:\\WINDOWS\\WIN.INI.";
+    };
+    const std::string zzz = no_viewer("PLAN.ZZZ", "ZZZ"), yyy = no_viewer("PLAN.YYY", "YYY");
     kvt::testing::answer_with_button(zzz, IDOK);
-    kvt::testing::answer_with_button(readme, IDOK);
-    Names names{{"PLAN.ZZZ", 0}, {"README", 0}};
+    kvt::testing::answer_with_button(yyy, IDOK);
+    Names names{{"PLAN.ZZZ", 0}, {"PLAN.YYY", 0}};
     EXPECT_GE(run_view(fs, names.handle), 0);
     std::vector<std::string> told;
     for (const auto& d : kvt::testing::shown_dialogs())
         if (d.message_box) told.push_back(d.message);
-    EXPECT_EQ(told, (std::vector<std::string>{zzz, readme}));
+    EXPECT_EQ(told, (std::vector<std::string>{zzz, yyy}));
     remove_view_temporaries();
 }
 
