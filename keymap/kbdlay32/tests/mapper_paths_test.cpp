@@ -352,4 +352,21 @@ TEST_F(ShippedMapSaves, SaveWritesTheUsersCopyOfAShippedMap) {
     EXPECT_EQ(found.path, "C:\\USER\\US101.KQV");
 }
 
+// Yes to the question at close saves as Save does: into the user's directory, the shipped file
+// left as it was.
+TEST_F(ShippedMapSaves, YesAtCloseWritesTheUsersCopyOfAShippedMap) {
+    ASSERT_NE(open_keyboard(1), nullptr);
+    drag(key(key_a), key(key_b));
+    kvt::testing::answer_with_button("File US101.KQV has been modified. Save it before exit?",
+                                     IDYES);
+    SendMessageA(keyboard, WM_CLOSE, 0, 0);
+    kvt::testing::pump_messages();
+    EXPECT_FALSE(IsWindow(keyboard));
+    EXPECT_STREQ(record.key_file_path, "C:\\USER\\US101.KQV");
+    ASSERT_TRUE(std::filesystem::exists(user_dir() + "/US101.KQV"));
+    EXPECT_TRUE(kvt::testing::read_file(user_dir() + "/US101.KQV") != shipped);
+    EXPECT_TRUE(kvt::testing::read_file(maps_dir() + "/US101.KQV") == shipped)
+        << "the shipped map was rewritten";
+}
+
 } // namespace

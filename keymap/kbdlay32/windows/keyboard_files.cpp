@@ -136,7 +136,10 @@ void AskToSaveOnClose(KeyboardWindowState& state) {
     const std::string text = std::string("File ") + state.record->key_file_name +
                              " has been modified. Save it before exit?";
     if (Ask(state, QuestionCaption::file, text)) {
-        WriteKeyMapFile(state.window, state.record, state.slot->session_index);
+        // As Save: a shipped map is written into the user's configuration directory.
+        KEYMAPRECORD& map = *state.record;
+        if (MoveToSaveDirectory(map.key_file_name, map.key_file_directory, map.key_file_path))
+            WriteKeyMapFile(state.window, state.record, state.slot->session_index);
     } else {
         // The terminal goes on with the map as it was saved.
         char path[KM_NAME_SIZE]{};

@@ -2,13 +2,16 @@
 // platform detection and the module registry, through KVTUT32's ordinals.
 #include "kvtut32_library.h"
 
+#include "testing/about_box.h"
 #include "testing/dialog_answer.h"
+#include "win/gdi.h"
 #include "win/resource.h"
 #include "win/user.h"
 
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -16,6 +19,12 @@ namespace fs = std::filesystem;
 
 class RuntimeTest : public Kvtut32Test {
   protected:
+    // The answers hold the test's own variables: none may outlive it.
+    void TearDown() override {
+        kvt::testing::clear_dialog_answers();
+        Kvtut32Test::TearDown();
+    }
+
     // Two language directories; the test library is copied into the second under `name`.
     void with_language_directories(const char* name = nullptr) {
         fs::create_directories(on_c("LANG1"));
@@ -246,6 +255,58 @@ TEST_F(RuntimeTest, OlderAboutBoxShowsTheDescription) {
     EXPECT_EQ(title, "Title");
     EXPECT_EQ(product, "Product");
     EXPECT_EQ(notice, "Notice");
+}
+
+// Each box draws its logo, a bitmap of KVTUT32's own resources when no language library holds
+// one, whole and at the corner of the logo's control: the pixels shown are the bitmap's.
+TEST_F(RuntimeTest, BothAboutBoxesDrawTheirLogoFromTheLibrarysResources) {
+    ASSERT_TRUE(kv.load());
+    HMODULE with_version = LoadLibrary("KVTLANG.DLL");
+    ASSERT_NE(with_version, nullptr);
+    struct Case {
+        const char* caption;
+        const char* bitmap;
+        std::function<INT_PTR()> show;
+    };
+    const Case cases[] = {
+        {"About Tester", "VazuzedOrir",
+         [&] { return kv.ProAboutKVT(nullptr, &with_version, 1, nullptr); }},
+        {"Logo Box", "KVT40", [&] { return kv.AboutKVT(nullptr, "Logo Box\nProduct", nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const auto seen = kvt::testing::read_about_box(c.caption);
+        EXPECT_EQ(c.show(), 0);
+        ASSERT_EQ(seen->caption, c.caption);
+        HBITMAP bitmap = LoadBitmap(kv.module, c.bitmap);
+        ASSERT_NE(bitmap, nullptr) << c.bitmap << " is not among the library's resources";
+        BITMAP info{};
+        GetObject(bitmap, sizeof info, &info);
+        ASSERT_LE(info.bmWidth, seen->logo_width);
+        ASSERT_LE(info.bmHeight, seen->logo_height);
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        int differing = 0;
+        for (int y = 0; y < info.bmHeight; ++y)
+            for (int x = 0; x < info.bmWidth; ++x)
+                if (GetPixel(memory, x, y) != seen->logo[size_t(y * seen->logo_width + x)])
+                    ++differing;
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+        EXPECT_EQ(differing, 0) << "of " << info.bmWidth * info.bmHeight << " pixels";
+    }
+    FreeLibrary(with_version);
+    // The older box's logo for a two-colour display, which this platform's screen never is:
+    // there, and in two colours, the size of the other.
+    HRSRC mono = FindResource(kv.module, "KVT40M", RT_BITMAP);
+    ASSERT_NE(mono, nullptr) << "KVT40M is not among the library's resources";
+    const auto* header =
+        static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(kv.module, mono)));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->biBitCount, 1);
+    EXPECT_EQ(header->biWidth, 180);
+    EXPECT_EQ(header->biHeight, 32);
 }
 
 } // namespace

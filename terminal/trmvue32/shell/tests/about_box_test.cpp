@@ -1,6 +1,7 @@
 // The terminal's About box is built from the version block of its own resources: without one
 // it fell back to the utility library's defaults ("About Utilities", no product, no row for
-// the program). It shows the program's icon, which the icon's own control had painted over.
+// the program). It shows the program's icon, which the icon's own control had painted over,
+// and the suite's logo.
 #include "kvtut32.h"
 
 #include "testing/about_box.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -27,6 +29,13 @@ TEST(TerminalAboutBox, ShowsTheProgramsNameProductAndVersion) {
     EXPECT_EQ(seen->row_name, "TRMVUE32.EXE");
     EXPECT_EQ(seen->row_version, ": 4.0");
     EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
+    // The logo fills its corner of the logo's control.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int logo_pixels = 0;
+    for (int y = 0; y < std::min(seen->logo_height, 32); ++y)
+        for (int x = 0; x < std::min(seen->logo_width, 180); ++x)
+            if (seen->logo[size_t(y * seen->logo_width + x)] != face) ++logo_pixels;
+    EXPECT_EQ(logo_pixels, 180 * 32) << "no logo shown";
 }
 
 } // namespace

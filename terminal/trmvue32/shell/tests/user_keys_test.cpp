@@ -4,7 +4,8 @@
 // what the host sends off the screen until it is pressed again, and Enter (F5) tells why the
 // telnet connection cannot perform it; Transmit > Interrupt Process reaches the host and leaves
 // the screen to what the host sends, and chosen by the menu's keys leaves no Alt held; the keypad
-// opened from Setup stays over the terminal that a click raises; once a script has ended the
+// opened from Setup stays over the terminal that a click raises; a changed keyboard map saved at
+// its close goes into the user's directory, not over the shipped one; once a script has ended the
 // terminal takes the keys, wherever the pointer is. Checked from outside: what the login received,
 // which windows are up and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
@@ -12,6 +13,7 @@
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
+#include "testing/testing.h"
 #include "testing/walk_display.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +284,62 @@ TEST_P(TerminalUserKeys, TheKeypadOpenedFromSetupStaysOverTheTerminal) {
         kvt::testing::eventually([&] { return !painted(kvt::testing::capture(*x, cells)); }, 3s))
         << "the keypad went under the terminal";
     EXPECT_TRUE(x->has_window("Config", TitleMatch::contains));
+}
+
+// Utilities > Setup, Keymaps > Keyboard with the shipped maps copied into a directory listed
+// after the user's own in KVT_CFG: a macro attached, File > Exit and Yes to the question. The
+// changed map goes into the user's directory, C:\KVT\CONFIG, and the shipped copy stays as it
+// was.
+TEST_P(TerminalUserKeys, YesAtTheKeyboardMapsCloseSavesIntoTheUsersDirectory) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shipped("term-maps");
+    const std::filesystem::path config =
+        std::filesystem::path(TRMVUE32_PROGRAM).parent_path() / "config";
+    std::filesystem::copy(config, shipped.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    std::string shipped_dos = "Z:" + shipped.path();
+    for (char& c : shipped_dos)
+        if (c == '/') c = '\\';
+    std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Paths]\nKVT_CFG=C:\\KVT\\CONFIG;" << shipped_dos << "\n";
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-keymap-close.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("s");
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("k", true);
+    x->key("k");
+    const unsigned long keyboard =
+        x->wait_for_window("Config US101.KQV", 30s, TitleMatch::contains);
+    ASSERT_NE(keyboard, 0u) << "no keyboard window";
+    const ScreenRect at = x->area(keyboard);
+    // The Attach Macro... button, 150 x 29 at 444, 39 of the client area.
+    x->click(at.x + client_x + 444 + 75, at.y + client_y + 39 + 14);
+    ASSERT_TRUE(reach_dialog("Attach Macro"));
+    x->type("xyz\r");
+    ASSERT_TRUE(x->wait_gone("Attach Macro", 10s, TitleMatch::exact));
+    // File > Exit.
+    x->click(at.x + client_x + 14, at.y + menu_bar_y);
+    x->key("x");
+    ASSERT_TRUE(reach_dialog("Keyboard File"));
+    x->key("Return");
+    ASSERT_TRUE(x->wait_gone("Config US101.KQV", 30s, TitleMatch::contains))
+        << "the keyboard window stays";
+
+    const std::string saved = root.path() + "/c/KVT/CONFIG/US101.KQV";
+    EXPECT_TRUE(kvt::testing::eventually([&] { return std::filesystem::exists(saved); }, 10s))
+        << "the map was not saved into the user's directory";
+    EXPECT_TRUE(kvt::testing::read_file(saved) !=
+                kvt::testing::read_file((config / "US101.KQV").string()))
+        << "the saved map does not hold the macro";
+    for (const auto& file : std::filesystem::directory_iterator(config)) {
+        if (!file.is_regular_file()) continue;
+        const auto copy = std::filesystem::path(shipped.path()) / file.path().filename();
+        EXPECT_TRUE(kvt::testing::read_file(copy.string()) ==
+                    kvt::testing::read_file(file.path().string()))
+            << "the shipped " << file.path().filename() << " was rewritten";
+    }
 }
 
 // A script that traces and pauses ends by itself, and one that waits longer is cancelled by
