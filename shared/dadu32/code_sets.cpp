@@ -81,7 +81,8 @@ const ByteTable* byte_table(int id) {
     const int code_set = effective_code_set(id);
     if (!valid_code_set(code_set) || code_set == kUtf8) return nullptr;
     std::call_once(once[size_t(code_set)], [code_set] {
-        tables[size_t(code_set)] = std::make_unique<ByteTable>(kCodeSets[size_t(code_set)].iconv_name);
+        tables[size_t(code_set)] =
+            std::make_unique<ByteTable>(kCodeSets[size_t(code_set)].iconv_name);
     });
     return tables[size_t(code_set)].get();
 }

@@ -136,7 +136,11 @@ bool Conversion::ends_on_character(std::string_view text) const {
         ++back;
     if (back == text.size()) return back == 0;
     const auto lead = static_cast<unsigned char>(text[text.size() - 1 - back]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 1;
     return back + 1 >= length;
 }
 

@@ -12,10 +12,10 @@ namespace dadu32 {
 
 // What one received byte became.
 enum class ByteResult {
-    absorbed,   // the start of a character still incomplete
-    unchanged,  // the byte stands as it is
-    controls,   // output that the caller parses again as if received (controls, ASCII)
-    printable,  // output to show as it is
+    absorbed,  // the start of a character still incomplete
+    unchanged, // the byte stands as it is
+    controls,  // output that the caller parses again as if received (controls, ASCII)
+    printable, // output to show as it is
 };
 
 class Conversion {

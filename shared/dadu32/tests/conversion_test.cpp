@@ -27,9 +27,9 @@ struct HostSet {
     const char* iconv_name;
 };
 constexpr HostSet kSingleByteHosts[] = {
-    {2, "ISO 8859-1 (Latin 1)", "ISO-8859-1"},  {3, "ISO 8859-15 (Latin 9)", "ISO-8859-15"},
-    {4, "PC 437 (United States)", "CP437"},     {5, "PC 850 (Multilingual)", "CP850"},
-    {6, "EBCDIC 037 (US/Canada)", "IBM037"},    {7, "EBCDIC 500 (International)", "IBM500"},
+    {2, "ISO 8859-1 (Latin 1)", "ISO-8859-1"}, {3, "ISO 8859-15 (Latin 9)", "ISO-8859-15"},
+    {4, "PC 437 (United States)", "CP437"},    {5, "PC 850 (Multilingual)", "CP850"},
+    {6, "EBCDIC 037 (US/Canada)", "IBM037"},   {7, "EBCDIC 500 (International)", "IBM500"},
 };
 
 // What iconv itself makes of one byte, or nullopt where it fails.
@@ -102,7 +102,8 @@ TEST_F(CodeSetLibrary, EveryHostByteConvertsAsIconvsTablesSayBothWays) {
         ASSERT_EQ(local.size(), 256u);
         const std::string question = *iconv_bytes("ASCII", host.iconv_name, "?");
         for (int byte = 0; byte < 256; ++byte) {
-            const auto unicode = iconv_bytes(host.iconv_name, "UTF-32LE", std::string(1, char(byte)));
+            const auto unicode =
+                iconv_bytes(host.iconv_name, "UTF-32LE", std::string(1, char(byte)));
             ASSERT_TRUE(unicode) << byte;
             const auto code = char32_t(static_cast<unsigned char>((*unicode)[0]) |
                                        static_cast<unsigned char>((*unicode)[1]) << 8);
@@ -117,7 +118,8 @@ TEST_F(CodeSetLibrary, EveryHostByteConvertsAsIconvsTablesSayBothWays) {
         }
         // A Windows character the host lacks goes as the host's '?'.
         const bool has_euro = iconv_bytes("CP1252", host.iconv_name, "\x80").has_value();
-        EXPECT_EQ(to_host("\x80"), has_euro ? *iconv_bytes("CP1252", host.iconv_name, "\x80") : question);
+        EXPECT_EQ(to_host("\x80"),
+                  has_euro ? *iconv_bytes("CP1252", host.iconv_name, "\x80") : question);
     }
 }
 
@@ -130,12 +132,12 @@ TEST_F(CodeSetLibrary, KnownCharactersOfEachHostSet) {
     };
     const Case cases[] = {
         {2, "caf\xE9", "caf\xE9"},
-        {3, "\xA4 5", "\x80 5"},                    // the euro sign
-        {4, "\x82t\x82", "\xE9t\xE9"},              // PC 437's é
-        {5, "\x9D", "\xD8"},                        // PC 850's Ø
+        {3, "\xA4 5", "\x80 5"},       // the euro sign
+        {4, "\x82t\x82", "\xE9t\xE9"}, // PC 437's é
+        {5, "\x9D", "\xD8"},           // PC 850's Ø
         {6, "\xC8\x85\x93\x93\x96\x40\x51", "Hello \xE9"},
-        {6, "\x4A\x5A\x25", "\xA2!\n"},             // 037's cent and exclamation, and its line feed
-        {7, "\x4A\x5A", "[]"},                      // where 500 differs from 037
+        {6, "\x4A\x5A\x25", "\xA2!\n"}, // 037's cent and exclamation, and its line feed
+        {7, "\x4A\x5A", "[]"},          // where 500 differs from 037
         {8, "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
     };
     for (const Case& c : cases) {
@@ -147,7 +149,10 @@ TEST_F(CodeSetLibrary, KnownCharactersOfEachHostSet) {
     aim(8);
     EXPECT_EQ(to_host("\xFF"), "\xC3\xBF");
     EXPECT_EQ(from_host("\xE4\xB8\x80"), "?") << "a character Windows Latin 1 lacks";
-    EXPECT_EQ(from_host("a\xC3" "b"), "a?b") << "a sequence broken off";
+    EXPECT_EQ(from_host("a\xC3"
+                        "b"),
+              "a?b")
+        << "a sequence broken off";
 }
 
 // No conversion, and the Windows code set itself, leave a block as it is (answer 2).
