@@ -6,7 +6,8 @@
 // the screen to what the host sends, and chosen by the menu's keys leaves no Alt held; the keypad
 // opened from Setup stays over the terminal that a click raises; once a script has ended the
 // terminal takes the keys, wherever the pointer is; an EBCDIC host's text and escape sequences
-// read right once Setup's Emulation dialog names its remote character set. Checked from outside:
+// read right once Setup's Emulation dialog names its remote character set, and Setup's
+// Available Transports offers the serial service on a fresh root. Checked from outside:
 // what the login received, which windows are up and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
@@ -388,6 +389,35 @@ TEST_P(TerminalUserKeys, AnEbcdicHostReadsRightOnceItsCharacterSetIsChosenInSetu
         return pixels;
     };
     EXPECT_NE(pixels_of(6), pixels_of(1)) << "the é is drawn as a plain e";
+}
+
+// A fresh root names the serial and modem service beside telnet: Setup > Transports > Available
+// Transports lists a second service, which Down selects (with telnet alone the list stays as
+// it is).
+TEST_P(TerminalUserKeys, AFreshRootOffersTheSerialServiceInSetupsTransports) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-transports.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("s");
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("t", true);
+    x->key("a");
+    ASSERT_TRUE(reach_dialog("Select Service"));
+    const unsigned long dialog = x->wait_for_window("Select Service", 5s, TitleMatch::contains);
+    const ScreenRect list = x->area(dialog);
+    const auto before = kvt::testing::capture(*x, list).pixels;
+    x->key("Down");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, list).pixels != before; }, 5s))
+        << "Available Transports lists one service only";
+    x->key("Escape");
+    EXPECT_TRUE(x->wait_gone("Select Service", 10s, TitleMatch::contains));
+    EXPECT_NE(kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI")
+                  .find("Service2=comprt Serial and modem"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserKeys, ::testing::Values(false, true),
