@@ -1,5 +1,6 @@
 // Reading a program's About box as the user sees it: the caption, the product and notice lines,
-// the first row of the version table and whether its icon is drawn.
+// the registered owner and company, the first row of the version table and whether its icon is
+// drawn.
 #pragma once
 
 #include <memory>
@@ -8,7 +9,7 @@
 namespace kvt::testing {
 
 struct AboutBoxSeen {
-    std::string caption, product, notice, row_name, row_version;
+    std::string caption, product, notice, owner, company, row_name, row_version;
     int icon_pixels = 0; // pixels of the icon's control other than the dialog's face
 };
 

@@ -1,6 +1,7 @@
 // The terminal's About box is built from the version block of its own resources: without one
 // it fell back to the utility library's defaults ("About Utilities", no product, no row for
-// the program). It shows the program's icon, which the icon's own control had painted over.
+// the program). It shows the program's icon, which the icon's own control had painted over, and
+// on a fresh root the system's user as the registered owner, with no company.
 #include "kvtut32.h"
 
 #include "testing/about_box.h"
@@ -12,9 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
+
+// The user the platform names as the system's registered owner.
+std::string platform_user() {
+    if (const char* user = std::getenv("USER"); user && *user) return user;
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw && pw->pw_name ? pw->pw_name : "User";
+}
 
 TEST(TerminalAboutBox, ShowsTheProgramsNameProductAndVersion) {
     const auto seen = kvt::testing::read_about_box("About Telnet Termora");
@@ -27,6 +38,8 @@ TEST(TerminalAboutBox, ShowsTheProgramsNameProductAndVersion) {
     EXPECT_EQ(seen->row_name, "TRMVUE32.EXE");
     EXPECT_EQ(seen->row_version, ": 4.0");
     EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
+    EXPECT_EQ(seen->owner, platform_user());
+    EXPECT_EQ(seen->company, "");
 }
 
 } // namespace
