@@ -72,6 +72,16 @@ function(kvt_program)
   endif()
 endfunction()
 
+# kvt_test_beside_stand_ins(<test target>)
+# A test that binds a stand-in for a library the suite ships (the code-set library) runs from a
+# directory of its own: LoadLibrary looks beside the program first, where the shipped one lies.
+# KVT_SUITE_BIN_DIR tells it where the suite's other modules are.
+function(kvt_test_beside_stand_ins target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KVT_BIN_DIR}/stand-in-tests
+                        BUILD_RPATH "$ORIGIN/..")
+  target_compile_definitions(${target} PRIVATE KVT_SUITE_BIN_DIR="${KVT_BIN_DIR}")
+endfunction()
+
 # The tests that walk programs under a real window manager on their private X server run one
 # at a time: a manager starved by a machine full of other tests delays or drops the focus
 # requests those walks wait for.

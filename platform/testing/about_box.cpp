@@ -49,6 +49,8 @@ std::shared_ptr<AboutBoxSeen> read_about_box(const std::string& caption) {
         seen->caption = text;
         seen->product = box.text(ids.product);
         seen->notice = box.text(ids.notice);
+        seen->company = box.text(1003);
+        seen->owner = box.text(1005);
         seen->row_name = box.text(1100);
         seen->row_version = box.text(1200);
         box.press(IDOK);

@@ -26,7 +26,6 @@ constexpr size_t text_size = 128;
 constexpr int version_rows = 6;
 constexpr SIZE_T about_record_size = 2952;
 constexpr const char* record_property = "KVT_ABOUT";
-constexpr const char* owner_key = "Software\\Vantrel\\LAN Farlane Pro";
 
 using Text = std::array<char, text_size>;
 
@@ -172,7 +171,8 @@ void fill_from_version(AboutRecord& record, HMODULE module, int row) {
 
 void show_registered_user(HWND dialog) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, owner_key, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kvtut32::product_key, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
         return;
     auto show = [&](LPCSTR name, int control) {
         std::array<char, text_size + 1> value{};

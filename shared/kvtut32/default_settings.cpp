@@ -2,7 +2,8 @@
 // and each expects a local settings file whose Paths section names the configuration directories
 // and the profile directory. The user's own configuration directory, under the root, comes first
 // in KVT_CFG so that what the programs write (plans, logs, maps) lands beside the user; the shipped
-// config directory beside the programs follows it and is only read.
+// config directory beside the programs follows it and is only read. A settings file made here
+// also names the two transport services, telnet first, as an installation leaves them.
 #include "kvtut32.h"
 #include "path_entry.h"
 #include "settings_files.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,13 @@ void make_user_config_directory(const char* list) {
     CreateDirectoryA(user_config_directory, nullptr);
 }
 
+// The transport switch's services: a token (the library's stem) and a description each.
+constexpr char transports_section[] = "Trmlnk";
+constexpr std::array<std::pair<const char*, const char*>, 2> installed_transports{{
+    {"Service1", "tnprot Telnet"},
+    {"Service2", "comprt Serial and modem"},
+}};
+
 } // namespace
 
 extern "C" KVTUT32_API int WINAPI EnsureSettingsKVT(void) {
@@ -46,6 +55,9 @@ extern "C" KVTUT32_API int WINAPI EnsureSettingsKVT(void) {
     else
         path = kvtut32::windows_directory_file(kvtut32::local_file_name);
     if (path.empty()) return 0;
+    if (!kvtut32::settings_file_exists(path))
+        for (const auto& [key, service] : installed_transports)
+            WritePrivateProfileStringA(transports_section, key, service, path.c_str());
     std::array<char, 512> list{};
     if (GetAllPathsKVT("KVT_CFG", list.data(), int(list.size())) == 0) {
         const std::string paths =

@@ -29,4 +29,9 @@ struct LibraryState {
 
 LibraryState& library_state();
 
+// The product's registry key, where the about box reads its owner and company.
+inline constexpr char product_key[] = "Software\\Vantrel\\LAN Farlane Pro";
+// Makes that key from the system's registered owner when it does not exist yet.
+void register_product();
+
 } // namespace kvtut32

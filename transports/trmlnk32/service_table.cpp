@@ -114,6 +114,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     if (reason == DLL_PROCESS_ATTACH) {
         state.module = instance;
         state.resources = transports::get_resources("trmtxt32.DLL", instance);
+        // The table is read now, before the program's own start-up: a first start on a fresh
+        // root makes the settings file first, with the services an installation names.
+        EnsureSettingsKVT();
         if (GetLocalPathKVT(state.local_path.data(), int(state.local_path.size())) <= 0)
             state.local_path.fill(0);
         if (GetGlobalPathKVT(state.global_path.data(), int(state.global_path.size())) <= 0)

@@ -15,11 +15,17 @@
 
 namespace netutil_test {
 
+// The suite's binary directory, where the built programs are: the test's own, unless the test
+// runs from a directory of its own beside a stand-in library.
 std::string binary_directory() {
+#ifdef KVT_SUITE_BIN_DIR
+    return KVT_SUITE_BIN_DIR;
+#else
     char self[4096] = "";
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path(self, n > 0 ? size_t(n) : 0);
     return path.substr(0, path.rfind('/'));
+#endif
 }
 
 Program::Program(const std::string& name, const std::string& command_line,

@@ -52,7 +52,34 @@ class SwitchTest : public Kvtut32Test {
     Switch sw;
 };
 
-TEST_F(SwitchTest, WithoutSettingsTheTelnetServiceIsTheOnlyOne) {
+// A fresh root: the first load makes the settings file, which names both services as an
+// installation leaves them, telnet first, and the table holds them in that order.
+TEST_F(SwitchTest, AFreshRootNamesTelnetThenTheSerialAndModemService) {
+    load();
+    std::vector<TermServiceInfo> rows = services();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].name, "tnprot");
+    EXPECT_STREQ(rows[0].description, "Telnet");
+    EXPECT_STREQ(rows[1].name, "comprt");
+    EXPECT_STREQ(rows[1].description, "Serial and modem");
+    EXPECT_EQ(sw.at<decltype(&TermGetServiceID)>(11)("comprt"), 0x200);
+    const std::string settings =
+        kvt::testing::read_file(kvt::testing::root_dir() + "/c/WINDOWS/KVTPRO.INI");
+    EXPECT_NE(settings.find("[Trmlnk]"), std::string::npos) << settings;
+    // A settings file of the user's own is left as it is: one without the section keeps the
+    // built-in telnet service alone.
+    FreeLibrary(sw.module);
+    sw.module = nullptr;
+    write_local("[Paths]\nPROFILE=C:\\WINDOWS\n");
+    sw.module = LoadLibrary("TRMLNK32.DLL");
+    ASSERT_NE(sw.module, nullptr);
+    rows = services();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].name, "tnprot");
+}
+
+TEST_F(SwitchTest, ASettingsFileWithoutTheSectionHasTheTelnetServiceOnly) {
+    write_local("[Paths]\nPROFILE=C:\\WINDOWS\n");
     load();
     std::vector<TermServiceInfo> rows = services();
     ASSERT_EQ(rows.size(), 1u);
@@ -78,6 +105,8 @@ TEST_F(SwitchTest, ServiceLinesGiveNamesDescriptionsAndAGapEndsTheTable) {
 }
 
 TEST_F(SwitchTest, HandlesAndPointersAreCheckedBeforeAnyService) {
+    // Telnet alone: 0x201 names no service.
+    write_local("[Paths]\nPROFILE=C:\\WINDOWS\n");
     load();
     auto message = sw.at<decltype(&TermGetMessage)>(2);
     char text[81];

@@ -560,11 +560,11 @@ class FtpCodeSets : public volume_test::VolumeTest {
     void SetUp() override {
         if (!peer_.available()) GTEST_SKIP() << peer_.why_unavailable();
         // Before the driver's first load: it binds the library when it is attached.
-        setenv("KVT_LIBPATH", NETUTIL_STAND_IN_DIR, 1);
+        setenv("KVT_LIBPATH", NETUTIL_STAND_IN_DIR ":" KVT_SUITE_BIN_DIR, 1);
     }
     void TearDown() override {
         VolumeTest::TearDown();
-        unsetenv("KVT_LIBPATH");
+        setenv("KVT_LIBPATH", KVT_SUITE_BIN_DIR, 1);
     }
     ftp_test::VsftpdPeer peer_{kvt::testing::root_dir()};
 };

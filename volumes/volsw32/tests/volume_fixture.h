@@ -23,6 +23,17 @@
 
 namespace volume_test {
 
+#ifdef KVT_SUITE_BIN_DIR
+// A test that runs beside a stand-in code-set library, away from the suite's modules: the
+// switch finds its drivers there through the library path.
+class SuiteModules : public ::testing::Environment {
+  public:
+    void SetUp() override { setenv("KVT_LIBPATH", KVT_SUITE_BIN_DIR, 1); }
+};
+inline const ::testing::Environment* const suite_modules =
+    ::testing::AddGlobalTestEnvironment(new SuiteModules);
+#endif
+
 inline HGLOBAL block(const std::string& text) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);

@@ -3,7 +3,8 @@
 // input. It opens the current directory, offers the remote open (answered by keys for vsftpd on
 // loopback), changes directory by double clicks, uses the menus, and copies a file each way; a
 // text file goes up and back, a folder of links is copied between local panes, a download fails
-// over an old file on a full disk, and a copy goes into a folder removed under the pane. The
+// over an old file on a full disk, and a copy goes into a folder removed under the pane; text
+// crosses in the host's character set chosen at the open. The
 // outcome is read from the files on both sides, and the window from the screen's pixels.
 #include "vsftpd_peer.h"
 
@@ -210,8 +211,10 @@ class FmUserPath : public kvt::testing::WalkTest {
         ASSERT_NO_FATAL_FAILURE(wait_for_both_panes());
     }
     // Types the server, the anonymous user with the password and the port into the start-up's
-    // Open Remote, and opens.
-    void fill_open_remote(const std::string& password, bool protocol_window = false) {
+    // Open Remote, and opens; with character_set_steps, the Character Set list is moved down
+    // that many entries from "No conversion" first.
+    void fill_open_remote(const std::string& password, bool protocol_window = false,
+                          int character_set_steps = 0) {
         kvt::testing::XInput& x = display.input();
         ScreenRect dialog = x.area(open_remote);
         x.move_pointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
@@ -223,6 +226,12 @@ class FmUserPath : public kvt::testing::WalkTest {
         x.key_seen("d", dialog, true); // "Use default FTP Port" off: the port can be typed
         x.key_seen("o", dialog, true);
         x.type(std::to_string(ftp->port()), &dialog);
+        if (character_set_steps > 0) {
+            // Back from the port over the four boxes and the Connect Only box to the list (its
+            // label's H is the Help button's too).
+            for (int i = 0; i < 6; ++i) x.key("Tab", false, false, true);
+            for (int i = 0; i < character_set_steps; ++i) x.key_seen("Down", dialog);
+        }
         if (protocol_window) x.key_seen("e", dialog, true); // "Enable Protocol Window"
         x.key("Return");
     }
@@ -680,6 +689,51 @@ TEST_P(FmUserPath, ATextFileGoesUpAndComesBackAsItWas) {
         return kvt::testing::file_text(tree + "/back/notes.txt") == text;
     })) << "the file came back as: "
         << ::testing::PrintToString(kvt::testing::file_text(tree + "/back/notes.txt"));
+}
+
+// A Latin-9 host (ISO 8859-15, whose euro sign is 0xA4): with its character set chosen in Open
+// Remote's Character Set list and the ASCII type in Options > Transfer Options, a text file of
+// the server's comes down with the euro sign of Windows Latin 1 (0x80), and a file of this
+// machine goes up with the host's.
+TEST_P(FmUserPath, TextCrossesInTheCharacterSetChosenAtOpen) {
+    ASSERT_NO_FATAL_FAILURE(start_server(true));
+    ftp_test::serve_file(ftp->root() + "/incoming/euro.txt", "price 5 \xA4\n");
+    std::ofstream(tree + "/cost.txt", std::ios::binary) << "cost 7 \x80\n";
+    ASSERT_NO_FATAL_FAILURE(start("fm_user_character_set"));
+    // No conversion, Windows Latin 1, ISO 8859-1, ISO 8859-15.
+    fill_open_remote("guest@", false, 3);
+    ASSERT_NO_FATAL_FAILURE(wait_for_both_panes());
+    kvt::testing::XInput& x = display.input();
+    changes_directory(
+        1, [&] { x.double_click(window.x + name_offset, entry_y(1, 0)); }, "the double click",
+        "/incoming");
+    // Text by the user's choice, not by the program's guess from the bytes.
+    const auto [options, options_area] =
+        open_from_menu("t", {"t"}, "Transfer Options - FTP Protocol");
+    ASSERT_NE(options, 0u) << "Options > Transfer Options is dead";
+    x.key_seen("d", options_area, true); // "Program Determines File Type" off
+    x.key_seen("a", options_area, true); // "ASCII"
+    x.key("Return");
+    ASSERT_TRUE(x.wait_gone("Transfer Options - FTP Protocol", 10s)) << "Transfer Options stays";
+    // The folder's first entry, euro.txt, shows selected where the folder's row was.
+    x.click(window.x + name_offset, entry_y(1, 0));
+    ASSERT_NO_FATAL_FAILURE(press_copy());
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(tree + "/euro.txt") == "price 5 \x80\n";
+    })) << "the download arrived as: "
+        << ::testing::PrintToString(kvt::testing::file_text(tree + "/euro.txt"));
+    EXPECT_TRUE(eventually([&] { return idle(); })) << "the program stays busy after the download";
+
+    // The local pane lists cost.txt, selected since the start, and now euro.txt: a click on
+    // euro.txt first, so that the click on cost.txt shows.
+    EXPECT_TRUE(eventually([&] { return lists_entry(0, 1); })) << "the download is not listed";
+    x.click(window.x + name_offset, entry_y(0, 1));
+    EXPECT_TRUE(eventually([&] { return idle(); }));
+    ASSERT_NO_FATAL_FAILURE(copy_entry(0, 0));
+    EXPECT_TRUE(eventually([&] {
+        return kvt::testing::file_text(ftp->root() + "/incoming/cost.txt") == "cost 7 \xA4\n";
+    })) << "the upload arrived as: "
+        << ::testing::PrintToString(kvt::testing::file_text(ftp->root() + "/incoming/cost.txt"));
 }
 
 // A folder holding a link to a file and a link to a directory, copied as a tree into another

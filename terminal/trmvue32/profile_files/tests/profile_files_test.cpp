@@ -170,6 +170,9 @@ TEST_F(ProfileFilesTest, FirstLayoutConvertsWithTheDefaultsOfItsTime) {
     put_text(b, 1035 + 900, "C:\\S\\ZERO.SQV"); // Alt+0
     put16(b, 2035, 3);
     put16(b, 2037, 0);
+    // The settings a first start made name only the user's configuration directory, which
+    // holds no maps.
+    WritePrivateProfileStringA("Paths", "KVT_CFG", "C:\\KVT\\CONFIG", "C:\\WINDOWS\\KVTPRO.INI");
     // The keyboard map is not upgraded and the converted profile is not saved.
     kvt::testing::answer_with_button("Upgrade Keyboard Map", IDNO);
     kvt::testing::answer_with_button("Telnet Termora", IDNO);

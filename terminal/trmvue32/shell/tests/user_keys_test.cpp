@@ -6,8 +6,10 @@
 // the screen to what the host sends, and chosen by the menu's keys leaves no Alt held; the keypad
 // opened from Setup stays over the terminal that a click raises; a changed keyboard map saved at
 // its close goes into the user's directory, not over the shipped one; once a script has ended the
-// terminal takes the keys, wherever the pointer is. Checked from outside: what the login received,
-// which windows are up and the pixels on screen.
+// terminal takes the keys, wherever the pointer is; an EBCDIC host's text and escape sequences
+// read right once Setup's Emulation dialog names its remote character set, and Setup's
+// Available Transports offers the serial service on a fresh root. Checked from outside:
+// what the login received, which windows are up and the pixels on screen.
 #include "../../session/tests/telnet_host.h"
 
 #include "testing/desktop_walk.h"
@@ -385,6 +387,95 @@ TEST_P(TerminalUserKeys, AfterAScriptEndsTheTerminalHasTheKeysWhereverThePointer
             [&] { return host.recorded().find(line, seen) != std::string::npos; }, 30s))
             << host.recorded();
     }
+}
+
+// An EBCDIC host (code set 037): its cursor placing, "Hello é" and its question for the cursor's
+// position. Until the remote character set is chosen its bytes are mere characters; chosen in
+// Setup > Emulation > Emulation... by its keys, the next sending places the text on row 5 and
+// the terminal answers from after its seven characters, one cell for the é.
+TEST_P(TerminalUserKeys, AnEbcdicHostReadsRightOnceItsCharacterSetIsChosenInSetup) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
+    const std::string first_output = shown.path() + "/first";
+    std::ofstream(first_output, std::ios::binary) << "\x27\xBA\xF5\x5E\xF1\xC8"     // ESC [ 5 ; 1 H
+                                                  << "\xC8\x85\x93\x93\x96\x40\x51" // Hello é
+                                                  << "\x27\xBA\xF6\x95";            // ESC [ 6 n
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH, first_output);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-ebcdic-host.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    EXPECT_EQ(host.recorded().find("\x1b[5;8R"), std::string::npos)
+        << "the EBCDIC bytes were read before a character set was chosen";
+
+    x->key("u", true);
+    x->key("s");
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("e", true);
+    x->key("e");
+    ASSERT_TRUE(reach_dialog("Emulation Setup"));
+    // The remote character set's list by its label's key; from "No conversion" six down is
+    // "EBCDIC 037 (US/Canada)".
+    x->key("r", true);
+    for (int i = 0; i < 6; ++i) x->key("Down");
+    x->key("Return");
+    ASSERT_TRUE(x->wait_gone("Emulation Setup", 10s)) << "the Emulation dialog stays";
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("Return");
+    ASSERT_TRUE(x->wait_gone(") - Setup", 10s, TitleMatch::contains)) << "Setup stays";
+
+    x->move_pointer(main->x + main->width / 2, main->y + main->height / 2);
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the terminal never took the keys back";
+    const std::size_t seen = host.recorded().size();
+    x->type("again\r");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return host.recorded().find("\x1b[5;8R", seen) != std::string::npos; }, 30s))
+        << "the host's question in EBCDIC was not answered from row 5, column 8: "
+        << host.recorded().substr(seen);
+
+    // Row 5 shows "Hello é": five letters, a blank, and an é unlike the e before it.
+    const auto row = kvt::testing::capture(*x, screen_row(*main, 4, 8));
+    auto cell = [&](int column) {
+        return ScreenRect{column * cell_width, 0, cell_width, cell_height};
+    };
+    for (int column : {0, 1, 2, 3, 4, 6})
+        EXPECT_LT(kvt::testing::share_of(row, cell(column), window_white), 1.0) << column;
+    EXPECT_EQ(kvt::testing::share_of(row, cell(5), window_white), 1.0);
+    auto pixels_of = [&](int column) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < cell_height; ++y)
+            for (int x0 = 0; x0 < cell_width; ++x0)
+                pixels.push_back(row.at(column * cell_width + x0, y));
+        return pixels;
+    };
+    EXPECT_NE(pixels_of(6), pixels_of(1)) << "the é is drawn as a plain e";
+}
+
+// A fresh root names the serial and modem service beside telnet: Setup > Transports > Available
+// Transports lists a second service, which Down selects (with telnet alone the list stays as
+// it is).
+TEST_P(TerminalUserKeys, AFreshRootOffersTheSerialServiceInSetupsTransports) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-transports.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("s");
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("t", true);
+    x->key("a");
+    ASSERT_TRUE(reach_dialog("Select Service"));
+    const unsigned long dialog = x->wait_for_window("Select Service", 5s, TitleMatch::contains);
+    const ScreenRect list = x->area(dialog);
+    const auto before = kvt::testing::capture(*x, list).pixels;
+    x->key("Down");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, list).pixels != before; }, 5s))
+        << "Available Transports lists one service only";
+    x->key("Escape");
+    EXPECT_TRUE(x->wait_gone("Select Service", 10s, TitleMatch::contains));
+    EXPECT_NE(kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI")
+                  .find("Service2=comprt Serial and modem"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TerminalUserKeys, ::testing::Values(false, true),
