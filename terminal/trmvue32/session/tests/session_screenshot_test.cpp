@@ -152,4 +152,37 @@ TEST_F(SessionScreenshot, ColouredListing) {
     EXPECT_GT(coloured, 300) << "the listing's colours";
 }
 
+// SGR 0, and 39 with 49, return the colour to the session's own: the text after them is not
+// green, and a screen cleared after a blue background and SGR 0 is not blue.
+TEST_F(SessionScreenshot, ColourResetsReturnToTheSessionsColour) {
+    shoot("/bin/sh -c \"printf '\\033[44mblue\\033[0m\\033[2J\\033[H"
+          "\\033[32mgreen\\r\\n"
+          "\\033[32m\\033[mafter-m\\r\\n"
+          "\\033[32m\\033[0mafter-0\\r\\n"
+          "\\033[32;44m\\033[39;49mafter-39-49\\r\\nsgr-done\\r\\n'; sleep 30\"",
+          "sgr-done", "session_colour_resets.png");
+    // The client area's corner in the window and the fresh profile's 8x12 cells.
+    constexpr int left = 4, top = 42, cell_height = 12;
+    const auto count_in_row = [&](int row, auto is_colour) {
+        int n = 0;
+        for (int y = top + row * cell_height; y < top + (row + 1) * cell_height; ++y)
+            for (int x = left; x < shown.width - 24; ++x) n += is_colour(shown.at(x, y));
+        return n;
+    };
+    const auto green = [](std::uint32_t c) {
+        return ((c >> 8) & 0xFF) > 100 && (c >> 16) < 80 && (c & 0xFF) < 80;
+    };
+    const auto blue = [](std::uint32_t c) {
+        return (c & 0xFF) > 100 && (c >> 16) < 80 && ((c >> 8) & 0xFF) < 80;
+    };
+    EXPECT_GT(count_in_row(0, green), 20) << "the green text";
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(count_in_row(row, green), 0) << "row " << row << " after a reset";
+        EXPECT_EQ(count_in_row(row, blue), 0) << "row " << row << " after a reset";
+    }
+    EXPECT_EQ(client_pixels_of(blue(background) ? background : 0x0000FF), 0)
+        << "the cleared screen is blue";
+    EXPECT_FALSE(blue(background)) << std::hex << background;
+}
+
 } // namespace
