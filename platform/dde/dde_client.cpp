@@ -1,12 +1,15 @@
 // The client side of DDE conversations: connecting through the desktop's service table,
 // disconnecting, synchronous and asynchronous transactions, advise data with its
-// acknowledgements, and what DdeQueryConvInfo reports.
+// acknowledgements, what DdeQueryConvInfo reports, and the conversation lists of
+// DdeConnectList.
 #include "dde_instance.h"
 
 #include "service_registry.h"
+#include "win/user.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <unistd.h>
 
@@ -254,6 +257,42 @@ std::shared_ptr<Conversation> try_connect(Instance& instance, const ServiceEntry
     return conv;
 }
 
+// A window of the partner's process, which names it to GetWindowThreadProcessId; null when the
+// partner shows none (or is gone).
+HWND partner_window(pid_t pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{DWORD(pid), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            if (GetWindowThreadProcessId(window, &owner) == 0 || owner != s.pid) return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+CONVCONTEXT connect_context(const CONVCONTEXT* given) {
+    CONVCONTEXT context{};
+    context.cb = sizeof context;
+    context.iCodePage = CP_WINANSI;
+    if (given) context = *given;
+    return context;
+}
+
+// The lists DdeConnectList made: their conversations in the order they were made.
+struct ConversationList {
+    DWORD instance = 0;
+    std::vector<uint32_t> members;
+};
+std::mutex lists_lock;
+std::map<uintptr_t, ConversationList> conversation_lists;
+uintptr_t next_list = 1;
+
 std::shared_ptr<Conversation> client_conversation(HCONV hconv, std::shared_ptr<Instance>& owner) {
     auto conv = find_conversation(hconv);
     if (!conv) return nullptr;
@@ -269,14 +308,9 @@ extern "C" {
 KVT_API HCONV WINAPI DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
     auto instance = owned_instance(idInst);
     if (!instance) return nullptr;
-    CONVCONTEXT context{};
-    context.cb = sizeof context;
-    context.iCodePage = CP_WINANSI;
-    if (pCC) {
-        if (pCC->cb != sizeof(CONVCONTEXT))
-            return fail(*instance, DMLERR_INVALIDPARAMETER, HCONV{});
-        context = *pCC;
-    }
+    if (pCC && pCC->cb != sizeof(CONVCONTEXT))
+        return fail(*instance, DMLERR_INVALIDPARAMETER, HCONV{});
+    const CONVCONTEXT context = connect_context(pCC);
     std::set<std::pair<pid_t, uint32_t>> tried;
     for (const ServiceEntry& entry : find_services(atom_of(hszService))) {
         if (!tried.insert({entry.pid, entry.instance}).second) continue;
@@ -284,6 +318,84 @@ KVT_API HCONV WINAPI DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCON
             return hconv_of(conv->handle);
     }
     return fail(*instance, DMLERR_NO_CONV_ESTABLISHED, HCONV{});
+}
+
+// Every server of the service and topic, one conversation each; a list given again keeps its
+// live conversations and gains those of servers it has none with.
+KVT_API HCONVLIST WINAPI DdeConnectList(DWORD idInst, HSZ hszService, HSZ hszTopic,
+                                        HCONVLIST hConvList, PCONVCONTEXT pCC) {
+    auto instance = owned_instance(idInst);
+    if (!instance) return nullptr;
+    if (pCC && pCC->cb != sizeof(CONVCONTEXT))
+        return fail(*instance, DMLERR_INVALIDPARAMETER, HCONVLIST{});
+    const CONVCONTEXT context = connect_context(pCC);
+    uintptr_t id = reinterpret_cast<uintptr_t>(hConvList);
+    std::vector<uint32_t> members;
+    {
+        std::lock_guard lock(lists_lock);
+        auto found = conversation_lists.find(id);
+        if (hConvList && (found == conversation_lists.end() || found->second.instance != idInst))
+            return fail(*instance, DMLERR_INVALIDPARAMETER, HCONVLIST{});
+        if (found != conversation_lists.end()) members = found->second.members;
+        if (!hConvList) id = next_list++;
+    }
+    std::set<std::pair<pid_t, uint32_t>> tried;
+    std::erase_if(members, [&](uint32_t handle) {
+        auto conv = find_conversation(hconv_of(handle));
+        if (!conv || !conv->connected) return true;
+        tried.insert({conv->peer_pid, conv->peer_instance});
+        return false;
+    });
+    for (const ServiceEntry& entry : find_services(atom_of(hszService))) {
+        if (!tried.insert({entry.pid, entry.instance}).second) continue;
+        if (auto conv = try_connect(*instance, entry, hszService, hszTopic, context)) {
+            conv->list = id;
+            members.push_back(conv->handle);
+        }
+    }
+    std::lock_guard lock(lists_lock);
+    if (members.empty()) {
+        conversation_lists.erase(id);
+        return fail(*instance, DMLERR_NO_CONV_ESTABLISHED, HCONVLIST{});
+    }
+    conversation_lists[id] = {idInst, std::move(members)};
+    return reinterpret_cast<HCONVLIST>(id);
+}
+
+KVT_API HCONV WINAPI DdeQueryNextServer(HCONVLIST hConvList, HCONV hConvPrev) {
+    std::vector<uint32_t> members;
+    {
+        std::lock_guard lock(lists_lock);
+        auto found = conversation_lists.find(reinterpret_cast<uintptr_t>(hConvList));
+        if (found == conversation_lists.end()) return nullptr;
+        members = found->second.members;
+    }
+    auto it = members.begin();
+    if (hConvPrev) {
+        it = std::find(members.begin(), members.end(),
+                       uint32_t(reinterpret_cast<uintptr_t>(hConvPrev)));
+        if (it == members.end()) return nullptr;
+        ++it;
+    }
+    // Conversations ended since the list was made are passed over.
+    for (; it != members.end(); ++it)
+        if (find_conversation(hconv_of(*it))) return hconv_of(*it);
+    return nullptr;
+}
+
+KVT_API BOOL WINAPI DdeDisconnectList(HCONVLIST hConvList) {
+    std::vector<uint32_t> members;
+    {
+        std::lock_guard lock(lists_lock);
+        auto found = conversation_lists.find(reinterpret_cast<uintptr_t>(hConvList));
+        if (found == conversation_lists.end()) return FALSE;
+        members = std::move(found->second.members);
+        conversation_lists.erase(found);
+    }
+    for (uint32_t handle : members)
+        if (auto conv = find_conversation(hconv_of(handle)); conv && conv->connected)
+            DdeDisconnect(hconv_of(handle));
+    return TRUE;
 }
 
 KVT_API BOOL WINAPI DdeDisconnect(HCONV hConv) {
@@ -430,6 +542,8 @@ KVT_API UINT WINAPI DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, PCONVINFO
                    (conv->is_self ? ST_ISSELF : 0);
     info.wLastError = conv->last_error;
     info.ConvCtxt = conv->context;
+    info.hConvList = reinterpret_cast<HCONVLIST>(conv->list);
+    info.hwndPartner = partner_window(conv->peer_pid);
     UINT size = std::min<UINT>(pConvInfo->cb, sizeof info);
     std::memcpy(pConvInfo, &info, size);
     pConvInfo->cb = size;

@@ -95,6 +95,7 @@ struct Conversation {
     HSZ topic = nullptr;
     CONVCONTEXT context{};
     DWORD_PTR user = 0;
+    uintptr_t list = 0; // the DdeConnectList list it belongs to (0: none)
     // The last synchronous transaction, for QID_SYNC.
     HSZ last_item = nullptr;
     UINT last_format = 0;

@@ -1,11 +1,13 @@
 // Conversations between two processes of the desktop: connecting (plain and wildcard),
 // execute, request, poke, asynchronous completion, a long hot advise stream that must arrive
 // whole and in order, busy answers that the server delivers again, and the disconnect that
-// follows the server's death, and an item the server posts from inside an advise start.
+// follows the server's death, and an item the server posts from inside an advise start; a
+// conversation list with every server of a service, each naming its partner's process.
 #include "testing/testing.h"
 #include "win/dde.h"
 #include "win/user.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -142,8 +144,12 @@ KVT_CHILD_MAIN(dde_server) {
     server.system_topic = make_hsz(server.instance, "system");
     server.session_topic = make_hsz(server.instance, "session");
     server.stream_item = make_hsz(server.instance, "stream");
+    // A hidden window, as a server program has, for its conversations' partners to name.
+    HWND window = CreateWindowExA(0, "STATIC", "dde server", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
     if (!DdeNameService(server.instance, server.service, nullptr, DNS_REGISTER)) return 3;
     pump_messages_until_quit();
+    DestroyWindow(window);
     DdeNameService(server.instance, nullptr, nullptr, DNS_UNREGISTER);
     DdeUninitialize(server.instance);
     return 0;
@@ -260,6 +266,65 @@ TEST_F(DdeConversation, ConnectsOnlyToRegisteredServiceAndTopic) {
     EXPECT_EQ(DdeConnect(client_instance, make_hsz(client_instance, "nosuch"), session, nullptr),
               nullptr);
     EXPECT_EQ(DdeGetLastError(client_instance), UINT(DMLERR_NO_CONV_ESTABLISHED));
+}
+
+TEST_F(DdeConversation, AConversationListReachesEveryServerAndEachNamesItsPartner) {
+    const pid_t second = kvt::testing::spawn_child("dde_server");
+    ASSERT_GT(second, 0);
+    HCONVLIST list = nullptr;
+    auto partners = [&] {
+        std::vector<DWORD> found;
+        for (HCONV c = DdeQueryNextServer(list, nullptr); c; c = DdeQueryNextServer(list, c)) {
+            CONVINFO info{};
+            info.cb = sizeof info;
+            EXPECT_NE(DdeQueryConvInfo(c, QID_SYNC, &info), 0u);
+            EXPECT_EQ(info.hConvList, list);
+            DWORD pid = 0;
+            if (info.hwndPartner) GetWindowThreadProcessId(info.hwndPartner, &pid);
+            found.push_back(pid);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<DWORD> expected{DWORD(server_pid), DWORD(second)};
+    std::sort(expected.begin(), expected.end());
+    // The second server is listed once its service and window are up; the list is made again
+    // until then, keeping the conversation it has.
+    EXPECT_TRUE(pump_until(
+        [&] {
+            if (HCONVLIST again = DdeConnectList(client_instance, service, session, list, nullptr))
+                list = again;
+            return partners() == expected;
+        },
+        10s));
+    EXPECT_EQ(partners(), expected);
+    // The second server is told to quit through its conversation of the list, which is then
+    // ended by the client and passed over; the list's end disconnects the rest.
+    auto partner_of = [](HCONV c) {
+        CONVINFO info{};
+        info.cb = sizeof info;
+        DdeQueryConvInfo(c, QID_SYNC, &info);
+        DWORD pid = 0;
+        if (info.hwndPartner) GetWindowThreadProcessId(info.hwndPartner, &pid);
+        return pid;
+    };
+    HCONV to_second = nullptr, to_first = nullptr;
+    for (HCONV c = DdeQueryNextServer(list, nullptr); c; c = DdeQueryNextServer(list, c))
+        (partner_of(c) == DWORD(second) ? to_second : to_first) = c;
+    ASSERT_NE(to_second, nullptr);
+    ASSERT_NE(to_first, nullptr);
+    DWORD result = 0;
+    EXPECT_TRUE(DdeClientTransaction((LPBYTE) "[quit]", 7, to_second, nullptr, 0, XTYP_EXECUTE,
+                                     5000, &result));
+    DdeDisconnect(to_second);
+    EXPECT_EQ(DdeQueryNextServer(list, nullptr), to_first);
+    EXPECT_EQ(DdeQueryNextServer(list, to_first), nullptr);
+    EXPECT_TRUE(DdeDisconnectList(list));
+    EXPECT_EQ(DdeQueryNextServer(list, nullptr), nullptr);
+    EXPECT_FALSE(DdeDisconnectList(list));
+    // The fixture's own conversation is another one and stays.
+    EXPECT_TRUE(execute("[hello]", &result));
+    EXPECT_EQ(kvt::testing::wait_child(second, 10s), 0);
 }
 
 TEST_F(DdeConversation, WildcardConnectTakesTheServersFirstPair) {

@@ -210,6 +210,10 @@ KVT_API HDDEDATA WINAPI DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT af
 KVT_API HCONV WINAPI DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC);
 KVT_API BOOL WINAPI DdeDisconnect(HCONV hConv);
 KVT_API UINT WINAPI DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, PCONVINFO pConvInfo);
+KVT_API HCONVLIST WINAPI DdeConnectList(DWORD idInst, HSZ hszService, HSZ hszTopic,
+                                        HCONVLIST hConvList, PCONVCONTEXT pCC);
+KVT_API HCONV WINAPI DdeQueryNextServer(HCONVLIST hConvList, HCONV hConvPrev);
+KVT_API BOOL WINAPI DdeDisconnectList(HCONVLIST hConvList);
 
 KVT_API HDDEDATA WINAPI DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszItem,
                                              UINT wFmt, UINT wType, DWORD dwTimeout,

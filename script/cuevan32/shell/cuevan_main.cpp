@@ -85,7 +85,8 @@ void run_command_line(const char* line) {
         const auto handle = static_cast<std::uint32_t>(decimal_value(p.window_text));
         p.terminal_window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
         PlaceFrameByTerminal(p.frame, p.terminal_window);
-        if (p.link->connect(p.topic, p.service)) RunScript(p.frame, p.script_path);
+        if (p.link->connect(p.topic, p.service, p.terminal_window))
+            RunScript(p.frame, p.script_path);
     } else {
         // The script alone, as when it is opened from the system menu: there is no terminal
         // to connect to, and no terminal window to act on.

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace cuevan {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kScriptCaption = "ScriptCuevane";
 constexpr const char* kConnectCaption = "Script Cuevane";
 constexpr const char* kConnectionFailed = "Connection failed";
+constexpr const char* kOtherTerminalsOnly =
+    "Connection failed: the terminal that started the script does not answer. Other terminals "
+    "do, but a script runs only against its own terminal's session, so it is not run.";
 constexpr const char* kAdviseEstablished = "Advisory already established";
 
 // DDEML calls back with no context of ours: the link that joined DDEML last answers.
@@ -67,15 +71,50 @@ HSZ TerminalLink::string_handle(std::string_view text) {
     return DdeCreateStringHandleA(instance_, std::string(text).c_str(), CP_WINANSI);
 }
 
-bool TerminalLink::connect(std::string_view topic, std::string_view service) {
+// Asks every server of the service and topic and keeps the one whose partner window is in the
+// terminal's process; the others are let go at once.
+HCONV TerminalLink::conversation_with(HWND terminal, bool& others_answered) {
+    others_answered = false;
+    DWORD wanted = 0;
+    if (terminal == nullptr || GetWindowThreadProcessId(terminal, &wanted) == 0) return nullptr;
+    conversations_ = DdeConnectList(instance_, service_, topic_handle_, nullptr, nullptr);
+    if (conversations_ == nullptr) return nullptr;
+    HCONV chosen = nullptr;
+    std::vector<HCONV> others;
+    for (HCONV c = DdeQueryNextServer(conversations_, nullptr); c != nullptr;
+         c = DdeQueryNextServer(conversations_, c)) {
+        CONVINFO info{};
+        info.cb = sizeof info;
+        DWORD partner = 0;
+        if (DdeQueryConvInfo(c, QID_SYNC, &info) != 0 && info.hwndPartner != nullptr)
+            GetWindowThreadProcessId(info.hwndPartner, &partner);
+        if (chosen == nullptr && partner == wanted)
+            chosen = c;
+        else
+            others.push_back(c);
+    }
+    for (HCONV c : others) DdeDisconnect(c);
+    others_answered = !others.empty();
+    if (chosen == nullptr) {
+        DdeDisconnectList(conversations_);
+        conversations_ = nullptr;
+    }
+    return chosen;
+}
+
+bool TerminalLink::connect(std::string_view topic, std::string_view service, HWND terminal) {
     disconnect();
     topic_.assign(topic);
     service_ = string_handle(service);
     topic_handle_ = string_handle(topic);
+    bool others_answered = false;
     if (instance_ != 0 && service_ != nullptr && topic_handle_ != nullptr)
-        conversation_ = DdeConnect(instance_, service_, topic_handle_, nullptr);
+        conversation_ = terminal != nullptr
+                            ? conversation_with(terminal, others_answered)
+                            : DdeConnect(instance_, service_, topic_handle_, nullptr);
     if (conversation_ == nullptr) {
-        show_box(kConnectionFailed, kConnectCaption, MB_ICONSTOP);
+        show_box(others_answered ? kOtherTerminalsOnly : kConnectionFailed, kConnectCaption,
+                 MB_ICONSTOP);
         if (service_ != nullptr) DdeFreeStringHandle(instance_, service_);
         if (topic_handle_ != nullptr) DdeFreeStringHandle(instance_, topic_handle_);
         service_ = topic_handle_ = nullptr;
@@ -101,6 +140,8 @@ void TerminalLink::disconnect() {
         DdeDisconnect(conversation_);
         conversation_ = nullptr;
     }
+    if (conversations_ != nullptr) DdeDisconnectList(conversations_);
+    conversations_ = nullptr;
     if (service_ != nullptr) DdeFreeStringHandle(instance_, service_);
     if (topic_handle_ != nullptr) DdeFreeStringHandle(instance_, topic_handle_);
     service_ = topic_handle_ = nullptr;

@@ -50,7 +50,11 @@ class TerminalLink {
     // Connects to the service and topic (the topic of the command line: the session's name or
     // the profile's path); on failure shows "Connection failed" and gives false. After a good
     // connect the advise links of the display item and of "SessionStatus" are started.
-    bool connect(std::string_view topic, std::string_view service = default_service);
+    // With the terminal's window, only the server in that window's process is taken: every
+    // terminal serves the same service and topics, and a script run against another terminal's
+    // session would type into it. None of them being that terminal is a failure too.
+    bool connect(std::string_view topic, std::string_view service = default_service,
+                 HWND terminal = nullptr);
     // Clean-up: the advise links are stopped while the session is open, then the conversation
     // is closed. Safe to call when not connected.
     void disconnect();
@@ -115,10 +119,12 @@ class TerminalLink {
     void move_staged_data();
     void take_front(std::size_t count);
     void wait_a_little(ScriptHost& host, DWORD milliseconds);
+    HCONV conversation_with(HWND terminal, bool& others_answered);
 
     HWND owner_ = nullptr;
     DWORD instance_ = 0;
     HCONV conversation_ = nullptr;
+    HCONVLIST conversations_ = nullptr; // the servers asked when the terminal's window is known
     HSZ service_ = nullptr;
     HSZ topic_handle_ = nullptr;
     std::string topic_;

@@ -62,6 +62,10 @@ struct AppState {
     int connect_failed = 0;
     HWND connecting_dialog = nullptr;
     bool script_running = false;
+    // The script processor last started, watched so that its end clears script_running even
+    // when no conversation ends to say so (null and 0 when none is watched).
+    HANDLE script_process = nullptr;
+    DWORD script_process_id = 0;
     int transmit_count = 0;
     int host_control = 0;
     SwitchSessionLink* link = nullptr;

@@ -13,6 +13,7 @@
 
 #include "win/kernel.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -112,11 +113,56 @@ CaptureSettings& capture_settings() {
     return settings;
 }
 
+namespace {
+
+bool own_capture_of(const std::string& file) {
+    const CaptureSink& sink = EmuWiredServices().capture();
+    return sink.active() && lstrcmpiA(sink.path().c_str(), file.c_str()) == 0;
+}
+
+int refuse_held_file(const std::string& file) {
+    AppMessage(FormatRes(IDS_CAPTURE_FILE_HELD, {file}), MB_OK | MB_ICONEXCLAMATION);
+    return kCaptureRefused;
+}
+
+} // namespace
+
+// A running capture holds its file shared for reading only, so opening it for writing is
+// refused while it runs, whichever process holds it.
+bool CaptureFileHeldElsewhere(const std::string& file) {
+    if (own_capture_of(file)) return false;
+    HANDLE probe = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::string DefaultCaptureFile() {
+    std::array<char, MAX_PATH> directory{};
+    GetTempPathA(DWORD(directory.size()), directory.data());
+    std::string folder = directory.data();
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    for (int n = 1; n <= 9; ++n) {
+        const std::string file =
+            folder + "default" + (n == 1 ? std::string() : std::to_string(n)) + ".cap";
+        if (!CaptureFileHeldElsewhere(file)) return file;
+    }
+    return folder + "default.cap";
+}
+
 int CaptureOpen(int open_mode) {
     tell_pending_failure();
     CaptureSettings& s = capture_settings();
     EmuServices& services = EmuWiredServices();
     if (services.print_capture().continuous_print()) return kCaptureRefused;
+    // Two captures into one file would mix their characters, the first never learning of it.
+    if (CaptureFileHeldElsewhere(s.file)) return refuse_held_file(s.file);
+    // This terminal's own capture of the file gives it up first, its characters written, so
+    // that what it holds counts as the file's.
+    if (own_capture_of(s.file)) services.capture().stop();
     const bool exists = IsKVTFileExists(s.file.c_str()) != 0;
     if (exists && open_mode == kCaptureAsk &&
         AppMessage(ResString(IDS_OVERWRITE_CAPTURE), MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -124,7 +170,9 @@ int CaptureOpen(int open_mode) {
     const bool keep = exists && open_mode == kCaptureAppend;
     HANDLE file = CreateFileA(s.file.c_str(), GENERIC_WRITE, 0, nullptr,
                               keep ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return kCaptureCannotCreate;
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? refuse_held_file(s.file)
+                                                         : kCaptureCannotCreate;
     CloseHandle(file);
 
     if (s.amount == IDC_CAPTURE_FINAL || s.amount == IDC_CAPTURE_CONTINUOUS) {

@@ -43,6 +43,11 @@ int CaptureStart(const std::string& file, int amount, int kind, int count, int o
 int CaptureStop();
 // A final or continuous capture is running (not continuous printing's).
 bool Capturing();
+// Whether a running capture other than this terminal's own holds the file.
+bool CaptureFileHeldElsewhere(const std::string& file);
+// The file the Capture dialog offers first: "default.cap" in the temporary folder, or, while
+// another terminal's capture holds that, the first of default2.cap .. default9.cap free.
+std::string DefaultCaptureFile();
 
 // The Capture dialog (File menu Capture).
 void ShowCaptureDialog();

@@ -55,13 +55,7 @@ void init(HWND dialog) {
     chosen_kind = s.kind;
     CheckRadioButton(dialog, IDC_CAPTURE_ALL, IDC_CAPTURE_TRANSLATED, chosen_kind);
     follow_amount(dialog, s.amount);
-    if (s.file.empty()) {
-        std::array<char, MAX_PATH> directory{};
-        GetTempPathA(DWORD(directory.size()), directory.data());
-        s.file = directory.data();
-        if (s.file.empty() || s.file.back() != '\\') s.file += '\\';
-        s.file += "default.cap";
-    }
+    if (s.file.empty()) s.file = DefaultCaptureFile();
     SendDlgItemMessageA(dialog, IDC_CAPTURE_COUNT, EM_LIMITTEXT, kCountDigits, 0);
     SendDlgItemMessageA(dialog, IDC_CAPTURE_FILE, EM_LIMITTEXT, kFileChars, 0);
     SetDlgItemTextA(dialog, IDC_CAPTURE_FILE, s.file.c_str());

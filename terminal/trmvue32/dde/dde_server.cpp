@@ -7,6 +7,7 @@
 #include "emu_facade.h"
 #include "emu_services.h"
 #include "later_hooks.h"
+#include "session_scripts.h"
 #include "session_link.h"
 
 #include <algorithm>
@@ -486,7 +487,9 @@ extern "C" HDDEDATA CALLBACK DdeCallBack(UINT type, UINT format, HCONV conversat
         }
         return nullptr;
     case XTYP_DISCONNECT: {
-        app().script_running = false;
+        // Another terminal's script asks every terminal before it keeps its own: its leaving
+        // says nothing of this terminal's script.
+        if (IsScriptConversation(conversation)) app().script_running = false;
         forget_conversation(conversation);
         return nullptr;
     }

@@ -167,9 +167,10 @@ enum class StateId : std::uint8_t {
     PcAnsiCsi,
     PcAnsiCsiEquals,
     ControlC0C1,
+    CsiIgnore,
 };
 
-inline constexpr std::size_t kStateCount = 34;
+inline constexpr std::size_t kStateCount = 35;
 
 // One table entry. The target is an action id, a collect kind or a state, as the flags say.
 struct StateEntry {

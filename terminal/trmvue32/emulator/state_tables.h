@@ -1,4 +1,4 @@
-// The 34 static state tables of the escape-sequence parser, one per state, and the two lookups
+// The 35 static state tables of the escape-sequence parser, one per state, and the two lookups
 // that walk them: the table walk with ranges and any-byte entries, and the exact control lookup.
 #pragma once
 
@@ -52,6 +52,13 @@ constexpr StateEntry counted_from(std::uint8_t c, Action a) {
 }
 constexpr StateEntry counted_to(std::uint8_t c, Action a) {
     return {c, 0, TBL_RANGE_END | TBL_COUNTED, id(a)};
+}
+
+constexpr StateEntry go_from(std::uint8_t c, StateId s) {
+    return {c, 0, TBL_RANGE | TBL_GOTO, id(s)};
+}
+constexpr StateEntry go_to(std::uint8_t c, StateId s) {
+    return {c, 0, TBL_RANGE_END | TBL_GOTO, id(s)};
 }
 
 inline constexpr StateEntry end{kTableEnd, 0, 0, 0};
@@ -114,15 +121,22 @@ inline constexpr StateEntry kVt100Csi[] = {
     collect_from('0', Param),
     collect_to('9', Param),
     collect(';', Param),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
     end,
 };
 
 inline constexpr StateEntry kVt100CsiQuestion[] = {
-    act('h', DECSET),         act('i', DecMC),        act('l', DECRST),    act('n', DSR),
-    collect_from('0', Param), collect_to('9', Param), collect(';', Param), end,
+    act('h', DECSET),         act('i', DecMC),
+    act('l', DECRST),         act('n', DSR),
+    collect_from('0', Param), collect_to('9', Param),
+    collect(';', Param),      go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),    end,
 };
 
-inline constexpr StateEntry kCsiQuote[] = {act('q', DECSCA), act('p', DECSCL), end};
+inline constexpr StateEntry kCsiQuote[] = {
+    act('q', DECSCA), act('p', DECSCL), go_from(' ', CsiIgnore), go_to('?', CsiIgnore), end,
+};
 
 // VT52 family ----------------------------------------------------------------------------------
 
@@ -173,10 +187,14 @@ inline constexpr StateEntry kVt52EscBracket[] = {
     collect_to('9', Param),
     collect(';', Param),
     go('"', Vt52EscBracketQuote),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
     end,
 };
 
-inline constexpr StateEntry kVt52EscBracketQuote[] = {act('q', DECSCA), act('p', DECSCL), end};
+inline constexpr StateEntry kVt52EscBracketQuote[] = {
+    act('q', DECSCA), act('p', DECSCL), go_from(' ', CsiIgnore), go_to('?', CsiIgnore), end,
+};
 
 // VT220 family ---------------------------------------------------------------------------------
 
@@ -239,35 +257,44 @@ inline constexpr StateEntry kVt220Csi[] = {
     go('>', CsiGreater),
     go('?', Vt220CsiQuestion),
     go('=', Vt220CsiEquals),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
     end,
 };
 
 inline constexpr StateEntry kVt220CsiQuestion[] = {
-    collect_from('0', Param),
-    collect_to('9', Param),
-    collect(';', Param),
-    act('h', DECSET),
-    act('l', DECRST),
-    act('i', DecMC),
-    act('n', DSR),
-    act('J', DECSED),
-    act('K', DECSEL),
-    end,
+    collect_from('0', Param), collect_to('9', Param),  collect(';', Param),   act('h', DECSET),
+    act('l', DECRST),         act('i', DecMC),         act('n', DSR),         act('J', DECSED),
+    act('K', DECSEL),         go_from(' ', CsiIgnore), go_to('?', CsiIgnore), end,
 };
 
 inline constexpr StateEntry kCsiGreater[] = {
-    act('c', DA2), collect_from('0', Param), collect_to('9', Param), collect(';', Param), end,
+    act('c', DA2),
+    collect_from('0', Param),
+    collect_to('9', Param),
+    collect(';', Param),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
+    end,
 };
 
-inline constexpr StateEntry kCsiBang[] = {act('p', DECSTR), end};
-inline constexpr StateEntry kCsiApostrophe[] = {act('z', Ignore), end};
+inline constexpr StateEntry kCsiBang[] = {
+    act('p', DECSTR),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
+    end,
+};
+inline constexpr StateEntry kCsiApostrophe[] = {
+    act('z', Ignore),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
+    end,
+};
 
 inline constexpr StateEntry kVt220CsiEquals[] = {
-    act('C', Ignore),         act('E', CsiEqualsE),
-    act('F', CsiEqualsF),     act('G', CsiEqualsG),
-    act('H', CsiEqualsH),     act('I', CsiEqualsI),
-    collect_from('0', Param), collect_to('9', Param),
-    collect(';', Param),      end,
+    act('C', Ignore),     act('E', CsiEqualsE),    act('F', CsiEqualsF),     act('G', CsiEqualsG),
+    act('H', CsiEqualsH), act('I', CsiEqualsI),    collect_from('0', Param), collect_to('9', Param),
+    collect(';', Param),  go_from(' ', CsiIgnore), go_to('?', CsiIgnore),    end,
 };
 
 inline constexpr StateEntry kDcs[] = {
@@ -339,15 +366,26 @@ inline constexpr StateEntry kPcAnsiCsi[] = {
     act('\'', CHA),
     act('@', ICH),
     go('=', PcAnsiCsiEquals),
+    go_from(' ', CsiIgnore),
+    go_to('?', CsiIgnore),
     end,
 };
 
 inline constexpr StateEntry kPcAnsiCsiEquals[] = {
-    act('C', Ignore),         act('E', CsiEqualsE),
-    act('F', CsiEqualsF),     act('G', CsiEqualsG),
-    act('H', CsiEqualsH),     act('I', CsiEqualsI),
-    collect_from('0', Param), collect_to('9', Param),
-    collect(';', Param),      end,
+    act('C', Ignore),     act('E', CsiEqualsE),    act('F', CsiEqualsF),     act('G', CsiEqualsG),
+    act('H', CsiEqualsH), act('I', CsiEqualsI),    collect_from('0', Param), collect_to('9', Param),
+    collect(';', Param),  go_from(' ', CsiIgnore), go_to('?', CsiIgnore),    end,
+};
+
+// A control sequence no state of the family knows: its parameter and intermediate bytes are
+// passed over up to its final byte, which ends it, so that none of it is drawn. Every control
+// sequence state leads here with the bytes 0x20..0x3F it has no entry of its own for.
+inline constexpr StateEntry kCsiIgnore[] = {
+    collect_from(' ', CollectKind::Ignore),
+    collect_to('?', CollectKind::Ignore),
+    act_from('@', Ignore),
+    act_to('~', Ignore),
+    end,
 };
 
 // C0 and C1 controls: looked up when the current state has no entry; exact bytes only.
@@ -459,6 +497,7 @@ inline constexpr std::array<std::span<const StateEntry>, kStateCount> kStateTabl
     table_rows::kPcAnsiCsi,
     table_rows::kPcAnsiCsiEquals,
     table_rows::kControlC0C1,
+    table_rows::kCsiIgnore,
 };
 
 constexpr std::span<const StateEntry> state_table(StateId state) {

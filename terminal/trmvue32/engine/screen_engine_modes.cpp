@@ -210,8 +210,18 @@ void ScreenEngine::select_rendition() {
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int p = params[i];
         switch (p) {
+        // 0 resets the colour with the rendition, and 39 and 49 each half of it, to the
+        // session's own colour: hosts end every coloured run so, and a colour kept past it
+        // would stay for the rest of the session (its prompts, the screen a clear paints).
         case 0:
             attribute = reset_attribute();
+            colour = kDefaultColour;
+            break;
+        case 39:
+            colour = static_cast<std::uint8_t>((colour & 0x0F) | (kDefaultColour & 0xF0));
+            break;
+        case 49:
+            colour = static_cast<std::uint8_t>((colour & 0xF0) | (kDefaultColour & 0x0F));
             break;
         case 1:
             set_bit(kAttrBold, true);

@@ -7,24 +7,21 @@
 
 namespace trmvue32 {
 
-bool AppendToFile(const std::string& path, std::string_view bytes) {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+bool AppendToFile(HANDLE file, std::string_view bytes) {
     SetFilePointer(file, 0, nullptr, FILE_END);
     DWORD written = 0;
-    bool whole = true;
-    DWORD error = 0;
-    if (!bytes.empty()) {
-        whole = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) != FALSE &&
-                written == bytes.size();
-        // A short write without an error is a full disk.
-        if (!whole) error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
-    }
-    CloseHandle(file);
-    if (!whole) SetLastError(error);
+    if (bytes.empty()) return true;
+    const bool whole =
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) != FALSE &&
+        written == bytes.size();
+    // A short write without an error is a full disk.
+    if (!whole) SetLastError(GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL);
     return whole;
+}
+
+HANDLE HoldCaptureFile(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind, int count) {
@@ -36,6 +33,11 @@ bool CaptureSink::start(std::string path, CaptureAmount amount, CaptureKind kind
         ring_.assign(std::size_t(amount == CaptureAmount::continuous ? kContinuousChunk : count),
                      0);
     } catch (const std::bad_alloc&) {
+        ring_.clear();
+        return false;
+    }
+    file_ = HoldCaptureFile(path);
+    if (file_ == INVALID_HANDLE_VALUE) {
         ring_.clear();
         return false;
     }
@@ -71,6 +73,8 @@ void CaptureSink::stop() {
 }
 
 void CaptureSink::end() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
     ring_.clear();
     position_ = 0;
     wrapped_ = false;
@@ -82,7 +86,7 @@ void CaptureSink::take_trace_line(std::string_view line) {
 }
 
 void CaptureSink::append_to_file(std::string_view bytes) {
-    if (!active_ || AppendToFile(path_, bytes)) return;
+    if (!active_ || AppendToFile(file_, bytes)) return;
     write_error_ = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     end();
     if (report_failure_) report_failure_(path_, write_error_);

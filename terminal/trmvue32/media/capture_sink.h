@@ -3,6 +3,8 @@
 // every 100 characters are appended to the file. Stopping writes what the ring still holds.
 // The kind decides which of the emulator's characters the sink takes. A write that fails
 // stops the capture at once and is reported: what was still to come would be lost as well.
+// While a capture runs its file stays open, shared for reading only: another capture (of
+// another terminal too) cannot open it for writing and mix its characters in.
 #pragma once
 
 #include "win/kernel.h"
@@ -28,9 +30,14 @@ class CaptureSink {
     static constexpr int kContinuousChunk = 100;
 
     // Starts a ring for a capture into `path` (a DOS path). A final capture needs a count of at
-    // least 1; false when it has none or its ring cannot be allocated. A capture already running is
+    // least 1; false when it has none, its ring cannot be allocated or the file cannot be held
+    // (ERROR_SHARING_VIOLATION: another capture holds it). A capture already running is
     // stopped first, so that its characters are written and the new one starts with an empty ring.
     bool start(std::string path, CaptureAmount amount, CaptureKind kind, int count = 0);
+    CaptureSink() = default;
+    CaptureSink(const CaptureSink&) = delete;
+    CaptureSink& operator=(const CaptureSink&) = delete;
+    ~CaptureSink() { end(); }
     // Writes what the ring holds (oldest first) and ends the capture.
     void stop();
     // Called once when a write to the capture file fails (the capture has then stopped), with
@@ -70,6 +77,7 @@ class CaptureSink {
     void append_to_file(std::string_view bytes);
     void end();
 
+    HANDLE file_ = INVALID_HANDLE_VALUE;
     bool active_ = false;
     CaptureKind kind_ = CaptureKind::pc;
     CaptureAmount amount_ = CaptureAmount::continuous;
@@ -81,8 +89,12 @@ class CaptureSink {
     std::function<void(const std::string&, DWORD)> report_failure_;
 };
 
-// Appends bytes to the end of a file, creating it when missing; false when it cannot be opened
-// or not every byte was written, with the reason left for GetLastError.
-bool AppendToFile(const std::string& path, std::string_view bytes);
+// Appends bytes to the end of an open file; false when not every byte was written, with the
+// reason left for GetLastError.
+bool AppendToFile(HANDLE file, std::string_view bytes);
+
+// Opens a capture file for appending, creating it when missing, and holds it against other
+// writers (readers may look at it meanwhile).
+HANDLE HoldCaptureFile(const std::string& path);
 
 } // namespace trmvue32

@@ -8,6 +8,7 @@
 #include "term_session.h"
 
 #include "win/commdlg.h"
+#include "win/dde.h"
 #include "win/kernel.h"
 
 #include <array>
@@ -60,15 +61,63 @@ std::string ScriptLaunchCommandLine(std::string_view script_path) {
            std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(a.main_window)));
 }
 
+namespace {
+
+constexpr UINT kScriptWatchPeriodMs = 250;
+UINT_PTR script_watch = 0;
+
+void forget_script_process() {
+    AppState& a = app();
+    if (a.script_process != nullptr) CloseHandle(a.script_process);
+    a.script_process = nullptr;
+    a.script_process_id = 0;
+    if (script_watch != 0) KillTimer(nullptr, script_watch);
+    script_watch = 0;
+}
+
+void CALLBACK watch_script(HWND, UINT, UINT_PTR, DWORD) {
+    AppState& a = app();
+    if (a.script_process == nullptr || WaitForSingleObject(a.script_process, 0) != WAIT_OBJECT_0)
+        return;
+    forget_script_process();
+    a.script_running = false;
+}
+
+} // namespace
+
 bool StartScript(std::string_view script_path) {
-    const std::string command = ScriptLaunchCommandLine(script_path);
-    if (WinExec(command.c_str(), SW_SHOW) < 32) {
+    std::string command = ScriptLaunchCommandLine(script_path);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
         MessageBeep(0);
         AppMessage(ResString(IDS_CANNOT_RUN_SCRIPT), MB_ICONEXCLAMATION);
         return false;
     }
-    app().script_running = true;
+    CloseHandle(started.hThread);
+    forget_script_process();
+    AppState& a = app();
+    a.script_process = started.hProcess;
+    a.script_process_id = started.dwProcessId;
+    script_watch = SetTimer(nullptr, 0, kScriptWatchPeriodMs, &watch_script);
+    a.script_running = true;
     return true;
+}
+
+bool IsScriptConversation(HCONV conversation) {
+    const AppState& a = app();
+    if (a.script_process_id == 0) return true;
+    CONVINFO info{};
+    info.cb = sizeof info;
+    DWORD partner = 0;
+    if (DdeQueryConvInfo(conversation, QID_SYNC, &info) == 0 || info.hwndPartner == nullptr ||
+        GetWindowThreadProcessId(info.hwndPartner, &partner) == 0)
+        return true;
+    return partner == a.script_process_id;
 }
 
 } // namespace trmvue32

@@ -2,6 +2,7 @@
 // dialog and the command line that starts the script processor for a script.
 #pragma once
 
+#include "win/dde.h"
 #include "win/user.h"
 
 #include <string>
@@ -17,7 +18,11 @@ std::string ChooseScriptFile(HWND owner, const std::string& title, const std::st
 // "cuevan32.exe <len> <path> <len> trmvue32 <len> <topic> <window>": each text led by its
 // length, so that texts may hold blanks.
 std::string ScriptLaunchCommandLine(std::string_view script_path);
-// Starts the script processor; a failure beeps and says so. True when it started.
+// Starts the script processor; a failure beeps and says so. True when it started. Its process
+// is watched: once it ends, Run Script is offered again.
 bool StartScript(std::string_view script_path);
+// Whether a DDE conversation that ended was the running script's: its partner is the script
+// processor's process, or cannot be told apart from it.
+bool IsScriptConversation(HCONV conversation);
 
 } // namespace trmvue32

@@ -13,6 +13,7 @@
 #include "testing/dialog_answer.h"
 #include "testing/testing.h"
 
+#include "win/dde.h"
 #include "win/dlgs.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -686,6 +687,59 @@ TEST_F(ShellRun, TerminalWindowStatementsActOnTheHandleOfTheCommandLine) {
     }
     EXPECT_EQ(minimized, "1");
     PostMessageA(terminal, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kvt::testing::wait_child(child, std::chrono::seconds(10)), 0);
+}
+
+// Another process's terminal answers on the service and topic of the command line, but the
+// window of the command line is a third program's: the script is refused, and says why.
+TEST_F(ShellRun, AScriptRunsOnlyAgainstTheTerminalOfItsCommandLine) {
+    const std::string root = kvt::testing::root_dir();
+    const pid_t child = kvt::testing::spawn_child("terminal_window");
+    HWND stand_in = nullptr;
+    for (int i = 0; i < 250 && stand_in == nullptr; ++i) {
+        const std::string text = kvt::testing::read_file(root + "/terminal.hwnd");
+        if (!text.empty()) stand_in = reinterpret_cast<HWND>(std::uintptr_t(std::stoul(text)));
+        Sleep(20);
+    }
+    ASSERT_NE(stand_in, nullptr) << "the stand-in never showed its window";
+
+    // The other terminal, in this process: any topic of the service is taken.
+    static int connects = 0, disconnects = 0;
+    DWORD server = 0;
+    ASSERT_EQ(DdeInitializeA(
+                  &server,
+                  [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+                      if (type == XTYP_CONNECT) return HDDEDATA(uintptr_t(++connects > 0));
+                      if (type == XTYP_DISCONNECT) ++disconnects;
+                      return nullptr;
+                  },
+                  APPCMD_FILTERINITS, 0),
+              UINT(DMLERR_NO_ERROR));
+    HSZ service = DdeCreateStringHandleA(server, "trmvue32", CP_WINANSI);
+    ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
+    HWND other_window = CreateWindowA("STATIC", "other terminal", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, nullptr, nullptr);
+
+    kvt::testing::answer_with_button("Script Cuevane", IDOK);
+    write_script("other.sqv", "MESSAGE \"After\" \"not reached\" OK\n");
+    const std::string line = "20 C:\\SCRIPTS\\other.sqv 8 trmvue32 4 loop " +
+                             std::to_string(reinterpret_cast<std::uintptr_t>(stand_in));
+    EXPECT_EQ(cuevan::CuevanMain(GetModuleHandleA(nullptr), nullptr, line.c_str(), SW_SHOW), 0);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Connection failed: the terminal that started the script does not "
+                            "answer"),
+              std::string::npos)
+        << shown[0];
+    for (const auto& box : kvt::testing::shown_dialogs()) EXPECT_FALSE(box.timed_out);
+    // The other terminal was asked and let go at once.
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(disconnects, 1);
+
+    DestroyWindow(other_window);
+    DdeNameService(server, nullptr, nullptr, DNS_UNREGISTER);
+    DdeUninitialize(server);
+    PostMessageA(stand_in, WM_CLOSE, 0, 0);
     EXPECT_EQ(kvt::testing::wait_child(child, std::chrono::seconds(10)), 0);
 }
 

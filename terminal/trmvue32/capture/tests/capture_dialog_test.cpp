@@ -2,8 +2,10 @@
 // the temporary directory, the kinds that screen and buffer captures allow, a final count of
 // 0 refused with its message, an existing file kept in append mode and kept when overwriting
 // is declined, the File menu item that follows a running capture, the final N characters and
-// a screen capture that is finished once written.
+// a screen capture that is finished once written; a file another terminal's capture holds,
+// refused with a box that says so, and the default name that steps past it.
 #include "app_state.h"
+#include "capture_sink.h"
 #include "capture_control.h"
 #include "capture_ids.h"
 #include "emu_facade.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -149,6 +152,75 @@ TEST_F(CaptureDialogTest, FinalCaptureKeepsTheLastCharactersAndScreenCaptureIsDo
     EXPECT_EQ(saved.substr(0, 13), "screen line  ");
     EXPECT_EQ(saved.size(), 24u * 82u);
     EXPECT_FALSE(running_after_screen);
+}
+
+// Another terminal's continuous capture into C:\TEMP\default.cap, in a process of its own: it
+// says when it holds the file and stops when told.
+KVT_CHILD_MAIN(other_terminal_capture) {
+    const std::string root = kvt::testing::root_dir();
+    CaptureSink sink;
+    if (!sink.start("C:\\TEMP\\default.cap", CaptureAmount::continuous, CaptureKind::all)) return 2;
+    for (char c : std::string("from-the-first")) sink.put(static_cast<unsigned char>(c));
+    kvt::testing::write_root_file("holding", "1");
+    for (int i = 0; i < 1000 && !std::filesystem::exists(root + "/release"); ++i) Sleep(20);
+    sink.stop();
+    return 0;
+}
+
+TEST_F(CaptureDialogTest, AFileAnotherCaptureHoldsIsRefusedAndTheDefaultStepsPastIt) {
+    const std::string root = kvt::testing::root_dir();
+    const pid_t other = kvt::testing::spawn_child("other_terminal_capture");
+    for (int i = 0; i < 500 && !std::filesystem::exists(root + "/holding"); ++i) Sleep(20);
+    ASSERT_TRUE(std::filesystem::exists(root + "/holding")) << "the other capture never started";
+
+    std::string proposed;
+    bool refused_dialog_stays = false;
+    kvt::testing::answer_dialog("Capture", [&](kvt::testing::DialogAnswer& d) {
+        proposed = d.text(IDC_CAPTURE_FILE);
+        SendMessageA(d.hwnd(), WM_COMMAND, IDC_CAPTURE_CONTINUOUS, 0);
+        d.set_text(IDC_CAPTURE_FILE, "C:\\TEMP\\default.cap");
+        SendMessageA(d.hwnd(), WM_COMMAND, IDOK, 0);
+        refused_dialog_stays = IsWindow(d.hwnd()) != FALSE;
+        d.press(IDCANCEL);
+    });
+    const std::string held_text =
+        "C:\\TEMP\\default.cap is the file of another capture, which is still running. Stop "
+        "that capture first, or capture to another file.";
+    kvt::testing::answer_with_button(held_text, IDOK);
+    int by_command = 0, own_again = 0;
+    run([&] {
+        SendMessageA(app().main_window, WM_COMMAND, IDM_CAPTURE, 0);
+        // The DDE commands' way in is refused alike, even without asking first.
+        by_command = CaptureStart("C:\\TEMP\\default.cap", IDC_CAPTURE_CONTINUOUS, IDC_CAPTURE_ALL,
+                                  0, kCaptureOverwrite);
+        // This terminal's own capture of a file may start again on it.
+        CaptureStart("C:\\TEMP\\own.cap", IDC_CAPTURE_CONTINUOUS, IDC_CAPTURE_ALL, 0,
+                     kCaptureOverwrite);
+        feed("own-");
+        own_again = CaptureStart("C:\\TEMP\\own.cap", IDC_CAPTURE_CONTINUOUS, IDC_CAPTURE_ALL, 0,
+                                 kCaptureAppend);
+        feed("again");
+        CaptureStop();
+        PostMessageA(app().main_window, WM_COMMAND, IDM_EXIT, 0);
+    });
+    kvt::testing::write_root_file("release", "1");
+    EXPECT_EQ(kvt::testing::wait_child(other, std::chrono::seconds(30)), 0);
+
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = temp;
+    if (folder.back() != '\\') folder += '\\';
+    EXPECT_EQ(proposed, folder + "default2.cap");
+    EXPECT_TRUE(refused_dialog_stays);
+    EXPECT_EQ(by_command, kCaptureRefused);
+    int held_boxes = 0;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        held_boxes += shown.message == held_text;
+    EXPECT_EQ(held_boxes, 2);
+    EXPECT_EQ(own_again, kCaptureOpened);
+    EXPECT_EQ(temp_file("own.cap"), "own-again");
+    // The other capture's file has its characters alone.
+    EXPECT_EQ(temp_file("default.cap"), "from-the-first");
 }
 
 } // namespace

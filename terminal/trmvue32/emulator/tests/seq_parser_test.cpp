@@ -133,7 +133,11 @@ const FeedCase kInterruptionCases[] = {
      "B",
      {"print:B"}},
     {"CancelLeavesNoParametersBehind", kVt220, true, "\x1b[5\x18\x1b[A", {"CUU:A"}},
-    {"UnknownFinalByteIsDropped", kVt220, true, "\x1b[12%x", {"print:x"}},
+    {"UnknownSequenceIsConsumedToItsFinalByte",
+     kVt220,
+     true,
+     "\x1b[12%xy",
+     {"ignore:x[12]", "print:y"}},
     {"UnknownEscapeByteIsDropped", kVt100, false, "\x1b!x", {"print:x"}},
     {"UnknownLineSizeIsDropped", kVt100, false, "\x1b#9x", {"print:x"}},
     {"NulInsideCsi", kVt220, true, "\x1b[2\0K"s, {"NUL:00[2]", "EL:K[2]"}},
@@ -147,8 +151,33 @@ const FeedCase kInterruptionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Interruptions, SeqParserBytes, ::testing::ValuesIn(kInterruptionCases),
                          case_name);
 
+// Control sequences a family does not know, parameter bytes 0x30..0x3F (with ? < = >) and
+// intermediates 0x20..0x2F up to the final byte 0x40..0x7E, are consumed whole in every family:
+// nothing of them is drawn. Controls inside still act.
+const FeedCase kUnknownSequenceCases[] = {
+    {"BracketedPasteInPcAnsi", kAnsi, false, "\x1b[?2004hz", {"ignore:h", "print:z"}},
+    {"BracketedPasteInVt100", kVt100, false, "\x1b[?2004lz", {"DECRST:l[2004]", "print:z"}},
+    {"BracketedPasteInVt220", kVt220, true, "\x1b[?2004hz", {"DECSET:h[2004]", "print:z"}},
+    {"KeyModifiersInPcAnsi", kAnsi, false, "\x1b[>4;1mz", {"ignore:m", "print:z"}},
+    {"KeyModifiersInVt220", kVt220, true, "\x1b[>4;1mz", {"print:z"}},
+    {"MouseReportInVt100", kVt100, false, "\x1b[<0;12;5Mz", {"ignore:M", "print:z"}},
+    {"CursorStyleInVt220", kVt220, true, "\x1b[2 qz", {"ignore:q[2]", "print:z"}},
+    {"ModeRequestInPcAnsi", kAnsi, false, "\x1b[?1$pz", {"ignore:p", "print:z"}},
+    {"EqualsWithIntermediateInPcAnsi", kAnsi, false, "\x1b[=5!Cz", {"ignore:C[5]", "print:z"}},
+    {"QuoteThenParameterInVt220", kVt220, true, "\x1b[1\"1pz", {"ignore:p[1]", "print:z"}},
+    {"Vt52BracketSequence", kVt52, false, "\x1b[?5hz", {"ignore:h", "print:z"}},
+    {"LineFeedInsideAnUnknownSequence",
+     kAnsi,
+     false,
+     "\x1b[?20\n04hz",
+     {"LF:0A", "ignore:h", "print:z"}},
+    {"EscapeRestartsAnUnknownSequence", kAnsi, false, "\x1b[?20\x1b[Az", {"CUU:A", "print:z"}},
+};
+INSTANTIATE_TEST_SUITE_P(UnknownSequences, SeqParserBytes,
+                         ::testing::ValuesIn(kUnknownSequenceCases), case_name);
+
 const FeedCase kEightBitCases[] = {
-    {"HighByteMaskedAbandonsCsi", kVt100, false, "\x1b[12\xa5x", {"print:x"}},
+    {"HighByteMaskedIsAnIntermediate", kVt100, false, "\x1b[12\xa5xy", {"ignore:x[12]", "print:y"}},
     {"MaskedCsiActsAsEscape", kVt220, false, "\x9b[A", {"CUU:A"}},
     {"MaskedHighByteIsPrinted", kVt100, false, "\xc1\xf0", {"print:A", "print:p"}},
     {"EightBitCsi",

@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Rendition,
     ::testing::Values(
         RenditionCase{"\x1b[1;31;44m", kAttrBold, 0x14},
-        RenditionCase{"\x1b[1;31;44m\x1b[0m", 0, 0x14}, RenditionCase{"\x1b[1;4;5m\x1b[m", 0, 0x70},
+        RenditionCase{"\x1b[1;31;44m\x1b[0m", 0, 0x70}, RenditionCase{"\x1b[1;4;5m\x1b[m", 0, 0x70},
+        RenditionCase{"\x1b[32;44m\x1b[m", 0, 0x70}, RenditionCase{"\x1b[0;32m", 0, 0x20},
+        RenditionCase{"\x1b[1;32;44m\x1b[39m", kAttrBold, 0x74},
+        RenditionCase{"\x1b[32;44m\x1b[49m", 0, 0x20}, RenditionCase{"\x1b[32;44;39;49m", 0, 0x70},
         RenditionCase{"\x1b[1;4;5m\x1b[22;25m", kAttrUnderline, 0x70},
         RenditionCase{"\x1b[7m", kAttrReverse, 0x70}, RenditionCase{"\x1b[7m\x1b[27m", 0, 0x70},
         RenditionCase{"\x1b[7;3;5m", kAttrReverse, 0x35}, RenditionCase{"\x1b[1;2;6;1m", 0, 0x61},
@@ -125,6 +128,7 @@ TEST_F(EngineTest, PrintedCellsCarryTheRendition) {
     EXPECT_EQ(cell_attribute(0, 0), kAttrBold);
     EXPECT_EQ(screen.colour(screen.ring_line_of_row(0), 0), 0x21);
     EXPECT_EQ(cell_attribute(0, 1), 0);
+    EXPECT_EQ(screen.colour(screen.ring_line_of_row(0), 1), kDefaultColour);
 }
 
 TEST_F(EngineTest, Sgr10To12SwitchThePrintAllBits) {

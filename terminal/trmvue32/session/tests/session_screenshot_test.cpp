@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -29,6 +30,7 @@ namespace {
 using namespace trmvue32;
 using trmvue32_test::dos_path;
 using trmvue32_test::TelnetHost;
+using namespace std::string_literals;
 
 constexpr const char* kVttest = "/usr/bin/vttest";
 
@@ -54,6 +56,12 @@ class SessionScreenshot : public ::testing::Test {
         kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
                                       "[Paths]\nKVT_CFG=" + dos_path(TRMVUE32_CONFIG_DIR) +
                                           "\nPROFILE=C:\\PROFILES\n");
+        write_profile(2);
+    }
+    void TearDown() override { xvfb.stop(); }
+
+    // The session's profile with an emulation (0 VT52 .. 4 PC ANSI).
+    static void write_profile(std::int16_t emulation) {
         SessionProfile p{};
         ProfileSetDefaults(p);
         set_field_text(p.host_name, "127.0.0.1");
@@ -61,11 +69,13 @@ class SessionScreenshot : public ::testing::Test {
         set_field_text(p.transport_name, "tnprot");
         // The ISO colours of the palette choice, so that the listing shows its colours.
         p.colour_palette = 1;
+        p.emulation = emulation;
+        // PC ANSI takes a keyboard map of its own family.
+        if (emulation == 4) set_field_text(p.keyboard_map, "US101PC.KQV");
         const auto image = profile_file_image(p);
         kvt::testing::write_root_file("c/PROFILES/shot.pqv",
                                       std::string(image.begin(), image.end()));
     }
-    void TearDown() override { xvfb.stop(); }
 
     // Runs a session against the login command until the screen shows `ready_text`, then
     // writes the main window to a PNG.
@@ -76,6 +86,9 @@ class SessionScreenshot : public ::testing::Test {
         static bool written;
         static DWORD deadline;
         static int settle;
+        static std::vector<std::string>* rows;
+        rows = &screen_rows;
+        screen_rows.clear();
         wanted = ready_text;
         path = std::string(TRMVUE32_OUTPUT_DIR) + "/" + png;
         written = false;
@@ -91,6 +104,8 @@ class SessionScreenshot : public ::testing::Test {
             if (shown && ++settle >= 6) {
                 // A few frames after the text arrived, everything is painted.
                 written = kvt::testing::snapshot(app().main_window, path);
+                for (int row = 0; row < view->screen().rows(); ++row)
+                    rows->push_back(view->screen().row_text(row));
                 DestroyMainWindow();
             } else if (GetTickCount() > deadline) {
                 DestroyMainWindow();
@@ -124,6 +139,8 @@ class SessionScreenshot : public ::testing::Test {
 
     kvt::testing::Screenshot shown;
     std::uint32_t background = 0;
+    // The screen's rows as they were when the shot was taken.
+    std::vector<std::string> screen_rows;
 
     kvt::testing::Xvfb xvfb;
 };
@@ -151,5 +168,65 @@ TEST_F(SessionScreenshot, ColouredListing) {
         }
     EXPECT_GT(coloured, 300) << "the listing's colours";
 }
+
+// SGR 0, and 39 with 49, return the colour to the session's own: the text after them is not
+// green, and a screen cleared after a blue background and SGR 0 is not blue.
+TEST_F(SessionScreenshot, ColourResetsReturnToTheSessionsColour) {
+    shoot("/bin/sh -c \"printf '\\033[44mblue\\033[0m\\033[2J\\033[H"
+          "\\033[32mgreen\\r\\n"
+          "\\033[32m\\033[mafter-m\\r\\n"
+          "\\033[32m\\033[0mafter-0\\r\\n"
+          "\\033[32;44m\\033[39;49mafter-39-49\\r\\nsgr-done\\r\\n'; sleep 30\"",
+          "sgr-done", "session_colour_resets.png");
+    // The client area's corner in the window and the fresh profile's 8x12 cells.
+    constexpr int left = 4, top = 42, cell_height = 12;
+    const auto count_in_row = [&](int row, auto is_colour) {
+        int n = 0;
+        for (int y = top + row * cell_height; y < top + (row + 1) * cell_height; ++y)
+            for (int x = left; x < shown.width - 24; ++x) n += is_colour(shown.at(x, y));
+        return n;
+    };
+    const auto green = [](std::uint32_t c) {
+        return ((c >> 8) & 0xFF) > 100 && (c >> 16) < 80 && (c & 0xFF) < 80;
+    };
+    const auto blue = [](std::uint32_t c) {
+        return (c & 0xFF) > 100 && (c >> 16) < 80 && ((c >> 8) & 0xFF) < 80;
+    };
+    EXPECT_GT(count_in_row(0, green), 20) << "the green text";
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(count_in_row(row, green), 0) << "row " << row << " after a reset";
+        EXPECT_EQ(count_in_row(row, blue), 0) << "row " << row << " after a reset";
+    }
+    EXPECT_EQ(client_pixels_of(blue(background) ? background : 0x0000FF), 0)
+        << "the cleared screen is blue";
+    EXPECT_FALSE(blue(background)) << std::hex << background;
+}
+
+// The sequences today's shells send before every prompt (bracketed paste on, a cursor style, a
+// key-modifier request) are consumed in every emulation, and nothing of them shows.
+class UnknownSequences : public SessionScreenshot, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnknownSequences, BeforeAPromptAreNotShown) {
+    write_profile(static_cast<std::int16_t>(GetParam()));
+    {
+        shoot("/bin/sh -c \"printf '\\033[?2004h\\033[2 q\\033[>4;1m$ first\\r\\n"
+              "\\033[?2004l\\033[?1$p\\033[=5!C$ prompt-done'; sleep 30\"",
+              "prompt-done", "session_unknown_sequences.png");
+        ASSERT_GE(screen_rows.size(), 2u);
+        const auto shown_text = [](std::string row) {
+            row.erase(row.find_last_not_of(" \0"s) + 1);
+            return row;
+        };
+        EXPECT_EQ(shown_text(screen_rows[0]), "$ first");
+        EXPECT_EQ(shown_text(screen_rows[1]), "$ prompt-done");
+    }
+}
+
+std::string emulation_name(const ::testing::TestParamInfo<int>& info) {
+    constexpr std::array<const char*, 5> names = {"Vt52", "Vt100", "Vt220Seven", "Vt220Eight",
+                                                  "PcAnsi"};
+    return names[static_cast<std::size_t>(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Emulations, UnknownSequences, ::testing::Range(0, 5), emulation_name);
 
 } // namespace

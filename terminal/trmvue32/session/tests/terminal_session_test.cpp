@@ -219,6 +219,24 @@ TEST_F(TerminalSessionTest, HoldScreenAndEnterFromTheFunctionListActOnTheSession
     EXPECT_TRUE(refused) << "Enter said nothing";
 }
 
+// Closing the window while connected asks first; the box's second line starts at its margin.
+TEST_F(TerminalSessionTest, ClosingWhileConnectedAsksInTheCloseSessionBox) {
+    TelnetHost host(SCRIPTED_LOGIN_PATH);
+    const std::string profile = write_profile("close.pqv", "US101.KQV", "");
+    kvt::testing::answer_with_button("Close Session", IDOK);
+    steps.add([] { return screen_shows("ready"); });
+    steps.add([] {
+        PostMessageA(app().main_window, WM_CLOSE, 0, 0);
+        return true;
+    });
+    steps.start();
+    EXPECT_EQ(run(profile + " /port " + std::to_string(host.port())), 0);
+    std::vector<std::string> asked;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box && shown.caption == "Close Session") asked.push_back(shown.message);
+    EXPECT_EQ(asked, std::vector<std::string>{"Close session loop\rto host 127.0.0.1?"});
+}
+
 TEST_F(TerminalSessionTest, HostWithoutDefaultProfileAsksInTheOpenSessionDialog) {
     TelnetHost host(SCRIPTED_LOGIN_PATH);
     int shown = 0;

@@ -96,7 +96,10 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(display.start(GetParam(), &why)) << why;
         x = &display.input();
     }
-    void TearDown() override { kvt::testing::stop_process(terminal); }
+    void TearDown() override {
+        kvt::testing::stop_process(terminal);
+        kvt::testing::stop_process(other_terminal);
+    }
 
     // The window's place on the screen once one with the title part shows; empty when none
     // did within the bound.
@@ -122,12 +125,11 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     // comes first with the host filled in, and Enter opens the session. The walk goes on once
     // the dialog has left the screen, as a user's eyes would.
     // With a small disk, the program sees that directory on a tmpfs of that many bytes.
-    std::optional<ScreenRect> open_session(const trmvue32_test::TelnetHost& host,
-                                           const kvt::testing::FreshDirectory& root,
-                                           const kvt::testing::FreshDirectory& desktop,
-                                           const std::string& small_disk = "",
-                                           std::size_t small_disk_bytes = 0) {
-        const std::vector<std::string> args{"/host", "127.0.0.1", "/port",
+    std::optional<ScreenRect>
+    open_session(const trmvue32_test::TelnetHost& host, const kvt::testing::FreshDirectory& root,
+                 const kvt::testing::FreshDirectory& desktop, const std::string& small_disk = "",
+                 std::size_t small_disk_bytes = 0, const std::string& host_name = "127.0.0.1") {
+        const std::vector<std::string> args{"/host", host_name, "/port",
                                             std::to_string(host.port())};
         std::string why;
         terminal = small_disk.empty()
@@ -144,7 +146,7 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
         if (terminal <= 0) return std::nullopt;
         EXPECT_TRUE(reach_dialog("Open Session"));
         x->key("Return");
-        auto main = wait_for("(01) - 127.0.0.1", 30s);
+        auto main = wait_for("(01) - " + host_name, 30s);
         EXPECT_TRUE(x->wait_gone("Open Session", 10s)) << "the Open Session dialog stays";
         // The login asks for the terminal's attributes and cursor position first; on a busy
         // machine it may start after the window shows, and answers sent then would land among
@@ -159,6 +161,7 @@ class TerminalUserPath : public ::testing::TestWithParam<bool> {
     kvt::testing::WalkDisplay display;
     kvt::testing::XInput* x = nullptr;
     pid_t terminal = -1;
+    pid_t other_terminal = -1;
     bool small_disk_refused = false;
 };
 
@@ -313,6 +316,50 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
     terminal = -1;
     EXPECT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
         << "the script processor hangs on";
+}
+
+// Two terminals on one desktop serve the same DDE service and topics: a script run from the
+// second reaches the second's host only, and its end offers Run Script again.
+TEST_P(TerminalUserPath, RunScriptInTheSecondTerminalDrivesOnlyItsOwnSession) {
+    trmvue32_test::TelnetHost first_host(SCRIPTED_LOGIN_PATH), second_host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::FreshDirectory first_root("term-root1"), second_root("term-root2"),
+        desktop("term-desk");
+    std::filesystem::create_directories(second_root.path() + "/c");
+    std::ofstream(second_root.path() + "/c/SECOND.SQV") << "PUTS SESSION \"second-script\\013\"\n";
+    ASSERT_TRUE(open_session(first_host, first_root, desktop)) << "the first session did not open";
+    other_terminal = terminal;
+    terminal = -1;
+    // The second by its other name for the same host, so that the two titles differ.
+    const auto second = open_session(second_host, second_root, desktop, "", 0, "localhost");
+    ASSERT_TRUE(second) << "the second session did not open";
+    const unsigned long second_window =
+        x->wait_for_window("(01) - localhost", 5s, TitleMatch::contains);
+    ASSERT_NE(second_window, 0u);
+
+    // File > Run Script by its keys in the second terminal, the keys sent once it holds them.
+    auto open_run_script = [&]() -> ::testing::AssertionResult {
+        const ScreenRect area = x->area(second_window);
+        x->click(area.x + area.width / 2, area.y + client_top + 2 * cell_height);
+        if (!x->wait_for_focus(second_window, 10s))
+            return ::testing::AssertionFailure() << "the second terminal never took the keys";
+        x->key("f", true);
+        x->key("r");
+        if (!wait_for("Run Script", 10s)) return ::testing::AssertionFailure() << "no Run Script";
+        return reach_dialog("Run Script");
+    };
+    ASSERT_TRUE(open_run_script());
+    x->type("C:\\SECOND.SQV\r");
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return second_host.recorded().find("second-script\r") != std::string::npos; }, 30s))
+        << "the second host never got the script's text: " << second_host.recorded();
+    EXPECT_EQ(first_host.recorded().find("second-script"), std::string::npos)
+        << "the script typed into the first terminal's session: " << first_host.recorded();
+    // The script ends and so does its processor; Run Script is offered again.
+    EXPECT_TRUE(x->wait_gone("Script Cuevane", 30s, TitleMatch::contains))
+        << "the script processor stays";
+    ASSERT_TRUE(open_run_script()) << "Run Script stays greyed after the script's end";
+    x->key("Escape");
+    EXPECT_TRUE(x->wait_gone("Run Script", 10s));
 }
 
 TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPastesIt) {
