@@ -2,10 +2,10 @@
 // answered) against the terminal program (a process of its own) connected to the real telnet
 // server on loopback with the prompting login: a logon that waits for the prompts and answers
 // them, then GETS, READ SESSION and a time-out; settings changed through the terminal's
-// commands and read back; the answerback set through AUTOANSWER and asked for by the host; and a
-// range error and a syntax error that end the run with their box while the terminal goes on. The
-// expected texts are the login's own output, the profile the terminal was started on, and the
-// statements' result rules.
+// commands and read back; settings the terminal refuses reading as failures; the answerback set
+// through AUTOANSWER and asked for by the host; and a range error and a syntax error that end the
+// run with their box while the terminal goes on. The expected texts are the login's own output, the
+// profile the terminal was started on, and the statements' result rules.
 #include "control_panel.h"
 #include "cuevan_main.h"
 #include "terminal_files.h"
@@ -131,6 +131,17 @@ TEST_F(SessionScript, AutoanswerSetsTheAnswerbackTheHostAsksFor) {
     EXPECT_NE(terminal->wait(10s), -1);
     ended = true;
     EXPECT_NE(telnet->recorded().find("enq\rab-42\r"), std::string::npos) << telnet->recorded();
+}
+
+// Settings the terminal refuses read as failures: a logon script that does not exist (the
+// terminal's code -1, kept whole) and a cursor move off the screen (code 1, negated).
+TEST_F(SessionScript, RefusedSettingsGiveNegativeValues) {
+    answer({"Logon", "Taken", "Move"});
+    EXPECT_EQ(run_script("refused.sqv"), 0);
+    const std::vector<std::string> expected = {"Logon|-1", "Move|-1"};
+    EXPECT_EQ(boxes(), expected);
+    EXPECT_NE(terminal->wait(10s), -1);
+    ended = true;
 }
 
 TEST_F(SessionScript, ErrorsEndTheRunWithTheirBoxAndLeaveTheTerminal) {
