@@ -63,6 +63,8 @@ class SwitchSessionLink : public SessionLink {
 
     void set_print_hold(bool on) { print_hold_ = on; }
     void set_hold_screen(bool on) { hold_screen_ = on; }
+    // From a script's launch on: what the host sends before the script first asks for it waits.
+    void set_script_running(bool running) { script_running_ = running; }
     void set_script(bool running, int host_data_advises, int display_data_advises) {
         script_running_ = running;
         host_data_advises_ = host_data_advises;

@@ -5,6 +5,7 @@
 #include "file_chooser.h"
 #include "kvtut32.h"
 #include "resource_ids.h"
+#include "session_link.h"
 #include "term_session.h"
 
 #include "win/commdlg.h"
@@ -67,7 +68,11 @@ bool StartScript(std::string_view script_path) {
         AppMessage(ResString(IDS_CANNOT_RUN_SCRIPT), MB_ICONEXCLAMATION);
         return false;
     }
-    app().script_running = true;
+    AppState& a = app();
+    a.script_running = true;
+    // The hold starts now, not at the script's first advise: a logon script is launched before
+    // the connect, and a prompt the host sends at once must wait for the script's WAITFOR.
+    if (a.link != nullptr) a.link->set_script_running(true);
     return true;
 }
 
