@@ -62,17 +62,28 @@ std::string ScriptLaunchCommandLine(std::string_view script_path) {
 }
 
 bool StartScript(std::string_view script_path) {
-    const std::string command = ScriptLaunchCommandLine(script_path);
-    if (WinExec(command.c_str(), SW_SHOW) < 32) {
+    std::string command = ScriptLaunchCommandLine(script_path);
+    // WinExec's start, keeping the process's handle for the receive hold below.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
         MessageBeep(0);
         AppMessage(ResString(IDS_CANNOT_RUN_SCRIPT), MB_ICONEXCLAMATION);
         return false;
     }
+    CloseHandle(started.hThread);
     AppState& a = app();
     a.script_running = true;
     // The hold starts now, not at the script's first advise: a logon script is launched before
     // the connect, and a prompt the host sends at once must wait for the script's WAITFOR.
-    if (a.link != nullptr) a.link->set_script_running(true);
+    if (a.link != nullptr)
+        a.link->set_script_running(started.hProcess);
+    else
+        CloseHandle(started.hProcess);
     return true;
 }
 
