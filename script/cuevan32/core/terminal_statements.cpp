@@ -53,19 +53,27 @@ constexpr std::array setting_commands = {
 // How a statement's value is made of the terminal's reply.
 enum class ReplyValue {
     none,    // the statement gives no value
-    plain,   // 0 when accepted, else minus the result code
-    setting, // the result code when accepted, else minus it
+    plain,   // 0 when accepted, else negative (refused_value)
+    setting, // the result code when accepted, else negative (refused_value)
     opened,  // 0 when accepted, else -1
 };
+
+// A command the terminal did not carry out always gives a negative value, so that a script's
+// test for failure holds: its code whole when the terminal gave a negative one, else minus it,
+// and -1 for a code of 0 (a refusal that set none, or a transaction that failed before one).
+std::int32_t refused_value(std::int32_t code) {
+    if (code < 0) return code;
+    return code == 0 ? -1 : -code;
+}
 
 std::optional<std::int32_t> value_of(ReplyValue kind, TerminalReply reply) {
     switch (kind) {
     case ReplyValue::none:
         return std::nullopt;
     case ReplyValue::plain:
-        return reply.accepted ? 0 : -reply.result_code;
+        return reply.accepted ? 0 : refused_value(reply.result_code);
     case ReplyValue::setting:
-        return reply.accepted ? reply.result_code : -reply.result_code;
+        return reply.accepted ? reply.result_code : refused_value(reply.result_code);
     case ReplyValue::opened:
         return reply.accepted ? 0 : -1;
     }
@@ -199,12 +207,12 @@ std::optional<std::int32_t> ScriptInterpreter::request_command(int keyword) {
 
 std::int32_t ScriptInterpreter::execute_setting(std::string_view command) {
     TerminalReply reply = host_.execute_terminal(command);
-    return reply.accepted ? reply.result_code : -reply.result_code;
+    return reply.accepted ? reply.result_code : refused_value(reply.result_code);
 }
 
 std::int32_t ScriptInterpreter::execute_plain(std::string_view command) {
     TerminalReply reply = host_.execute_terminal(command);
-    return reply.accepted ? 0 : -reply.result_code;
+    return reply.accepted ? 0 : refused_value(reply.result_code);
 }
 
 // AUTOANSWER [OFF, ON VISIBLE, ON HIDDEN, int-expr, string]: a setting command whose ON takes

@@ -39,6 +39,15 @@ void TerminalLink::stage(std::string_view bytes, bool& busy) {
     data_pending_ = true;
 }
 
+void TerminalLink::end_early_hold() {
+    if (!early_hold_) return;
+    early_hold_ = false;
+    if (capture_on_) return;
+    receive_.clear();
+    staging_.clear();
+    data_pending_ = false;
+}
+
 void TerminalLink::move_staged_data() {
     const std::size_t room = receive_capacity - std::min(receive_.size(), receive_capacity);
     if (staging_.size() <= room) {
@@ -67,6 +76,7 @@ void TerminalLink::wait_a_little(ScriptHost& host, DWORD milliseconds) {
 int TerminalLink::wait_for_text(std::string_view text, int seconds, ScriptHost& host,
                                 RunControl& control) {
     capture_on_ = true;
+    end_early_hold();
     if (text.size() > max_wait_text) return -3;
     // An empty text is found at once, before anything, and takes nothing.
     if (text.empty()) return 0;
@@ -128,6 +138,7 @@ int TerminalLink::wait_for_text(std::string_view text, int seconds, ScriptHost& 
 }
 
 int TerminalLink::get_char(char& taken, ScriptHost& host, RunControl& control) {
+    end_early_hold();
     while (!control.stop_requested) {
         if (!receive_.empty()) {
             taken = receive_.front();
@@ -145,6 +156,7 @@ int TerminalLink::get_char(char& taken, ScriptHost& host, RunControl& control) {
 
 int TerminalLink::get_line(std::string& line, std::int32_t count, ScriptHost& host,
                            RunControl& control) {
+    end_early_hold();
     const std::size_t limit = std::size_t(std::clamp<std::int32_t>(count, 0, 256));
     std::string collected;
     for (;;) {
@@ -170,6 +182,7 @@ int TerminalLink::get_line(std::string& line, std::int32_t count, ScriptHost& ho
 
 std::int32_t TerminalLink::read_bytes(std::span<std::uint8_t> into, std::int32_t count,
                                       ScriptHost& host, RunControl& control) {
+    end_early_hold();
     const std::size_t limit = count <= 0 ? into.size() : std::min(into.size(), std::size_t(count));
     std::size_t stored = 0;
     while (stored < limit) {
@@ -189,6 +202,7 @@ std::int32_t TerminalLink::read_bytes(std::span<std::uint8_t> into, std::int32_t
 
 void TerminalLink::set_passthru(bool on) {
     capture_on_ = !on;
+    end_early_hold();
     if (on && data_pending_) {
         receive_.clear();
         staging_.clear();
@@ -197,6 +211,7 @@ void TerminalLink::set_passthru(bool on) {
 }
 
 void TerminalLink::set_display_item(bool host) {
+    end_early_hold();
     stop_advise(display_item_);
     display_item_ = host ? "hostdata" : "displaydata";
     start_advise(display_item_);

@@ -122,6 +122,7 @@ bool TerminalLink::connect(std::string_view topic, std::string_view service, HWN
     }
     ever_connected_ = true;
     terminal_gone_ = false;
+    early_hold_ = true;
     start_advise(display_item_);
     // The terminal advises the session's state as the link starts, before the start returns.
     session_open_ = false;
@@ -148,6 +149,7 @@ void TerminalLink::disconnect() {
 }
 
 TerminalReply TerminalLink::execute(std::string_view command) {
+    end_early_hold();
     std::string text(command);
     UINT failed = 0;
     if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(text.data()), DWORD(text.size() + 1),
@@ -169,6 +171,7 @@ TerminalReply TerminalLink::execute(std::string_view command) {
 }
 
 std::string TerminalLink::request(std::string_view name) {
+    end_early_hold();
     HSZ item = string_handle(name);
     std::string reply;
     if (HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation_, item, CF_TEXT, XTYP_REQUEST,
@@ -183,6 +186,7 @@ std::string TerminalLink::request(std::string_view name) {
 }
 
 bool TerminalLink::poke(std::string_view text) {
+    end_early_hold();
     std::string bytes(text);
     HSZ item = string_handle(poke_item_);
     const bool ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(bytes.data()),
@@ -240,7 +244,7 @@ HDDEDATA TerminalLink::on_advise_data(HSZ topic, HSZ item, HDDEDATA data) {
     if (!same_text(name_of(instance_, topic), topic_))
         return HDDEDATA(uintptr_t(DDE_FNOTPROCESSED));
     const std::string name = name_of(instance_, item);
-    if (same_text(name, display_item_) && capture_on_) {
+    if (same_text(name, display_item_) && (capture_on_ || early_hold_)) {
         bool busy = false;
         // The stream's advises are taken whole, however long: staging decides what fits.
         if (data != nullptr) stage(text_of(data, SIZE_MAX), busy);

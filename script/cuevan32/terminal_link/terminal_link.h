@@ -116,6 +116,7 @@ class TerminalLink {
     void show_box(const char* text, const char* caption, UINT icon);
     HSZ string_handle(std::string_view text);
     void stage(std::string_view bytes, bool& busy);
+    void end_early_hold();
     void move_staged_data();
     void take_front(std::size_t count);
     void wait_a_little(ScriptHost& host, DWORD milliseconds);
@@ -137,6 +138,11 @@ class TerminalLink {
     bool terminal_gone_ = false;
     std::function<void()> gone_handler_;
     bool capture_on_ = false;
+    // From the connect until the script first uses the session, what the terminal shows is kept
+    // as if captured: the terminal holds the host's first output until the display link starts,
+    // which is before the script's first statement, and a logon script's first WAITFOR is for
+    // exactly that output. Any other use of the session drops it, as capture off would have.
+    bool early_hold_ = false;
     bool data_pending_ = false;
     std::string receive_;
     std::string staging_;

@@ -61,6 +61,18 @@ const TerminalCase terminal_cases[] = {
     {"#r = OPEN SESSION \"h\"", {true, 4}, "[OPEN_SESSION(h,NULL)]", 0},
     {"#r = OPEN SESSION \"h\" \"n\"", {false, 4}, "[OPEN_SESSION(h,n)]", -1},
     {"#r = OPEN SESSION PROFILE \"p\"", {true, 0}, "[OPEN_SESSION_PROFILE(p)]", 0},
+    // A refused command is negative whatever its code: a negative code stays whole, and a
+    // code of 0 (none set, or left from an earlier command) gives -1.
+    {"#r = SCRIPT LOGON \"l.sqv\"", {false, -1}, "[SCRIPT_LOGON(l.sqv)]", -1},
+    {"#r = BELL OFF", {false, 0}, "[BELL(OFF)]", -1},
+    {"#r = TAB SET 9", {false, -300}, "[TAB_SET(9)]", -300},
+    {"#r = MOVE 2 3", {false, 0}, "[CURSOR_MOVE(2, 3)]", -1},
+    {"#r = SCRIPT ATTACH 3 \"a.sqv\"", {false, -2}, "[SCRIPT_ATTACH(3, a.sqv)]", -2},
+    {"#r = COPY", {false, -1}, "[COPY]", -1},
+    {"#r = SEND AYT", {false, 0}, "[SEND(AYT)]", -1},
+    {"#r = SELECT 1 2 3 4", {false, -4}, "[SELECT(WP, 1, 2, 3, 4)]", -4},
+    {"#r = CAPTURE FINAL \"f\" PC 2", {false, 0}, "[CAPTURE_FINAL(f, PC, 2)]", -1},
+    {"#r = OPEN SESSION \"h\"", {false, -3}, "[OPEN_SESSION(h,NULL)]", -1},
     {"TAB CLEAR ALL", {true, 0}, "[TAB_CLEAR(ALL)]", 77},
     {"CLS", {true, 0}, "[CLS]", 77},
     {"SELECT ALL", {true, 0}, "[SELECT_ALL]", 77},

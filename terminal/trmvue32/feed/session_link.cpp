@@ -45,4 +45,10 @@ int SwitchSessionLink::term_write(int count, const char* bytes) {
     return TermWrite(session_, count, bytes, FALSE);
 }
 
+bool SwitchSessionLink::script_waiting_for_advise() const {
+    if (!script_running_ || host_data_advises_ != 0 || display_data_advises_ != 0) return false;
+    // A script processor that has ended before it asked waits for nothing.
+    return !script_process_ || WaitForSingleObject(script_process_.get(), 0) == WAIT_TIMEOUT;
+}
+
 } // namespace trmvue32

@@ -6,9 +6,13 @@
 #include "receive_feed.h"
 #include "trmlnk.h"
 
+#include "win/kernel.h"
+
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace trmvue32 {
 
@@ -63,8 +67,16 @@ class SwitchSessionLink : public SessionLink {
 
     void set_print_hold(bool on) { print_hold_ = on; }
     void set_hold_screen(bool on) { hold_screen_ = on; }
+    // From a script's launch on: what the host sends before the script first asks for it waits.
+    // The link takes the launched process's handle and watches it, so that a script processor
+    // that ends without ever asking (it could not reach the terminal) holds nothing for good.
+    void set_script_running(HANDLE process) {
+        script_running_ = true;
+        script_process_.reset(process);
+    }
     void set_script(bool running, int host_data_advises, int display_data_advises) {
         script_running_ = running;
+        if (!running) script_process_.reset();
         host_data_advises_ = host_data_advises;
         display_data_advises_ = display_data_advises;
     }
@@ -76,9 +88,7 @@ class SwitchSessionLink : public SessionLink {
                              const unsigned char** buffer) override;
     bool print_hold() const override { return print_hold_; }
     bool hold_screen() const override { return hold_screen_; }
-    bool script_waiting_for_advise() const override {
-        return script_running_ && host_data_advises_ == 0 && display_data_advises_ == 0;
-    }
+    bool script_waiting_for_advise() const override;
 
   private:
     ReportError report_;
@@ -90,7 +100,11 @@ class SwitchSessionLink : public SessionLink {
     bool read_outstanding_ = false;
     bool print_hold_ = false;
     bool hold_screen_ = false;
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
     bool script_running_ = false;
+    std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser> script_process_;
     int host_data_advises_ = 0;
     int display_data_advises_ = 0;
 };

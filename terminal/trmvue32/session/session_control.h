@@ -17,6 +17,9 @@ int OpenSession(SessionProfile& profile);
 int ConnectSession(const std::string& host, const std::string& session_name,
                    const std::string& title_name, int service, BYTE* controls);
 void SetTransportParams(SessionProfile& profile);
+// Gives the character tables the session key map's directory, where they look for their files
+// when no KVT_CFG directory holds them; before the tables are first read and at each open.
+void ShareKeyFileDirectory();
 void CloseSession(bool ask);
 INT_PTR CALLBACK GetSessionInfo(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ConnectCancelProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

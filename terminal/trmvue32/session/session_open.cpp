@@ -9,10 +9,12 @@
 #include "session_control.h"
 #include "session_link.h"
 #include "session_scripts.h"
+#include "term_session.h"
 
 #include "win/kernel.h"
 
 #include <array>
+#include <cstring>
 
 namespace trmvue32 {
 namespace {
@@ -142,6 +144,7 @@ int OpenSession(SessionProfile& profile) {
         if (&profile != &a.current) profile = a.current;
     }
     EmuApplyProfile(&profile);
+    ShareKeyFileDirectory();
     EmuLoadCodeSet();
     EmuLoadCharSets();
     CodeSetLibrary& code_sets = EmuWiredServices().code_sets();
@@ -165,6 +168,13 @@ int OpenSession(SessionProfile& profile) {
     call_hook(later_hooks().dde_rename_topic, old_name,
               std::string(field_text(profile.session_name)));
     return 1;
+}
+
+void ShareKeyFileDirectory() {
+    if (const TermSession* s = term_session(); s != nullptr)
+        EmuWiredServices().tables().set_key_file_directory(
+            std::string(s->key_map_record.key_file_directory,
+                        ::strnlen(s->key_map_record.key_file_directory, KM_NAME_SIZE)));
 }
 
 void SetTransportParams(SessionProfile& profile) {

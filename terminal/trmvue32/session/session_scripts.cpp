@@ -5,6 +5,7 @@
 #include "file_chooser.h"
 #include "kvtut32.h"
 #include "resource_ids.h"
+#include "session_link.h"
 #include "term_session.h"
 
 #include "win/commdlg.h"
@@ -87,6 +88,7 @@ void CALLBACK watch_script(HWND, UINT, UINT_PTR, DWORD) {
 
 bool StartScript(std::string_view script_path) {
     std::string command = ScriptLaunchCommandLine(script_path);
+    // WinExec's start, keeping the process's handle for the receive hold below.
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -105,6 +107,11 @@ bool StartScript(std::string_view script_path) {
     a.script_process_id = started.dwProcessId;
     script_watch = SetTimer(nullptr, 0, kScriptWatchPeriodMs, &watch_script);
     a.script_running = true;
+    // The hold starts now, not at the script's first advise: a logon script is launched before
+    // the connect, and a prompt the host sends at once must wait for the script's WAITFOR. The
+    // link watches the process through a handle of its own.
+    if (a.link != nullptr)
+        a.link->set_script_running(OpenProcess(SYNCHRONIZE, FALSE, started.dwProcessId));
     return true;
 }
 

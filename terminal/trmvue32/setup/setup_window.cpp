@@ -484,6 +484,9 @@ void on_map_closed(HWND window, WPARAM mode, bool keypad) {
         std::string(field_text(keypad ? a.working.keypad_map : a.working.keyboard_map)).c_str());
 }
 
+// WM_SIZE is left to the dialog's default: the template places the help line inside the client
+// area, along its bottom, and the window has no sizing border, so the line always fits and a
+// window cut to end at the line's edges would lose its own frame.
 INT_PTR CALLBACK SetupWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     AppState& a = app();
     switch (message) {

@@ -106,6 +106,7 @@ int fall_back_to_defaults(HWND main_window) {
 }
 
 int check_character_tables(HWND main_window) {
+    ShareKeyFileDirectory();
     EmuServices& services = EmuWiredServices();
     const char* failed = nullptr;
     if (!services.tables().LoadPcToHostTable(EmuNationalSet()))

@@ -2,10 +2,11 @@
 // answered) against the terminal program (a process of its own) connected to the real telnet
 // server on loopback with the prompting login: a logon that waits for the prompts and answers
 // them, then GETS, READ SESSION and a time-out; settings changed through the terminal's
-// commands and read back; the answerback set through AUTOANSWER and asked for by the host; and a
-// range error and a syntax error that end the run with their box while the terminal goes on. The
-// expected texts are the login's own output, the profile the terminal was started on, and the
-// statements' result rules.
+// commands and read back; settings the terminal refuses reading as failures; the answerback set
+// through AUTOANSWER and asked for by the host; and a range error and a syntax error that end the
+// run with their box while the terminal goes on. A logon script the terminal starts itself meets
+// a host that prompts the moment it connects. The expected texts are the login's own output, the
+// profile the terminal was started on, and the statements' result rules.
 #include "control_panel.h"
 #include "cuevan_main.h"
 #include "terminal_files.h"
@@ -16,8 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +141,17 @@ TEST_F(SessionScript, AutoanswerSetsTheAnswerbackTheHostAsksFor) {
     EXPECT_NE(telnet->recorded().find("enq\rab-42\r"), std::string::npos) << telnet->recorded();
 }
 
+// Settings the terminal refuses read as failures: a logon script that does not exist (the
+// terminal's code -1, kept whole) and a cursor move off the screen (code 1, negated).
+TEST_F(SessionScript, RefusedSettingsGiveNegativeValues) {
+    answer({"Logon", "Taken", "Move"});
+    EXPECT_EQ(run_script("refused.sqv"), 0);
+    const std::vector<std::string> expected = {"Logon|-1", "Move|-1"};
+    EXPECT_EQ(boxes(), expected);
+    EXPECT_NE(terminal->wait(10s), -1);
+    ended = true;
+}
+
 TEST_F(SessionScript, ErrorsEndTheRunWithTheirBoxAndLeaveTheTerminal) {
     struct Case {
         const char* script;
@@ -177,6 +196,107 @@ TEST_F(SessionScript, TerminalThatDiesEndsTheRunWithoutBoxes) {
     ended = true;
     EXPECT_TRUE(killed);
     EXPECT_EQ(dde_boxes, 0);
+}
+
+// A host on a loopback port that sends its login prompt the moment the terminal connects,
+// without a telnet server's negotiation before it, and asks for a password once a name comes;
+// "bye" ends the connection. What the terminal sends is recorded.
+class PromptAtOnceHost {
+  public:
+    PromptAtOnceHost() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        server_ = std::thread([this] { serve(); });
+    }
+    ~PromptAtOnceHost() {
+        stop_ = true;
+        server_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    std::string recorded() const {
+        std::lock_guard lock(mutex_);
+        return recorded_;
+    }
+
+  private:
+    void serve() {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        pollfd waiting{listener_, POLLIN, 0};
+        while (!stop_ && ::poll(&waiting, 1, 50) <= 0)
+            if (std::chrono::steady_clock::now() > deadline) return;
+        if (stop_) return;
+        const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        send_text(c, "\r\nlogin: ");
+        bool asked = false;
+        pollfd reading{c, POLLIN, 0};
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            if (::poll(&reading, 1, 50) <= 0) continue;
+            char buffer[512];
+            const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            const std::string now = [&] {
+                std::lock_guard lock(mutex_);
+                recorded_.append(buffer, std::size_t(n));
+                return recorded_;
+            }();
+            if (now.find("bye\r") != std::string::npos) break;
+            if (!asked && now.find('\r') != std::string::npos) {
+                send_text(c, "\r\nPassword: ");
+                asked = true;
+            }
+        }
+        ::shutdown(c, SHUT_RDWR);
+        ::close(c);
+    }
+    static void send_text(int c, const std::string& text) {
+        (void)!::send(c, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread server_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::string recorded_;
+};
+
+// The terminal starts a profile's logon script before it connects, and the host's prompt comes
+// as soon as the connection is made: the terminal holds it back from the script's start until
+// the script asks for the host's data, and it is kept until the script first uses the session,
+// so a first WAITFOR finds it; a script that answers first does not see it, as text that came
+// before its first WAITFOR. Here the terminal starts the script processor program itself.
+TEST(LogonScript, TheHostsFirstPromptWaitsForTheScriptsFirstUse) {
+    struct Case {
+        const char* script;
+        const char* told; // what the script tells the host
+        const char* not_told;
+    } cases[] = {
+        {"first_prompt.sqv", "first\r", "missed\r"},
+        {"answer_first.sqv", "timed out\r", "found\r"},
+    };
+    for (const Case& c : cases) {
+        kvt::testing::write_root_file(
+            "c/SCRIPTS/FIRST.SQV",
+            kvt::testing::read_file(std::string(CUEVAN32_LINK_SCRIPTS_DIR) + "/" + c.script));
+        const std::string profile = write_terminal_files("C:\\SCRIPTS\\FIRST.SQV");
+        PromptAtOnceHost host;
+        TerminalProcess terminal(profile, host.port());
+        ASSERT_TRUE(terminal.started());
+        // The script's "bye" ends the connection, and with it the terminal.
+        EXPECT_NE(terminal.wait(60s), -1) << c.script;
+        const std::string recorded = host.recorded();
+        EXPECT_NE(recorded.find(c.told), std::string::npos) << c.script << ": " << recorded;
+        EXPECT_EQ(recorded.find(c.not_told), std::string::npos) << c.script << ": " << recorded;
+    }
 }
 
 } // namespace

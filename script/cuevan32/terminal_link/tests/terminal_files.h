@@ -26,9 +26,9 @@ namespace cuevan::test {
 
 inline constexpr const char* kSessionTopic = "loop";
 
-// Writes the terminal's configuration and a profile for session "loop" on 127.0.0.1; the
-// profile's DOS path.
-inline std::string write_terminal_files() {
+// Writes the terminal's configuration and a profile for session "loop" on 127.0.0.1, naming
+// the logon script when one is given; the profile's DOS path.
+inline std::string write_terminal_files(const std::string& logon_script = {}) {
     kvt::testing::write_root_file(
         "c/WINDOWS/KVTPRO.INI", "[Paths]\nKVT_CFG=" + trmvue32_test::dos_path(TRMVUE32_CONFIG_DIR) +
                                     "\nPROFILE=C:\\PROFILES\n");
@@ -39,6 +39,7 @@ inline std::string write_terminal_files() {
     trmvue32::set_field_text(p.session_name, kSessionTopic);
     trmvue32::set_field_text(p.transport_name, "tnprot");
     trmvue32::set_field_text(p.keyboard_map, "US101.KQV");
+    trmvue32::set_field_text(p.logon_script, logon_script);
     p.lines = 24;
     p.columns = 80;
     p.buffer_lines = 100;
