@@ -32,8 +32,12 @@ class ServedDirectory {
 
     bool valid() const { return dir_fd_ >= 0; }
     OpenResult open_for_read(std::string_view request_name) const;
-    // The replacement of an existing file the serving user may write.
+    // The replacement of an existing file the serving user may write. Temporaries of earlier
+    // puts of that name that no serving copy holds any more are removed first.
     WriteTarget open_for_write(std::string_view request_name, bool allow_replace) const;
+    // Removes the temporaries of puts in the directory itself that no serving copy holds (left
+    // by a copy that was killed).
+    void remove_abandoned_puts() const;
 
   private:
     OpenResult open_beneath(std::string_view request_name, int flags) const;
