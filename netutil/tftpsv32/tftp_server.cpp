@@ -182,8 +182,8 @@ bool open_listening_socket(ServerState& state) {
                                     : netutil::socket_error_words(error);
         state.log.line("Unable to bind socket! %s", why.c_str());
         state.log.finish();
+        // One failure, one box: it says why, and nothing follows it.
         message(("Unable to bind socket!\n" + why).c_str());
-        message("Unable to obtain socket!");
         closesocket(state.listening);
         state.listening = INVALID_SOCKET;
         return false;
