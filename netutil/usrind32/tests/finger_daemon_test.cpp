@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -178,6 +179,20 @@ TEST_F(FingerDaemon, MoreIdleConnectionsThanDescriptorsDoNotEndTheService) {
     EXPECT_EQ(answered, 200);
     EXPECT_EQ(::kill(daemon_->pid(), 0), 0) << "the daemon ended";
     EXPECT_EQ(ask("bob\r\n"), plan);
+}
+
+// A FIFO in place of the root's platform.ini, which nothing ever writes to: the daemon is not
+// held at its start (it says why the file is not read and runs on the defaults of a fresh root,
+// drive C: the root's c) and answers with the plan found there.
+TEST_F(FingerDaemon, AFifoAsPlatformIniDoesNotHoldTheStart) {
+    daemon_.reset();
+    const std::string ini = kvt::testing::root_dir() + "/platform.ini";
+    ::unlink(ini.c_str());
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    daemon_ = std::make_unique<Program>("usrind32");
+    EXPECT_EQ(ask("alice\r\n"), plan);
+    daemon_.reset();
+    ::unlink(ini.c_str());
 }
 
 } // namespace
