@@ -217,7 +217,9 @@ WriteTarget ServedDirectory::open_for_write(std::string_view request_name,
                 ::close(fd);
                 ::unlinkat(parent, name.c_str(), 0);
                 ::close(parent);
-                return in_place();
+                WriteTarget kept = in_place();
+                kept.in_place_for_owner = true;
+                return kept;
             }
             ::close(target.fd);
             return {ReplacementFile(parent, fd, std::move(name), leaf), ErrorCode::NotDefined};

@@ -20,6 +20,8 @@ struct OpenResult {
 struct WriteTarget {
     std::optional<ReplacementFile> file;          // the file to write, or none
     ErrorCode error = ErrorCode::AccessViolation; // why not, when there is none
+    // Written in place because a new file could not be given the old one's owner and mode.
+    bool in_place_for_owner = false;
 };
 
 class ServedDirectory {

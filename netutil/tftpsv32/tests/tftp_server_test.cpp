@@ -697,7 +697,7 @@ TEST_F(TftpServer, ATemporaryOfAKilledServingCopyIsRemovedByTheNextPutOrStart) {
 TEST_F(TftpServer, APutKeepsTheReplacedFilesOwnerAndMode) {
     REQUIRE_CLIENTS();
     allow_overwrite();
-    start();
+    start("-v");
     const struct Case {
         const char* what;
         bool serving_users;
@@ -726,6 +726,12 @@ TEST_F(TftpServer, APutKeepsTheReplacedFilesOwnerAndMode) {
         }
         ASSERT_TRUE(server_->wait_running_copies(1));
         EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    }
+    if (::geteuid() == 0) {
+        EXPECT_NE(file_contents(default_log())
+                      .find("A file beside target could not have its owner and mode: it is "
+                            "written in place\r\n"),
+                  std::string::npos);
     }
     std::filesystem::remove(local("put"));
 }
