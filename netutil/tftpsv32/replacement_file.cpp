@@ -55,17 +55,16 @@ int ReplacementFile::commit() {
     // A disk that fills while the kernel writes back shows here, before the old file is gone.
     if (::fsync(fd_) != 0) return errno;
     if (writes_in_place()) return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
-    if (::close(std::exchange(fd_, -1)) != 0) {
-        const int error = errno;
-        ::unlinkat(directory_fd_, temporary_name_.c_str(), 0);
-        return error;
-    }
+    // Renamed while still open: its lock tells a sweep of abandoned temporaries that a copy
+    // holds it until it is in place.
     if (::renameat(directory_fd_, temporary_name_.c_str(), directory_fd_, target_name_.c_str()) !=
         0) {
         const int error = errno;
+        ::close(std::exchange(fd_, -1));
         ::unlinkat(directory_fd_, temporary_name_.c_str(), 0);
         return error;
     }
+    ::close(std::exchange(fd_, -1));
     return 0;
 }
 

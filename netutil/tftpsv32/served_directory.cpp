@@ -3,10 +3,12 @@
 #include "served_directory.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,13 +41,74 @@ std::string descriptor_path(int fd) {
                                                       : std::string();
 }
 
+constexpr std::string_view put_marker = ".put-";
+constexpr size_t random_length = 8;
+constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // A name no other put picks: the target's, hidden, with a random ending.
 std::string temporary_name_for(const std::string& leaf) {
     static std::mt19937 generator{std::random_device{}()};
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = "." + leaf + ".put-";
-    for (int i = 0; i < 8; ++i) name += letters[generator() % (sizeof letters - 1)];
+    std::string name = "." + leaf + std::string(put_marker);
+    for (size_t i = 0; i < random_length; ++i) name += letters[generator() % (sizeof letters - 1)];
     return name;
+}
+
+// Whether a directory entry is a put's temporary: of `leaf` only, or of any name when it is
+// empty.
+bool names_temporary(std::string_view entry, std::string_view leaf) {
+    if (entry.size() < 1 + put_marker.size() + random_length + 1 || entry.front() != '.')
+        return false;
+    const std::string_view ending = entry.substr(entry.size() - random_length);
+    if (ending.find_first_not_of(letters) != std::string_view::npos) return false;
+    const std::string_view before = entry.substr(0, entry.size() - random_length);
+    if (!before.ends_with(put_marker)) return false;
+    const std::string_view of = before.substr(1, before.size() - 1 - put_marker.size());
+    return leaf.empty() ? !of.empty() : of == leaf;
+}
+
+// A serving copy holds its temporary locked until the put ends: one nobody holds is what a
+// copy killed part way left. Only regular files are looked at, never through a link.
+void remove_abandoned(int directory_fd, std::string_view leaf) {
+    const int listed = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return;
+    }
+    while (dirent* entry = ::readdir(listing)) {
+        if (!names_temporary(entry->d_name, leaf)) continue;
+        const int fd =
+            ::openat(directory_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, named{};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(directory_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(directory_fd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// Locks a new temporary for its put; false when a sweep took its name away first.
+bool hold_temporary(int directory_fd, int fd, const std::string& name) {
+    struct stat opened {}, named{};
+    return ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 &&
+           ::fstatat(directory_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// The new file as the old one was: its owner and group, then its mode. False when the serving
+// user may not give it them.
+bool take_over_owner_and_mode(int fd, const struct stat& old_file) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return false;
+    if ((made.st_uid != old_file.st_uid || made.st_gid != old_file.st_gid) &&
+        ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old_file.st_mode & 07777) == 0;
 }
 
 } // namespace
@@ -87,6 +150,10 @@ OpenResult ServedDirectory::open_beneath(std::string_view request_name, int flag
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return {fd, ErrorCode::NotDefined};
+}
+
+void ServedDirectory::remove_abandoned_puts() const {
+    if (dir_fd_ >= 0) remove_abandoned(dir_fd_, {});
 }
 
 OpenResult ServedDirectory::open_for_read(std::string_view request_name) const {
@@ -134,13 +201,26 @@ WriteTarget ServedDirectory::open_for_write(std::string_view request_name,
         ::close(parent);
         return in_place();
     }
+    remove_abandoned(parent, leaf);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = temporary_name_for(leaf);
         const int fd = ::openat(parent, name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && !hold_temporary(parent, fd, name)) {
+            ::close(fd);
+            continue;
+        }
         if (fd >= 0) {
-            // The new file keeps the permissions of the one it replaces.
-            ::fchmod(fd, info.st_mode & 0777);
+            // The new file keeps the owner and permissions of the one it replaces; where the
+            // serving user may not give it them, the old file is written where it stands.
+            if (!take_over_owner_and_mode(fd, info)) {
+                ::close(fd);
+                ::unlinkat(parent, name.c_str(), 0);
+                ::close(parent);
+                WriteTarget kept = in_place();
+                kept.in_place_for_owner = true;
+                return kept;
+            }
             ::close(target.fd);
             return {ReplacementFile(parent, fd, std::move(name), leaf), ErrorCode::NotDefined};
         }

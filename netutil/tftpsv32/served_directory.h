@@ -20,6 +20,8 @@ struct OpenResult {
 struct WriteTarget {
     std::optional<ReplacementFile> file;          // the file to write, or none
     ErrorCode error = ErrorCode::AccessViolation; // why not, when there is none
+    // Written in place because a new file could not be given the old one's owner and mode.
+    bool in_place_for_owner = false;
 };
 
 class ServedDirectory {
@@ -32,8 +34,12 @@ class ServedDirectory {
 
     bool valid() const { return dir_fd_ >= 0; }
     OpenResult open_for_read(std::string_view request_name) const;
-    // The replacement of an existing file the serving user may write.
+    // The replacement of an existing file the serving user may write. Temporaries of earlier
+    // puts of that name that no serving copy holds any more are removed first.
     WriteTarget open_for_write(std::string_view request_name, bool allow_replace) const;
+    // Removes the temporaries of puts in the directory itself that no serving copy holds (left
+    // by a copy that was killed).
+    void remove_abandoned_puts() const;
 
   private:
     OpenResult open_beneath(std::string_view request_name, int flags) const;

@@ -182,8 +182,8 @@ bool open_listening_socket(ServerState& state) {
                                     : netutil::socket_error_words(error);
         state.log.line("Unable to bind socket! %s", why.c_str());
         state.log.finish();
+        // One failure, one box: it says why, and nothing follows it.
         message(("Unable to bind socket!\n" + why).c_str());
-        message("Unable to obtain socket!");
         closesocket(state.listening);
         state.listening = INVALID_SOCKET;
         return false;
@@ -327,6 +327,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_tail, int) {
             state.log.start(log_file, state.options.debug, state.options.verbose);
     }
     if (open_listening_socket(state)) {
+        // What a serving copy killed part way through a put left is cleared as the server
+        // starts (each copy holds its own until it ends).
+        tftp::ServedDirectory().remove_abandoned_puts();
         listen_and_serve(state);
         state.log.finish();
         if (state.listening != INVALID_SOCKET) closesocket(state.listening);

@@ -181,7 +181,10 @@ void Session::serve_write(const std::string& name) {
     WriteTarget target = host_.directory.open_for_write(name, host_.allow_replace);
     if (!target.file) return send_error(unsigned(target.error));
     put_.emplace(std::move(*target.file));
-    if (put_->writes_in_place())
+    if (target.in_place_for_owner)
+        host_.log.line("A file beside %s could not have its owner and mode: it is written in place",
+                       name.c_str());
+    else if (put_->writes_in_place())
         host_.log.line("No file can be made beside %s: it is written in place", name.c_str());
     file_name_ = name;
     block_ = 0;

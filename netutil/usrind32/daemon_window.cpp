@@ -243,7 +243,12 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
         command(window, LOWORD(wparam), HIWORD(wparam));
         return 0;
     case WM_TIMER:
-        if (wparam == answer_timer) state.service.tick(window);
+        if (wparam != answer_timer) return 0;
+        state.service.tick(window);
+        // Connections left waiting for want of descriptors are taken now that some are free.
+        if (state.service.backing_off() &&
+            !state.service.accept_waiting(state.listener.socket, editor_text(), window))
+            DestroyWindow(window);
         return 0;
     case fingerd::WM_FINGER_SOCKET:
         if (state.stopping) return 0;

@@ -70,9 +70,24 @@ Listener open_listener(HWND window) {
 }
 
 bool FingerService::accept_waiting(SOCKET listener, const std::string& plan, HWND window) {
+    backing_off_ = false;
+    bool made_room = false;
     for (;;) {
         SOCKET accepted = accept(listener, nullptr, nullptr);
-        if (accepted == INVALID_SOCKET) return WSAGetLastError() == WSAEWOULDBLOCK;
+        if (accepted == INVALID_SOCKET) {
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) return true;
+            if (error != WSAEMFILE && error != WSAENOBUFS) return false;
+            // Out of descriptors: a connection idle longest gives its own to the one waiting;
+            // with none to give, the waiting ones are taken again at the next tick.
+            if (!made_room && close_longest_idle(window)) {
+                made_room = true;
+                continue;
+            }
+            backing_off_ = true;
+            return true;
+        }
+        made_room = false;
         BOOL keep_alive = TRUE;
         if (setsockopt(accepted, SOL_SOCKET, SO_KEEPALIVE,
                        reinterpret_cast<const char*>(&keep_alive),
@@ -91,7 +106,7 @@ bool FingerService::accept_waiting(SOCKET listener, const std::string& plan, HWN
         Connection& connection = connections_.emplace_back();
         connection.socket = accepted;
         connection.answer = answer_of(std::string_view(plan).substr(0, 4096));
-        connection.last_progress = GetTickCount();
+        connection.accepted_at = connection.last_progress = GetTickCount();
         send_more(connection);
     }
 }
@@ -118,6 +133,7 @@ bool FingerService::drop_query(Connection& connection) {
         const int got = recv(connection.socket, unused, want, 0);
         if (got == 0) return false;
         if (got == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK;
+        if (std::find(unused, unused + got, '\n') != unused + got) connection.line_seen = true;
         connection.query_taken += size_t(got);
         connection.last_progress = GetTickCount();
     }
@@ -142,9 +158,19 @@ void FingerService::tick(HWND window) {
     for (size_t i = connections_.size(); i-- > 0;) {
         const Connection& c = connections_[i];
         if (c.answered ? now - c.answered_at > linger_limit_ms
-                       : now - c.last_progress > idle_limit_ms)
+                       : now - c.last_progress > idle_limit_ms ||
+                             (!c.line_seen && now - c.accepted_at > idle_limit_ms))
             close(i, window);
     }
+}
+
+bool FingerService::close_longest_idle(HWND window) {
+    if (connections_.empty()) return false;
+    const auto idle = std::min_element(
+        connections_.begin(), connections_.end(),
+        [](const Connection& a, const Connection& b) { return a.last_progress < b.last_progress; });
+    close(size_t(idle - connections_.begin()), window);
+    return true;
 }
 
 void FingerService::close(size_t index, HWND window) {

@@ -20,8 +20,8 @@ inline constexpr UINT WM_FINGER_SOCKET = WM_USER + 20;
 // What is read of a client's query before the rest is left unread: RFC 1288 queries are a
 // line, and nothing the client sends is interpreted.
 inline constexpr size_t query_limit = 1024;
-// A connection that takes nothing for this long is closed, so that a silent client holds
-// nothing for long.
+// A connection that takes nothing for this long, or that has sent no complete line this long
+// after it was accepted, is closed, so that a silent or dribbling client holds nothing for long.
 inline constexpr DWORD idle_limit_ms = 10000;
 // How long an answered connection waits for the client to close its side: closing on unread
 // query bytes would reset the connection under the answer.
@@ -43,8 +43,11 @@ Listener open_listener(HWND window);
 class FingerService {
   public:
     // Accepts every connection waiting on the listener and starts its answer: `plan` as it
-    // stands now. False when the listener failed (the program ends).
+    // stands now. Out of descriptors, the connection that has been idle longest is closed to
+    // make room; when none can be, accepting waits for the next tick (backing_off). False when
+    // the listener failed (the program ends).
     bool accept_waiting(SOCKET listener, const std::string& plan, HWND window);
+    bool backing_off() const { return backing_off_; }
     // An event of one connection (WM_FINGER_SOCKET): more of the answer sent, the query read
     // and dropped, the connection closed when it is done.
     void connection_event(SOCKET connection, WORD event, HWND window);
@@ -59,6 +62,8 @@ class FingerService {
         std::string answer;
         size_t sent = 0;
         size_t query_taken = 0;
+        bool line_seen = false; // the query's line is complete
+        DWORD accepted_at = 0;
         DWORD last_progress = 0;
         bool answered = false; // all sent and our side shut
         DWORD answered_at = 0;
@@ -67,7 +72,10 @@ class FingerService {
     // Reads and drops what the client sent; false once it has closed its side.
     bool drop_query(Connection& connection);
     void close(size_t index, HWND window);
+    // Closes the connection idle longest; false when there is none.
+    bool close_longest_idle(HWND window);
     std::vector<Connection> connections_;
+    bool backing_off_ = false;
 };
 
 } // namespace fingerd

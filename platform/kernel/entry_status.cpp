@@ -20,7 +20,7 @@ constexpr unsigned most_workers = 4;
 SearchedDirectory::SearchedDirectory(std::string linux_dir)
     : linux_dir_(std::move(linux_dir)),
       fd_(::open(linux_dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      names_(directory_listing(linux_dir_)) {}
+      names_(directory_listing(linux_dir_, &open_error_)) {}
 
 SearchedDirectory::~SearchedDirectory() {
     if (fd_ >= 0) ::close(fd_);

@@ -33,11 +33,14 @@ class SearchedDirectory {
     ~SearchedDirectory();
 
     const std::vector<std::string>& names() const { return names_; }
+    // The errno of a directory that could not be read (its names are then none), else 0.
+    int open_error() const { return open_error_; }
     EntryStatus status_of(const std::string& name) const;
 
   private:
     std::string linux_dir_;
     int fd_; // negative when the directory could not be held: full paths then
+    int open_error_ = 0;
     std::vector<std::string> names_;
 };
 

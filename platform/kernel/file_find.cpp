@@ -9,6 +9,7 @@
 #include "win/kernel/handles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -147,6 +148,12 @@ KVT_API HANDLE WINAPI FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA data) 
 
     const bool everything = dos_pattern_matches_everything(pattern);
     auto searched = std::make_shared<const SearchedDirectory>(std::move(*linux_dir));
+    // A directory its user may not read is refused as Win32 refuses a folder without the right
+    // to list it, not searched as if it were empty.
+    if (searched->open_error() == EACCES || searched->open_error() == EPERM) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const std::vector<std::string>& listing = searched->names();
     // A search for everything in a large directory reports the status of every entry: it is
     // looked up while the names are given their short names.

@@ -30,8 +30,9 @@ inline bool mode_is_read_only(const struct stat& st) {
 DWORD volume_serial(dev_t device);
 
 // The entry names of a Linux directory (without "." and "..") in the order searches report
-// them: without regard to case, then by bytes. Empty when it cannot be read.
-std::vector<std::string> directory_listing(const std::string& linux_dir);
+// them: without regard to case, then by bytes. Empty when it cannot be read, and then the
+// errno of the failed open in `open_error` when it is given (0 otherwise).
+std::vector<std::string> directory_listing(const std::string& linux_dir, int* open_error = nullptr);
 
 // True for the bytes an 8.3 name may hold: ASCII letters and digits and a few signs.
 bool short_name_character(unsigned char c);

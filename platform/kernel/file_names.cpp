@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <dirent.h>
 #include <memory>
@@ -260,12 +261,13 @@ OrderKey order_key(std::string_view name) {
 
 } // namespace
 
-std::vector<std::string> directory_listing(const std::string& linux_dir) {
+std::vector<std::string> directory_listing(const std::string& linux_dir, int* open_error) {
     std::vector<std::string> names;
     struct CloseDir {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(linux_dir.c_str()));
+    if (open_error) *open_error = dir ? 0 : errno;
     if (!dir) return names;
     while (dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;

@@ -47,16 +47,20 @@ bool write_all(int fd, std::string_view data) {
 
 constexpr size_t edit_room = 64 << 10;
 
-// Reads a whole file; errno set on failure (EFBIG when it is too large).
+// Reads a whole file; errno set on failure (EFBIG when it is too large, EISDIR for a directory,
+// ENODEV for anything else that is no regular file). Opened without blocking: a FIFO or a
+// device in a settings file's place would otherwise hold the program in the open, waiting for a
+// writer, before it could even be refused.
 std::optional<std::string> read_whole(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return std::nullopt;
     }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (st.st_size > max_profile_size) {
         errno = EFBIG;
         return std::nullopt;
@@ -84,7 +88,7 @@ std::optional<std::string> read_whole(const std::string& path) {
 void set_error_for(int error) {
     if (error == EFBIG)
         SetLastError(ERROR_FILE_INVALID);
-    else if (error == EISDIR)
+    else if (error == EISDIR || error == ENODEV)
         SetLastError(ERROR_ACCESS_DENIED);
     else
         set_last_error_from_errno(error);

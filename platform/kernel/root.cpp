@@ -224,9 +224,9 @@ struct PlatformSettings {
         return doc;
     }
 
-    // A file that cannot serve as settings (unreadable, a directory, too large, no text) is
-    // refused as a settings file is, and said so once per read, with why: the layer then runs
-    // on the defaults a fresh root is given, its drive C: among them.
+    // A file that cannot serve as settings (unreadable, a directory, a FIFO or a device, too
+    // large, no text) is refused as a settings file is, and said so once per read, with why:
+    // the layer then runs on the defaults a fresh root is given, its drive C: among them.
     static IniDocument read_platform_ini() {
         const std::string path = root_dir() + "/platform.ini";
         // The layer's own file, whose paths are Linux paths: UTF-8 whatever it sets.
@@ -245,6 +245,12 @@ struct PlatformSettings {
     static std::string why_not_read(const std::string& path, DWORD error, int read_errno) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return std::string("it is not a regular file (") +
+                   (S_ISFIFO(st.st_mode)   ? "a FIFO"
+                    : S_ISSOCK(st.st_mode) ? "a socket"
+                                           : "a device") +
+                   ")";
         if (error == ERROR_FILE_INVALID)
             return "it is larger than " + std::to_string(max_profile_size >> 20) + " MB";
         if (error == ERROR_INVALID_DATA) return "it is not text";

@@ -111,7 +111,9 @@ int read_listing(OD* od, LPVOID buffer, int count) {
     if (!listing->started) {
         listing->started = true;
         listing->find = FindFirstFileA(listing->search.c_str(), &listing->data);
-        if (listing->find == INVALID_HANDLE_VALUE) return 0; // nothing to list is an empty listing
+        // Nothing to list is an empty listing; a directory that may not be read is not.
+        if (listing->find == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_ACCESS_DENIED ? FSERR_ACCES : 0;
         listing->have_pending = true;
     }
     int filled = 0, result = 0;

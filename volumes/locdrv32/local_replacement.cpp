@@ -1,5 +1,5 @@
-// Replacing writes of the local driver: the temporary file beside the old one, and its move
-// into the old one's place when the write is complete.
+// Replacing writes of the local driver: the temporary file beside the old one (or beside the
+// name a new file will have), and its move into that place when the write is complete.
 #include "local_replacement.h"
 
 #include <array>
@@ -11,6 +11,7 @@ namespace {
 struct Replacement {
     std::string target;    // absolute DOS path of the file being replaced
     std::string temporary; // absolute DOS path of the file being written
+    bool replaces_old = true; // false: a new file, which takes a free name only
     bool complete = true;
 };
 
@@ -40,29 +41,13 @@ std::string temporary_name(const std::string& name, unsigned attempt) {
            std::to_string(attempt);
 }
 
-} // namespace
-
-HANDLE create_replacing(const std::string& name, DWORD access, std::string& temporary) {
-    temporary.clear();
-    HANDLE handle = CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = GetLastError();
-    if (handle != INVALID_HANDLE_VALUE ||
-        (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
-        return handle;
-    // The old file refuses what rewriting it in place would have refused (read-only, shared
-    // without writing, a directory): the same refusal, before anything is written.
-    if (!names_link(name)) {
-        HANDLE check = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (check == INVALID_HANDLE_VALUE) return check;
-        CloseHandle(check);
-    }
+HANDLE create_temporary_beside(const std::string& name, DWORD access, std::string& temporary) {
     static unsigned next_attempt = 0;
+    DWORD error = ERROR_FILE_EXISTS;
     for (int tries = 0; tries < 100; ++tries) {
         std::string candidate = temporary_name(name, next_attempt++);
-        handle = CreateFileA(candidate.c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileA(candidate.c_str(), access, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             temporary = absolute(candidate);
             return handle;
@@ -74,9 +59,35 @@ HANDLE create_replacing(const std::string& name, DWORD access, std::string& temp
     return INVALID_HANDLE_VALUE;
 }
 
+} // namespace
+
+HANDLE create_beside(const std::string& name, DWORD access, bool replace,
+                     std::string& temporary, bool& replaces_old) {
+    temporary.clear();
+    replaces_old = false;
+    // A free name the system takes is written beside; what else is not there is opened as it
+    // is, so that it fails as it always has.
+    const bool exists = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool free = !exists && GetLastError() == ERROR_FILE_NOT_FOUND && !names_link(name);
+    if (free) return create_temporary_beside(name, access, temporary);
+    if (!replace || !(exists || names_link(name)))
+        return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The old file refuses what rewriting it in place would have refused (read-only, shared
+    // without writing, a directory): the same refusal, before anything is written.
+    if (!names_link(name)) {
+        HANDLE check = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (check == INVALID_HANDLE_VALUE) return check;
+        CloseHandle(check);
+    }
+    replaces_old = true;
+    return create_temporary_beside(name, access, temporary);
+}
+
 void remember_replacement(const LOCAL_FILE_RECORD* file, const std::string& name,
-                          std::string temporary) {
-    replacements()[file] = Replacement{absolute(name), std::move(temporary)};
+                          std::string temporary, bool replaces_old) {
+    replacements()[file] = Replacement{absolute(name), std::move(temporary), replaces_old};
 }
 
 bool replaces(const LOCAL_FILE_RECORD* file) {
@@ -96,11 +107,18 @@ int finish_replacement(const LOCAL_FILE_RECORD* file) {
     if (replacement.complete) {
         const char* target = replacement.target.c_str();
         const char* temporary = replacement.temporary.c_str();
-        if (ReplaceFileA(target, temporary, nullptr, 0, nullptr, nullptr)) return 0;
-        // An old file removed while the copy ran leaves its name free for the new one.
+        if (replacement.replaces_old) {
+            if (ReplaceFileA(target, temporary, nullptr, 0, nullptr, nullptr)) return 0;
+        } else {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
+        // An old file removed while the copy ran leaves its name free for the new one; a name
+        // another took while a new file was written is not taken from it.
         if (GetLastError() == ERROR_FILE_NOT_FOUND && MoveFileA(temporary, target)) return 0;
     }
+    const bool taken = replacement.complete && GetLastError() == ERROR_ALREADY_EXISTS;
     DeleteFileA(replacement.temporary.c_str());
+    if (taken) return FSERR_EXIST;
     return replacement.complete ? FSERR_IO : 0;
 }
 

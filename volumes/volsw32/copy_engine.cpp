@@ -78,14 +78,23 @@ class CopyEngine final : public WalkHandler {
             bool keeps_old_file = false;
             if (result == 0) {
                 result = pump(source, destination, context_);
-                keeps_old_file = tell_result(destination, result);
-                int closed = close(destination);
-                if (result >= 0 && closed < 0) result = closed;
                 // A source is read whole only when its driver says so at its close: a server's
-                // completion reply, not the end of its data.
-                closed = close(source);
-                source_closed = true;
+                // completion reply, not the end of its data. A local file takes its name only
+                // after that.
+                int closed = 0;
+                if (dst_.bKind == FS_KIND_LOCAL) {
+                    closed = close(source);
+                    source_closed = true;
+                    if (result >= 0 && closed < 0) result = closed;
+                }
+                keeps_old_file = tell_result(destination, result);
+                closed = close(destination);
                 if (result >= 0 && closed < 0) result = closed;
+                if (!source_closed) {
+                    closed = close(source);
+                    source_closed = true;
+                    if (result >= 0 && closed < 0) result = closed;
+                }
             } else {
                 keeps_old_file = tell_result(destination, result);
                 close(destination);

@@ -77,6 +77,15 @@ class Walk {
         result =
             list_names_by_kind(hFS_, child.path, subdirectory_filter | (with_files ? FSL_FILES : 0),
                                entries_, &child.children, with_files ? &files : &child.children);
+        if (result == FSERR_ACCES) {
+            // A directory that may be entered but not read is passed over as one that cannot
+            // be entered: the walk is back where it was before it, and nothing of it is made.
+            pop();
+            result = change_to(frames_.back());
+            if (result < 0) return result;
+            if (search_) return 0;
+            return std::min(handler_.cannot_enter(name.data(), FSERR_ACCES), 0);
+        }
         if (result < 0) return result;
         if (with_files) handler_.take_files(files);
         return event(walk_entered, child);

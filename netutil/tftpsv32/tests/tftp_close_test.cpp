@@ -69,6 +69,7 @@ TEST_P(TftpClose, EndsTheTransferAndTheCopy) {
     ASSERT_FALSE(directory.empty());
     const std::string old_bytes = random_bytes(64 * 1024, 51);
     write_file(directory + "/target", old_bytes, 0666);
+    give_to_serving_user(directory + "/target");
     kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI", "[TFTP Server]\nAllowOverwrite=1\n");
     {
         Server server(directory);

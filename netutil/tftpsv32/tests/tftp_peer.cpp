@@ -12,6 +12,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <random>
 #include <sstream>
 #include <sys/prctl.h>
@@ -79,6 +80,18 @@ std::string random_bytes(size_t size, unsigned seed) {
 void write_file(const std::string& path, const std::string& contents, mode_t mode) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
     ::chmod(path.c_str(), mode);
+}
+
+uid_t serving_uid() {
+    if (::geteuid() != 0) return ::geteuid();
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
+}
+
+void give_to_serving_user(const std::string& path) {
+    if (::geteuid() != 0) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody) ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
 }
 
 std::string file_contents(const std::string& path) {

@@ -19,6 +19,11 @@ using Bytes = std::vector<uint8_t>;
 std::string make_served_directory();
 std::string random_bytes(size_t size, unsigned seed);
 void write_file(const std::string& path, const std::string& contents, mode_t mode = 0644);
+// Makes a file the serving user's own (nobody's when the test runs as root, as a server
+// started as root serves), so that a put may replace it by a new file with its owner.
+void give_to_serving_user(const std::string& path);
+// The uid a copy serves as.
+uid_t serving_uid();
 std::string file_contents(const std::string& path);
 bool tool_present(const char* path);
 

@@ -525,6 +525,7 @@ TEST_F(TftpServer, PutThatFillsTheDiskKeepsTheOldFile) {
     if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
     const std::string old_bytes = random_bytes(100 * 1024, 41);
     write_file(served("target"), old_bytes, 0666);
+    give_to_serving_user(served("target"));
     allow_overwrite();
     start();
     ScriptedClient writer;
@@ -589,6 +590,7 @@ TEST_F(TftpServer, PutWhoseClientIsKilledKeepsTheOldFile) {
     REQUIRE_CLIENTS();
     const std::string old_bytes = random_bytes(100 * 1024, 42);
     write_file(served("target"), old_bytes, 0666);
+    give_to_serving_user(served("target"));
     write_file(local("new"), random_bytes(50u << 20, 43));
     allow_overwrite();
     start();
@@ -611,6 +613,127 @@ TEST_F(TftpServer, PutWhoseClientIsKilledKeepsTheOldFile) {
     EXPECT_TRUE(file_contents(served("target")) == old_bytes) << "changed after the put";
     EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
     std::filesystem::remove(local("new"));
+}
+
+// The process that has the file open, from the kernel's descriptor tables; -1 when none has.
+pid_t holder_of(const std::string& path) {
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", unreadable))
+            if (std::filesystem::read_symlink(fd.path(), unreadable) == path)
+                return pid_t(std::stol(pid));
+    }
+    return -1;
+}
+
+// The put temporaries beside a file of the directory.
+std::set<std::string> temporaries_in(const std::string& directory) {
+    std::set<std::string> found;
+    for (const std::string& name : names_in(directory))
+        if (name.find(".put-") != std::string::npos) found.insert(name);
+    return found;
+}
+
+// A serving copy killed with SIGKILL part way through a put leaves its temporary beside the
+// file; the next put of that name, or the next start of the server, removes it, and a put
+// under way at the time keeps its own.
+TEST_F(TftpServer, ATemporaryOfAKilledServingCopyIsRemovedByTheNextPutOrStart) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    write_file(local("new"), random_bytes(30u << 20, 44));
+    write_file(local("small"), random_bytes(3000, 45));
+    for (const bool by_start : {false, true}) {
+        SCOPED_TRACE(by_start ? "next start" : "next put");
+        write_file(served("target"), "old", 0666);
+        give_to_serving_user(served("target"));
+        start();
+        const std::string port = std::to_string(server_->port());
+        const std::string new_file = local("new");
+        const pid_t putter = ::fork();
+        if (putter == 0) {
+            ::execl(tftp_hpa, tftp_hpa, "127.0.0.1", port.c_str(), "-m", "binary", "-c", "put",
+                    new_file.c_str(), "target", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string temporary;
+        EXPECT_TRUE(poll_until([&] {
+            for (const std::string& name : temporaries_in(directory_))
+                if (largest_file_in(directory_) >= (1u << 20)) temporary = name;
+            return !temporary.empty();
+        })) << "the put never got going";
+        const pid_t serving = temporary.empty() ? -1 : holder_of(served(temporary));
+        EXPECT_GT(serving, 0) << "no copy holds " << temporary;
+        if (serving > 0) ::kill(serving, SIGKILL);
+        ::kill(putter, SIGKILL);
+        ::waitpid(putter, nullptr, 0);
+        ASSERT_FALSE(temporary.empty());
+        EXPECT_TRUE(poll_until([&] { return !server_->copies_ended_by_signal().empty(); }));
+        EXPECT_EQ(file_contents(served("target")), "old");
+        EXPECT_EQ(temporaries_in(directory_), std::set<std::string>{temporary});
+        if (by_start) {
+            server_.reset();
+            start();
+        } else {
+            ASSERT_EQ(client(hpa("binary", "put", "target", local("small"))), 0);
+            EXPECT_TRUE(file_contents(served("target")) == file_contents(local("small")));
+        }
+        ASSERT_TRUE(server_->wait_running_copies(1));
+        EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+        server_->wait_running_copies(1, 10s);
+        EXPECT_EQ(server_->copies_ended_by_signal(), "");
+        server_.reset();
+    }
+    std::filesystem::remove(local("new"));
+    std::filesystem::remove(local("small"));
+}
+
+// A put keeps the replaced file's owner and mode: a file of the serving user's own is replaced
+// by a new one that has them; one of another owner (root's, when the server starts as root
+// and serves as nobody), which the serving user may write but not give away, is written in
+// place.
+TEST_F(TftpServer, APutKeepsTheReplacedFilesOwnerAndMode) {
+    REQUIRE_CLIENTS();
+    allow_overwrite();
+    start("-v");
+    const struct Case {
+        const char* what;
+        bool serving_users;
+        mode_t mode;
+    } cases[] = {{"the serving user's", true, 0640}, {"another owner's", false, 0666}};
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.serving_users && ::geteuid() != 0) continue; // every file is the test's own
+        std::filesystem::remove(served("target"));
+        write_file(served("target"), random_bytes(2000, seed++), c.mode);
+        if (c.serving_users) give_to_serving_user(served("target"));
+        struct stat before {};
+        ::stat(served("target").c_str(), &before);
+        const std::string bytes = random_bytes(5000, seed++);
+        write_file(local("put"), bytes);
+        ASSERT_EQ(client(hpa("binary", "put", "target", local("put"))), 0);
+        EXPECT_TRUE(file_contents(served("target")) == bytes);
+        struct stat after {};
+        ::stat(served("target").c_str(), &after);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (c.serving_users) {
+            EXPECT_NE(after.st_ino, before.st_ino) << "not written beside";
+        }
+        ASSERT_TRUE(server_->wait_running_copies(1));
+        EXPECT_EQ(names_in(directory_), std::set<std::string>{"target"});
+    }
+    if (::geteuid() == 0) {
+        EXPECT_NE(file_contents(default_log())
+                      .find("A file beside target could not have its owner and mode: it is "
+                            "written in place\r\n"),
+                  std::string::npos);
+    }
+    std::filesystem::remove(local("put"));
 }
 
 // Packets out of place end the transfer with the error that names them.

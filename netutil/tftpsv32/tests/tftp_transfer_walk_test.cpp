@@ -160,7 +160,7 @@ TEST_P(TftpTransferWalk, AFetchAndAPutByteForByteThenTheWindowRestored) {
 
 // Refusals said where a user looks: with [TFTP Server] User=root (the server started as root),
 // the listening copy's restored window says under its state why every request is refused; a
-// second server started on the port in use says so in a box, which Enter closes, and ends
+// second server started on the port in use says so in one box, which Enter closes, and ends
 // without listening.
 TEST_P(TftpTransferWalk, RefusalsAreShownInTheWindowAndInABox) {
     if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -217,7 +217,7 @@ TEST_P(TftpTransferWalk, RefusalsAreShownInTheWindowAndInABox) {
             x.key("Return");
             EXPECT_TRUE(kvt::testing::eventually([&] { return box_shown() != box; }, 10s));
         }
-        EXPECT_GE(boxes, 1) << "the second server showed no box";
+        EXPECT_EQ(boxes, 1) << "one failure, one box";
         EXPECT_TRUE(ended) << "the second server did not end";
         if (!ended) {
             ::kill(second, SIGKILL);

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +147,52 @@ TEST_F(FingerDaemon, SecondCopyEndsAndLeavesTheFirstServing) {
     Program second("usrind32");
     EXPECT_EQ(second.wait_exit(10s), 0);
     EXPECT_EQ(ask("\r\n"), plan);
+}
+
+// Started with few descriptors, the daemon meets more idle connections at once than it has
+// descriptors for: it goes on serving (the longest idle gives way to the next), every one of
+// them is answered and closed, and a later query is answered too.
+TEST_F(FingerDaemon, MoreIdleConnectionsThanDescriptorsDoNotEndTheService) {
+    ASSERT_EQ(ask("\r\n"), plan);
+    daemon_.reset();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    daemon_ = std::make_unique<Program>("usrind32"); // the limit goes with it
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_TRUE(wait_tcp_listening(79));
+    // Idle: connected, nothing sent, nothing read until all are made.
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = connect_loopback(79, 2s);
+        ASSERT_GE(fd, 0) << "connection " << i << " refused";
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(ask("alice\r\n"), plan) << "the daemon stopped serving";
+    int answered = 0;
+    for (int fd : idle) {
+        answered += read_to_end(fd, 20s) == plan;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 200);
+    EXPECT_EQ(::kill(daemon_->pid(), 0), 0) << "the daemon ended";
+    EXPECT_EQ(ask("bob\r\n"), plan);
+}
+
+// A FIFO in place of the root's platform.ini, which nothing ever writes to: the daemon is not
+// held at its start (it says why the file is not read and runs on the defaults of a fresh root,
+// drive C: the root's c) and answers with the plan found there.
+TEST_F(FingerDaemon, AFifoAsPlatformIniDoesNotHoldTheStart) {
+    daemon_.reset();
+    const std::string ini = kvt::testing::root_dir() + "/platform.ini";
+    ::unlink(ini.c_str());
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    daemon_ = std::make_unique<Program>("usrind32");
+    EXPECT_EQ(ask("alice\r\n"), plan);
+    daemon_.reset();
+    ::unlink(ini.c_str());
 }
 
 } // namespace

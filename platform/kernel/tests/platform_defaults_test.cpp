@@ -1,5 +1,5 @@
-// A platform.ini that cannot serve as settings (a directory, a file the user may not read, one
-// over the size cap, one that is no text) is named on standard error with why, and the layer
+// A platform.ini that cannot serve as settings (a directory, a FIFO, a file the user may not
+// read, one over the size cap, one that is no text) is named on standard error with why, and the layer
 // runs on the defaults a fresh root is given: drive C: in the root, Z: at /, the serial devices.
 // The file itself is left as it was.
 #include "testing/testing.h"
@@ -71,6 +71,9 @@ struct UnreadableCase {
 const UnreadableCase unreadable_cases[] = {
     {"a_directory", [](const fs::path& ini) { fs::create_directory(ini); }, false,
      "it is a directory"},
+    // Nothing ever writes to it: an open that waited for a writer would never return.
+    {"a_fifo", [](const fs::path& ini) { ::mkfifo(ini.c_str(), 0600); }, false,
+     "it is not a regular file (a FIFO)"},
     {"mode_000",
      [](const fs::path& ini) {
          std::ofstream(ini) << "[Drives]\r\nC=elsewhere\r\n";

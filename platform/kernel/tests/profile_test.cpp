@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,36 @@ TEST_F(Profile, MissingAndUnreadableFiles) {
     EXPECT_FALSE(WritePrivateProfileStringA("a", "b", "c", "C:\\NODIR\\X.INI"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(std::filesystem::exists(root_dir() + "/c/NODIR"));
+}
+
+// WIN.INI and a private profile (KVTPRO.INI) that are FIFOs nobody writes to: reads give the
+// default at once, writes fail with the error a directory gives and leave the FIFO in place.
+// Run in a child: an open that waited for a writer would never return.
+KVT_CHILD_MAIN(read_fifo_profiles) {
+    char buffer[16];
+    if (GetProfileStringA("windows", "device", "def", buffer, sizeof buffer) != 3 ||
+        std::strcmp(buffer, "def") != 0)
+        return 2;
+    if (GetPrivateProfileStringA("Paths", "KVT_CFG", "def", buffer, sizeof buffer,
+                                 "KVTPRO.INI") != 3)
+        return 3;
+    if (GetPrivateProfileIntA("Paths", "Count", 7, "KVTPRO.INI") != 7) return 4;
+    if (WritePrivateProfileStringA("Paths", "KVT_CFG", "C:\\CFG", "KVTPRO.INI") ||
+        GetLastError() != ERROR_ACCESS_DENIED)
+        return 5;
+    return 0;
+}
+
+TEST(ProfileFifo, AFifoInAProfilesPlaceIsRefusedWithoutWaiting) {
+    std::filesystem::create_directories(windows_file(""));
+    for (const char* name : {"WIN.INI", "KVTPRO.INI"})
+        ASSERT_EQ(::mkfifo(windows_file(name).c_str(), 0600), 0) << name;
+    // 2-4: a read did not give the default; 5: the write did not fail as for a directory.
+    EXPECT_EQ(kvt::testing::run_child("read_fifo_profiles", {}, std::chrono::seconds(20)), 0);
+    for (const char* name : {"WIN.INI", "KVTPRO.INI"})
+        EXPECT_EQ(std::filesystem::status(windows_file(name)).type(),
+                  std::filesystem::file_type::fifo)
+            << name;
 }
 
 TEST_F(Profile, WritesCreateUpdateAndDelete) {

@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ftpdrv {
@@ -550,6 +552,51 @@ TEST_F(FtpVsftpdCopy, AFailedDownloadOverAFileOnAFullDiskKeepsTheFile) {
         GTEST_SKIP() << "no mount namespace for this process";
     // 2: not reported as a full disk; 3: the old file changed or went; 4: something left beside it.
     EXPECT_EQ(outcome, 0);
+}
+
+// A download from the server at args[0] into \\work, args[1] the name, args[2] "overwrite" or
+// "new": past its first megabyte it says so in work/killed.mark and waits to be killed.
+KVT_CHILD_MAIN(download_until_killed) {
+    HGLOBAL local = volume_test::VolumeTest::local_volume();
+    if (!local || volume_test::VolumeTest::chdir(local, "\\work") < 0) return 1;
+    HGLOBAL ftp = open_ftp(static_cast<std::uint16_t>(std::stoi(args.at(0))));
+    if (!ftp) return 1;
+    const int flags = args.at(2) == "overwrite" ? RCOPY_OVERWRITE : 0;
+    auto wait_to_be_killed = [](LPARAM, int code, LPARAM, LPARAM b) -> int {
+        if (code != FSCB_PROGRESS || b <= 1024 * 1024) return 0;
+        if (!std::filesystem::exists(on_c("work/killed.mark")))
+            volume_test::write_file("work/killed.mark", "");
+        for (int i = 0; i < 600; ++i) usleep(50'000);
+        return -1;
+    };
+    CopyOneFile(ftp, local, args.at(1).c_str(), args.at(1).c_str(), flags, LPARAM(0),
+                wait_to_be_killed);
+    return 2; // not killed in time
+}
+
+// A download killed part way with SIGKILL leaves nothing under the file's name, and a file it
+// was to replace as it was.
+TEST_F(FtpVsftpdCopy, ADownloadKilledPartWayLeavesNothingUnderItsName) {
+    serve("tr.bin", binary_contents(6 * 1024 * 1024 + 512 * 1024));
+    volume_test::write_file("work/old.bin", "old");
+    serve("old.bin", binary_contents(6 * 1024 * 1024));
+    for (const char* mode : {"new", "overwrite"}) {
+        SCOPED_TRACE(mode);
+        const std::string name = std::string(mode) == "new" ? "tr.bin" : "old.bin";
+        std::filesystem::remove(on_c("work/killed.mark"));
+        const pid_t child = kvt::testing::spawn_child(
+            "download_until_killed", {std::to_string(peer_.port()), name, mode});
+        bool marked = false;
+        for (int i = 0; i < 600 && !marked; ++i) {
+            marked = std::filesystem::exists(on_c("work/killed.mark"));
+            if (!marked) usleep(50'000);
+        }
+        kill(child, SIGKILL);
+        EXPECT_EQ(kvt::testing::wait_child(child), -1);
+        ASSERT_TRUE(marked) << "the download never passed its first megabyte";
+        EXPECT_FALSE(std::filesystem::exists(on_c("work/tr.bin")));
+        EXPECT_EQ(kvt::testing::read_file(on_c("work/old.bin").string()), "old");
+    }
 }
 
 // With the code-set library (the suite's stand-in: its host code set 2 has capitals only),

@@ -5,14 +5,18 @@
 #include "copy_run.h"
 #include "progress.h"
 
+#include "privileges.h"
 #include "volume_fixture.h"
 
 #include "testing/dialog_answer.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <filesystem>
+#include <linux/capability.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace zlkfmg32 {
 namespace {
@@ -211,6 +215,55 @@ TEST_F(CopyRuns, UnreadableFilesAreNamedOnceAndTheRestIsCopied) {
     const std::map<std::string, std::string> expected = {
         {"E.TXT", "e"}, {"SUB", "<dir>"}, {"SUB/F.TXT", "f"}};
     EXPECT_EQ(tree(on_c("dst/TREE")), expected);
+}
+
+// A tree copied by a user who may not read one of its folders (mode 000; root gives up reading
+// past permissions first): the folder is named in the end-of-copy message with the files that
+// cannot be read, nothing of it is made, and the rest of the tree arrives.
+KVT_CHILD_MAIN(copy_tree_with_an_unreadable_folder) {
+    if (!netutil_test::give_up_capability(CAP_DAC_OVERRIDE) ||
+        !netutil_test::give_up_capability(CAP_DAC_READ_SEARCH))
+        return 20;
+    if (DIR* still_readable = ::opendir(on_c("src/TREE/LOCKED").c_str())) {
+        ::closedir(still_readable);
+        return 21;
+    }
+    operation_host() = OperationHost{};
+    operation_host().resources = GetModuleHandleA(nullptr);
+    operation_host().refresh_display = [](DisplaySide, RefreshMode) { return 0; };
+    copy_options() = CopyOptions{true, IllegalNames::Rename, ExistingNames::Prompt};
+    HGLOBAL source = VolumeTest::local_volume();
+    HGLOBAL destination = VolumeTest::local_volume();
+    if (!source || !destination || VolumeTest::chdir(source, "\\SRC") < 0 ||
+        VolumeTest::chdir(destination, "\\DST") < 0)
+        return 22;
+    const std::string told = "Could not copy: LOCKED. Open source file failed.";
+    kvt::testing::answer_with_button(told, IDOK);
+    Names names{{"TREE", FSNAME_DIRECTORY}};
+    const int result = run_copy(source, destination, names.handle, true);
+    FSClose(source);
+    FSClose(destination);
+    if (result != 0) return 23;
+    std::vector<std::string> shown;
+    for (const auto& d : kvt::testing::shown_dialogs())
+        if (d.modal) shown.push_back(d.message_box ? d.message : d.template_name);
+    if (shown != std::vector<std::string>{told}) return 24;
+    const std::map<std::string, std::string> expected = {
+        {"E.TXT", "e"}, {"SUB", "<dir>"}, {"SUB/F.TXT", "f"}};
+    return tree(on_c("dst/TREE")) == expected ? 0 : 25;
+}
+
+TEST_F(CopyRuns, AnUnreadableFolderIsNamedAndTheRestIsCopied) {
+    write_file("src/TREE/E.TXT", "e");
+    write_file("src/TREE/LOCKED/IN.TXT", "locked in");
+    write_file("src/TREE/SUB/F.TXT", "f");
+    ASSERT_EQ(::chmod(on_c("src/TREE/LOCKED").c_str(), 0), 0);
+    const int outcome = kvt::testing::run_child("copy_tree_with_an_unreadable_folder");
+    ::chmod(on_c("src/TREE/LOCKED").c_str(), 0755);
+    if (outcome == 20) GTEST_SKIP() << "this process cannot give up reading past permissions";
+    // 21: the folder could still be read; 23: the copy failed; 24: the messages shown were
+    // not the one naming the folder; 25: the copied tree is not the readable rest.
+    EXPECT_EQ(outcome, 0);
 }
 
 TEST_F(CopyRuns, IllegalNamesOnADosDestination) {

@@ -1035,16 +1035,21 @@ TEST_P(FmUserPath, AServerKilledDuringADownloadIsALostConnection) {
     ftp_test::serve_file(ftp->root() + "/big.bin", bytes);
     ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_killed"));
     ASSERT_NO_FATAL_FAILURE(copy_entry(1, 1));
-    const std::string arriving = tree + "/big.bin";
+    // The file arrives beside its name, which it takes only once it is whole.
     ASSERT_TRUE(eventually([&] {
         std::error_code ignored;
-        return std::filesystem::file_size(arriving, ignored) > 0 &&
-               std::filesystem::file_size(arriving, ignored) != std::uintmax_t(-1);
+        for (const auto& entry : std::filesystem::directory_iterator(tree, ignored)) {
+            if (!entry.path().filename().string().starts_with(".~big.bin.")) continue;
+            const std::uintmax_t size = std::filesystem::file_size(entry.path(), ignored);
+            if (size > 0 && size != std::uintmax_t(-1)) return true;
+        }
+        return false;
     })) << "the download did not start";
     ftp->kill_now();
     EXPECT_TRUE(answer_message({"The connection to the server", "lost."}))
         << "the lost server was not told as such";
     EXPECT_TRUE(server_pane_closed()) << "the pane still shows the server";
+    EXPECT_FALSE(std::filesystem::exists(tree + "/big.bin")) << "half a file under its name";
 }
 
 // The server killed while the program is idle: the next change of directory in its pane says
