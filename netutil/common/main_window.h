@@ -26,7 +26,7 @@ HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& wi
 enum class SizeSetting { application, other };
 
 // As create_overlapped_main_window, at the place `section` of the window settings holds, else
-// at `initial`.
+// of `initial`'s size at the desktop's next default place.
 HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass& window_class,
                                        const char* caption, RECT initial, const char* section,
                                        SizeSetting setting = SizeSetting::application);
@@ -44,7 +44,7 @@ struct MainWindowKind {
 };
 
 // Registers the kind's class and makes its window with `caption` at the place its settings hold,
-// else at its first place; null when it cannot be made.
+// else of its first size at the desktop's next default place; null when it cannot be made.
 HWND create_main_window_of_kind(HINSTANCE instance, HMODULE resources, const MainWindowKind& kind,
                                 const char* caption);
 

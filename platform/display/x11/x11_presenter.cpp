@@ -261,6 +261,9 @@ RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
 }
 
 bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
+    // A window never shown keeps the X window's first size, which says nothing of its place:
+    // a restacking (its dialog gone, the owner raised) reports that size, not a user's move.
+    if (!shown_) return false;
     // An event from before our latest request describes a geometry already overtaken.
     if (serial < configure_serial_) return false;
     // A manager's report sent before it took up our request carries the serial of a later
