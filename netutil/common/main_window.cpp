@@ -81,9 +81,11 @@ void end_main_window(HWND window, const MainWindowKind& kind) {
 }
 
 void show_help_topic(HWND window, const char* help_file, DWORD topic) {
+    // A file not found is still asked for by its name: help then says it is not installed,
+    // rather than nothing happening at all.
     char path[MAX_PATH] = "";
-    if (GetHelpPathKVT(help_file, path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, topic);
+    if (GetHelpPathKVT(help_file, path, sizeof path) <= 0) lstrcpynA(path, help_file, sizeof path);
+    WinHelpA(window, path, HELP_CONTEXT, topic);
 }
 
 bool run_help_command(HWND window, HMODULE resources, const HelpMenu& menu, UINT command) {

@@ -59,8 +59,8 @@ std::optional<RECT> place_to_remember(HWND window);
 void remember_window_place(HWND window, const char* section,
                            SizeSetting setting = SizeSetting::application);
 
-// Opens the program's help file, as the suite's help directory holds it, at `topic`; nothing
-// when the file is not there.
+// Opens the program's help file, as the suite's help directory holds it, at `topic`; a file
+// not there is asked for by its bare name, so that help says it is missing.
 void show_help_topic(HWND window, const char* help_file, DWORD topic);
 
 // The Help menu of the finger client, the finger daemon and the remote shell: the program's own
