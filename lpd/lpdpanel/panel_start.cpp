@@ -62,8 +62,11 @@ bool start_panel(afx::App& app, int show_command, void (*frame_made)(HWND)) {
                                            : show_command);
     UpdateWindow(frame->hwnd());
     std::array<char, MAX_PATH> help{};
+    // A help file not found is still asked for by its name, so that Help says it is missing.
     if (GetHelpPathKVT("LPDPANEL32.HLP", help.data(), int(help.size())) > 0)
         app.set_help_file(help.data());
+    else
+        app.set_help_file("LPDPANEL32.HLP");
     if (frame_made) frame_made(frame->hwnd());
     frame->open_windows();
     return true;

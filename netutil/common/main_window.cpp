@@ -9,8 +9,10 @@
 
 namespace netutil {
 
-HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
-                                   const char* caption, const RECT& rect) {
+namespace {
+
+HWND register_and_create(HINSTANCE instance, const MainWindowClass& window_class,
+                         const char* caption, int x, int y, int width, int height) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = window_class.procedure;
     wc.cbWndExtra = window_class.extra_bytes;
@@ -20,9 +22,16 @@ HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& wi
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     wc.lpszClassName = window_class.name;
     RegisterClassA(&wc);
-    return CreateWindowExA(0, window_class.name, caption, WS_OVERLAPPEDWINDOW, rect.left, rect.top,
-                           rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                           instance, nullptr);
+    return CreateWindowExA(0, window_class.name, caption, WS_OVERLAPPEDWINDOW, x, y, width,
+                           height, nullptr, nullptr, instance, nullptr);
+}
+
+} // namespace
+
+HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& window_class,
+                                   const char* caption, const RECT& rect) {
+    return register_and_create(instance, window_class, caption, rect.left, rect.top,
+                               rect.right - rect.left, rect.bottom - rect.top);
 }
 
 std::optional<RECT> place_to_remember(HWND window) {
@@ -35,11 +44,18 @@ std::optional<RECT> place_to_remember(HWND window) {
 HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass& window_class,
                                        const char* caption, RECT initial, const char* section,
                                        SizeSetting setting) {
+    // A corner the settings do not hold stays CW_USEDEFAULT: the window then takes its first
+    // size at the desktop's next default place, so that two utilities started one after the
+    // other do not open on one another.
+    RECT saved{CW_USEDEFAULT, CW_USEDEFAULT, initial.right, initial.bottom};
     if (setting == SizeSetting::application)
-        GetAppWindowSizeKVT(section, &initial);
+        GetAppWindowSizeKVT(section, &saved);
     else
-        LgetwindowsizeKVT(section, &initial, 0);
-    return create_overlapped_main_window(instance, window_class, caption, initial);
+        LgetwindowsizeKVT(section, &saved, 0);
+    if (saved.left != CW_USEDEFAULT && saved.top != CW_USEDEFAULT)
+        return create_overlapped_main_window(instance, window_class, caption, saved);
+    return register_and_create(instance, window_class, caption, CW_USEDEFAULT, CW_USEDEFAULT,
+                               initial.right - initial.left, initial.bottom - initial.top);
 }
 
 void remember_window_place(HWND window, const char* section, SizeSetting setting) {
@@ -65,9 +81,11 @@ void end_main_window(HWND window, const MainWindowKind& kind) {
 }
 
 void show_help_topic(HWND window, const char* help_file, DWORD topic) {
+    // A file not found is still asked for by its name: help then says it is not installed,
+    // rather than nothing happening at all.
     char path[MAX_PATH] = "";
-    if (GetHelpPathKVT(help_file, path, sizeof path) > 0)
-        WinHelpA(window, path, HELP_CONTEXT, topic);
+    if (GetHelpPathKVT(help_file, path, sizeof path) <= 0) lstrcpynA(path, help_file, sizeof path);
+    WinHelpA(window, path, HELP_CONTEXT, topic);
 }
 
 bool run_help_command(HWND window, HMODULE resources, const HelpMenu& menu, UINT command) {

@@ -26,7 +26,7 @@ HWND create_overlapped_main_window(HINSTANCE instance, const MainWindowClass& wi
 enum class SizeSetting { application, other };
 
 // As create_overlapped_main_window, at the place `section` of the window settings holds, else
-// at `initial`.
+// of `initial`'s size at the desktop's next default place.
 HWND create_main_window_at_saved_place(HINSTANCE instance, const MainWindowClass& window_class,
                                        const char* caption, RECT initial, const char* section,
                                        SizeSetting setting = SizeSetting::application);
@@ -44,7 +44,7 @@ struct MainWindowKind {
 };
 
 // Registers the kind's class and makes its window with `caption` at the place its settings hold,
-// else at its first place; null when it cannot be made.
+// else of its first size at the desktop's next default place; null when it cannot be made.
 HWND create_main_window_of_kind(HINSTANCE instance, HMODULE resources, const MainWindowKind& kind,
                                 const char* caption);
 
@@ -59,8 +59,8 @@ std::optional<RECT> place_to_remember(HWND window);
 void remember_window_place(HWND window, const char* section,
                            SizeSetting setting = SizeSetting::application);
 
-// Opens the program's help file, as the suite's help directory holds it, at `topic`; nothing
-// when the file is not there.
+// Opens the program's help file, as the suite's help directory holds it, at `topic`; a file
+// not there is asked for by its bare name, so that help says it is missing.
 void show_help_topic(HWND window, const char* help_file, DWORD topic);
 
 // The Help menu of the finger client, the finger daemon and the remote shell: the program's own

@@ -32,7 +32,7 @@ struct WindowSlot {
 struct RegistryRegion {
     RegionHeader header;
     uint32_t slots_used; // slots at and above this index have never been used
-    uint32_t reserved;
+    uint32_t cascade;    // default places handed out so far, by every process of the desktop
     uint64_t next_sequence;
     WindowSlot slots[registry_capacity];
 };
@@ -140,6 +140,13 @@ std::optional<RegisteredWindow> registry_find_window(HWND hwnd) {
         return std::nullopt;
     }
     return to_record(*slot);
+}
+
+std::optional<uint32_t> registry_next_cascade_step() {
+    RegistryRegion* r = region();
+    if (!r) return std::nullopt;
+    RegionLock lock(&r->header);
+    return r->cascade++;
 }
 
 std::vector<RegisteredWindow> registry_top_level_windows() {

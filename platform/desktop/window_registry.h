@@ -43,4 +43,9 @@ std::optional<RegisteredWindow> registry_find_window(HWND hwnd);
 // Every top-level window of live processes, the most recently created first.
 std::vector<RegisteredWindow> registry_top_level_windows();
 
+// The number of the next default place of a main window on the desktop, counted across its
+// processes so that programs started one after another open on a cascade rather than on one
+// another; none when the desktop cannot be reached.
+std::optional<uint32_t> registry_next_cascade_step();
+
 } // namespace kvt

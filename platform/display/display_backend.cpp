@@ -41,10 +41,10 @@ std::vector<POINT> display_window_corners() {
     return connection->shown_window_corners();
 }
 
-bool display_shows_minimized_windows() {
+bool display_shows_minimized_windows(bool owned) {
     if (kvt::display::process_backend() != kvt::display::Backend::x11) return false;
     kvt::display::x11::Connection* connection = kvt::display::x11::Connection::get();
-    return connection && !connection->broken() && !connection->has_manager();
+    return connection && !connection->broken() && (owned || !connection->has_manager());
 }
 
 std::unique_ptr<Presenter> make_presenter(HWND hwnd, const PresentedWindow& window) {

@@ -79,9 +79,11 @@ std::unique_ptr<Presenter> make_presenter(HWND hwnd, const PresentedWindow& wind
 bool display_screen(RECT* screen, RECT* work_area);
 
 // Whether the display shows a minimised top-level window on the screen itself (as a small
-// caption the user restores), for want of a window manager that iconifies it; false where a
-// manager takes it, or the display shows nothing.
-bool display_shows_minimized_windows();
+// caption the user restores), for want of a window manager that iconifies it, or because the
+// window is owned (a manager iconifies a transient window's owner along with it, and would
+// take the program's main window away with a tool window); false where a manager takes it,
+// or the display shows nothing.
+bool display_shows_minimized_windows(bool owned);
 
 // The top-left corners of the windows the display shows, every program's (none headless):
 // where a window placed by default should not stand as well.

@@ -7,6 +7,7 @@
 #include "remote_windows.h"
 #include "timers.h"
 #include "window_internal.h"
+#include "desktop/window_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -97,7 +98,7 @@ POINT default_top_level_place() {
     constexpr int step = 24;
     constexpr int steps = 8;
     const RECT area = work_area();
-    static int cascade = 0;
+    static uint32_t own_cascade = 0; // when the desktop cannot be reached
     // The display's other windows, another program's among them (on another desktop the layer
     // knows nothing of), keep their corners: the cascade steps on past a window that stands
     // where the new one would, rather than opening on top of it.
@@ -110,7 +111,13 @@ POINT default_top_level_place() {
     };
     // The cascade starts a step inside the work area, never at its corner: there every
     // program's first window, and every window placed at (0, 0), would stand on one another.
-    auto offset_of = [&] { return (cascade++ % steps + 1) * step; };
+    // The steps are counted across the desktop's processes: two programs started one after the
+    // other open a step apart, as two windows of one program do.
+    auto offset_of = [&] {
+        const std::optional<uint32_t> shared = registry_next_cascade_step();
+        const uint32_t n = shared ? *shared : own_cascade++;
+        return int(n % steps + 1) * step;
+    };
     int offset = offset_of();
     for (int tries = 1; tries < steps && !free(offset); ++tries) offset = offset_of();
     return {area.left + offset, area.top + offset};

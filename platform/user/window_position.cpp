@@ -433,11 +433,17 @@ RECT maximized_rect(const WindowPtr& w) {
 // Where a minimised window rests. A top-level one stays on the screen when the display shows
 // it there (no window manager takes it to an icon of its own): a small caption in a row along
 // the bottom of the work area, left to right, in the first place no other minimised window of
-// the program holds, as a desktop without a taskbar lines up its icons. Otherwise it is parked
+// the program holds, as a desktop without a taskbar lines up its icons; so does an owned one
+// under a window manager, which would iconify its owner with it. Otherwise it is parked
 // off the screen, as Win32 parks a window a taskbar shows.
 RECT minimized_rect(HWND hwnd, bool top) {
     const int cx = GetSystemMetrics(SM_CXMIN), cy = GetSystemMetrics(SM_CYMIN);
-    if (!top || !display_shows_minimized_windows())
+    bool owned = false;
+    if (WindowPtr w = peek_window(hwnd)) {
+        std::lock_guard lock(window_lock());
+        owned = w->owner != nullptr;
+    }
+    if (!top || !display_shows_minimized_windows(owned))
         return {-32000, -32000, -32000 + cx, -32000 + cy};
     std::vector<RECT> taken;
     for (HWND other : top_level_windows()) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,7 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         const unsigned long screen = x->wait_for_window(title, 30s, TitleMatch::contains);
         if (!screen) return false;
         const ScreenRect shown = on_screen(x->area(screen), x->display());
+        reached.emplace_back(title, x->area(screen));
         x->move_pointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
         const ScreenRect whole{0, 0, shown.width, shown.height};
         bool black = true;
@@ -82,10 +84,20 @@ class WizardUserPath : public ::testing::TestWithParam<bool> {
         return true;
     }
 
+    // Where each screen reached stood, by its title.
+    std::vector<std::pair<std::string, ScreenRect>> reached;
+
     kvt::testing::WalkDisplay display;
     kvt::testing::XInput* x = nullptr;
     pid_t wizard = -1;
 };
+
+int centre_x(const ScreenRect& r) {
+    return r.x + r.width / 2;
+}
+int centre_y(const ScreenRect& r) {
+    return r.y + r.height / 2;
+}
 
 // Typed through X, the text after a Tab must land in the field the Tab moved to: keys typed
 // ahead are the focus window's of the moment they are taken.
@@ -109,6 +121,14 @@ TEST_P(WizardUserPath, TheRegistrationSampleRunsToItsClosingScreen) {
     EXPECT_FALSE(x->wait_for_window("Validation Failed", 1s, TitleMatch::contains))
         << "a field took the wrong text";
     ASSERT_TRUE(reach("Registration complete")) << "no closing screen";
+    // The closing screen opens where the others did: centred on the same point.
+    ASSERT_EQ(reached.size(), 3u);
+    for (const auto& [title, at] : reached) {
+        EXPECT_LE(std::abs(centre_x(at) - centre_x(reached.front().second)), 24)
+            << title << " at " << at.x << "," << at.y;
+        EXPECT_LE(std::abs(centre_y(at) - centre_y(reached.front().second)), 24)
+            << title << " at " << at.x << "," << at.y;
+    }
     x->key("Return");
 
     int status = -1;

@@ -141,11 +141,16 @@ bool FileManagerStart(HINSTANCE hInstance, LPCSTR lpCommandLine, int nCmdShow) {
 #ifdef ZLKFMG32_HAVE_OPERATIONS
     LendOperationsToDisplays();
 #endif
-    RECT r{5, 5, 505, 305};
+    // Without a saved place the window takes its first size (500 by 300) at the desktop's next
+    // default place, clear of the programs started before it.
+    RECT r{CW_USEDEFAULT, CW_USEDEFAULT, 505, 305};
     LgetwindowsizeKVT(FILEMGR_CAPTION, &r, 0);
-    p.hMain =
-        CreateWindowExA(0, FILEMGR_CAPTION, "", WS_OVERLAPPEDWINDOW, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, hInstance, nullptr);
+    const bool saved = r.left != CW_USEDEFAULT && r.top != CW_USEDEFAULT;
+    p.hMain = CreateWindowExA(0, FILEMGR_CAPTION, "", WS_OVERLAPPEDWINDOW,
+                              saved ? int(r.left) : CW_USEDEFAULT, saved ? int(r.top) : 0,
+                              saved ? int(r.right - r.left) : 500,
+                              saved ? int(r.bottom - r.top) : 300, nullptr, nullptr, hInstance,
+                              nullptr);
     if (!p.hMain) {
         free_libraries();
         return false;

@@ -63,13 +63,14 @@ void X11Presenter::close() {
 }
 
 void X11Presenter::set_size_hints(const kvt::user::PresentedWindow& window) {
-    // What the window allows; a window without a sizing border keeps its size.
+    // What the window allows; a window without a sizing border keeps its size, as does a
+    // minimised one shown as its caption.
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
     hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
     hints->x = geometry_.left;
     hints->y = geometry_.top;
-    if (window.style & WS_THICKFRAME) {
+    if ((window.style & WS_THICKFRAME) && !(window.style & WS_MINIMIZE)) {
         hints->min_width = std::max<LONG>(1, window.min_track.x);
         hints->min_height = std::max<LONG>(1, window.min_track.y);
         hints->max_width = std::max<LONG>(hints->min_width, window.max_track.x);
@@ -84,6 +85,7 @@ void X11Presenter::set_size_hints(const kvt::user::PresentedWindow& window) {
 
 void X11Presenter::set_owner_hint(HWND owner) {
     ::Window owner_xid = owner ? connection_.xid_of(owner) : 0;
+    owned_ = owner_xid != 0 && owner_xid != xid_;
     set_transient_for(connection_, xid_, owner_xid == xid_ ? 0 : owner_xid);
 }
 
@@ -126,7 +128,7 @@ void X11Presenter::hide() {
 bool X11Presenter::wants_track_sizes(const RECT& window_rect, bool showing, bool minimized) const {
     if (!usable()) return false;
     if (showing && !shown_) return true;
-    if (minimized && connection_.has_manager()) return false;
+    if (minimized && iconified_by_manager()) return false;
     return shown_ && !same_rect(window_rect, geometry_);
 }
 
@@ -135,9 +137,10 @@ void X11Presenter::move(const RECT& window_rect, const kvt::user::PresentedWindo
     Display* d = connection_.display();
     bool minimized = window.style & WS_MINIMIZE;
     if (minimized) minimize_asked_ = false;
+    owned_ = window.owner != nullptr;
     // Under a manager a minimized window is iconified (the core parks it far off the screen);
     // without one the core keeps it on the screen as a small caption, moved like any window.
-    if (minimized && connection_.has_manager()) {
+    if (minimized && iconified_by_manager()) {
         if (!iconic_ && shown_) XIconifyWindow(d, xid_, DefaultScreen(d));
         iconic_ = true;
         connection_.flush();
@@ -155,11 +158,12 @@ void X11Presenter::move(const RECT& window_rect, const kvt::user::PresentedWindo
             manager_request_ = window_rect;
         }
         geometry_ = window_rect;
+        // The hints first: a manager holds a request to the sizes they allow.
+        if (shown_) set_size_hints(window);
         configure_serial_ = NextRequest(d);
         XMoveResizeWindow(d, xid_, window_rect.left, window_rect.top,
                           extent(window_rect.left, window_rect.right),
                           extent(window_rect.top, window_rect.bottom));
-        if (shown_) set_size_hints(window);
     }
     connection_.flush();
 }
@@ -261,6 +265,9 @@ RECT X11Presenter::exposed(const RECT& area, unsigned long serial) const {
 }
 
 bool X11Presenter::note_configured(const RECT& rect, unsigned long serial) {
+    // A window never shown keeps the X window's first size, which says nothing of its place:
+    // a restacking (its dialog gone, the owner raised) reports that size, not a user's move.
+    if (!shown_) return false;
     // An event from before our latest request describes a geometry already overtaken.
     if (serial < configure_serial_) return false;
     // A manager's report sent before it took up our request carries the serial of a later

@@ -73,6 +73,8 @@ class X11Presenter {
     void set_owner_hint(HWND owner);
     void set_icon_hint(const kvt::user::IconPtr& icon);
     bool can_draw() const;
+    // Whether a minimise makes the window the manager's icon.
+    bool iconified_by_manager() const { return connection_.has_manager() && !owned_; }
     bool usable() const { return !closed_ && !connection_.broken(); }
     void put(cairo_surface_t* surface, std::span<const RECT> parts);
 
@@ -89,6 +91,9 @@ class X11Presenter {
     unsigned long scroll_serial_ = 0; // serial of the latest scroll's copy
     bool shown_ = false;
     bool iconic_ = false;
+    // Transient for its owner: minimised, it stays a caption on the screen rather than an icon
+    // of the manager's, which would take the owner with it.
+    bool owned_ = false;
     // A minimise the core was asked for and has not carried out yet: a map that comes first
     // undoes it.
     bool minimize_asked_ = false;

@@ -104,6 +104,17 @@ POINT place_of_unplaced_dialog(HWND parent, int width, int height) {
             over.top + ((over.bottom - over.top) - height) / 2};
 }
 
+// Where a centred dialog (a message box among them) opens: over its owner, where the user is
+// looking, when the owner shows; on the screen when it has none or the owner is minimised or
+// hidden.
+POINT centre_of_dialog(HWND parent, const RECT& screen, int width, int height) {
+    HWND owner = owner_top_level(parent);
+    RECT over = screen;
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &over);
+    return {over.left + ((over.right - over.left) - width) / 2,
+            over.top + ((over.bottom - over.top) - height) / 2};
+}
+
 std::optional<Dialog> read_template(const DialogRequest& request) {
     if (request.template_bytes.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -153,7 +164,7 @@ HWND create_dialog(const DialogRequest& request, bool modal) {
     if (!(style & WS_CHILD)) {
         RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         if (style & DS_CENTER) {
-            origin = {(screen.right - width) / 2, (screen.bottom - height) / 2};
+            origin = centre_of_dialog(request.parent, screen, width, height);
         } else if (t.x == 0 && t.y == 0 && !(style & DS_ABSALIGN)) {
             origin = place_of_unplaced_dialog(request.parent, width, height);
         } else if (request.parent && !(style & DS_ABSALIGN)) {

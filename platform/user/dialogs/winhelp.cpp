@@ -1,6 +1,7 @@
 // The help stand-in: help files are not part of the suite, so WinHelp records each call and
 // shows the help contents: a small window that names the file, says that no help file is
-// installed and which topic was asked for; HELP_QUIT closes it.
+// installed and which topic was asked for; HELP_QUIT closes it. Help on help, like HELP_QUIT,
+// takes no file of the program's.
 #include "dialog_hooks.h"
 #include "win/gdi.h"
 
@@ -35,6 +36,14 @@ bool takes_string(UINT command) {
 }
 
 constexpr int help_text_id = 100;
+
+// What help on help opens, whatever file the program names (it names none, as Win32 allows).
+constexpr char help_on_help_file[] = "WINHLP32.HLP";
+
+// Commands that need no help file of the program's.
+bool needs_file(UINT command) {
+    return command != HELP_QUIT && command != HELP_HELPONHELP;
+}
 
 // The name the user knows the file by, without its directories.
 std::string file_name_of(const std::string& path) {
@@ -142,7 +151,7 @@ KVT_API BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULON
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (uCommand != HELP_QUIT && (!lpszHelp || !*lpszHelp)) {
+    if (needs_file(uCommand) && (!lpszHelp || !*lpszHelp)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -153,6 +162,7 @@ KVT_API BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULON
     HelpCall call;
     call.hwnd = hWndMain;
     call.file = lpszHelp ? lpszHelp : "";
+    if (uCommand == HELP_HELPONHELP && call.file.empty()) call.file = help_on_help_file;
     call.command = uCommand;
     call.data = dwData;
     if (takes_string(uCommand)) call.key = reinterpret_cast<LPCSTR>(dwData);

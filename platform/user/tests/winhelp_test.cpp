@@ -46,6 +46,22 @@ TEST(WinHelpStandIn, RecordsCallsAndShowsTheFileAndTopicUntilQuit) {
     EXPECT_EQ(calls[2].command, UINT(HELP_QUIT));
 }
 
+// Help on help names no file of the program's, as Win32 allows: the stand-in shows the help
+// program's own file.
+TEST(WinHelpStandIn, HelpOnHelpWithoutAFileShowsTheHelpProgramsFile) {
+    kvt::testing::clear_stand_in_records();
+    EXPECT_TRUE(WinHelpA(nullptr, nullptr, HELP_HELPONHELP, 0));
+    HWND window = kvt::testing::help_window();
+    ASSERT_NE(window, nullptr);
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_EQ(std::string(title), "WINHLP32.HLP - Help Contents");
+    EXPECT_NE(help_body(window).find("Asked for: help on help."), std::string::npos)
+        << help_body(window);
+    EXPECT_TRUE(WinHelpA(nullptr, nullptr, HELP_QUIT, 0));
+    EXPECT_FALSE(IsWindow(window));
+}
+
 TEST(WinHelpStandIn, RefusesCallsWithoutAFileOrKeyAndRecordsNothing) {
     kvt::testing::clear_stand_in_records();
     EXPECT_FALSE(WinHelpA(nullptr, nullptr, HELP_CONTEXT, 1));

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace kvt::user::tests;
@@ -97,6 +98,77 @@ TEST_P(X11Placement, ADialogWithoutAPlaceOpensCentredOverItsMaximisedOwner) {
     EXPECT_GT(shown.top, screen_height / 4) << "at the screen's top, not over the owner";
     DestroyWindow(dialog);
     DestroyWindow(owner);
+}
+
+// What a timer sees while a modal box runs: the test's look at the box.
+std::function<void()>& while_modal() {
+    static std::function<void()> look;
+    return look;
+}
+
+// A message box opens centred over its owner, wherever the owner stands, and inside the screen
+// when the owner is at its edge; without an owner it opens in the middle of the screen.
+TEST_P(X11Placement, AMessageBoxOpensCentredOverItsOwnerInsideTheScreen) {
+    struct Case {
+        const char* what;
+        RECT owner; // left, top, width, height; empty: no owner
+    };
+    const Case cases[] = {
+        {"owner at the bottom right", {700, 560, 500, 400}},
+        {"owner at the top left", {20, 20, 420, 300}},
+        {"owner half off the screen", {1100, 900, 400, 300}},
+        {"no owner", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = c.owner.right ? show_main(int(c.owner.left), int(c.owner.top),
+                                               int(c.owner.right), int(c.owner.bottom))
+                                   : nullptr;
+        const RECT over = owner ? settled_on_screen(owner) : RECT{0, 0, screen_width, screen_height};
+        RECT shown{};
+        bool seen = false;
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        while_modal() = [&] {
+            HWND box = FindWindowA(nullptr, "Placed box");
+            if (!box || !is_viewable(box)) {
+                if (std::chrono::steady_clock::now() > bound && box)
+                    PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            const RECT now = on_screen(box);
+            if (!seen || !EqualRect(&now, &shown)) { // once it stands still
+                shown = now;
+                seen = true;
+                return;
+            }
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (while_modal()) while_modal()();
+        });
+        MessageBoxA(owner, "Where does this open?", "Placed box", MB_OK | MB_ICONINFORMATION);
+        KillTimer(nullptr, timer);
+        while_modal() = nullptr;
+        ASSERT_TRUE(seen) << "the box never showed";
+        EXPECT_GE(shown.left, 0);
+        EXPECT_GE(shown.top, 0);
+        EXPECT_LE(shown.right, screen_width);
+        EXPECT_LE(shown.bottom, screen_height);
+        const RECT visible_owner{std::max<LONG>(over.left, 0), std::max<LONG>(over.top, 0),
+                                 std::min<LONG>(over.right, screen_width),
+                                 std::min<LONG>(over.bottom, screen_height)};
+        if (EqualRect(&visible_owner, &over)) {
+            const POINT a = centre(over), b = centre(shown);
+            EXPECT_LE(std::abs(a.x - b.x), 4) << "box at " << shown.left << "," << shown.top;
+            EXPECT_LE(std::abs(a.y - b.y), 4) << "box at " << shown.left << "," << shown.top;
+        } else {
+            // Its owner's centre is off the screen: the box is as near it as the screen allows.
+            EXPECT_GE(shown.right, screen_width - 4) << "box at " << shown.left << "," << shown.top;
+            EXPECT_GE(shown.bottom, screen_height - 4)
+                << "box at " << shown.left << "," << shown.top;
+        }
+        if (owner) DestroyWindow(owner);
+    }
 }
 
 // A restarted program reopens where its window was, as GetWindowRect gave it at exit: a first

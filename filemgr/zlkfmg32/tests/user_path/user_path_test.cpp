@@ -1140,6 +1140,31 @@ TEST_P(FmUserPath, TheProtocolWindowsHelpButtonOpensItsTopic) {
         << "the protocol window's Help opened nothing";
 }
 
+// The protocol window's minimise box, clicked: it becomes a caption on the screen of its own
+// and the main window stays shown (a manager iconifying the tool window took its owner along,
+// and without a task bar nothing brought either back); a double click on the caption restores
+// it.
+TEST_P(FmUserPath, MinimisingTheProtocolWindowLeavesTheMainWindowShown) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_and_open_remote("fm_user_protocol_minimise", true));
+    kvt::testing::XInput& x = display.input();
+    const std::string title = "FTP Connection To: 127.0.0.1";
+    const unsigned long protocol = x.wait_for_window(title, 10s);
+    ASSERT_NE(protocol, 0u) << "no protocol window";
+    const ScreenRect area = x.area(protocol);
+    // The minimise box: left of the greyed maximise box and the close box, in the caption.
+    x.click(area.x + area.width - 48, area.y + 13);
+    EXPECT_TRUE(eventually([&] { return x.has_window(title) && x.area(protocol).height < 40; }))
+        << "the protocol window is not a caption on the screen";
+    EXPECT_FALSE(eventually([&] { return !x.has_window("Zelkor FTP - (C:)(127.0.0.1:)"); }, 2s))
+        << "minimising the protocol window took the main window away";
+    const ScreenRect caption = x.area(protocol);
+    x.double_click(caption.x + caption.width / 3, caption.y + caption.height / 2);
+    EXPECT_TRUE(eventually([&] { return x.area(protocol).height > 100; }))
+        << "a double click did not restore the protocol window";
+    EXPECT_TRUE(x.has_window("Zelkor FTP - (C:)(127.0.0.1:)"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, FmUserPath, ::testing::Bool(), kvt::testing::window_manager_case);
 INSTANTIATE_TEST_SUITE_P(Desktop, FmRefusedCopy, ::testing::Bool(),
                          kvt::testing::window_manager_case);
