@@ -21,22 +21,23 @@ void no_linger(SOCKET s) {
     setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
 }
 
-enum class Bound { Reserved, AllInUse, NotPermitted };
+constexpr int lowest_reserved_port = 512, highest_reserved_port = 1023;
+// What bind_reserved_port reports instead of a port.
+constexpr int all_in_use = 0, not_permitted = -1;
 
-// The first reserved port that binds, from 1023 down; when all are in use the system chooses.
+// The first reserved port that binds, from `from` down; when all are in use the system chooses.
 // Binding any of them needs privilege, which a user without it is told (the service refuses a
 // request from another port, silently: the command would run nowhere).
-Bound bind_reserved_port(SOCKET s) {
-    for (int port = 1023; port >= 512; --port) {
+int bind_reserved_port(SOCKET s, int from) {
+    for (int port = from; port >= lowest_reserved_port; --port) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
         local.sin_port = htons(u_short(port));
-        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0)
-            return Bound::Reserved;
-        if (WSAGetLastError() == WSAEACCES) return Bound::NotPermitted;
+        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return port;
+        if (WSAGetLastError() == WSAEACCES) return not_permitted;
     }
-    return Bound::AllInUse;
+    return all_in_use;
 }
 
 using netutil::Connect;
@@ -148,27 +149,37 @@ bool run_request(const std::string& host, const std::string& local_user,
     }
     SOCKET connected = INVALID_SOCKET;
     for (in_addr address : addresses) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        if (s == INVALID_SOCKET) {
-            add_status_line("Unable to create socket");
-            return false;
-        }
-        BOOL reuse = TRUE;
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
-                   sizeof reuse);
-        if (bind_reserved_port(s) == Bound::NotPermitted) {
-            add_status_line("Only the administrator can send from a reserved local port (512 to "
-                            "1023), which the remote shell service requires.");
+        // With address reuse another program's connection to this host can hold the port that
+        // binds; its connect then fails for the local address, and the next port down is tried.
+        for (int from = highest_reserved_port;;) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+            if (s == INVALID_SOCKET) {
+                add_status_line("Unable to create socket");
+                return false;
+            }
+            BOOL reuse = TRUE;
+            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+                       sizeof reuse);
+            const int port = bind_reserved_port(s, from);
+            if (port == not_permitted) {
+                add_status_line("Only the administrator can send from a reserved local port "
+                                "(512 to 1023), which the remote shell service requires.");
+                closesocket(s);
+                return false;
+            }
+            const Connect result = connect_to(s, address);
+            if (result == Connect::Connected) {
+                connected = s;
+                break;
+            }
+            const int error = WSAGetLastError();
             closesocket(s);
-            return false;
+            if (result == Connect::Cancelled) return false;
+            const bool local_address_taken = error == WSAEADDRNOTAVAIL || error == WSAEADDRINUSE;
+            if (!local_address_taken || port == all_in_use || port == lowest_reserved_port) break;
+            from = port - 1;
         }
-        const Connect result = connect_to(s, address);
-        if (result == Connect::Connected) {
-            connected = s;
-            break;
-        }
-        closesocket(s);
-        if (result == Connect::Cancelled) return false;
+        if (connected != INVALID_SOCKET) break;
     }
     if (connected == INVALID_SOCKET) {
         write_output_line("Unable to connect to host: " + host);
