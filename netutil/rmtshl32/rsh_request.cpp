@@ -68,11 +68,14 @@ bool send_all(SOCKET s, const std::string& text) {
     return sent == netutil::Sent::All;
 }
 
-// Shows the output until the connection closes; whether the service ran the command (a status
-// byte of 0; 1 is followed by its reason for refusing, which shows as output).
-bool receive_output(SOCKET s) {
+// What the service's status byte said: 0 ran the command; 1 refused it, with its reason
+// following as output; none came when the connection ended first.
+enum class Status { Ran, Refused, None };
+
+// Shows the output until the connection closes; what the service's status byte said.
+Status receive_output(SOCKET s) {
     ClientState& state = client();
-    bool ran = false;
+    Status status = Status::None;
     OutputLines lines(write_output_line);
     bool status_byte_read = false;
     bool destinations_left = true;
@@ -91,7 +94,7 @@ bool receive_output(SOCKET s) {
         }
         if (!status_byte_read) {
             status_byte_read = true;
-            ran = block[0] == '\0';
+            status = block[0] == '\0' ? Status::Ran : Status::Refused;
             if (got == 1) continue;
         }
         destinations_left =
@@ -116,7 +119,7 @@ bool receive_output(SOCKET s) {
         add_status_line(cancelled_text);
         no_linger(s);
     }
-    return ran;
+    return status;
 }
 
 } // namespace
@@ -190,7 +193,16 @@ bool run_request(const std::string& host, const std::string& local_user,
     bool ran = false;
     if (send_all(connected, request.substr(0, 2))) {
         add_status_line("Started remote shell command request");
-        if (send_all(connected, request.substr(2))) ran = receive_output(connected);
+        if (send_all(connected, request.substr(2))) {
+            const Status status = receive_output(connected);
+            ran = status == Status::Ran;
+            // The reason the service gave does not say whom it refused: the names it was asked
+            // for are what a user changes (Local User Setup, the User name field).
+            if (status == Status::Refused)
+                add_status_line(("The host refused local user \"" + local_user +
+                                 "\" as remote user \"" + remote_user + "\".")
+                                    .c_str());
+        }
     }
     u_long blocking = 0;
     ioctlsocket(connected, FIONBIO, &blocking);

@@ -239,6 +239,19 @@ TEST_P(RemoteShellUserPath, AnOrdinaryUserIsToldThatReservedPortsNeedPrivilege) 
         << "the command ran on the server";
 }
 
+// With no user name in the settings the local user is the login name of the user running the
+// program (root here); a remote user that does not trust it is refused by the service, and the
+// list says which local and remote names the request asked for, below the service's reason.
+TEST_P(RemoteShellUserPath, ARefusalNamesTheLocalAndRemoteUsers) {
+    ASSERT_NO_FATAL_FAILURE(execute(false, "echo marked > walk-marker", "daemon"));
+    const int line_height = output_line_y - first_line_y;
+    EXPECT_EQ(copied_line(output_line_y, "denied"), "Permission denied.");
+    EXPECT_EQ(copied_line(output_line_y + line_height, "refused"),
+              "The host refused local user \"root\" as remote user \"daemon\".");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/walk-marker"))
+        << "the command ran on the server";
+}
+
 // F1 held down while the Options menu is open (Alt+O, its first item highlighted) shows help
 // instead of opening the Display Options dialog; the menu closes.
 TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
