@@ -33,8 +33,15 @@ Connect connect_pumped(SOCKET s, in_addr address, u_short port, const bool& canc
         timeval slice{0, 50 * 1000};
         const int ready = select(0, nullptr, &writable, &failed, &slice);
         if (ready == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return Connect::Failed;
-        // A refused connect shows in the exception set, as Winsock reports it.
-        if (ready > 0 && FD_ISSET(s, &failed)) return Connect::Failed;
+        // A refused connect shows in the exception set, as Winsock reports it; its reason is
+        // left as the last error, as for a connect that fails at once.
+        if (ready > 0 && FD_ISSET(s, &failed)) {
+            int error = 0;
+            int length = sizeof error;
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+            WSASetLastError(error);
+            return Connect::Failed;
+        }
         if (ready > 0 && FD_ISSET(s, &writable)) return Connect::Connected;
         pump();
     }

@@ -16,7 +16,8 @@ void wait_slice(SOCKET s, bool for_writing);
 enum class Connect { Connected, Cancelled, Failed };
 
 // Connects the socket, already non-blocking, to the address and port, pumping while the
-// connection is under way; `cancelled` is read after every pump.
+// connection is under way; `cancelled` is read after every pump. A failed connect leaves its
+// reason as the last error.
 Connect connect_pumped(SOCKET s, in_addr address, u_short port, const bool& cancelled,
                        void (*pump)());
 

@@ -5,12 +5,14 @@
 #include "hidden_child_window.h"
 #include "offered_address.h"
 #include "soft_timers.h"
+#include "talk_program.h"
 #include "talk_state.h"
 
 #include "kvtut32.h"
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace talk {
 
@@ -26,21 +28,47 @@ DaemonWindow& daemon_window() {
     return daemon;
 }
 
-SOCKET open_daemon_socket() {
-    const int port = GetProfileIntKVT("Talk", "DaemonPort", default_daemon_port, 0, 0) & 0xFFFF;
+int daemon_port() {
+    return GetProfileIntKVT("Talk", "DaemonPort", default_daemon_port, 0, 0) & 0xFFFF;
+}
+
+// The daemon's socket; INVALID_SOCKET with the bind's error in `error` when it cannot be had.
+SOCKET open_daemon_socket(int& error) {
+    error = 0;
     SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s == INVALID_SOCKET) return s;
+    if (s == INVALID_SOCKET) {
+        error = WSAGetLastError();
+        return s;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(u_short(port));
+    address.sin_port = htons(u_short(daemon_port()));
     u_long nonblocking = 1;
     if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ||
         ioctlsocket(s, FIONBIO, &nonblocking) == SOCKET_ERROR) {
+        error = WSAGetLastError();
         closesocket(s);
         return INVALID_SOCKET;
     }
     return s;
+}
+
+// Why the daemon's port could not be had, and the setting that moves it: two users of one
+// machine each run talk with a daemon port of their own.
+std::string daemon_failure_text(int error) {
+    const std::string port = std::to_string(daemon_port());
+    std::string why = "Could not open the talk daemon socket: UDP port " + port;
+    if (error == WSAEADDRINUSE)
+        why += " is in use by another program (another talk program or talk daemon on this "
+               "machine).";
+    else if (error == WSAEACCES)
+        why += " is a privileged port, which only the administrator may use.";
+    else
+        why += " could not be bound (error " + std::to_string(error) + ").";
+    return why + "\n\nTo run talk beside it, give this talk a port of its own: [Talk] DaemonPort "
+                 "in KVTPRO.INI, for example DaemonPort=5517. Calls still go to port 517 of "
+                 "the other host.";
 }
 
 // The asker connects to where the call waits from its own host: the address is this PC's
@@ -113,11 +141,14 @@ extern "C" LRESULT CALLBACK TalkDaemonWP(HWND window, UINT msg, WPARAM wparam, L
     using namespace talk;
     DaemonWindow& daemon = daemon_window();
     switch (msg) {
-    case WM_CREATE:
-        daemon.socket = open_daemon_socket();
+    case WM_CREATE: {
+        int error = 0;
+        daemon.socket = open_daemon_socket(error);
         if (daemon.socket == INVALID_SOCKET) {
-            MessageBoxA(GetParent(window), "Could not open the talk daemon socket.", "Talk Error",
+            MessageBoxA(GetParent(window), daemon_failure_text(error).c_str(), "Talk Error",
                         MB_OK | MB_ICONSTOP);
+            // The box said why the program cannot start; no second one follows.
+            program().start_failure_told = true;
             return -1;
         }
         daemon.timer = start_soft_timer(window, 10, 0);
@@ -127,6 +158,7 @@ extern "C" LRESULT CALLBACK TalkDaemonWP(HWND window, UINT msg, WPARAM wparam, L
             return -1;
         }
         return 0;
+    }
     case WM_TIMER:
         if (int(wparam) == daemon.timer && daemon.socket != INVALID_SOCKET)
             drain(GetParent(window));

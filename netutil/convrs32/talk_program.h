@@ -53,6 +53,8 @@ struct Program {
     HACCEL main_accelerators = nullptr;
     HACCEL bar_accelerators = nullptr;
     bool help_opened = false;
+    // A part that could not start said why in a box of its own.
+    bool start_failure_told = false;
     int timers[3] = {0, 0, 0}; // receive poll, ring, 2-second step
 
     // The control socket and its name, the ctl_addr of every outgoing message.

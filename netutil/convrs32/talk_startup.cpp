@@ -127,6 +127,7 @@ HWND create_main_window(HINSTANCE instance) {
 bool start_program(HINSTANCE instance, const char* command_line, int show) {
     Program& p = program();
     p.instance = instance;
+    p.start_failure_told = false;
     // Talk may be the first program started on a fresh root: without the settings file its
     // user name and window place would not be kept.
     EnsureSettingsKVT();

@@ -117,7 +117,7 @@ extern "C" LRESULT CALLBACK TalkWP(HWND window, UINT msg, WPARAM wparam, LPARAM 
     case WM_CREATE:
         read_character_cell(window);
         if (!create_children(window)) {
-            show_error("The application could not be started.");
+            if (!p.start_failure_told) show_error("The application could not be started.");
             return -1;
         }
         return 0;

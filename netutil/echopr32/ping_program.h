@@ -53,6 +53,8 @@ struct PingState {
     Method method = Method::None;
     Unavailable unavailable = Unavailable::No;
     bool last_was_ping = false;
+    // F1 held in the open system menu has asked for the help (once per menu).
+    bool help_from_menu = false;
     bool running = false;
     int widest = 0;
 
@@ -95,7 +97,16 @@ void choose_method();
 // The ICMP library and its worker thread, as chosen when raw ICMP is not allowed.
 bool start_library_method();
 void stop_worker();
+// Asks the window for its layout (ping_layout.cpp lays it out).
+inline constexpr UINT WM_PING_LAYOUT = 701;
+// The window class `Zerirudi` the dialog is made in; false when it cannot be registered.
+bool register_ping_class(HINSTANCE instance);
 HWND create_ping_window(HINSTANCE instance, int show);
+// The layout (ping_layout.cpp): measured from the dialog as its template made it, applied at
+// each restore, maximise and resize, and the track limits it sets.
+void measure_layout(HWND dialog);
+void lay_out(HWND dialog);
+void limit_tracking(MINMAXINFO& info);
 void apply_command_line(const char* command_line);
 bool translate_ping_message(MSG& msg);
 // Ping (true) or Resolve (false) the host in the field, as the buttons do.

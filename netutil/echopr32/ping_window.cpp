@@ -382,6 +382,10 @@ extern "C" INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT msg, WPARAM wparam,
         EnableWindow(GetDlgItem(dialog, IDC_PASTE), IsClipboardFormatAvailable(CF_TEXT));
         // Ping stays grey without a method: the status line says what is missing.
         SetDlgItemTextA(dialog, IDC_STATUS, idle_status());
+        // Kept in the class's bytes, as the About box and the language library's users find it.
+        SetClassLongPtrA(dialog, 0, LONG_PTR(s.resources));
+        // Measured before the saved width changes the dialog's size.
+        measure_layout(dialog);
         RECT rect{};
         GetWindowRect(dialog, &rect);
         RECT saved = rect;
@@ -394,7 +398,31 @@ extern "C" INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT msg, WPARAM wparam,
     case WM_COMMAND:
         command(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
+    case WM_SIZE:
+        if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) lay_out(dialog);
+        return TRUE;
+    case WM_PING_LAYOUT:
+        lay_out(dialog);
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        limit_tracking(*reinterpret_cast<MINMAXINFO*>(lparam));
+        return TRUE;
+    case WM_ENTERMENULOOP:
+        // A help request from a menu closed without a choice is not carried into this one.
+        s.help_from_menu = false;
+        return TRUE;
+    case WM_ENTERIDLE:
+        // F1 held in the open system menu: every item has the one topic, shown instead of
+        // the command once the menu is closed.
+        if (wparam == MSGF_MENU && GetKeyState(VK_F1) < 0 && !s.help_from_menu) {
+            s.help_from_menu = true;
+            EndMenu();
+            PostMessageA(dialog, WM_COMMAND, IDC_HELP_BUTTON, 0);
+        }
+        return TRUE;
     case WM_SYSCOMMAND:
+        // The height is held: the system menu's sizing is not offered.
+        if ((wparam & 0xFFF0) == SC_SIZE) return TRUE;
         // The item's own number: 120 is no multiple of 16, so masking the low bits as for the
         // system's commands would never match it.
         if (wparam == IDM_ABOUT) {
@@ -430,9 +458,24 @@ extern "C" INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT msg, WPARAM wparam,
 
 namespace ping {
 
+bool register_ping_class(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
+    wc.lpfnWndProc = DefDlgProcA;
+    wc.cbClsExtra = 34;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "Zerirudi");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "Zerirudi";
+    return RegisterClassA(&wc) != 0 || GetClassInfoA(instance, "Zerirudi", &wc);
+}
+
 HWND create_ping_window(HINSTANCE instance, int show) {
     PingState& s = state();
     s.instance = instance;
+    if (!register_ping_class(instance)) return nullptr;
     HWND dialog = nullptr;
     if (s.resources && s.resources != instance) {
         dialog = CreateDialogParamA(s.resources, "Zerirudi", nullptr, MainDialogProc, 0);
@@ -441,6 +484,7 @@ HWND create_ping_window(HINSTANCE instance, int show) {
     if (!dialog) dialog = CreateDialogParamA(instance, "Zerirudi", nullptr, MainDialogProc, 0);
     if (!dialog) return nullptr;
     ShowWindow(dialog, show);
+    SendMessageA(dialog, WM_PING_LAYOUT, 0, 0);
     return dialog;
 }
 

@@ -21,22 +21,23 @@ void no_linger(SOCKET s) {
     setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
 }
 
-enum class Bound { Reserved, AllInUse, NotPermitted };
+constexpr int lowest_reserved_port = 512, highest_reserved_port = 1023;
+// What bind_reserved_port reports instead of a port.
+constexpr int all_in_use = 0, not_permitted = -1;
 
-// The first reserved port that binds, from 1023 down; when all are in use the system chooses.
+// The first reserved port that binds, from `from` down; when all are in use the system chooses.
 // Binding any of them needs privilege, which a user without it is told (the service refuses a
 // request from another port, silently: the command would run nowhere).
-Bound bind_reserved_port(SOCKET s) {
-    for (int port = 1023; port >= 512; --port) {
+int bind_reserved_port(SOCKET s, int from) {
+    for (int port = from; port >= lowest_reserved_port; --port) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
         local.sin_port = htons(u_short(port));
-        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0)
-            return Bound::Reserved;
-        if (WSAGetLastError() == WSAEACCES) return Bound::NotPermitted;
+        if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return port;
+        if (WSAGetLastError() == WSAEACCES) return not_permitted;
     }
-    return Bound::AllInUse;
+    return all_in_use;
 }
 
 using netutil::Connect;
@@ -67,11 +68,14 @@ bool send_all(SOCKET s, const std::string& text) {
     return sent == netutil::Sent::All;
 }
 
-// Shows the output until the connection closes; whether the service ran the command (a status
-// byte of 0; 1 is followed by its reason for refusing, which shows as output).
-bool receive_output(SOCKET s) {
+// What the service's status byte said: 0 ran the command; 1 refused it, with its reason
+// following as output; none came when the connection ended first.
+enum class Status { Ran, Refused, None };
+
+// Shows the output until the connection closes; what the service's status byte said.
+Status receive_output(SOCKET s) {
     ClientState& state = client();
-    bool ran = false;
+    Status status = Status::None;
     OutputLines lines(write_output_line);
     bool status_byte_read = false;
     bool destinations_left = true;
@@ -90,7 +94,7 @@ bool receive_output(SOCKET s) {
         }
         if (!status_byte_read) {
             status_byte_read = true;
-            ran = block[0] == '\0';
+            status = block[0] == '\0' ? Status::Ran : Status::Refused;
             if (got == 1) continue;
         }
         destinations_left =
@@ -115,7 +119,7 @@ bool receive_output(SOCKET s) {
         add_status_line(cancelled_text);
         no_linger(s);
     }
-    return ran;
+    return status;
 }
 
 } // namespace
@@ -148,27 +152,37 @@ bool run_request(const std::string& host, const std::string& local_user,
     }
     SOCKET connected = INVALID_SOCKET;
     for (in_addr address : addresses) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        if (s == INVALID_SOCKET) {
-            add_status_line("Unable to create socket");
-            return false;
-        }
-        BOOL reuse = TRUE;
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
-                   sizeof reuse);
-        if (bind_reserved_port(s) == Bound::NotPermitted) {
-            add_status_line("Only the administrator can send from a reserved local port (512 to "
-                            "1023), which the remote shell service requires.");
+        // With address reuse another program's connection to this host can hold the port that
+        // binds; its connect then fails for the local address, and the next port down is tried.
+        for (int from = highest_reserved_port;;) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+            if (s == INVALID_SOCKET) {
+                add_status_line("Unable to create socket");
+                return false;
+            }
+            BOOL reuse = TRUE;
+            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+                       sizeof reuse);
+            const int port = bind_reserved_port(s, from);
+            if (port == not_permitted) {
+                add_status_line("Only the administrator can send from a reserved local port "
+                                "(512 to 1023), which the remote shell service requires.");
+                closesocket(s);
+                return false;
+            }
+            const Connect result = connect_to(s, address);
+            if (result == Connect::Connected) {
+                connected = s;
+                break;
+            }
+            const int error = WSAGetLastError();
             closesocket(s);
-            return false;
+            if (result == Connect::Cancelled) return false;
+            const bool local_address_taken = error == WSAEADDRNOTAVAIL || error == WSAEADDRINUSE;
+            if (!local_address_taken || port == all_in_use || port == lowest_reserved_port) break;
+            from = port - 1;
         }
-        const Connect result = connect_to(s, address);
-        if (result == Connect::Connected) {
-            connected = s;
-            break;
-        }
-        closesocket(s);
-        if (result == Connect::Cancelled) return false;
+        if (connected != INVALID_SOCKET) break;
     }
     if (connected == INVALID_SOCKET) {
         write_output_line("Unable to connect to host: " + host);
@@ -179,7 +193,16 @@ bool run_request(const std::string& host, const std::string& local_user,
     bool ran = false;
     if (send_all(connected, request.substr(0, 2))) {
         add_status_line("Started remote shell command request");
-        if (send_all(connected, request.substr(2))) ran = receive_output(connected);
+        if (send_all(connected, request.substr(2))) {
+            const Status status = receive_output(connected);
+            ran = status == Status::Ran;
+            // The reason the service gave does not say whom it refused: the names it was asked
+            // for are what a user changes (Local User Setup, the User name field).
+            if (status == Status::Refused)
+                add_status_line(("The host refused local user \"" + local_user +
+                                 "\" as remote user \"" + remote_user + "\".")
+                                    .c_str());
+        }
     }
     u_long blocking = 0;
     ioctlsocket(connected, FIONBIO, &blocking);

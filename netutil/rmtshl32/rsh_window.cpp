@@ -189,6 +189,13 @@ void read_settings() {
         user = GetEnvironmentVariableA("NAME", name, sizeof name) ? name : "";
     }
     state.startup_user = user;
+    // With no name set, the local user is the one running the program, as the service
+    // expects (it checks the remote user's trust of this local name).
+    if (user.empty()) {
+        char login[256] = "";
+        DWORD size = sizeof login;
+        if (GetUserNameA(login, &size)) user = login;
+    }
     state.local_user = user;
 }
 

@@ -411,7 +411,7 @@ namespace {
 
 // The rectangle a maximized window takes: the screen for a top-level window (its frame just
 // outside it), its parent's client area for a child.
-RECT maximized_rect(const WindowPtr& w) {
+RECT screen_maximized_rect(const WindowPtr& w) {
     std::lock_guard lock(window_lock());
     if (WindowPtr parent = peek_window(w->parent)) {
         RECT area{0, 0, parent->client_rect.right - parent->client_rect.left,
@@ -428,6 +428,26 @@ RECT maximized_rect(const WindowPtr& w) {
     RECT in = nonclient_insets(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->ex_style);
     LONG frame = in.left;
     return {area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
+}
+
+// As Win32 maximizes: a top-level window of this thread is asked by WM_GETMINMAXINFO, whose
+// maximized size and position start as the screen's and may be changed by it.
+RECT maximized_rect(const WindowPtr& w) {
+    RECT r = screen_maximized_rect(w);
+    bool ask;
+    {
+        std::lock_guard lock(window_lock());
+        ask = !peek_window(w->parent) && w->thread == current_thread_id();
+    }
+    if (!ask) return r;
+    MINMAXINFO info{};
+    info.ptMaxSize = {r.right - r.left, r.bottom - r.top};
+    info.ptMaxPosition = {r.left, r.top};
+    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    send_message(w->handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return {info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+            info.ptMaxPosition.y + info.ptMaxSize.y};
 }
 
 // Where a minimised window rests. A top-level one stays on the screen when the display shows

@@ -1,7 +1,9 @@
 // Field character rules, masks and screen validation.
 #include "fields/input_rules.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 namespace regwiz {
@@ -237,9 +239,19 @@ validate_screen(const ScreenFile& screen, const std::function<std::string(std::u
             }
         }
         if (!check_text(field.type, text, mask).accepted) {
-            std::snprintf(buffer, sizeof buffer,
-                          "You have entered an invalid character in the %s field.",
-                          field.name.c_str());
+            // A date of digits and separators is refused for its values (13/45/2024), not for
+            // a character.
+            const bool date_values = rule == CharRule::date_mask &&
+                                     std::none_of(text.begin(), text.end(), [](char ch) {
+                                         return std::isalpha(static_cast<unsigned char>(ch));
+                                     });
+            if (date_values)
+                std::snprintf(buffer, sizeof buffer, "%s in the %s field is not a valid date.",
+                              text.c_str(), field.name.c_str());
+            else
+                std::snprintf(buffer, sizeof buffer,
+                              "You have entered an invalid character in the %s field.",
+                              field.name.c_str());
             std::string message = buffer;
             if (rule && !mask.empty()) message += "\n\n" + mask_hint(*rule, field.name, mask);
             return ValidationFailure{field.id, message};

@@ -183,6 +183,22 @@ void close_main(Wizard& w) {
     if (w.comms) w.comms->register_application(w.state.wizard_ini, false);
 }
 
+// The wizard's window the user works in comes to the front: the screen shown over the main
+// window (a modal screen disables it), else the main window itself.
+void come_forward(HWND main) {
+    if (IsIconic(main)) ShowWindow(main, SW_RESTORE);
+    HWND front = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&front));
+    SetForegroundWindow(front ? front : main);
+}
+
 LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Wizard& w = wizard();
     switch (msg) {
@@ -203,6 +219,9 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WZ_RUNSCREENS:
         run_screens(w);
+        return 0;
+    case WZ_COMEFORWARD:
+        come_forward(hwnd);
         return 0;
     case WM_COMMAND:
         if (w.tabbed && LOWORD(wParam) >= 1000 && LOWORD(wParam) <= 1018 && HIWORD(wParam) == 2) {
@@ -256,6 +275,12 @@ int run_wizard(HINSTANCE instance, const std::string& command_line) {
     Wizard& w = wizard();
     w = Wizard{};
     w.instance = instance;
+    // One wizard at a time on a desktop: a second one would rewrite the answer file with only
+    // its own answers, so it brings the running one forward and ends.
+    if (HWND running = FindWindowA(main_class, nullptr)) {
+        PostMessageA(running, WZ_COMEFORWARD, 0, 0);
+        return 0;
+    }
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNWINDOW;
     wc.lpfnWndProc = main_proc;

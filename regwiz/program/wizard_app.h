@@ -21,6 +21,8 @@ namespace regwiz {
 
 inline constexpr UINT WZ_STARTUP = 2023;
 inline constexpr UINT WZ_RUNSCREENS = 1335;
+// Posted by a second wizard started on the same desktop: the running one comes forward.
+inline constexpr UINT WZ_COMEFORWARD = 2024;
 inline constexpr const char* main_class = "App:REGWIZ";
 inline constexpr const char* main_title = "Marlowen REGWIZ";
 // Chained sequences that may pass without a screen before the chain is taken as endless.

@@ -140,12 +140,16 @@ class WindowControls : public ScreenControls {
 // The screen's [Font Profile] fonts: made when the screen opens, deleted after it has closed.
 struct ScreenFonts {
     std::vector<HFONT> made;
+    // Tabbed mode: the screen's own font ([Misc] FontName, FontSize), which its template cannot
+    // carry, for every control the [Font Info] gives no other.
+    HFONT screen = nullptr;
     ScreenFonts() = default;
     ScreenFonts(const ScreenFonts&) = delete;
     ScreenFonts& operator=(const ScreenFonts&) = delete;
     ~ScreenFonts() {
         for (HFONT font : made)
             if (font) DeleteObject(font);
+        if (screen) DeleteObject(screen);
     }
 };
 
@@ -200,8 +204,29 @@ void run_dialog_rules(HWND dialog, DialogContext& c, RuleList list) {
     if (auto error = run_rules(list, context)) report(dialog, error->describe(), "Error");
 }
 
-// Each field with a [Font Info] entry whose font number the profile has gets that font.
+// The font a plain screen's template gives its controls: FontSize points of FontName.
+HFONT make_screen_font(const ProfileText& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) DeleteDC(dc);
+    if (dpi <= 0) dpi = 96;
+    const int points = text.number("Misc", "FontSize", 8);
+    const std::string face = text.text("Misc", "FontName", "MS Sans Serif", 36);
+    return CreateFontA(-((points * dpi + 36) / 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH, face.c_str());
+}
+
+// Each field with a [Font Info] entry whose font number the profile has gets that font; in
+// tabbed mode the others get the screen's font, so that one screen shows one font as it does
+// in plain mode.
 void apply_fonts(HWND dialog, DialogContext& c) {
+    if (c.tab_main) {
+        c.fonts.screen = make_screen_font(c.screen.text);
+        if (c.fonts.screen)
+            for (const auto& field : c.screen.fields)
+                SendDlgItemMessageA(dialog, field.id, WM_SETFONT, WPARAM(c.fonts.screen), FALSE);
+    }
     for (const FontSpec& f : c.screen.fonts)
         c.fonts.made.push_back(CreateFontA(f.height, f.width, 0, 0, f.weight, f.italic, f.underline,
                                            FALSE, DWORD(f.charset), OUT_DEFAULT_PRECIS,

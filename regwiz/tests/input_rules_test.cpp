@@ -93,7 +93,13 @@ TEST(InputRules, ValidationStopsAtTheFirstFailingFieldWithItsMessage) {
          24,
          "You have entered an invalid character in the Part field.\n\nThe Part field takes the "
          "form ###-@@, # standing for a digit, @ standing for a letter."},
-        {{{20, "Smith"}, {21, "A1"}, {25, "13/1/96"}},
+        // A date of digits and separators is refused for its values, one with a letter for
+        // the character.
+        {{{20, "Smith"}, {21, "A1"}, {25, "13/45/2024"}},
+         25,
+         "13/45/2024 in the Bought field is not a valid date.\n\nThe Bought field takes "
+         "a date in the form M/D/Y (D the day, M the month, Y the year)."},
+        {{{20, "Smith"}, {21, "A1"}, {25, "1/3O/96"}},
          25,
          "You have entered an invalid character in the Bought field.\n\nThe Bought field takes "
          "a date in the form M/D/Y (D the day, M the month, Y the year)."},

@@ -427,6 +427,53 @@ TEST_F(WizardProgram, TabbedModeShowsEachTabsScreenAndKeepsItsValues) {
     EXPECT_EQ(look.client.bottom, look.page.bottom);
 }
 
+namespace {
+
+// The font of each control of a screen, by its id, as face and height (none: the system font).
+std::map<int, std::pair<std::string, LONG>> fonts_of(HWND dialog) {
+    std::map<int, std::pair<std::string, LONG>> seen;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0));
+        LOGFONTA shape{};
+        if (font) GetObjectA(font, sizeof shape, &shape);
+        seen[GetDlgCtrlID(child)] = {font ? shape.lfFaceName : "none", shape.lfHeight};
+    }
+    return seen;
+}
+
+} // namespace
+
+// The details screen shows the same fonts as a tab as it does alone: its own font for every
+// control, and the fonts its [Font Info] gives to the name and the phone number.
+TEST_F(WizardProgram, ATabsScreenShowsTheFontsItShowsAlone) {
+    std::map<int, std::pair<std::string, LONG>> alone, tabbed;
+    auto details_into = [](std::map<int, std::pair<std::string, LONG>>& seen) {
+        kvt::testing::answer_dialog("Your details", [&seen](DialogAnswer& a) {
+            seen = fonts_of(a.hwnd());
+            a.set_text(20, "Alice Smith");
+            a.set_text(22, "12345");
+            a.press(1);
+        });
+    };
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) { a.press(1); });
+    details_into(alone);
+    answer_closing_screen();
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "REGISTER.SEQ C:\\WIZ"), 0);
+    UnregisterClassA(main_class, GetModuleHandleA(nullptr));
+    kvt::testing::clear_dialog_answers();
+    kvt::testing::answer_dialog("Product Registration", [](DialogAnswer& a) {
+        first_tab_page = a.hwnd();
+        SetTimer(nullptr, 0, 10, look_then_choose_second_tab);
+    });
+    details_into(tabbed);
+    EXPECT_EQ(run_wizard(GetModuleHandleA(nullptr), "TABBED.SEQ C:\\WIZ"), 0);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone.at(22).first, "MS Sans Serif") << "the screen's own font";
+    EXPECT_EQ(alone.at(20).first, "Courier New");
+    EXPECT_EQ(alone.at(21).first, "Arial");
+    EXPECT_EQ(tabbed, alone);
+}
+
 TEST_F(WizardProgram, StartUpFailuresNameWhatIsMissing) {
     struct Case {
         const char* command_line;

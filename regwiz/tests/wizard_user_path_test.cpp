@@ -9,6 +9,7 @@
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_display.h"
+#include "testing/walk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,50 @@ TEST_P(WizardUserPath, TheTabbedSampleOpensAtItsScreensSize) {
         kvt::testing::capture(*x, area).save_ppm(std::string(REGWIZ_TEST_OUTPUT_DIR) +
                                                  "/wizard_tabbed_" + (GetParam() ? "wm" : "bare") +
                                                  ".ppm");
+}
+
+// Two wizards on one root and desktop would each rewrite the answer file with only their own
+// answers: a second start brings the first forward and ends, and the first runs on to its
+// closing screen with what was typed into it.
+TEST_P(WizardUserPath, ASecondWizardBringsTheFirstForwardAndEnds) {
+    kvt::testing::FreshDirectory root("wiz-root"), desktop("wiz-desk"), data("wiz-data");
+    for (const auto& sample : std::filesystem::directory_iterator(REGWIZ_SAMPLES))
+        std::filesystem::copy_file(sample.path(),
+                                   data.path() + "/" + sample.path().filename().string());
+    const std::string suite = std::filesystem::path(REGWIZ_PROGRAM).parent_path().parent_path();
+    setenv("KVT_LIBPATH", suite.c_str(), 1);
+    auto start = [&] {
+        return kvt::testing::start_program(REGWIZ_PROGRAM, {"REGISTER.SEQ", "Z:" + data.path()},
+                                           display.display_name(), root.path(), desktop.path());
+    };
+    auto ended = [](pid_t pid) {
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return WIFEXITED(status);
+    };
+    wizard = start();
+    ASSERT_GT(wizard, 0);
+    ASSERT_TRUE(reach("Product Registration")) << "no welcome screen";
+    x->key("Return");
+    ASSERT_TRUE(reach("Your details")) << "no details screen";
+
+    kvt::testing::StartedProgram second{start()};
+    ASSERT_GT(second.pid, 0);
+    EXPECT_TRUE(ended(second.pid)) << "a second wizard runs beside the first";
+    second.pid = -1;
+    EXPECT_FALSE(x->has_window("Product Registration", TitleMatch::contains))
+        << "the second wizard showed its own welcome screen";
+
+    ASSERT_TRUE(reach("Your details")) << "the first wizard's screen went";
+    x->type("Alice Smith\t\t12345\r");
+    ASSERT_TRUE(reach("Registration complete")) << "no closing screen";
+    x->key("Return");
+    EXPECT_TRUE(ended(wizard)) << "the wizard did not end";
+    wizard = -1;
+    const std::string answers = file_text(data.path() + "/MARLDLG.DAT");
+    EXPECT_NE(answers.find("20=Alice Smith"), std::string::npos) << answers;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WizardUserPath, ::testing::Values(false, true),

@@ -424,6 +424,35 @@ TEST(TalkProgram, SecondCopyEndsAndLeavesTheFirst) {
     EXPECT_STREQ(saved, "caroline");
 }
 
+// Another user's talk program (here a socket of the test's) holds the daemon's port: one box
+// names the port and the setting that moves it, and the program does not start.
+TEST(TalkProgram, ADaemonPortInUseIsToldInOneBoxThatNamesThePortAndTheSetting) {
+    const uint16_t port = talk_test::free_udp_port();
+    ASSERT_TRUE(WinSockStartup());
+    const SOCKET holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    kvt::testing::write_root_file("c/WINDOWS/KVTPRO.INI",
+                                  "[Talk]\nDaemonPort=" + std::to_string(port) + "\n");
+    const std::string told =
+        "Could not open the talk daemon socket: UDP port " + std::to_string(port) +
+        " is in use by another program (another talk program or talk daemon on this machine)."
+        "\n\nTo run talk beside it, give this talk a port of its own: [Talk] DaemonPort in "
+        "KVTPRO.INI, for example DaemonPort=5517. Calls still go to port 517 of the other host.";
+    kvt::testing::clear_dialog_answers();
+    kvt::testing::answer_with_button(told, IDOK);
+    EXPECT_FALSE(talk::start_program(GetModuleHandleA(nullptr), "dave", SW_SHOWNORMAL));
+    std::vector<std::string> boxes;
+    for (const auto& shown : kvt::testing::shown_dialogs())
+        if (shown.message_box) boxes.push_back(shown.message);
+    EXPECT_EQ(boxes, std::vector<std::string>{told});
+    closesocket(holder);
+    talk::finish_program();
+}
+
 // A first start on a fresh root, with nothing but the user's name: the settings file is made,
 // so the name and the window's place are there for the next start, which opens where the
 // first one closed.

@@ -148,6 +148,72 @@ TEST_F(PingWindow, TheAboutBoxNamesPingAndShowsItsIcon) {
     EXPECT_GT(seen->icon_pixels, 50) << "no icon shown";
 }
 
+// The dialog is made in the program's own class: its icon, the arrow, the class bytes that keep
+// the resource module, and the dialog's window bytes.
+TEST_F(PingWindow, TheDialogIsMadeInTheZerirudiClass) {
+    HWND window = ping::state().window;
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    EXPECT_STREQ(name, "Zerirudi");
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "Zerirudi", &wc));
+    EXPECT_EQ(wc.cbClsExtra, 34);
+    EXPECT_EQ(wc.cbWndExtra, DLGWINDOWEXTRA);
+    EXPECT_EQ(wc.style & (CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS),
+              UINT(CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS));
+    EXPECT_EQ(wc.hIcon, LoadIconA(GetModuleHandleA(nullptr), "Zerirudi"));
+    EXPECT_NE(wc.hIcon, nullptr);
+    EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(GetClassLongPtrA(window, 0), ULONG_PTR(ping::state().resources));
+}
+
+// Widened, narrowed below its least width, and maximised: Exit, Cancel and Help keep their
+// distance from the right edge, the replies group and list take the width, the height stays.
+TEST_F(PingWindow, TheButtonsFollowTheRightEdgeAndTheHeightIsHeld) {
+    HWND window = ping::state().window;
+    auto place = [&](int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(window, id), &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT first{}, first_client{};
+    GetWindowRect(window, &first);
+    GetClientRect(window, &first_client);
+    const RECT help = place(IDC_HELP_BUTTON), exit = place(IDC_EXIT), list = place(IDC_REPLIES),
+               group = place(IDC_REPLIES_GROUP), ping_button = place(IDC_PING);
+    MINMAXINFO limits{};
+    limits.ptMaxTrackSize = {4000, 4000};
+    limits.ptMaxSize = {1024, 768};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, LPARAM(&limits));
+    const LONG height = first.bottom - first.top;
+    EXPECT_EQ(limits.ptMinTrackSize.y, height);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, height);
+    EXPECT_EQ(limits.ptMaxSize.y, height);
+    const LONG margin = list.left - group.left;
+    EXPECT_EQ(limits.ptMinTrackSize.x, 5 * (ping_button.right - ping_button.left) + 7 * margin);
+
+    SetWindowPos(window, nullptr, 0, 0, first.right - first.left + 200, height,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(place(IDC_HELP_BUTTON).left, help.left + 200);
+    EXPECT_EQ(place(IDC_EXIT).left, exit.left + 200);
+    EXPECT_EQ(place(IDC_REPLIES).right, list.right + 200);
+    EXPECT_EQ(place(IDC_REPLIES_GROUP).right, group.right + 200);
+    EXPECT_EQ(place(IDC_PING).left, ping_button.left) << "the left column moved";
+    // The layout asked for again places nothing elsewhere.
+    SendMessageA(window, ping::WM_PING_LAYOUT, 0, 0);
+    EXPECT_EQ(place(IDC_HELP_BUTTON).left, help.left + 200);
+
+    ShowWindow(window, SW_MAXIMIZE);
+    RECT maximised{}, client{};
+    GetWindowRect(window, &maximised);
+    GetClientRect(window, &client);
+    EXPECT_EQ(maximised.bottom - maximised.top, height) << "maximised, the height changed";
+    EXPECT_EQ(client.right - place(IDC_HELP_BUTTON).right, first_client.right - help.right)
+        << "maximised, Help left the right edge";
+    ShowWindow(window, SW_RESTORE);
+}
+
 // The ICMP library's worker answers the same ping, with the round trip in the line; the
 // window thread waits for it while the semaphore hands the request over.
 TEST_F(PingWindow, LibraryWorkerPings) {

@@ -6,6 +6,7 @@
 // ordinary user (nobody, in a network of the test's own whose ping group range the test sets)
 // pings where the range lets nobody's group ping, and is told what is missing where not.
 #include "testing/desktop_walk.h"
+#include "testing/drawn_words.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_test.h"
@@ -16,6 +17,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -75,7 +78,7 @@ class PingUserPath : public kvt::testing::WalkTest {
             *x, std::string(PING_TEST_OUTPUT_DIR) + "/ping_user_path_" +
                     (ping_groups ? "nobody_" : "") + (with_window_manager() ? "wm" : "bare") +
                     ".ppm");
-        const unsigned long window = x->wait_for_window("Ping", 20s);
+        window = x->wait_for_window("Ping", 20s);
         ASSERT_NE(window, 0u) << "the ping window did not open";
         area = x->area(window);
         if (ping_groups) {
@@ -98,6 +101,15 @@ class PingUserPath : public kvt::testing::WalkTest {
         return false;
     }
     bool ping_enabled() { return label_black(ping_x, ping_y); }
+    // The start's resolve is over once its line is in and Cancel is grey again.
+    bool start_resolved() {
+        const ScreenRect list = inside(area, replies);
+        return kvt::testing::eventually([&] {
+            return kvt::testing::distinct_colours(kvt::testing::capture(*x, list),
+                                                  {0, 0, 300, 20}) > 1 &&
+                   !label_black(cancel_x, copy_y);
+        });
+    }
     void walk_a_ping();
 
     kvt::testing::FreshDirectory root{"ping-root"}, desktop{"ping-desk"};
@@ -105,6 +117,7 @@ class PingUserPath : public kvt::testing::WalkTest {
     kvt::testing::XInput* x = nullptr;
     std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
     ScreenRect area;
+    unsigned long window = 0;
 };
 
 TEST_P(PingUserPath, APingByClickShowsTheReplyInTheWindow) {
@@ -135,6 +148,74 @@ TEST_P(PingUserPath, AnOrdinaryUserIsToldWhatPingNeeds) {
                                               {0, 0, status.width, status.height}) > 1;
     })) << "the status line says nothing";
     EXPECT_FALSE(ping_enabled()) << "Ping is enabled without a way to ping";
+}
+
+// Widened by its right edge with the mouse, the window keeps Exit, Cancel and Help at their
+// distance from the right edge (the row of them shows again, moved by the widening), the
+// replies list widens into the new width, and the height stays.
+TEST_P(PingUserPath, WidenedTheButtonsFollowTheRightEdgeAndTheListWidens) {
+    ASSERT_NO_FATAL_FAILURE(start_ping());
+    ASSERT_EQ(area.width, 523) << "the controls' places below assume the dialog's first size";
+    ASSERT_TRUE(start_resolved()) << "the start did not resolve 127.0.0.1";
+    constexpr ScreenRect right_buttons{226, 272, 276, 23}; // Exit, Cancel, Help
+    const auto before = kvt::testing::capture(*x, inside(area, right_buttons)).pixels;
+    constexpr int widening = 200;
+    const int edge_x = area.x + area.width - 2, edge_y = area.y + area.height / 2;
+    x->drag(edge_x, edge_y, edge_x + widening, edge_y);
+    ScreenRect widened;
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        widened = x->area(window);
+        return widened.width == area.width + widening;
+    })) << "the drag left the window " << widened.width << " wide";
+    EXPECT_EQ(widened.height, area.height) << "the height changed";
+    ScreenRect moved = inside(widened, right_buttons);
+    moved.x += widening;
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, moved).pixels == before; }))
+        << "Exit, Cancel and Help did not move with the right edge";
+    // Where the window's frame stood, the list's white now is.
+    const ScreenRect list_end{widened.x + replies.x + replies.width + widening - 40,
+                              widened.y + replies.y + 30, 20, 60};
+    EXPECT_GT(kvt::testing::share_of(kvt::testing::capture(*x, list_end),
+                                     {0, 0, list_end.width, list_end.height}, 0xFFFFFF),
+              0.9)
+        << "the list did not widen";
+}
+
+// F1 held in the system menu opened by a click on its box asks for the program's help topic instead of the
+// menu's command: the help window says which topic it was asked for.
+TEST_P(PingUserPath, F1HeldInTheOpenSystemMenuShowsTheHelpTopic) {
+    std::filesystem::create_directories(root.path() + "/c/WINDOWS");
+    std::ofstream(root.path() + "/c/WINDOWS/echopr32.hlp") << "";
+    ASSERT_NO_FATAL_FAILURE(start_ping());
+    ASSERT_TRUE(start_resolved()) << "the start did not resolve 127.0.0.1";
+    x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    const ScreenRect under_caption{area.x, area.y + 20, 220, 160};
+    const auto closed = kvt::testing::capture(*x, under_caption).pixels;
+    // The box at the caption's left (Alt+Space is a window manager's own).
+    x->click(area.x + 12, area.y + 12);
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, under_caption).pixels != closed; }, 10s))
+        << "the click did not open the system menu";
+    const std::string xdotool = kvt::testing::program_on_path("xdotool");
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+    const std::string on_display = "DISPLAY=" + display.display_name() + " " + xdotool;
+    ASSERT_EQ(std::system((on_display + " keydown F1").c_str()), 0);
+    const unsigned long help = x->wait_for_window("echopr32.hlp - Help Contents", 10s);
+    ASSERT_EQ(std::system((on_display + " keyup F1").c_str()), 0);
+    ASSERT_NE(help, 0u) << "F1 in the open system menu showed no help";
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::shows_words(kvt::testing::capture(*x, x->area(help)),
+                                         "Asked for: context 51201.", RGB(192, 192, 192),
+                                         DEFAULT_GUI_FONT);
+    })) << "the help was asked for another topic";
+    if (HasFailure())
+        kvt::testing::capture(*x, {0, 0, 1024, 768})
+            .save_ppm(std::string(PING_TEST_OUTPUT_DIR) + "/ping_system_menu_help.ppm");
+    EXPECT_FALSE(x->has_window("About Ping")) << "the menu's command ran";
 }
 
 void PingUserPath::walk_a_ping() {

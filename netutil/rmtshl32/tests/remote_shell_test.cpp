@@ -121,7 +121,7 @@ int listen_on(uint16_t port) {
 }
 
 // The request's bytes and port, and an error status whose text still shows as output: the
-// command never ran, so nothing says it finished.
+// command never ran, so nothing says it finished, and the list names the users refused.
 TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
     rsh::client().local_user = "local";
     // 1023 and 1022 are taken: the request goes out from 1021.
@@ -154,8 +154,9 @@ TEST_F(RemoteShell, RequestFromTheFirstFreeReservedPort) {
     ::close(taken_1022);
     EXPECT_EQ(request, std::string("0\0local\0remote\0who\0", 19));
     EXPECT_EQ(source_port, 1021);
-    const std::vector<std::string> expected = {"Started remote shell command request",
-                                               "Permission denied."};
+    const std::vector<std::string> expected = {
+        "Started remote shell command request", "Permission denied.",
+        "The host refused local user \"local\" as remote user \"remote\"."};
     EXPECT_EQ(lines, expected);
 }
 

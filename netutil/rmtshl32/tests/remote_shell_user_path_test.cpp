@@ -85,6 +85,7 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
         ASSERT_TRUE(netutil_test::wait_tcp_listening(514));
     }
     void TearDown() override {
+        kvt::testing::stop_process(second_);
         kvt::testing::stop_process(shell_);
         if (socat_ > 0) {
             ::kill(socat_, SIGTERM);
@@ -93,13 +94,16 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
         ::umount("/root");
     }
 
-    void execute(bool as_nobody, const std::string& command);
+    void execute(bool as_nobody, const std::string& command, const std::string& user = "root");
+    pid_t start_copy(bool as_nobody);
+    void type_and_execute(unsigned long window, const std::string& command,
+                          const std::string& user = "root");
     std::string copied_line(int line_y, const std::string& wanted);
 
     kvt::testing::FreshDirectory home_{"rsh-home"};
     kvt::testing::FreshDirectory root_{"rsh-root"}, desktop_{"rsh-desk"};
     pid_t socat_ = -1;
-    pid_t shell_ = -1;
+    pid_t shell_ = -1, second_ = -1;
     kvt::testing::XInput* x = nullptr;
     ScreenRect area, list;
     std::vector<std::uint32_t> empty_list;
@@ -108,24 +112,36 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
 // Starts the program (as nobody when `as_nobody`: an ordinary user, whose root and desktop
 // are its own), types the host, the command and the user into their fields with real keys and
 // clicks Execute; the list's part of the screen as it was before the click is kept.
-void RemoteShellUserPath::execute(bool as_nobody, const std::string& command) {
+void RemoteShellUserPath::execute(bool as_nobody, const std::string& command,
+                                  const std::string& user) {
     ASSERT_NO_FATAL_FAILURE(start_display());
     x = &display.input();
+    if (as_nobody && kvt::testing::program_on_path("setpriv").empty())
+        GTEST_SKIP() << "setpriv is not installed";
+    shell_ = start_copy(as_nobody);
+    ASSERT_GT(shell_, 0);
+    const unsigned long window = x->wait_for_window("Remote Shell", 20s);
+    ASSERT_NE(window, 0u) << "the remote shell did not open";
+    type_and_execute(window, command, user);
+}
+
+// A copy of the program on the walk's root and desktop.
+pid_t RemoteShellUserPath::start_copy(bool as_nobody) {
     std::string program = RMTSHL32_PROGRAM;
     std::vector<std::string> arguments;
     if (as_nobody) {
         program = kvt::testing::program_on_path("setpriv");
-        if (program.empty()) GTEST_SKIP() << "setpriv is not installed";
+        if (program.empty()) return -1;
         arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", RMTSHL32_PROGRAM};
         for (const auto* directory : {&root_, &desktop_})
-            ASSERT_EQ(::chown(directory->path().c_str(), 65534, 65534), 0);
+            if (::chown(directory->path().c_str(), 65534, 65534) != 0) return -1;
     }
-    shell_ = kvt::testing::start_program(program, arguments, display.display_name(), root_.path(),
-                                         desktop_.path());
-    ASSERT_GT(shell_, 0);
+    return kvt::testing::start_program(program, arguments, display.display_name(), root_.path(),
+                                       desktop_.path());
+}
 
-    const unsigned long window = x->wait_for_window("Remote Shell", 20s);
-    ASSERT_NE(window, 0u) << "the remote shell did not open";
+void RemoteShellUserPath::type_and_execute(unsigned long window, const std::string& command,
+                                           const std::string& user) {
     area = x->area(window);
     ASSERT_EQ(area.width, 545) << "the places below assume the window's first size";
     // Each field takes the keyboard from a click on it; its text shows as it is typed. Keys
@@ -141,7 +157,11 @@ void RemoteShellUserPath::execute(bool as_nobody, const std::string& command) {
     };
     type_into(host_x, host_y, "127.0.0.1");
     type_into(command_x, command_y, command);
-    type_into(user_x, user_y, "root");
+    // The field starts with the local user (the login name): the typed name replaces it.
+    type_into(user_x, user_y, "");
+    x->key("End");
+    for (int i = 0; i < 16; ++i) x->key("BackSpace");
+    x->type(user);
     list = {area.x + output_list.x, area.y + output_list.y, output_list.width, output_list.height};
     empty_list = kvt::testing::capture(*x, list).pixels;
     x->click(area.x + execute_x, area.y + execute_y);
@@ -219,6 +239,19 @@ TEST_P(RemoteShellUserPath, AnOrdinaryUserIsToldThatReservedPortsNeedPrivilege) 
         << "the command ran on the server";
 }
 
+// With no user name in the settings the local user is the login name of the user running the
+// program (root here); a remote user that does not trust it is refused by the service, and the
+// list says which local and remote names the request asked for, below the service's reason.
+TEST_P(RemoteShellUserPath, ARefusalNamesTheLocalAndRemoteUsers) {
+    ASSERT_NO_FATAL_FAILURE(execute(false, "echo marked > walk-marker", "daemon"));
+    const int line_height = output_line_y - first_line_y;
+    EXPECT_EQ(copied_line(output_line_y, "denied"), "Permission denied.");
+    EXPECT_EQ(copied_line(output_line_y + line_height, "refused"),
+              "The host refused local user \"root\" as remote user \"daemon\".");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/walk-marker"))
+        << "the command ran on the server";
+}
+
 // F1 held down while the Options menu is open (Alt+O, its first item highlighted) shows help
 // instead of opening the Display Options dialog; the menu closes.
 TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
@@ -251,6 +284,42 @@ TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
     ASSERT_EQ(std::system((on_display + " keyup F1").c_str()), 0);
     EXPECT_TRUE(helped) << "F1 in the open menu showed no help";
     EXPECT_FALSE(x->has_window("Display Options")) << "the menu's command ran";
+}
+
+// Two copies at once: while the first copy's command runs (it waits for the second's mark),
+// the second copy's Execute to the same host connects too, from the next reserved port down,
+// and both commands run.
+TEST_P(RemoteShellUserPath, TwoCopiesRunTheirCommandsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(execute(
+        false, "for i in $(seq 300); do [ -e two-marker ] && break; sleep 0.1; done; "
+               "echo one > one-marker"));
+    const unsigned long first = x->wait_for_window("Remote Shell", 1s);
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, list).pixels != empty_list;
+    })) << "the first copy's list shows nothing";
+
+    second_ = start_copy(false);
+    ASSERT_GT(second_, 0);
+    unsigned long second = 0;
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        for (unsigned long w : netutil_test::shown_windows(*x, "Remote Shell"))
+            if (w != first) second = w;
+        return second != 0;
+    }, 20s)) << "the second copy did not open";
+    if (with_window_manager()) {
+        ASSERT_TRUE(kvt::testing::eventually([&] { return x->area(second).width == 545; }, 10s));
+    }
+    ASSERT_NO_FATAL_FAILURE(type_and_execute(second, "echo two > two-marker"));
+
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return file_text(home_.path() + "/two-marker") == "two\n"; }, 20s))
+        << "the second copy's command did not run while the first one's ran";
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return file_text(home_.path() + "/one-marker") == "one\n"; }, 40s))
+        << "the first copy's command did not run";
+    if (HasFailure())
+        kvt::testing::capture(*x, {0, 0, 1024, 768})
+            .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_two_copies.ppm");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RemoteShellUserPath, ::testing::Bool(),

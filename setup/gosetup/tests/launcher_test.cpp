@@ -101,13 +101,30 @@ INSTANTIATE_TEST_SUITE_P(Choices, LauncherChoice,
                                            Choice{"German", 1009, 1004, "deutsch"}),
                          [](const auto& info) { return std::string(info.param.how); });
 
+// The marker holds while its launcher's window lives: a second launcher then ends without a
+// window of its own. A marker a dead launcher left (added twice, no window) is freed, and the
+// launcher runs and takes the marker with it when it ends.
 TEST(Launcher, ASecondLauncherEndsWithoutAWindow) {
     make_medium({"english"});
     ATOM running = GlobalAddAtomA("GoSetup");
+    HWND first = CreateWindowExA(0, "STATIC", "LAN Farlane Pro for Windows 95/NT", WS_POPUP, 0, 0,
+                                 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(first, nullptr);
     afx::App app;
     EXPECT_EQ(gosetup::run_launcher(app, "C:\\MEDIA"), 0);
     EXPECT_TRUE(kvt::testing::shown_dialogs().empty());
+    DestroyWindow(first);
     GlobalDeleteAtom(running);
+}
+
+TEST(Launcher, AMarkerItsDeadLauncherLeftIsFreed) {
+    make_medium({"english"});
+    GlobalAddAtomA("GoSetup");
+    GlobalAddAtomA("GoSetup");
+    kvt::testing::answer_dialog("#150", [&](DialogAnswer& d) { d.press(IDCANCEL); });
+    afx::App app;
+    EXPECT_EQ(gosetup::run_launcher(app, "C:\\MEDIA"), 2);
+    EXPECT_EQ(GlobalFindAtomA("GoSetup"), 0) << "the marker outlives the launcher";
 }
 
 TEST(Launcher, CodesOutsideTheTableInstallEnglish) {

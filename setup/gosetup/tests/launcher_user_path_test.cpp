@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
 #include <sys/wait.h>
 
 #ifndef GOSETUP_PROGRAM
@@ -105,6 +106,47 @@ TEST_P(LauncherUserPath, FrenchIsDisabledAndAClickOnGermanStartsItsEngineInItsFo
     })) << "the launcher did not end after the choice";
     launcher.pid = -1;
     EXPECT_FALSE(std::filesystem::exists(medium.path() + "/ran-english"));
+}
+
+// One launcher at a time, only while it lives: a second start ends at once with the first
+// still shown; once the first is killed (SIGKILL: nothing of it ends its marker), the next start
+// shows the launcher again.
+TEST_P(LauncherUserPath, OneLauncherAtATimeAndAfterAKillTheNextStartRuns) {
+    if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(start_display());
+    kvt::testing::XInput& x = display.input();
+    kvt::testing::FreshDirectory root("gs-root"), desktop("gs-desk"), medium("gs-medium");
+    const std::string program = medium.path() + "/gosetup";
+    std::filesystem::copy_file(GOSETUP_PROGRAM, program);
+    write_engine(medium.path() + "/install/english", medium.path() + "/ran-english");
+    ::setenv("KVT_LIBPATH", std::filesystem::path(GOSETUP_PROGRAM).parent_path().c_str(), 1);
+    const std::string caption = "LAN Farlane Pro for Windows 95/NT";
+    auto start = [&] {
+        return kvt::testing::start_program(program, {}, display.display_name(), root.path(),
+                                           desktop.path());
+    };
+    auto ended = [](pid_t pid) {
+        int status = 0;
+        return kvt::testing::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    };
+
+    kvt::testing::StartedProgram first{start()};
+    ASSERT_GT(first.pid, 0);
+    ASSERT_NE(x.wait_for_window(caption, 20s), 0u) << "the launcher did not open";
+    kvt::testing::StartedProgram second{start()};
+    ASSERT_GT(second.pid, 0);
+    EXPECT_TRUE(ended(second.pid)) << "a second launcher runs beside the first";
+    second.pid = -1;
+    EXPECT_TRUE(x.has_window(caption)) << "the first launcher went";
+
+    ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
+    ASSERT_TRUE(ended(first.pid));
+    first.pid = -1;
+    ASSERT_TRUE(x.wait_gone(caption, 10s));
+    kvt::testing::StartedProgram third{start()};
+    ASSERT_GT(third.pid, 0);
+    EXPECT_NE(x.wait_for_window(caption, 20s), 0u)
+        << "after a launcher was killed, the next start shows nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, LauncherUserPath, ::testing::Bool(),

@@ -22,6 +22,8 @@ constexpr const char* kSection = "Zelkor FTP";
 struct DeleteRun {
     bool confirm_file = true;
     bool confirm_dir = true;
+    // The directory the engine came to last: the one a failed delete stopped at.
+    std::string last_directory;
 } g_delete;
 
 struct Confirm {
@@ -142,6 +144,42 @@ INT_PTR CALLBACK RenamePromptDP(HWND dialog, UINT message, WPARAM wparam, LPARAM
     return FALSE;
 }
 
+// Whether the directory holds anything but "." and "..": one read of its listing tells.
+bool holds_entries(HGLOBAL fs, const std::string& directory) {
+    HGLOBAL path = text_block(directory.c_str());
+    if (!path) return false;
+    HGLOBAL listing = nullptr;
+    const int opened = DirOpen(&listing, path, fs);
+    GlobalFree(path);
+    if (opened < 0) {
+        FreeOD(listing);
+        return false;
+    }
+    WIOCtl(listing, FS_IOCTL_FILTER,
+           FSL_DIRS | FSL_FILES | FSL_NO_DOTDOT | FSL_NO_DOT | FSL_HIDDEN | FSL_NO_DETAIL);
+    DIR_ENTRY entries[8] = {};
+    const int read = WRead(listing, entries, 8);
+    for (int i = 0; i < read; ++i) {
+        if (entries[i].hName) GlobalFree(entries[i].hName);
+        if (entries[i].hDetail) GlobalFree(entries[i].hDetail);
+    }
+    WClose(listing);
+    return read > 0;
+}
+
+// A server's refusal to remove a directory names no reason; one that holds files is the
+// common one, and the option that removes what it holds is the way out.
+std::string with_reason(HGLOBAL fs, std::string refusal) {
+    const std::string& directory = g_delete.last_directory;
+    if (refusal.empty() || directory.empty() || delete_options().recursive ||
+        !holds_entries(fs, directory))
+        return refusal;
+    if (refusal.back() != '.') refusal += '.';
+    return refusal + " The folder " + directory +
+           " is not empty: with Enable Recursive Delete on (Options > Delete Options...) a "
+           "delete removes what it holds.";
+}
+
 int refresh_active(RefreshMode mode) {
     auto& host = operation_host();
     return host.refresh_display ? host.refresh_display(DisplaySide::Active, mode) : 0;
@@ -174,6 +212,7 @@ int WINAPI DeleteCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
         const char* name = reinterpret_cast<const char*>(a);
         SetDlgItemTextA(dialog, IDC_OP_NAME, name);
         const bool directory = b == FSNAME_DIRECTORY;
+        g_delete.last_directory = directory ? name : "";
         bool& flag = directory ? g_delete.confirm_dir : g_delete.confirm_file;
         if (flag) {
             Confirm ask{name, &flag};
@@ -194,6 +233,7 @@ int WINAPI DeleteCallBack(LPARAM user, int code, LPARAM a, LPARAM b) {
 int run_delete(HGLOBAL fs, HGLOBAL names) {
     g_delete.confirm_file = delete_options().confirm_file;
     g_delete.confirm_dir = delete_options().confirm_dir;
+    g_delete.last_directory.clear();
     ProgressRun run(create_progress_dialog("DELETEINFO", DeleteInfoDP));
     return RDelete(fs, names, delete_options().recursive ? 1 : 0, LPARAM(run.dialog()),
                    DeleteCallBack);
@@ -203,7 +243,7 @@ int delete_command(HGLOBAL fs, HGLOBAL names) {
     BusyRun busy;
     const int result = run_delete(fs, names);
     // The refresh sends commands of its own, so the refusal is read before it.
-    const std::string refusal = result < 0 ? server_refusal(fs) : std::string();
+    const std::string refusal = result < 0 ? with_reason(fs, server_refusal(fs)) : std::string();
     const int refreshed = refresh_active(RefreshMode::Delete);
     HWND owner = operation_host().main_window;
     if (refreshed < 0)

@@ -217,18 +217,37 @@ TEST_F(FtpOperations, ARefusedDeleteSaysWhatTheServerSaid) {
     if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
     ASSERT_GE(moved, 0);
     delete_options() = {false, false, false};
-    // vsftpd's own answer to RMD of a folder that is not empty, as its protocol log shows it.
+    // vsftpd's own answer to RMD of a folder that is not empty, as its protocol log shows it,
+    // and why: the folder holds a file, which the recursive delete would remove.
     const std::string refusal =
         "Could not complete delete request. The server said: 550 Remove directory operation "
-        "failed.";
+        "failed. The folder FULL is not empty: with Enable Recursive Delete on (Options > Delete "
+        "Options...) a delete removes what it holds.";
     kvt::testing::answer_with_button(refusal, IDOK);
     Names names{{"FULL", FSNAME_DIRECTORY}};
     EXPECT_EQ(delete_command(ftp_, names.handle), FSERR_ACCES);
-    std::vector<std::string> boxes;
-    for (const auto& d : kvt::testing::shown_dialogs())
-        if (d.message_box) boxes.push_back(d.message);
-    EXPECT_EQ(boxes, std::vector<std::string>{refusal});
+    auto boxes_shown = [] {
+        std::vector<std::string> boxes;
+        for (const auto& d : kvt::testing::shown_dialogs())
+            if (d.message_box) boxes.push_back(d.message);
+        return boxes;
+    };
+    EXPECT_EQ(boxes_shown(), std::vector<std::string>{refusal});
     EXPECT_TRUE(fs::exists(server("incoming/FULL/KEEP.TXT")));
+    // A refused file delete says nothing of folders.
+    kvt::testing::clear_dialog_answers();
+    const std::string file_refusal =
+        "Could not complete delete request. The server said: 550 Delete operation failed.";
+    kvt::testing::answer_with_button(file_refusal, IDOK);
+    ASSERT_GE(chdir(ftp_, "FULL"), 0);
+    fs::permissions(server("incoming/FULL"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                 fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    Names file{{"KEEP.TXT", FSNAME_FILE}};
+    EXPECT_LT(delete_command(ftp_, file.handle), 0);
+    fs::permissions(server("incoming/FULL"), fs::perms::all);
+    EXPECT_EQ(boxes_shown(), std::vector<std::string>{file_refusal});
+    ASSERT_GE(chdir(ftp_, ".."), 0);
     // A command the server accepts leaves no refusal behind for a later failure to show.
     char text[256] = "stale";
     ASSERT_GE(chdir(ftp_, "FULL"), 0);
@@ -292,6 +311,33 @@ TEST_F(FtpOperations, YesToAllOnAFolderHoldsForTheFoldersInsideIt) {
     // The tree is emptied bottom up, so the deepest folder is asked first; its Yes to All
     // answers for every other folder of the tree, the one named included.
     EXPECT_EQ(asked, std::vector<std::string>{"C"});
+    EXPECT_FALSE(fs::exists(server("incoming/TOP")));
+}
+
+// With recursive delete on, a file question's Yes to All answers for every file of the rest of
+// that delete, in the folders that come after the one it was asked in too.
+TEST_F(FtpOperations, YesToAllOnAFileHoldsForTheFilesOfTheFoldersAfterIt) {
+    put(server("incoming/TOP/A/F1.TXT"), "1");
+    put(server("incoming/TOP/A/F2.TXT"), "2");
+    put(server("incoming/TOP/B/F3.TXT"), "3");
+    put(server("incoming/TOP/B/C/F4.TXT"), "4");
+    put(server("incoming/TOP/F5.TXT"), "5");
+    for (const char* directory :
+         {"incoming/TOP", "incoming/TOP/A", "incoming/TOP/B", "incoming/TOP/B/C"})
+        fs::permissions(server(directory), fs::perms::all);
+    const int moved = chdir(ftp_, "incoming");
+    if (moved == FSERR_OPNOTSUPP) GTEST_SKIP() << "the FTP driver does not change directories yet";
+    ASSERT_GE(moved, 0);
+    delete_options() = {true, true, true};
+    std::vector<std::string> asked;
+    kvt::testing::answer_dialog("DELETEFILE_CONFIRM", [&](DialogAnswer& d) {
+        asked.push_back(d.text(400));
+        d.press(30);
+    });
+    kvt::testing::answer_dialog("DELETEDIR_CONFIRM", [&](DialogAnswer& d) { d.press(6); });
+    Names names{{"TOP", FSNAME_DIRECTORY}};
+    EXPECT_EQ(delete_command(ftp_, names.handle), 0);
+    EXPECT_EQ(asked.size(), 1u) << "asked again after Yes to All, for " << asked.back();
     EXPECT_FALSE(fs::exists(server("incoming/TOP")));
 }
 
