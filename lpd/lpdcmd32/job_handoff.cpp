@@ -11,6 +11,11 @@
 
 namespace lpdcmd32 {
 
+std::string incoming_path(const std::string& path) {
+    const size_t name = path.find_last_of('\\') + 1;
+    return path.substr(0, name) + LPD_INCOMING_MARK + path.substr(name);
+}
+
 bool hand_off_job(HWND worker, const PendingJob& job) {
     std::array<char, 30> queue{};
     GetWindowTextA(worker, queue.data(), int(queue.size()));

@@ -17,7 +17,12 @@ struct PendingJob {
     std::string control_path;
     std::vector<std::string> data_paths; // in letter order, as stored
     uint64_t total_bytes = 0;
+    // The files have their own names (they were received under incoming ones).
+    bool published = false;
 };
+
+// The name a spool file is received under until its job is handed over.
+std::string incoming_path(const std::string& path);
 
 // True when the worker took the job; the files are then the worker's.
 bool hand_off_job(HWND worker, const PendingJob& job);
