@@ -341,6 +341,60 @@ TEST_P(CutJob, IsNeverPrintedAfterBothServersAreKilled) {
     EXPECT_EQ(slurp(jobs[0]), "the job after\n");
 }
 
+// The worker killed the moment each job's output appears under its final name, before it has
+// removed the job's files, and started again as the panel starts it: every job is printed once.
+TEST_F(WorkerRestart, AJobKilledAsItsOutputAppearsIsPrintedOnce) {
+    ASSERT_TRUE(::mkdir(printed.c_str(), 0700) == 0 || errno == EEXIST);
+    const int watcher = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, printed.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    start();
+    constexpr int jobs = 6;
+    int kills = 0;
+    for (int i = 0; i < jobs; ++i) {
+        std::string data = "job " + std::to_string(i) + "\n";
+        data.resize(2 * 1024 * 1024, char('a' + i));
+        const std::string number = std::to_string(400 + i);
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_EQ(client.file('\x02', "cfA" + number + "host", control_for(number)),
+                  std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x03', "dfA" + number + "host", data), std::make_pair(0, 0));
+        // The first name in the printer's folder that is not a part file is the output.
+        bool appeared = false;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !appeared && std::chrono::steady_clock::now() < deadline;) {
+            pollfd watched{watcher, POLLIN, 0};
+            if (::poll(&watched, 1, 1000) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watcher, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len && !std::string_view(event->name).ends_with(".part"))
+                    appeared = true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ASSERT_TRUE(appeared) << "job " << i << " was never printed";
+        kill_worker();
+        ++kills;
+        restart_worker();
+        ASSERT_TRUE(spool_empties()) << "job " << i;
+    }
+    ::close(watcher);
+    auto outputs = printed_settled(size_t(jobs));
+    std::map<std::string, int> times;
+    for (const std::string& output : outputs) {
+        const std::string text = slurp(output);
+        ++times[text.substr(0, text.find('\n'))];
+    }
+    std::printf("%d kills, %zu outputs for %d jobs\n", kills, outputs.size(), jobs);
+    for (int i = 0; i < jobs; ++i)
+        EXPECT_EQ(times["job " + std::to_string(i)], 1) << "job " << i;
+    EXPECT_EQ(outputs.size(), size_t(jobs));
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, CutJob,
                          ::testing::Values(CutCase{"InTheDataAfterTheControlFile", true, 104},
                                            CutCase{"AtTheDataAfterTheControlFile", true, 0},
