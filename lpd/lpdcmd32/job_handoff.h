@@ -5,6 +5,7 @@
 #include "win/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct PendingJob {
 // The name a spool file is received under until its job is handed over.
 std::string incoming_path(const std::string& path);
 
-// True when the worker took the job; the files are then the worker's.
-bool hand_off_job(HWND worker, const PendingJob& job);
+// True when the worker took the job; the files are then the worker's. `ready` makes the job's
+// files ready for the worker, at the last moment before it is told; false gives the hand-off up.
+bool hand_off_job(HWND worker, const PendingJob& job, const std::function<bool()>& ready);
 
 } // namespace lpdcmd32

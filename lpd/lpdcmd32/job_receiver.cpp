@@ -394,22 +394,20 @@ bool JobReceiver::publish() {
 
 bool JobReceiver::hand_off() {
     bool accepted = false;
-    if (!publish()) {
-        discard_pending();
-        connection_.send_byte(1);
-        exchange_over_ = true;
-        return false;
-    }
     // A worker that ended before it answered is replaced by the panel: the job goes to the new
     // one. The files stay held while it is waited for, so that the new worker's start-up scan
     // leaves them to this hand-off instead of printing them ahead of it.
     for (int attempt = 0; attempt < 2 && !accepted; ++attempt) {
         HWND target = worker();
         if (!target) break;
-        // The worker opens the files as it takes the job.
-        let_go_all();
-        accepted = hand_off_job(target, job_);
-        if (accepted || IsWindow(target)) break;
+        // The files take their own names just before the worker is told, and are let go of
+        // for it to open them as it takes the job.
+        accepted = hand_off_job(target, job_, [&] {
+            if (!publish()) return false;
+            let_go_all();
+            return true;
+        });
+        if (accepted || !job_.published || IsWindow(target)) break;
         hold_again();
     }
     if (!accepted) {

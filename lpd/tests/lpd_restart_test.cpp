@@ -578,7 +578,8 @@ TEST_F(WorkerRestart, ACrowdThroughKillsAndAFullSpoolKeepsEveryTakenJob) {
 
     // Everything taken is printed: the spool empties and the printed files hold every try.
     EXPECT_TRUE(poll_until(180000, [&] { return spool_files().empty(); }))
-        << spool_files().size() << " spool files left";
+        << spool_files().size() << " spool files left, such as "
+        << (spool_files().empty() ? "" : spool_files().front());
     std::map<std::string, int> printed_tries;
     auto read_printed = [&] {
         printed_tries.clear();
