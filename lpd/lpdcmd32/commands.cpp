@@ -2,6 +2,8 @@
 // a queue that is configured and has a running worker, and a client host the queue accepts.
 #include "commands.h"
 
+#include "serving_threads.h"
+
 #include "kvtut32.h"
 #include "lpdcom32.h"
 #include "win/kernel.h"
@@ -93,7 +95,10 @@ HWND queue_worker(const std::string& queue) {
                             int(directory.size()), 0, 0);
         if (!directory[0] || server().stop || GetTickCount() - start >= worker_return_limit_ms)
             return nullptr;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, worker_look_interval_ms, QS_ALLINPUT);
+        {
+            LetGo waiting;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, worker_look_interval_ms, QS_ALLINPUT);
+        }
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {

@@ -1,7 +1,9 @@
-// Reading and sending on a client connection. Every wait blocks in the message loop until the
-// socket (or the window) has something, so a silent client costs no processor time; a client
-// that sends nothing for the configured time is given up, so it cannot hold the server.
+// Reading and sending on a client connection. Every wait blocks on the socket with the serving
+// lock let go, so a silent client costs no processor time and holds no other connection; a
+// client that sends nothing for the configured time is given up.
 #include "connection.h"
+
+#include "serving_threads.h"
 
 #include "kvtut32.h"
 #include "win/kernel.h"
@@ -20,7 +22,7 @@ const std::string& Connection::client_host() {
     return *client_host_;
 }
 
-bool Connection::wait_for_socket() {
+bool Connection::wait_for_socket(bool sending) {
     DWORD last_progress = GetTickCount();
     for (;;) {
         if (server().stop) return false;
@@ -31,14 +33,19 @@ bool Connection::wait_for_socket() {
             window_start_ = now;
             window_bytes_ = 0;
         }
-        MSG message;
-        int got = GetMessageA(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            server().stop = true;
-            return false;
+        WSock_fd_set ready{};
+        ready.fd_count = 1;
+        ready.fd_array[0] = socket_;
+        // In slices, so that a stop is seen soon; the other connections run meanwhile.
+        timeval slice{0, wait_slice_ms * 1000};
+        int got;
+        {
+            LetGo waiting;
+            got = select(0, sending ? nullptr : &ready, sending ? &ready : nullptr, nullptr,
+                         &slice);
         }
-        DispatchMessageA(&message);
-        if (message.hwnd == server().window && message.message == socket_event_message) return true;
+        if (got == SOCKET_ERROR) return false;
+        if (got == 1) return true;
     }
 }
 
@@ -61,7 +68,7 @@ bool Connection::fill() {
             next_ = 0;
             return true;
         }
-        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket())
+        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket(false))
             continue;
         continuing_ = false;
         return false;
@@ -74,7 +81,12 @@ bool Connection::client_closes_within(int wait_ms) {
     readable.fd_count = 1;
     readable.fd_array[0] = socket_;
     timeval limit{wait_ms / 1000, (wait_ms % 1000) * 1000};
-    if (select(0, &readable, nullptr, nullptr, &limit) != 1) return false;
+    int ready;
+    {
+        LetGo waiting;
+        ready = select(0, &readable, nullptr, nullptr, &limit);
+    }
+    if (ready != 1) return false;
     int got = recv(socket_, buffer_.data(), int(buffer_.size()), 0);
     if (got > 0) {
         window_bytes_ += size_t(got);
@@ -124,7 +136,7 @@ bool Connection::send_text(std::string_view text) {
             text.remove_prefix(size_t(sent));
             continue;
         }
-        if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket())
+        if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_socket(true))
             continue;
         error_ = true;
         return false;

@@ -1,5 +1,5 @@
 // One LPD connection: buffered reads of bytes and tokens, sends, and the waits between them,
-// which keep the window's messages flowing and give up on a client that stays silent too long.
+// which let the other connections run and give up on a client that stays silent too long.
 #pragma once
 
 #include "server_state.h"
@@ -55,9 +55,10 @@ class Connection {
 
   private:
     bool fill();
-    // Waits for a socket event (or anything else for the window); false when the client has
+    // Waits until the socket can be read (or, `sending`, written); false when the client has
     // been silent past the time limit or the server is stopping.
-    bool wait_for_socket();
+    bool wait_for_socket(bool sending);
+    static constexpr int wait_slice_ms = 200;
 
     // A client that keeps sending a byte now and then is not idle, but it must still send at
     // least this much in every time-limit window, or it could hold the server indefinitely.

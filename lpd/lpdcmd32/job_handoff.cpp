@@ -2,16 +2,30 @@
 // worker is told the name in an atom and copies the record before it answers.
 #include "job_handoff.h"
 
+#include "serving_threads.h"
+
 #include "lpdcom32.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace lpdcmd32 {
 
-bool hand_off_job(HWND worker, const PendingJob& job) {
+std::string incoming_path(const std::string& path) {
+    const size_t name = path.find_last_of('\\') + 1;
+    return path.substr(0, name) + LPD_INCOMING_MARK + path.substr(name);
+}
+
+bool hand_off_job(HWND worker, const PendingJob& job, const std::function<bool()>& ready) {
+    // The other connections go on while the worker takes the job. Hand-offs go one at a time:
+    // the block's mapping is named by the queue.
+    LetGo waiting;
+    static auto* one_at_a_time = new std::mutex;
+    std::lock_guard hand_off(*one_at_a_time);
+    if (!ready()) return false;
     std::array<char, 30> queue{};
     GetWindowTextA(worker, queue.data(), int(queue.size()));
     HANDLE block = GetPrintControlBlock(queue.data());

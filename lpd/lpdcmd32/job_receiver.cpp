@@ -2,9 +2,11 @@
 // the server's names, and each complete job handed to the queue's worker. Everything the client
 // sends is checked before it reaches the disk: counts are decimal and within the queue's limits
 // and the disk's free space, file names have the expected form and no path pieces, data files
-// come in letter order. A job is handed over before its last file is acknowledged, so that a job
-// the client is told was taken is the worker's; until then its files are held open, which keeps a
-// worker started meanwhile from taking them up or deleting them half received.
+// come in letter order. A job's files are received under incoming names and take their own only
+// when the whole job is handed over, before its last file is acknowledged: a job the client is
+// told was taken is the worker's, and no job cut short is ever found under its own names. Until
+// then its files are held open, which keeps a worker started meanwhile from taking them up or
+// deleting them half received.
 #include "commands.h"
 #include "job_handoff.h"
 #include "worker_facts.h"
@@ -64,8 +66,13 @@ class JobReceiver {
     bool store(HANDLE file, const std::string& path, uint64_t count, std::string* kept = nullptr);
     void control_stored(const std::string& path, const std::string& text);
     void data_stored(const std::string& path, uint64_t count);
+    bool publish();
     bool hand_off();
     void discard_pending();
+    // Where a file of the job is now: under its own name once published.
+    std::string current_path(const std::string& path) const {
+        return job_.published ? path : incoming_path(path);
+    }
     void reset_job();
     // The queue's worker, or the one started in its place when it has gone; null when none.
     HWND worker();
@@ -121,6 +128,19 @@ bool disk_has_room(const std::string& directory, uint64_t count) {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!GetDiskFreeSpaceExA(directory.c_str(), &available, &total, &free)) return false;
     return available.QuadPart >= count + disk_reserve;
+}
+
+// Whether a receiver (of this command processor or another) holds the file: its holds deny
+// reading to everybody else.
+bool held_elsewhere(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // The data files a control file names (on its print lines), so that a job whose control file
@@ -206,32 +226,40 @@ bool JobReceiver::take_job_number(int client_job) {
     return true;
 }
 
-// Opens the spool file a header names, under the job's server number. The server's names are
-// exact: a search of the spool directory, as long as the queue, for the same name in another
-// case would only find a stranger's file. A file of another queued job is never replaced: with
-// a thousand server numbers, a long queue holds jobs whose numbers repeat, and a client's job
-// number may repeat with them, so the first file of a job that meets such names takes the next
-// server number instead.
+// Opens the incoming file for the spool file a header names, under the job's server number. The
+// server's names are exact: a search of the spool directory, as long as the queue, for the same
+// name in another case would only find a stranger's file. A file of another queued job is never
+// replaced: with a thousand server numbers, a long queue holds jobs whose numbers repeat, and a
+// client's job number may repeat with them, so the first file of a job that meets such names
+// takes the next server number instead. An incoming file nobody holds is what a command
+// processor that ended left behind: it is replaced.
 HANDLE JobReceiver::open_spool_file(const IncomingFile& file, bool control, std::string& path) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::array<char, MAX_PATH> name{};
         int length = GetFileNameFromNumberKVT(queue_.spool_directory.c_str(), job_.client_job,
                                               job_.server_job, file.letter, name.data(),
                                               control ? "cf" : "df");
-        if (length <= 0 || length > 255) return INVALID_HANDLE_VALUE;
+        if (length <= 0 || length > 254) return INVALID_HANDLE_VALUE;
         path = name.data();
+        const std::string incoming = incoming_path(path);
         bool own = path == job_.control_path ||
                    std::find(job_.data_paths.begin(), job_.data_paths.end(), path) !=
                        job_.data_paths.end();
         if (own) let_go(path);
-        HANDLE handle =
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, own ? CREATE_ALWAYS : CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return handle;
-        DWORD error = GetLastError();
+        bool taken = !own && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (!taken) {
+            handle = CreateFileA(incoming.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                 own ? CREATE_ALWAYS : CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) return handle;
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                return INVALID_HANDLE_VALUE;
+            if (!held_elsewhere(incoming) && DeleteFileA(incoming.c_str())) continue;
+        }
         bool first_file = job_.data_paths.empty() && !job_.control_pending;
-        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || !first_file)
-            return INVALID_HANDLE_VALUE;
+        if (!first_file) return INVALID_HANDLE_VALUE;
         job_.server_job = -1;
         if (!take_job_number(file.client_job)) return INVALID_HANDLE_VALUE;
     }
@@ -254,7 +282,7 @@ bool JobReceiver::store(HANDLE file, const std::string& path, uint64_t count, st
         }
     }
     CloseHandle(file);
-    DeleteFileA(path.c_str());
+    DeleteFileA(incoming_path(path).c_str());
     return false;
 }
 
@@ -293,7 +321,7 @@ FileResult JobReceiver::receive_file(bool control, IncomingFile& file) {
 void JobReceiver::control_stored(const std::string& path, const std::string& text) {
     if (job_.control_pending && job_.control_path != path) {
         let_go(job_.control_path);
-        DeleteFileA(job_.control_path.c_str());
+        DeleteFileA(incoming_path(job_.control_path).c_str());
     }
     job_.control_pending = true;
     job_.control_path = path;
@@ -335,8 +363,8 @@ void JobReceiver::hold_again() {
     std::vector<std::string> paths = job_.data_paths;
     if (job_.control_pending) paths.push_back(job_.control_path);
     for (const std::string& path : paths) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(current_path(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) held_[path] = file;
     }
 }
@@ -344,6 +372,24 @@ void JobReceiver::hold_again() {
 void JobReceiver::let_go_all() {
     for (auto& [path, handle] : held_) CloseHandle(handle);
     held_.clear();
+}
+
+// The job's files take their own names, the data files first: a worker that starts meanwhile
+// takes up a job by its control file, so it never finds one without all its data. The files
+// stay held through the renames.
+bool JobReceiver::publish() {
+    if (job_.published) return true;
+    std::vector<std::string> paths = job_.data_paths;
+    if (job_.control_pending) paths.push_back(job_.control_path);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (MoveFileExA(incoming_path(paths[i]).c_str(), paths[i].c_str(), 0)) continue;
+        // Back under the incoming names, so that the job is discarded whole.
+        for (size_t j = 0; j < i; ++j)
+            MoveFileExA(paths[j].c_str(), incoming_path(paths[j]).c_str(), 0);
+        return false;
+    }
+    job_.published = true;
+    return true;
 }
 
 bool JobReceiver::hand_off() {
@@ -354,10 +400,14 @@ bool JobReceiver::hand_off() {
     for (int attempt = 0; attempt < 2 && !accepted; ++attempt) {
         HWND target = worker();
         if (!target) break;
-        // The worker opens the files as it takes the job.
-        let_go_all();
-        accepted = hand_off_job(target, job_);
-        if (accepted || IsWindow(target)) break;
+        // The files take their own names just before the worker is told, and are let go of
+        // for it to open them as it takes the job.
+        accepted = hand_off_job(target, job_, [&] {
+            if (!publish()) return false;
+            let_go_all();
+            return true;
+        });
+        if (accepted || !job_.published || IsWindow(target)) break;
         hold_again();
     }
     if (!accepted) {
@@ -371,8 +421,8 @@ bool JobReceiver::hand_off() {
 
 void JobReceiver::discard_pending() {
     let_go_all();
-    for (const std::string& path : job_.data_paths) DeleteFileA(path.c_str());
-    if (job_.control_pending) DeleteFileA(job_.control_path.c_str());
+    for (const std::string& path : job_.data_paths) DeleteFileA(current_path(path).c_str());
+    if (job_.control_pending) DeleteFileA(current_path(job_.control_path).c_str());
     reset_job();
 }
 
@@ -408,9 +458,10 @@ void JobReceiver::run() {
         return;
     }
     // The client has finished: a job whose control file came first goes with what it sent.
+    // Anything else is no job: nothing of it is kept to be printed later.
     if (job_.control_pending && !job_.data_paths.empty())
         hand_off();
-    else if (!connection_.continuing())
+    else
         discard_pending();
 }
 

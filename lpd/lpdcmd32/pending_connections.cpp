@@ -4,6 +4,7 @@
 #include "pending_connections.h"
 
 #include "server_state.h"
+#include "serving_threads.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,12 @@ bool PendingConnections::accept_all(SOCKET listener) {
             if (error == WSAEMFILE || error == WSAENOBUFS) return true;
             listen_error = error;
             return false;
+        }
+        // Beyond the bound the connection is refused at once: the clients in are served, and
+        // the descriptors their spool files need stay free.
+        if (open_connections() >= server().connection_limit) {
+            closesocket(client);
+            continue;
         }
         if (WSAAsyncSelect(client, server().window, pending_event_message, FD_READ | FD_CLOSE) ==
             SOCKET_ERROR) {
@@ -94,6 +101,10 @@ void PendingConnections::expire(uint32_t now_ms) {
         closesocket(waiting->connection.socket);
         waiting = waiting_.erase(waiting);
     }
+}
+
+size_t PendingConnections::open_connections() const {
+    return waiting_.size() + ready_.size() + connections_in_service();
 }
 
 bool PendingConnections::drop_oldest() {

@@ -1,7 +1,7 @@
 // Accepted connections that have not yet sent their first line (or a first byte that needs
 // none). Their reads run on the event loop, each with its own time limit, so that clients that
 // connect and stay silent wait side by side instead of one after another; a connection whose
-// line is complete waits its turn to be served, in the order the lines came in.
+// line is complete is handed to a thread of its own, in the order the lines came in.
 #pragma once
 
 #include "win/winsock.h"
@@ -43,6 +43,8 @@ class PendingConnections {
         uint32_t accepted_ms = 0;
     };
     void make_ready(std::list<Waiting>::iterator waiting);
+    // Waiting for their first line, waiting for a thread, and in service.
+    size_t open_connections() const;
     bool drop_oldest();
 
     std::list<Waiting> waiting_;

@@ -129,25 +129,30 @@ void send_queue_state(Connection& connection, const QueueTarget& queue, bool lon
     std::array<char, 130> mapping_name{};
     GlobalGetAtomNameA(name, mapping_name.data(), int(mapping_name.size()));
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, mapping_name.data());
+    std::vector<char> snapshot;
     auto* count = mapping ? static_cast<const int32_t*>(
                                 MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(int32_t)))
                           : nullptr;
     if (count) {
         int jobs = std::max(0, *count);
         UnmapViewOfFile(count);
-        auto* info = static_cast<const QUEUE_STATUS_INFO*>(
-            MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, queue_status_size(jobs)));
-        if (info) {
-            if (info->job_count <= 0)
-                connection.send_text("no entries\n");
-            else
-                send_jobs(connection, queue, *info, state, long_form);
-            UnmapViewOfFile(info);
+        if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, queue_status_size(jobs))) {
+            const auto* bytes = static_cast<const char*>(view);
+            snapshot.assign(bytes, bytes + queue_status_size(jobs));
+            UnmapViewOfFile(view);
         }
     }
     if (mapping) CloseHandle(mapping);
     GlobalDeleteAtom(name);
+    // The snapshot is ended before the client is sent a byte: another connection's listing, or
+    // a client slow to read this one, never meets it.
     EndQueueStatusInfo(queue.worker);
+    if (snapshot.empty()) return;
+    const auto& info = *reinterpret_cast<const QUEUE_STATUS_INFO*>(snapshot.data());
+    if (info.job_count <= 0)
+        connection.send_text("no entries\n");
+    else
+        send_jobs(connection, queue, info, state, long_form);
 }
 
 } // namespace lpdcmd32

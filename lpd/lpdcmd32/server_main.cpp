@@ -1,10 +1,12 @@
-// LPDCMD32, the command processor: a hidden window, the listen socket on the LPD port, and one
-// connection served after another until the panel stops it. Connections are accepted as they
-// arrive and wait for their first line side by side, so silent ones hold nobody back.
+// LPDCMD32, the command processor: a hidden window, the listen socket on the LPD port, and the
+// connections served side by side until the panel stops it. Connections are accepted as they
+// arrive, wait for their first line on the event loop and are then served each on a thread of
+// its own, so silent ones hold nobody back.
 #include "commands.h"
 #include "connection.h"
 #include "pending_connections.h"
 #include "server_state.h"
+#include "serving_threads.h"
 
 #include "kvtut32.h"
 #include "lpdcom32.h"
@@ -23,6 +25,9 @@ namespace {
 // Clients that connect in a burst wait in the kernel's queue until the event loop accepts them;
 // a short queue drops their connection requests, and each then waits a second or more to retry.
 constexpr int listen_backlog = 128;
+// Descriptors kept back from connections: spool files, the servers' own channels, libraries.
+constexpr size_t descriptor_reserve = 64;
+constexpr size_t connection_limit_most = 1000;
 
 PendingConnections& pending() {
     static PendingConnections connections;
@@ -76,8 +81,6 @@ LRESULT CALLBACK server_window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case pending_event_message:
         pending().read_from(SOCKET(wParam));
         return 0;
-    case socket_event_message:
-        return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -122,30 +125,11 @@ SOCKET open_listen_socket(int port) {
     return listener;
 }
 
-void serve_client(ArrivedConnection arrived) {
-    SOCKET client = arrived.socket;
-    int yes = 1;
-    if (WSAAsyncSelect(client, server().window, socket_event_message,
-                       FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR ||
-        setsockopt(client, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&yes),
-                   sizeof yes) == SOCKET_ERROR) {
-        report_server_error(accept_failed, WSAGetLastError() - 10000);
-        closesocket(client);
-        return;
-    }
-    // The timer wakes the connection's waits so that a silent client is noticed.
-    UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
-    SetTimer(server().window, idle_timer_id, interval, nullptr);
-    Connection connection(client, arrived.peer, std::move(arrived.first_bytes));
-    serve_connection(connection);
-    KillTimer(server().window, idle_timer_id);
-    closesocket(client);
-}
-
-// Serves the connections whose first line is in, one after another in the order the lines came;
-// between them the loop sleeps in the message loop, where the window accepts new connections
-// and reads their first lines.
+// Serves the connections whose first line is in, each on a thread of its own as soon as its
+// line is in; the loop sleeps in the message loop, where the window accepts new connections
+// and reads their first lines, and lets the connections run meanwhile.
 void listen_loop(SOCKET listener) {
+    Serving serving;
     server().listener = listener;
     UINT interval = UINT(std::clamp(server().client_timeout_ms / 4, 50, 1000));
     SetTimer(server().window, pending_timer_id, interval, nullptr);
@@ -157,20 +141,41 @@ void listen_loop(SOCKET listener) {
             break;
         }
         if (auto ready = pending().next_ready()) {
-            serve_client(std::move(*ready));
+            serve_side_by_side(std::move(*ready));
             continue;
         }
         MSG message;
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
+        int got;
+        {
+            LetGo waiting;
+            got = GetMessageA(&message, nullptr, 0, 0);
+        }
+        if (got <= 0) break;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    server().stop = true;
     KillTimer(server().window, pending_timer_id);
     pending().close_all();
+    wait_for_connections_to_end();
     server().listener = INVALID_SOCKET;
 }
 
 } // namespace
+
+void serve_client(ArrivedConnection arrived) {
+    SOCKET client = arrived.socket;
+    int yes = 1;
+    if (setsockopt(client, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes) == SOCKET_ERROR) {
+        report_server_error(accept_failed, WSAGetLastError() - 10000);
+        closesocket(client);
+        return;
+    }
+    Connection connection(client, arrived.peer, std::move(arrived.first_bytes));
+    serve_connection(connection);
+    closesocket(client);
+}
 
 ServerState& server() {
     static ServerState state;
@@ -178,6 +183,9 @@ ServerState& server() {
 }
 
 void report_server_error(int code, int winsock_error) {
+    // The panel shows the failure in a message box before it answers: the other connections
+    // go on meanwhile.
+    LetGo waiting;
     if (HWND panel = FindPanelWindow())
         SendMessageA(panel, LPD_SERVER_ERROR, WPARAM(winsock_error), LPARAM(code));
 }
@@ -217,10 +225,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
         return 1;
     }
     write_default_settings();
+    remove_cut_jobs();
     int port = GetProfileIntKVT(LPD_PANEL_SECTION, "Port", lpd_default_port, 0, 0);
     int timeout =
         GetProfileIntKVT(LPD_PANEL_SECTION, "ClientTimeout", lpd_default_client_timeout_s, 0, 0);
     server().client_timeout_ms = std::max(1, timeout) * 1000;
+    WSADATA winsock{};
+    if (WSAStartup(MAKEWORD(1, 1), &winsock) == 0) {
+        const size_t sockets = winsock.iMaxSockets;
+        server().connection_limit = std::clamp<size_t>(
+            sockets > descriptor_reserve ? sockets - descriptor_reserve : sockets / 2, 1,
+            connection_limit_most);
+        WSACleanup();
+    }
     server().local_host_name = find_local_host_name();
     SOCKET listener = open_listen_socket(port);
     if (listener != INVALID_SOCKET) {

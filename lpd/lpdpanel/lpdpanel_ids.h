@@ -82,6 +82,7 @@
 #define IDS_READ_DENIED 228
 #define IDS_READ_IN_USE 229
 #define IDS_READ_FAILED 230
+#define IDS_JOB_INCOMPLETE 231
 // The command processor's failure texts: IDS_SERVER_ERROR_BASE + code (1 to 11).
 #define IDS_SERVER_ERROR_BASE 1000
 

@@ -71,6 +71,7 @@ std::span<const afx::MapEntry<MainFrame>> MainFrame::message_map() {
         afx::on_message(LPD_SERVER_ERROR, &MainFrame::on_server_error),
         afx::on_message(LPD_JOB_TOO_LARGE, &MainFrame::on_job_too_large),
         afx::on_message(LPD_JOB_UNKNOWN_QUEUE, &MainFrame::on_job_unknown_queue),
+        afx::on_message(LPD_JOB_INCOMPLETE, &MainFrame::on_job_incomplete),
         afx::on_message(WM_QUERYENDSESSION, &MainFrame::on_query_end_session),
         afx::on_command(IDM_NEW_QUEUE, &MainFrame::on_new_queue),
         afx::on_command(IDM_STARTUP, &MainFrame::on_startup),
@@ -230,6 +231,12 @@ LRESULT MainFrame::on_job_too_large(WPARAM wparam, LPARAM lparam) {
 
 LRESULT MainFrame::on_job_unknown_queue(WPARAM, LPARAM lparam) {
     log_.write(formatted(IDS_JOB_UNKNOWN_QUEUE, refused_queue(lparam).c_str()));
+    return 0;
+}
+
+LRESULT MainFrame::on_job_incomplete(WPARAM wparam, LPARAM lparam) {
+    log_.write(formatted(IDS_JOB_INCOMPLETE, window_title(reinterpret_cast<HWND>(lparam)).c_str(),
+                         int(wparam)));
     return 0;
 }
 

@@ -38,6 +38,7 @@ class MainFrame : public afx::Mapped<MainFrame, afx::MdiFrame> {
     LRESULT on_server_error(WPARAM wparam, LPARAM lparam);
     LRESULT on_job_too_large(WPARAM wparam, LPARAM lparam);
     LRESULT on_job_unknown_queue(WPARAM wparam, LPARAM lparam);
+    LRESULT on_job_incomplete(WPARAM wparam, LPARAM lparam);
     LRESULT on_query_end_session(WPARAM wparam, LPARAM lparam);
     void on_new_queue();
     void on_startup();

@@ -61,6 +61,37 @@ std::optional<PrinterName> printer_name() {
     return name;
 }
 
+// The document's output name, fixed by the job: its queue, its numbers and the moment its
+// control file was written, which a restart does not change. A job printed again after the
+// worker was killed between its output and the removal of its files replaces that output
+// rather than adding a second; two jobs never share a name, even once the numbers come round.
+std::string output_name(const PRINT_CONTROL_BLOCK& job) {
+    WIN32_FILE_ATTRIBUTE_DATA control{};
+    GetFileAttributesExA(spool_file(job, 'a', "cf").c_str(), GetFileExInfoStandard, &control);
+    const unsigned long long written =
+        (ULONGLONG(control.ftLastWriteTime.dwHighDateTime) << 32) |
+        control.ftLastWriteTime.dwLowDateTime;
+    std::array<char, 96> name{};
+    std::snprintf(name.data(), name.size(), "%.16s-%03d-%d-%llx", worker().queue.c_str(),
+                  int(job.server_job_number), int(job.client_job_number), written);
+    return name.data();
+}
+
+// StartDoc with the job's output name; `with_page` starts the first page too, as a text
+// document has it.
+bool start_document(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::string& output,
+                    bool with_page) {
+    DOCINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpszDocName = job.file_names;
+    info.lpszOutput = output.c_str();
+    info.lpszDatatype = "RAW";
+    const int started = StartDocA(dc, &info);
+    // The page is started whatever became of the document: the end of the print ends it.
+    if (with_page) StartPage(dc);
+    return started > 0;
+}
+
 class TextPrinter {
   public:
     TextPrinter(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files,
@@ -163,8 +194,8 @@ bool TextPrinter::print_files() {
 }
 
 void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files,
-                const PrinterPageInfo& page) {
-    if (StartPrintKVT(dc, job.file_names) <= 0) return;
+                const PrinterPageInfo& page, const std::string& output) {
+    if (!start_document(dc, job, output, true)) return;
     if (!TextPrinter(dc, job, files, page).print_files()) {
         AbortDoc(dc);
         return;
@@ -172,14 +203,15 @@ void print_text(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::s
     answering_requests([&] { EndPrintJobKVT(dc, 0); });
 }
 
-void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files) {
+void print_raw(HDC dc, const PRINT_CONTROL_BLOCK& job, const std::vector<std::string>& files,
+               const std::string& output) {
     int escape = EPSPRINTING;
     if (Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) >
         0) {
         WORD enable = 1;
         Escape(dc, EPSPRINTING, sizeof enable, reinterpret_cast<LPCSTR>(&enable), nullptr);
     }
-    if (StartPreFormatPrintJobKVT(dc, job.file_names, 0) <= 0) return;
+    if (!start_document(dc, job, output, false)) return;
     for (const std::string& path : files) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -238,11 +270,12 @@ void print_job(PRINT_CONTROL_BLOCK& job) {
             std::vector<std::string> files;
             int count = std::clamp(int(job.data_file_count), 0, LPD_MAX_DATA_FILES);
             for (int i = 0; i < count; ++i) files.push_back(spool_file(job, char('a' + i), "df"));
+            const std::string output = output_name(job);
             answering_requests([&] {
                 if (printed.print_as_text)
-                    print_text(dc, printed, files, page);
+                    print_text(dc, printed, files, page, output);
                 else
-                    print_raw(dc, printed, files);
+                    print_raw(dc, printed, files, output);
             });
         }
         DeleteDC(dc);

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cctype>
-#include <optional>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace lpdprt32 {
@@ -17,13 +19,17 @@ namespace {
 
 struct SpoolName {
     bool control = false;
+    bool incoming = false; // still being received, or cut short
     char letter = 'a';
     int client_job = 0;
     int server_job = 0;
 };
 
-// "cf" or "df", a letter, the client job number, "." and the server job number.
-std::optional<SpoolName> parse_spool_name(const std::string& name) {
+// "cf" or "df", a letter, the client job number, "." and the server job number; received
+// files have the incoming mark in front until their job is handed over.
+std::optional<SpoolName> parse_spool_name(std::string name) {
+    const bool incoming = name.starts_with(LPD_INCOMING_MARK);
+    if (incoming) name.erase(0, std::strlen(LPD_INCOMING_MARK));
     if (name.size() < 6) return std::nullopt;
     char c0 = char(std::tolower((unsigned char)name[0]));
     char c1 = char(std::tolower((unsigned char)name[1]));
@@ -36,6 +42,7 @@ std::optional<SpoolName> parse_spool_name(const std::string& name) {
         if (i != dot && !std::isdigit((unsigned char)name[i])) return std::nullopt;
     SpoolName parsed;
     parsed.control = c0 == 'c';
+    parsed.incoming = incoming;
     parsed.letter = char(std::tolower((unsigned char)name[2]));
     parsed.client_job = std::atoi(name.substr(3, dot - 3).c_str());
     parsed.server_job = std::atoi(name.substr(dot + 1).c_str());
@@ -53,17 +60,25 @@ bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The command processor holds a job's files open, shared with nobody, until it has handed the
-// job over: such a job is still arriving, and comes to this worker by its hand-off.
+// The command processor holds a job's files open, denying everybody else reading them, until it
+// has handed the job over: such a job is still arriving, and comes to this worker by its
+// hand-off.
 bool being_received(const std::string& path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return false;
     }
     return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// A job whose files were not all received: left out, and the log says so, once a job.
+void leave_out(const SpoolName& name) {
+    static std::set<int> told;
+    if (told.insert(name.server_job).second)
+        post_to_panel(LPD_JOB_INCOMPLETE, WPARAM(name.server_job), LPARAM(worker().window));
 }
 
 bool restore(const SpoolName& name) {
@@ -73,7 +88,12 @@ bool restore(const SpoolName& name) {
     probe.client_job_number = name.client_job;
     probe.server_job_number = name.server_job;
     const std::string control = spool_file(probe, 'a', "cf");
-    if (!exists(control)) return false;
+    if (!exists(control)) {
+        // Data files without their control file: a hand-off cut before the control file
+        // took its own name.
+        leave_out(name);
+        return false;
+    }
     // Its data file's name came first in the listing; the job is kept for its hand-off.
     if (being_received(control)) return true;
     HANDLE memory = GetPrintControlBlock(LPD_UNNAMED_BLOCK);
@@ -87,7 +107,10 @@ bool restore(const SpoolName& name) {
     int count = 0;
     while (count < LPD_MAX_DATA_FILES && exists(spool_file(job, char('a' + count), "df"))) ++count;
     job.data_file_count = count;
-    if (count == 0) return false;
+    if (count == 0) {
+        leave_out(name);
+        return false;
+    }
     return queue_job(job);
 }
 
@@ -121,6 +144,13 @@ void startup_scan() {
         }
         std::string path = in_spool(found.cFileName);
         if (being_received(path)) continue;
+        if (name->incoming) {
+            // A file its command processor never finished, or ended before it handed the
+            // job over: nothing of such a job is printed.
+            if (mode == 2) leave_out(*name);
+            DeleteFileA(path.c_str());
+            continue;
+        }
         if (mode == 1 || !restore(*name)) DeleteFileA(path.c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);

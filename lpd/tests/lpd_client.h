@@ -56,6 +56,11 @@ class Client {
         unsigned char byte;
         return ::recv(fd_, &byte, 1, 0) == 1 ? byte : -1;
     }
+    // Whether the server keeps the connection open with nothing more sent to the client.
+    bool held_open() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
     // Whether the next reply byte is the positive acknowledgement.
     bool acknowledged(int timeout_ms = 10000) const { return reply(timeout_ms) == 0; }
     // Everything until the server closes.

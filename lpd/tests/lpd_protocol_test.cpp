@@ -164,9 +164,11 @@ TEST_F(LpdServer, ASpoolFileThatCannotBeMadeFailsItsContents) {
     ASSERT_EQ(client.reply(), 0);
     ASSERT_EQ(client.file('\x02', "cfA007host", control_file({"dfA007host"})),
               std::make_pair(0, 0));
+    // The job's files are received under incoming names until it is handed over.
     std::string blocked;
     for (const std::string& name : spool_files())
-        if (name.rfind("cfa7.", 0) == 0) blocked = "dfa7." + name.substr(5);
+        if (name.rfind(LPD_INCOMING_MARK "cfa7.", 0) == 0)
+            blocked = LPD_INCOMING_MARK "dfa7." + name.substr(6);
     ASSERT_FALSE(blocked.empty());
     // A directory under the data file's name: no one, root included, can make the file.
     ASSERT_EQ(::mkdir((spool + "/" + blocked).c_str(), 0700), 0);

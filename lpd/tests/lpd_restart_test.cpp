@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <map>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace lpdtest {
@@ -102,10 +104,11 @@ TEST_P(AcknowledgedJob, IsPrintedOnceAfterTheWorkerIsKilled) {
     client.send("\x03" + std::to_string(data.size()) + " dfA101host\n");
     ASSERT_EQ(client.reply(), 0);
     ASSERT_TRUE(client.send(data));
-    // Every byte is in the spool file before the worker goes.
+    // Every byte is in the spool file (under its incoming name) before the worker goes.
     ASSERT_TRUE(poll_until(10000, [&] {
         for (const std::string& name : spool_files())
-            if (name.starts_with("df") && slurp(spool + "/" + name).size() == data.size())
+            if (name.starts_with(LPD_INCOMING_MARK "df") &&
+                slurp(spool + "/" + name).size() == data.size())
                 return true;
         return false;
     }));
@@ -221,6 +224,182 @@ TEST_F(WorkerRestart, AJobKilledInItsPrintingLeavesNoPartialOutput) {
     EXPECT_EQ(slurp(jobs[0]).size(), data.size());
     EXPECT_TRUE(part_files_in(printed).empty()) << "the killed print's part file is left";
 }
+
+// A stand-in for the panel's frame, on a thread of its own: it keeps the server job numbers of
+// the jobs a worker says it left out, and answers the rest as a panel that is there does.
+class LoggingPanel {
+  public:
+    LoggingPanel() : thread_([this] { run(); }) {
+        poll_until(5000, [&] { return window_ != nullptr; });
+    }
+    ~LoggingPanel() {
+        if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    LoggingPanel(const LoggingPanel&) = delete;
+    LoggingPanel& operator=(const LoggingPanel&) = delete;
+    int left_out() const { return left_out_; }
+
+  private:
+    static inline std::atomic<LoggingPanel*> current_{nullptr};
+
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        LoggingPanel* self = current_;
+        if (message == LPD_JOB_INCOMPLETE && self) {
+            ++self->left_out_;
+            return 0;
+        }
+        if (message == LPD_JOB_ENTERED) {
+            GlobalDeleteAtom(ATOM(wParam));
+            return 1;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    void run() {
+        current_ = this;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = LPD_PANEL_CLASS;
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, LPD_PANEL_CLASS, LPD_PANEL_TITLE, WS_OVERLAPPEDWINDOW, 0,
+                                      0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+        window_ = window;
+        MSG message;
+        while (window && GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        current_ = nullptr;
+    }
+
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<int> left_out_{0};
+    std::thread thread_;
+};
+
+// Where a job is cut: what the client sent before the command processor and then the worker
+// were killed. None of it was acknowledged whole.
+struct CutCase {
+    const char* name;
+    bool control_first; // the control file sent whole and acknowledged first
+    size_t data_sent;   // bytes of the 10,000 announced for the data file
+};
+
+class CutJob : public WorkerRestart, public ::testing::WithParamInterface<CutCase> {};
+
+// The command processor killed with the job cut short, the worker killed a moment after and
+// started again as the panel starts it: nothing of the cut job is printed, its files are
+// removed, and the panel is told; a job sent afterwards prints as the only output.
+TEST_P(CutJob, IsNeverPrintedAfterBothServersAreKilled) {
+    LoggingPanel panel;
+    start();
+    const CutCase& cut = GetParam();
+    {
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        if (cut.control_first) {
+            ASSERT_EQ(client.file('\x02', "cfA301host", control_for("301")), std::make_pair(0, 0));
+        }
+        client.send("\x03" "10000 dfA301host\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_TRUE(client.send(std::string(cut.data_sent, 'c')));
+        // Everything sent is in the spool before the command processor goes.
+        ASSERT_TRUE(poll_until(10000, [&] {
+            for (const std::string& name : spool_files())
+                if (name.find("df") != std::string::npos &&
+                    slurp(spool + "/" + name).size() == cut.data_sent)
+                    return true;
+            return false;
+        }));
+        const size_t server_index = 1;
+        ASSERT_EQ(::kill(pids[server_index], SIGKILL), 0);
+        ASSERT_EQ(WaitForSingleObject(processes[server_index], 10000), WAIT_OBJECT_0);
+    }
+    kill_worker();
+    restart_worker();
+    // The worker answers once its start-up scan is over.
+    EXPECT_EQ(SendMessageA(worker, LPD_IS_ACCEPTING, 0, 0), 1);
+    EXPECT_TRUE(spool_files().empty()) << spool_files().front();
+    EXPECT_TRUE(poll_until(5000, [&] { return panel.left_out() == 1; })) << panel.left_out();
+
+    ASSERT_TRUE(launch("LPDCMD32.EXE"));
+    server = wait_for_window(LPD_SERVER_CLASS, nullptr);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(poll_until(30000, [&] {
+        Client client(port);
+        if (!client.connected()) return false;
+        client.send("\x02lp\n");
+        return client.reply() == 0 &&
+               client.file('\x02', "cfA302host", control_for("302")) == std::make_pair(0, 0) &&
+               client.file('\x03', "dfA302host", "the job after\n") == std::make_pair(0, 0);
+    }));
+    auto jobs = printed_settled(1);
+    ASSERT_EQ(jobs.size(), 1u) << "the cut job was printed";
+    EXPECT_EQ(slurp(jobs[0]), "the job after\n");
+}
+
+// The worker killed the moment each job's output appears under its final name, before it has
+// removed the job's files, and started again as the panel starts it: every job is printed once.
+TEST_F(WorkerRestart, AJobKilledAsItsOutputAppearsIsPrintedOnce) {
+    ASSERT_TRUE(::mkdir(printed.c_str(), 0700) == 0 || errno == EEXIST);
+    const int watcher = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, printed.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    start();
+    constexpr int jobs = 6;
+    int kills = 0;
+    for (int i = 0; i < jobs; ++i) {
+        std::string data = "job " + std::to_string(i) + "\n";
+        data.resize(2 * 1024 * 1024, char('a' + i));
+        const std::string number = std::to_string(400 + i);
+        Client client(port);
+        client.send("\x02lp\n");
+        ASSERT_EQ(client.reply(), 0);
+        ASSERT_EQ(client.file('\x02', "cfA" + number + "host", control_for(number)),
+                  std::make_pair(0, 0));
+        ASSERT_EQ(client.file('\x03', "dfA" + number + "host", data), std::make_pair(0, 0));
+        // The first name in the printer's folder that is not a part file is the output.
+        bool appeared = false;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !appeared && std::chrono::steady_clock::now() < deadline;) {
+            pollfd watched{watcher, POLLIN, 0};
+            if (::poll(&watched, 1, 1000) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watcher, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len && !std::string_view(event->name).ends_with(".part"))
+                    appeared = true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ASSERT_TRUE(appeared) << "job " << i << " was never printed";
+        kill_worker();
+        ++kills;
+        restart_worker();
+        ASSERT_TRUE(spool_empties()) << "job " << i;
+    }
+    ::close(watcher);
+    auto outputs = printed_settled(size_t(jobs));
+    std::map<std::string, int> times;
+    for (const std::string& output : outputs) {
+        const std::string text = slurp(output);
+        ++times[text.substr(0, text.find('\n'))];
+    }
+    std::printf("%d kills, %zu outputs for %d jobs\n", kills, outputs.size(), jobs);
+    for (int i = 0; i < jobs; ++i)
+        EXPECT_EQ(times["job " + std::to_string(i)], 1) << "job " << i;
+    EXPECT_EQ(outputs.size(), size_t(jobs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CutJob,
+                         ::testing::Values(CutCase{"InTheDataAfterTheControlFile", true, 104},
+                                           CutCase{"AtTheDataAfterTheControlFile", true, 0},
+                                           CutCase{"InTheDataBeforeTheControlFile", false, 104}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace lpdtest
@@ -399,7 +578,8 @@ TEST_F(WorkerRestart, ACrowdThroughKillsAndAFullSpoolKeepsEveryTakenJob) {
 
     // Everything taken is printed: the spool empties and the printed files hold every try.
     EXPECT_TRUE(poll_until(180000, [&] { return spool_files().empty(); }))
-        << spool_files().size() << " spool files left";
+        << spool_files().size() << " spool files left, such as "
+        << (spool_files().empty() ? "" : spool_files().front());
     std::map<std::string, int> printed_tries;
     auto read_printed = [&] {
         printed_tries.clear();

@@ -7,8 +7,10 @@
 #include "inheritable_descriptors.h"
 #include "socket_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,7 +27,11 @@ void fill_data(WSADATA& data, WORD version) {
     data.wHighVersion = highest_version;
     std::memcpy(data.szDescription, description, sizeof description);
     std::memcpy(data.szSystemStatus, system_status, sizeof system_status);
-    data.iMaxSockets = 1024;
+    // As many sockets as the process may open descriptors (every socket is one).
+    rlimit descriptors{};
+    data.iMaxSockets = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0
+                           ? (unsigned short)(std::min<rlim_t>(descriptors.rlim_cur, 0xFFFF))
+                           : 1024;
     data.iMaxUdpDg = 65467;
     data.lpVendorInfo = nullptr;
 }

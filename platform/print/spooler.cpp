@@ -151,11 +151,21 @@ void forget(const std::shared_ptr<Job>& job) {
     jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
 }
 
-// Gives the finished spool file its final name without replacing anything already there.
+// Gives the finished spool file its final name without replacing anything already there; a
+// document that named its output replaces its own output of that name.
 bool publish_file(Job& job, const std::string& directory, const std::string& exact_path) {
     std::string base = file_name_part(job.document) + "-" + std::to_string(getpid()) + "-" +
                        std::to_string(job.id);
     std::string extension = job.drawn ? ".pdf" : ".prn";
+    if (!job.output_name.empty() && exact_path.empty()) {
+        const std::string target = directory + "/" + job.output_name + extension;
+        if (rename(job.temp_path.c_str(), target.c_str()) != 0) {
+            set_last_error_from_errno();
+            return false;
+        }
+        job.temp_path.clear();
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string target =
             !exact_path.empty() ? exact_path
@@ -352,7 +362,13 @@ KVT_API DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
         job->datatype = "RAW";
         GetLocalTime(&job->submitted);
         std::string directory = spool_directory(printer.printer);
-        if (info->pOutputFile && *info->pOutputFile) {
+        const std::string_view output = info->pOutputFile ? info->pOutputFile : "";
+        if (!output.empty() && output.find_first_of(":\\/") == std::string_view::npos) {
+            // A bare name is the output's name in the printer's own place: a file printer's
+            // directory (a CUPS queue has no names to give).
+            if (printer.printer.kind == PrinterKind::file)
+                job->output_name = file_name_part(output);
+        } else if (!output.empty()) {
             auto exact = kvt::linux_path_from_dos(info->pOutputFile);
             if (!exact) return 0;
             directory = exact->substr(0, exact->rfind('/'));

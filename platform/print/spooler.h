@@ -32,6 +32,10 @@ struct Job {
     std::string unwritten;
     std::string temp_path;
     std::string output_path; // the document's own output file, when it names one
+    // A file printer's output named by the document (a bare file name as its output): a
+    // document printed again under the same name replaces the first, so that a printing
+    // repeated after a crash leaves one output.
+    std::string output_name;
 };
 
 struct PrinterHandle {

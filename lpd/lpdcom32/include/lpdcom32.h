@@ -56,6 +56,10 @@
 // panel deletes.
 #define LPD_JOB_TOO_LARGE 1225
 #define LPD_JOB_UNKNOWN_QUEUE 1226
+// Worker, posted to the panel, which logs it: a job whose files were not all received (its
+// command processor ended before it handed the job over) was left out and its files removed;
+// wParam the server job number, lParam the worker window.
+#define LPD_JOB_INCOMPLETE 1227
 
 // The answer of LPD_STOP to the panel.
 #define LPD_STOPPED 500
@@ -67,6 +71,10 @@
 #define LPD_JOB_PRINTED 16
 
 #define LPD_MAX_DATA_FILES 26
+// A job's files are received under their spool names with this mark in front ("_cfa12.7"), and
+// take their own names only when the whole job is handed over: a name without the mark is
+// always a whole file of a job the command processor let go of.
+#define LPD_INCOMING_MARK "_"
 
 // After the queue name on a worker's command line: the panel starts again a worker that ended
 // without being asked; it restores the queue's jobs without asking and starts paused.
