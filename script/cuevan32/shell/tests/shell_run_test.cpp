@@ -732,8 +732,14 @@ TEST_F(ShellRun, AScriptRunsOnlyAgainstTheTerminalOfItsCommandLine) {
               std::string::npos)
         << shown[0];
     for (const auto& box : kvt::testing::shown_dialogs()) EXPECT_FALSE(box.timed_out);
-    // The other terminal was asked and let go at once.
+    // The other terminal was asked and let go at once: its disconnect is dispatched here, in
+    // this process's message loop, once it arrives.
     EXPECT_EQ(connects, 1);
+    MSG msg;
+    for (int i = 0; i < 500 && disconnects == 0; ++i) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        if (disconnects == 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
     EXPECT_EQ(disconnects, 1);
 
     DestroyWindow(other_window);
