@@ -105,6 +105,32 @@ TEST_F(FunctionList, ActiveClickSelectsAndDoubleClickPerforms) {
     DestroyWindow(list);
 }
 
+// Alt and a letter over the Active list, which has no menu, open the terminal's menu; over the
+// Config list, which edits for Setup, they stay the list's own (a beep).
+TEST_F(FunctionList, AltAndALetterOpenTheTerminalsMenuInActiveModeOnly) {
+    const auto menu_keys = [] {
+        std::vector<LPARAM> keys;
+        for (const Received& r : received)
+            if (r.message == WM_SYSCOMMAND && (r.wParam & 0xFFF0) == SC_KEYMENU)
+                keys.push_back(r.lParam);
+        return keys;
+    };
+    const LPARAM alt_held = LPARAM(KF_ALTDOWN) << 16;
+    for (const int mode : {0, 1}) {
+        received.clear();
+        kvt::testing::clear_stand_in_records();
+        HWND list = open(KM_FAMILY_VT, mode);
+        SendMessageA(list, WM_SYSCHAR, 'f', alt_held);
+        if (mode == 0) {
+            EXPECT_EQ(menu_keys(), std::vector<LPARAM>{'f'});
+        } else {
+            EXPECT_TRUE(menu_keys().empty()) << "the Config list gave its menu key away";
+            EXPECT_EQ(kvt::testing::beeps().size(), 1u);
+        }
+        DestroyWindow(list);
+    }
+}
+
 TEST_F(FunctionList, PcAnsiListHasSixtyItemsInColumnsOfTwelve) {
     HWND list = open(KM_FAMILY_PCANSI, 0, 9);
     EXPECT_EQ(text_of(list), "(10) - Active Function List");

@@ -53,6 +53,54 @@ TEST_F(KeyboardWindow, ActiveKeysAreSentExceptCapsAndNumLock) {
     EXPECT_EQ(text_of(key(key_a)), "A");
 }
 
+// The Active keyboard and keypad have no menu: Alt and a letter typed there open the menu of the
+// terminal they type into, and on the keyboard the Alt still ticks its box. The Config keyboard
+// opens its own menu (two Escapes queued behind the keys end its loop) and the terminal's stays
+// shut.
+TEST_F(KeyboardWindow, AltAndALetterInAnActiveWindowOpenTheTerminalsMenu) {
+    constexpr unsigned x_key_f = 41, x_key_escape = 9;
+    using kvt::testing::inject_key;
+    const auto alt_and_f = [&](int escapes_after) {
+        received().clear();
+        ASSERT_TRUE(inject_key(kvt::testing::x_key_left_alt, true));
+        ASSERT_TRUE(inject_key(x_key_f, true));
+        ASSERT_TRUE(inject_key(x_key_f, false));
+        ASSERT_TRUE(inject_key(kvt::testing::x_key_left_alt, false));
+        for (int i = 0; i < escapes_after; ++i) {
+            ASSERT_TRUE(inject_key(x_key_escape, true));
+            ASSERT_TRUE(inject_key(x_key_escape, false));
+        }
+        kvt::testing::pump_messages();
+    };
+    const auto menu_keys = [] {
+        std::vector<LPARAM> keys;
+        for (const Message& m : received_of(WM_SYSCOMMAND))
+            if ((m.wp & 0xFFF0) == SC_KEYMENU) keys.push_back(m.lp);
+        return keys;
+    };
+
+    ASSERT_NE(open_keyboard(0), nullptr);
+    SetFocus(key(key_a));
+    alt_and_f(0);
+    EXPECT_EQ(menu_keys(), std::vector<LPARAM>{'f'}) << "from the Active keyboard";
+    EXPECT_TRUE(checked(IDC_ALT));
+    DestroyWindow(keyboard);
+
+    write_keypad("PAD.DQV", 2, 2);
+    std::snprintf(record.pad_file_name, KM_NAME_SIZE, "C:\\MAPS\\PAD.DQV");
+    ASSERT_NE(open_keypad(0), nullptr);
+    SetFocus(cell(0));
+    alt_and_f(0);
+    EXPECT_EQ(menu_keys(), std::vector<LPARAM>{'f'}) << "from the Active keypad";
+    DestroyWindow(keypad);
+
+    ASSERT_NE(open_keyboard(1), nullptr);
+    SetFocus(key(key_a));
+    alt_and_f(2);
+    EXPECT_TRUE(menu_keys().empty()) << "the Config keyboard gave its menu key away";
+    EXPECT_TRUE(IsWindow(keyboard));
+}
+
 TEST_F(KeyboardWindow, CtrlThenAltGivesAltGrExceptOnTheSmallKeyboard) {
     ASSERT_NE(open_keyboard(1, 9), nullptr);
     EXPECT_EQ(text_of(keyboard), "(10) - Config US101.KQV");

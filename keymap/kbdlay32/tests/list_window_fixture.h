@@ -18,7 +18,7 @@
 
 namespace list_window_test {
 
-// What the terminal's windows were sent or posted.
+// What the terminal's windows were sent or posted: the KM_ messages and the menu keys.
 struct Received {
     UINT message;
     WPARAM wParam;
@@ -27,7 +27,7 @@ struct Received {
 inline std::vector<Received> received;
 
 inline LRESULT CALLBACK terminal_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= KM_KEYBOARDMODE && message <= KM_SHOW)
+    if ((message >= KM_KEYBOARDMODE && message <= KM_SHOW) || message == WM_SYSCOMMAND)
         received.push_back({message, wParam, lParam});
     return DefWindowProcA(window, message, wParam, lParam);
 }

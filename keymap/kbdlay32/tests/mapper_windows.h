@@ -1,6 +1,6 @@
 // Test support for the mapper's windows: the library loaded as the terminal loads it, a session's
 // map read from a copy of a shipped map in the test's root, and a window standing in for the
-// terminal that records the messages the mapper sends it.
+// terminal that records the messages the mapper sends it (its KM_ messages and menu keys).
 #pragma once
 
 #include "key_map_model.h"
@@ -36,7 +36,8 @@ inline std::vector<Message>& received() {
 }
 
 inline LRESULT CALLBACK terminal_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m >= KM_KEYBOARDMODE && m <= KM_SHOW) {
+    // A menu key is recorded, not run: the stand-in has no menu to open.
+    if ((m >= KM_KEYBOARDMODE && m <= KM_SHOW) || m == WM_SYSCOMMAND) {
         received().push_back({m, wp, lp});
         return 1;
     }

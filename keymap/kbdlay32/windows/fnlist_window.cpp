@@ -195,6 +195,9 @@ LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam, FnListRe
     case WM_MOVE:
         if (!IsIconic(window)) GetWindowRect(window, &list.window_rect);
         return 0;
+    case WM_SYSCOMMAND:
+        if (PassMenuKeyToTerminal(window, *list.slot, list.mode, wParam, lParam)) return 0;
+        break;
     case KM_FNLISTMODE:
         list.mode = wParam ? 1 : 0;
         SetWindowTextA(window, caption_of(list).c_str());

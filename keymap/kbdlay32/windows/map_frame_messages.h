@@ -1,6 +1,6 @@
 // The messages the keyboard and keypad frames answer alike: their own drag and a drop from the
-// other window, scrolling, sizing and its limit, and the menu's help key. Each frame names what
-// differs in a table, as it does for its buttons.
+// other window, scrolling, sizing and its limit, the menu's help key and, in Active mode, the
+// terminal's menu keys. Each frame names what differs in a table, as it does for its buttons.
 #pragma once
 
 #include "map_key_buttons.h"
@@ -31,6 +31,9 @@ std::optional<LRESULT> CommonFrameMessage(const MapFrame<Window>& frame, Window&
     case KM_DROPAT:
         DropAtPoint(frame.buttons, state, LParamPoint(lp));
         return 0;
+    case WM_SYSCOMMAND:
+        if (PassMenuKeyToTerminal(window, *state.slot, state.mode, wp, lp)) return 0;
+        return std::nullopt;
     case WM_ENTERIDLE:
         NoteMenuHelpKey(state.help_pending, wp, lp);
         return std::nullopt;

@@ -204,6 +204,16 @@ void OpenHelpContext(HWND window, int context) {
         WinHelpA(window, help, HELP_CONTEXT, ULONG_PTR(context));
 }
 
+bool PassMenuKeyToTerminal(HWND window, const WindowSlot& slot, int mode, WPARAM command,
+                           LPARAM key) {
+    // Alt alone and Alt+Space stay the window's own: its system menu.
+    if ((command & 0xFFF0) != SC_KEYMENU || key == 0 || key == ' ') return false;
+    if (mode != 0 || GetMenu(window) || !slot.action_window || !IsWindow(slot.action_window))
+        return false;
+    SendMessageA(slot.action_window, WM_SYSCOMMAND, SC_KEYMENU, key);
+    return true;
+}
+
 void ShowConfigWindowFailed(HWND owner) {
     MessageBoxA(owner, "Cannot load the config window", "Keyboard Error",
                 MB_OK | MB_ICONEXCLAMATION);

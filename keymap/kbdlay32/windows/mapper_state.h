@@ -132,6 +132,12 @@ void OpenHelpContext(HWND window, int context);
 // The help context of a menu command, or default_context for commands without their own.
 int MenuHelpContext(int command, int default_context, bool keypad);
 
+// WM_SYSCOMMAND over a mapper window: Alt and a letter in an Active window without a menu bar,
+// which types into the terminal, opens the menu of the terminal (the action window) in place of
+// the beep a window without menus gives. True when the message went there.
+bool PassMenuKeyToTerminal(HWND window, const WindowSlot& slot, int mode, WPARAM command,
+                           LPARAM key);
+
 // The cursor shown over a point during a drag and whether a mapper window there accepts it.
 bool DropAccepted(const WindowSlot& slot, POINT screen_point, bool keypad_first);
 // The window that accepts a drop at the point (keyboard or keypad, in the order given), or 0.

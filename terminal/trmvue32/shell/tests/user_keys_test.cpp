@@ -288,6 +288,90 @@ TEST_P(TerminalUserKeys, TheKeypadOpenedFromSetupStaysOverTheTerminal) {
     EXPECT_TRUE(x->has_window("Config", TitleMatch::contains));
 }
 
+// Utilities > Setup, Keymaps > Keyboard: in the mapper's keyboard window Alt and a letter open
+// its menu as in every other window (Alt+F, then Escape twice; Alt+F again and Exit closes the
+// window), and the Alt still ticks the window's Alt box.
+TEST_P(TerminalUserKeys, AltAndALetterOpenTheKeyboardMappersMenus) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-mapper-menus.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("s");
+    ASSERT_NE(x->wait_for_window(") - Setup", 30s, TitleMatch::contains), 0u) << "no Setup window";
+    ASSERT_TRUE(reach_dialog(") - Setup"));
+    x->key("k", true);
+    x->key("k");
+    const std::string title = "Config US101.KQV";
+    const unsigned long keyboard = x->wait_for_window(title, 30s, TitleMatch::contains);
+    ASSERT_NE(keyboard, 0u) << "no keyboard window";
+    ASSERT_TRUE(reach_dialog(title));
+    const ScreenRect at = x->area(keyboard);
+    // The Alt box of the Shift State group, below the menu bar at the window's left.
+    const ScreenRect alt_box{at.x + 20, at.y + 88, 14, 14};
+    const kvt::testing::Screenshot unticked = kvt::testing::capture(*x, alt_box);
+
+    x->key("f", true);
+    // File's popup is up: Escape folds it to its title, a second leaves the bar.
+    x->key("Escape");
+    x->key("Escape");
+    // Once the menu has gone, the box shows its tick.
+    ASSERT_TRUE(x->wait_for_focus(keyboard, 10s));
+    std::vector<std::uint32_t> last;
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] {
+            std::vector<std::uint32_t> now = kvt::testing::capture(*x, alt_box).pixels;
+            const bool settled = now == last && now != unticked.pixels;
+            last = std::move(now);
+            return settled;
+        },
+        10s))
+        << "the Alt did not tick the Alt box";
+    x->key("f", true);
+    x->key("x");
+    EXPECT_TRUE(x->wait_gone(title, 20s, TitleMatch::contains))
+        << "Alt+F did not open the keyboard window's File menu (its Exit did not close it)";
+}
+
+// Utilities > Keyboard...: the Active keyboard window, which has no menu bar, holds the keys
+// (under a manager it is the active window); Alt+F opens the File menu of the terminal it types
+// into (R there opens Run Script), and the Alt still ticks its Alt box.
+TEST_P(TerminalUserKeys, AltAndALetterInTheActiveKeyboardOpenTheTerminalsMenu) {
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::ScreenOnFailure keep(*x, ::testing::TempDir() + "/term-active-keyboard.png");
+    auto main = open_session(host, root, desktop);
+    ASSERT_TRUE(main) << "the session did not open";
+    x->key("u", true);
+    x->key("k");
+    const std::string title = "Active US101.KQV";
+    const unsigned long keyboard = x->wait_for_window(title, 30s, TitleMatch::contains);
+    ASSERT_NE(keyboard, 0u) << "no keyboard window";
+    ASSERT_TRUE(reach_dialog(title));
+    const ScreenRect at = x->area(keyboard);
+    // The Alt box of the Shift State group, at the window's top left.
+    const ScreenRect alt_box{at.x + 20, at.y + 68, 14, 14};
+    const kvt::testing::Screenshot unticked = kvt::testing::capture(*x, alt_box);
+
+    x->key("f", true);
+    x->key("r");
+    EXPECT_TRUE(reach_dialog("Run Script"))
+        << "Alt+F in the keyboard window did not open the terminal's File menu";
+    if (x->has_window("Run Script", TitleMatch::contains)) x->key("Escape");
+    EXPECT_TRUE(x->wait_gone("Run Script", 10s, TitleMatch::contains));
+    std::vector<std::uint32_t> last;
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] {
+            std::vector<std::uint32_t> now = kvt::testing::capture(*x, alt_box).pixels;
+            const bool settled = now == last && now != unticked.pixels;
+            last = std::move(now);
+            return settled;
+        },
+        10s))
+        << "the Alt did not tick the Alt box";
+}
+
 // Utilities > Setup, Keymaps > Keyboard with the shipped maps copied into a directory listed
 // after the user's own in KVT_CFG: a macro attached, File > Exit and Yes to the question. The
 // changed map goes into the user's directory, C:\KVT\CONFIG, and the shipped copy stays as it
