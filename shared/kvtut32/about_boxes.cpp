@@ -53,7 +53,7 @@ struct OldAboutRecord {
 
 void copy_text(Text& to, std::string_view from) {
     size_t length = std::min(from.size(), to.size() - 1);
-    std::memcpy(to.data(), from.data(), length);
+    if (length != 0) std::memcpy(to.data(), from.data(), length);
     to[length] = '\0';
 }
 

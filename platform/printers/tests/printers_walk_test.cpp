@@ -153,7 +153,9 @@ TEST_P(PrintersWalk, AskingAHostThatHasGoneSaysSo) {
         << "the window did not say the queue could not be read";
     x->key("Return");
     EXPECT_TRUE(x->wait_gone("Printers", 10s, kvt::testing::TitleMatch::exact));
-    EXPECT_FALSE(list_shows_selection()) << "the documents of a host that has gone still show";
+    // The list is emptied once the box is answered.
+    EXPECT_TRUE(eventually([&] { return !list_shows_selection(); }))
+        << "the documents of a host that has gone still show";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PrintersWalk, ::testing::Bool(),
