@@ -32,6 +32,9 @@ struct ClientState : netutil::FormClientState {
     bool running = false;
     // F1 was held in an open menu: the item chosen next shows its help instead of running.
     bool help_from_menu = false;
+    // That F1 is still held after the menu closed: its repeats ask for nothing until it is let
+    // go or pressed anew.
+    bool menu_help_key_held = false;
     // Per command: destinations that stopped taking output.
     bool list_full = false;
     bool clipboard_full = false;

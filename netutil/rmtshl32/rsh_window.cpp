@@ -327,7 +327,15 @@ void cancel() {
 }
 
 bool translate_client_message(MSG& msg) {
-    const ClientState& state = client();
+    ClientState& state = client();
+    // The F1 held for a menu item's help repeats on once the menu has closed: its repeats are
+    // no request for the program's general topic. Its release, or a fresh press, ends that.
+    if (state.menu_help_key_held && msg.wParam == VK_F1 &&
+        (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)) {
+        const bool repeat = msg.message == WM_KEYDOWN && (HIWORD(msg.lParam) & KF_REPEAT);
+        if (repeat) return true;
+        state.menu_help_key_held = false;
+    }
     return netutil::translate_form_message(state.window, state.accelerators, state.form, msg);
 }
 
@@ -482,6 +490,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wparam, LP
     case WM_COMMAND:
         if (state.help_from_menu && lparam == 0 && HIWORD(wparam) == 0) {
             state.help_from_menu = false;
+            state.menu_help_key_held = GetKeyState(VK_F1) < 0;
             show_help(window, menu_item_topic(LOWORD(wparam)));
             return 0;
         }

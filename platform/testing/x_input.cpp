@@ -256,6 +256,48 @@ void XInput::key(const std::string& keysym, bool alt, bool control, bool shift) 
     sync();
 }
 
+void XInput::press_key(const std::string& keysym) {
+    Display* d = dpy(display_);
+    if (const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str())))
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+    sync();
+}
+
+void XInput::release_key(const std::string& keysym) {
+    Display* d = dpy(display_);
+    if (const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str())))
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+    sync();
+}
+
+bool XInput::wait_for_repeats(const std::vector<unsigned long>& windows, int count,
+                              std::chrono::milliseconds bound) {
+    // A second client may ask for a window's key presses without taking them from the window's
+    // own: this connection hears those the windows are sent from now on.
+    Display* d = dpy(display_);
+    for (unsigned long w : windows) XSelectInput(d, w, KeyPressMask);
+    sync();
+    auto take_press = [&] {
+        XEvent event;
+        for (unsigned long w : windows)
+            if (XCheckTypedWindowEvent(d, w, KeyPress, &event)) return true;
+        return false;
+    };
+    int seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (seen < count && std::chrono::steady_clock::now() < deadline) {
+        if (take_press())
+            ++seen;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (unsigned long w : windows) XSelectInput(d, w, NoEventMask);
+    sync();
+    while (take_press()) {
+    }
+    return seen >= count;
+}
+
 std::string XInput::pixels_of(const ScreenRect& area) {
     XImage* image = XGetImage(dpy(display_), DefaultRootWindow(dpy(display_)), area.x, area.y,
                               unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);

@@ -72,6 +72,15 @@ class XInput {
     void type(const std::string& text, const ScreenRect* watch = nullptr);
     // key, then the same wait for its effect on the watched area.
     void key_seen(const std::string& keysym, const ScreenRect& watch, bool alt = false);
+    // A key pressed and kept down, as a hand holds it, until release_key lets it go; the
+    // server repeats it meanwhile as it repeats a held key of a keyboard.
+    void press_key(const std::string& keysym);
+    void release_key(const std::string& keysym);
+    // Polls until the server has repeated a held key `count` times to the windows (those the
+    // keyboard focus may be in meanwhile: a manager may focus a window that has just opened),
+    // counted from this call; false when fewer repeats came by `bound`.
+    bool wait_for_repeats(const std::vector<unsigned long>& windows, int count,
+                          std::chrono::milliseconds bound);
 
     // The display connection (an X Display*), for the screenshot helpers.
     void* display() const { return display_; }

@@ -279,6 +279,41 @@ TEST_F(RemoteShell, F1HeldInAMenuShowsTheHighlightedItemsHelp) {
     }
 }
 
+// The program's own loop: accelerators and form first, as the main loop runs them.
+void run_program_loop() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (rsh::translate_client_message(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// The F1 held for a menu item's help goes on repeating once the menu has closed: the repeats
+// ask for no other topic (F1 outside a menu is the program's), while the next press of F1,
+// once it was let go, does.
+TEST_F(RemoteShell, RepeatsOfTheF1HeldForAMenuItemsHelpAskForNothingMore) {
+    constexpr unsigned key_alt = kvt::testing::x_key_left_alt, key_f1 = 67, key_o = 32;
+    kvt::testing::write_root_file("c/WINDOWS/rmtshl32.hlp", "");
+    kvt::testing::clear_stand_in_records();
+    kvt::testing::inject_key(key_alt, true);
+    kvt::testing::tap_key(key_o);
+    kvt::testing::inject_key(key_alt, false);
+    kvt::testing::inject_key(key_f1, true);
+    run_program_loop();
+    for (int i = 0; i < 3; ++i) kvt::testing::inject_key(key_f1, true); // the server's repeats
+    run_program_loop();
+    auto asked = kvt::testing::help_requests();
+    ASSERT_EQ(asked.size(), 1u) << "the repeats asked for help again";
+    EXPECT_EQ(asked[0].data, 65601u);
+    kvt::testing::inject_key(key_f1, false);
+    kvt::testing::tap_key(key_f1);
+    run_program_loop();
+    asked = kvt::testing::help_requests();
+    ASSERT_EQ(asked.size(), 2u) << "a new press of F1 asked for no help";
+    EXPECT_EQ(asked[1].data, 65538u);
+}
+
 // A peer on port 514 that reads one request and answers with `answer`.
 class ScriptedShell {
   public:

@@ -11,6 +11,7 @@
 #include "walk_support.h"
 
 #include "testing/desktop_walk.h"
+#include "testing/drawn_words.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
 #include "testing/walk_test.h"
@@ -47,7 +48,7 @@ constexpr int host_x = 225, host_y = 57;
 constexpr int command_x = 255, command_y = 83;
 constexpr int user_x = 225, user_y = 109;
 constexpr int execute_x = 467, execute_y = 58;
-constexpr int edit_menu_x = 22, edit_menu_y = 31;
+constexpr int edit_menu_x = 22, edit_menu_y = 31, options_menu_x = 70;
 constexpr int copy_item_x = 40, copy_item_y = 50;
 constexpr int output_line_x = 100, output_line_y = 157, first_line_y = 146;
 constexpr ScreenRect output_list{10, 140, 520, 290};
@@ -252,13 +253,18 @@ TEST_P(RemoteShellUserPath, ARefusalNamesTheLocalAndRemoteUsers) {
         << "the command ran on the server";
 }
 
-// F1 held down while the Options menu is open (Alt+O, its first item highlighted) shows help
-// instead of opening the Display Options dialog; the menu closes.
-TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
+// F1 held down while a menu item is highlighted shows that item's help instead of running it,
+// on the path a user takes: the Options menu opened with a click, Down onto Display Options...,
+// F1 held until the server has repeated it after the menu closed, then let go. The help window
+// says which topic it was asked for (the Options dialogs' own), not the program's.
+TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsTheHighlightedItemsHelp) {
     ASSERT_NO_FATAL_FAILURE(start_display());
     x = &display.input();
     std::filesystem::create_directories(root_.path() + "/c/WINDOWS");
     std::ofstream(root_.path() + "/c/WINDOWS/rmtshl32.hlp") << "";
+    // The window stands right of where the help opens, so that neither hides the other.
+    std::ofstream(root_.path() + "/c/WINDOWS/KVTPRO.INI")
+        << "[Remote Shell]\nLeft=460\nTop=5\nRight=1005\nBottom=450\n";
     shell_ = kvt::testing::start_program(RMTSHL32_PROGRAM, {}, display.display_name(), root_.path(),
                                          desktop_.path());
     ASSERT_GT(shell_, 0);
@@ -269,30 +275,54 @@ TEST_P(RemoteShellUserPath, F1HeldInAnOpenMenuShowsHelpInsteadOfTheCommand) {
     if (with_window_manager()) {
         ASSERT_TRUE(x->wait_for_focus(window, 10s));
     }
-    const ScreenRect menu_bar{area.x, area.y + 22, area.width, 100};
-    const auto closed = kvt::testing::capture(*x, menu_bar).pixels;
-    x->key("o", true);
+    const ScreenRect below_bar{area.x, area.y + 40, area.width, 80};
+    const auto closed = kvt::testing::capture(*x, below_bar).pixels;
+    x->click(area.x + options_menu_x, area.y + edit_menu_y);
     ASSERT_TRUE(kvt::testing::eventually(
-        [&] { return kvt::testing::capture(*x, menu_bar).pixels != closed; }, 10s))
-        << "Alt+O did not open the Options menu";
-    const std::string xdotool = kvt::testing::program_on_path("xdotool");
-    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
-    const std::string on_display = "DISPLAY=" + display.display_name() + " " + xdotool;
-    ASSERT_EQ(std::system((on_display + " keydown F1").c_str()), 0);
-    const bool helped = kvt::testing::eventually(
-        [&] { return x->has_window("rmtshl32.hlp - Help Contents"); }, 10s);
-    ASSERT_EQ(std::system((on_display + " keyup F1").c_str()), 0);
-    EXPECT_TRUE(helped) << "F1 in the open menu showed no help";
+        [&] { return kvt::testing::capture(*x, below_bar).pixels != closed; }, 10s))
+        << "the click did not open the Options menu";
+    const auto opened = kvt::testing::capture(*x, below_bar).pixels;
+    x->key("Down");
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, below_bar).pixels != opened; }, 10s))
+        << "Down highlighted nothing";
+    x->press_key("F1");
+    const unsigned long help = x->wait_for_window("rmtshl32.hlp - Help Contents", 10s);
+    // A held key goes on: the server repeats it once the menu has closed.
+    const bool repeated = help && x->wait_for_repeats({window, help}, 3, 10s);
+    x->release_key("F1");
+    ASSERT_NE(help, 0u) << "F1 in the open menu showed no help";
+    ASSERT_TRUE(repeated) << "the server did not repeat the held F1";
+    // The repeats are taken before the input after them: a click on the caption (a manager
+    // may have made the help active) and Alt+O, which opens the menu again.
+    x->click(area.x + area.width / 2, area.y + 10);
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    const ScreenRect options_popup{area.x + options_menu_x - 20, area.y + 42, 90, 30};
+    const auto before_reopening = kvt::testing::capture(*x, options_popup).pixels;
+    x->key("o", true);
+    EXPECT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, options_popup).pixels != before_reopening; }, 10s))
+        << "Alt+O after the help did not open the Options menu";
+    EXPECT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::shows_words(kvt::testing::capture(*x, x->area(help)),
+                                         "Asked for: context 65601.", RGB(192, 192, 192),
+                                         DEFAULT_GUI_FONT);
+    })) << "the help was asked for another topic than Display Options'";
     EXPECT_FALSE(x->has_window("Display Options")) << "the menu's command ran";
+    if (HasFailure())
+        kvt::testing::capture(*x, {0, 0, 1024, 768})
+            .save_ppm(std::string(RSH_TEST_OUTPUT_DIR) + "/remote_shell_menu_help.ppm");
 }
 
 // Two copies at once: while the first copy's command runs (it waits for the second's mark),
 // the second copy's Execute to the same host connects too, from the next reserved port down,
 // and both commands run.
 TEST_P(RemoteShellUserPath, TwoCopiesRunTheirCommandsAtOnce) {
-    ASSERT_NO_FATAL_FAILURE(execute(
-        false, "for i in $(seq 300); do [ -e two-marker ] && break; sleep 0.1; done; "
-               "echo one > one-marker"));
+    ASSERT_NO_FATAL_FAILURE(
+        execute(false, "for i in $(seq 300); do [ -e two-marker ] && break; sleep 0.1; done; "
+                       "echo one > one-marker"));
     const unsigned long first = x->wait_for_window("Remote Shell", 1s);
     ASSERT_TRUE(kvt::testing::eventually([&] {
         return kvt::testing::capture(*x, list).pixels != empty_list;
@@ -301,11 +331,14 @@ TEST_P(RemoteShellUserPath, TwoCopiesRunTheirCommandsAtOnce) {
     second_ = start_copy(false);
     ASSERT_GT(second_, 0);
     unsigned long second = 0;
-    ASSERT_TRUE(kvt::testing::eventually([&] {
-        for (unsigned long w : netutil_test::shown_windows(*x, "Remote Shell"))
-            if (w != first) second = w;
-        return second != 0;
-    }, 20s)) << "the second copy did not open";
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            for (unsigned long w : netutil_test::shown_windows(*x, "Remote Shell"))
+                if (w != first) second = w;
+            return second != 0;
+        },
+        20s))
+        << "the second copy did not open";
     if (with_window_manager()) {
         ASSERT_TRUE(kvt::testing::eventually([&] { return x->area(second).width == 545; }, 10s));
     }
