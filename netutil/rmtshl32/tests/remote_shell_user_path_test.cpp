@@ -150,10 +150,19 @@ void RemoteShellUserPath::type_and_execute(unsigned long window, const std::stri
     // click-to-focus grab) lets keys sent at once overtake it.
     auto type_into = [&](int field_x, int field_y, const std::string& text) {
         const ScreenRect field{area.x + field_left, area.y + field_y - 8, field_width, 16};
-        const auto before = kvt::testing::capture(*x, field).pixels;
+        // A window just opened may still be painting the field: its look is taken once settled.
+        auto before = kvt::testing::capture(*x, field).pixels;
+        kvt::testing::eventually(
+            [&] {
+                auto now = kvt::testing::capture(*x, field).pixels;
+                const bool settled = now == before;
+                before = std::move(now);
+                return settled;
+            },
+            10s);
         x->click(area.x + field_x, area.y + field_y);
         kvt::testing::eventually([&] { return kvt::testing::capture(*x, field).pixels != before; },
-                                 3s);
+                                 10s);
         x->type(text, &field);
     };
     type_into(host_x, host_y, "127.0.0.1");
