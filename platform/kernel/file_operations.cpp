@@ -273,13 +273,12 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
         std::string parent = target->substr(0, target->rfind('/'));
         std::string renamed = (parent.empty() ? "" : parent) + "/" + target_dos->components.back();
         if (renamed != source->linux_path) {
-            DirectoryChange from(source->linux_path), to(renamed);
+            RenameChange change(source->linux_path, renamed);
             if (::rename(source->linux_path.c_str(), renamed.c_str()) != 0) {
                 set_last_error_from_errno();
                 return FALSE;
             }
-            from.removed();
-            to.added();
+            change.done();
         }
         return TRUE;
     }
@@ -293,7 +292,7 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
     if ((flags & MOVEFILE_WRITE_THROUGH) && S_ISREG(source->st.st_mode) &&
         !flush_file(source->linux_path))
         return FALSE;
-    DirectoryChange from(source->linux_path), to(*target);
+    RenameChange change(source->linux_path, *target);
     int result = target_exists ? ::rename(source->linux_path.c_str(), target->c_str())
                                : ::renameat2(AT_FDCWD, source->linux_path.c_str(), AT_FDCWD,
                                              target->c_str(), RENAME_NOREPLACE);
@@ -302,8 +301,7 @@ KVT_API BOOL WINAPI MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD fla
         result = ::rename(source->linux_path.c_str(), target->c_str());
     }
     if (result == 0) {
-        from.removed();
-        to.added();
+        change.done();
         if (flags & MOVEFILE_WRITE_THROUGH) flush_directory_of(*target);
         return TRUE;
     }

@@ -117,16 +117,21 @@ DirectoryChange::DirectoryChange(std::string_view linux_path, const struct stat*
 }
 
 void DirectoryChange::added() {
-    finish(true);
+    finish(nullptr, &name_);
 }
 
 void DirectoryChange::removed() {
-    finish(false);
+    finish(&name_, nullptr);
+}
+
+void DirectoryChange::renamed(std::string_view new_name) {
+    const std::string added(new_name);
+    finish(&name_, &added);
 }
 
 // The directory's names stay known only when they were current just before the change; the
 // change itself is then the only one between the two statuses.
-void DirectoryChange::finish(bool added) {
+void DirectoryChange::finish(const std::string* removed, const std::string* added) {
     if (directory_.empty()) return;
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
@@ -135,12 +140,34 @@ void DirectoryChange::finish(bool added) {
     struct stat after;
     bool current =
         known_ && unchanged(it->second.seen, before_) && ::stat(directory_.c_str(), &after) == 0;
-    if (current) current = added ? (it->second.add(name_), true) : it->second.remove(name_);
+    if (current && removed) current = it->second.remove(*removed);
+    if (current && added) it->second.add(*added);
     if (!current) {
         c.directories.erase(it);
         return;
     }
     it->second.seen = after;
+}
+
+RenameChange::RenameChange(std::string_view from_path, std::string_view to_path)
+    : from_(from_path) {
+    const size_t slash = to_path.rfind('/');
+    const bool one_directory =
+        slash != std::string_view::npos && !from_.directory().empty() &&
+        (slash == 0 ? std::string_view("/") : to_path.substr(0, slash)) == from_.directory();
+    if (one_directory)
+        new_name_ = std::string(to_path.substr(slash + 1));
+    else
+        to_.emplace(to_path);
+}
+
+void RenameChange::done() {
+    if (to_) {
+        from_.removed();
+        to_->added();
+    } else {
+        from_.renamed(new_name_);
+    }
 }
 
 } // namespace kvt

@@ -38,14 +38,37 @@ class DirectoryChange {
 
     void added();
     void removed();
+    // The entry was renamed to `new_name` in the same directory.
+    void renamed(std::string_view new_name);
+
+    const std::string& directory() const { return directory_; }
 
   private:
-    void finish(bool added);
+    void finish(const std::string* removed, const std::string* added);
 
     std::string directory_;
     std::string name_;
     struct stat before_ {};
     bool known_ = false; // the directory could be examined before the change
+};
+
+// One of the layer's own renames, from one Linux path to another: made before the rename, told
+// after it that it was done. Within one directory it is one change of it (a file written beside
+// its name and then put in its place, say), after which the directory's names stay known; told
+// as a removal and an addition, each would find the other's change of the directory's status
+// in the way. Between two directories it is a removal from one and an addition to the other.
+class RenameChange {
+  public:
+    RenameChange(std::string_view from_path, std::string_view to_path);
+    RenameChange(const RenameChange&) = delete;
+    RenameChange& operator=(const RenameChange&) = delete;
+
+    void done();
+
+  private:
+    DirectoryChange from_;
+    std::optional<DirectoryChange> to_; // only when the new name is in another directory
+    std::string new_name_;
 };
 
 } // namespace kvt

@@ -91,6 +91,11 @@ extern "C" {
 #define FS_OPEN_CREATE_NEW 0x080
 #define FS_OPEN_REPLACE 0x100
 #define FS_OPEN_TEXT 0x200
+// With FS_OPEN_WRITE, on a local drive: a name not yet taken is written beside and taken only at
+// a close after a complete write, as a replaced file always is (the copy engine asks it for a
+// file from a server, which a killed program would otherwise leave half written under its
+// name). Other drivers ignore it.
+#define FS_OPEN_BESIDE 0x400
 
 // Listing filter (WIOCtl code FS_IOCTL_FILTER); a new listing starts with 3.
 #define FS_IOCTL_FILTER 1

@@ -77,15 +77,16 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         disposition = CREATE_NEW;
     else if (write && (nMode & FS_OPEN_REPLACE))
         disposition = CREATE_ALWAYS;
-    // A new file, and one that replaces an existing file, is written beside its name and takes
-    // it at the close (a symbolic link is replaced as a link: what it leads to is never
-    // written).
+    // A file that replaces an existing file, and a new one asked for so, is written beside its
+    // name and takes it at the close (a symbolic link is replaced as a link: what it leads to
+    // is never written).
     std::string temporary, replaced;
     bool replaces_old = false;
+    const bool new_beside = nMode & FS_OPEN_BESIDE;
     auto open_as = [&](const std::string& name) {
         replaced = name;
         if (disposition != OPEN_EXISTING)
-            return create_beside(name, access, disposition == CREATE_ALWAYS, temporary,
+            return create_beside(name, access, disposition == CREATE_ALWAYS, new_beside, temporary,
                                  replaces_old);
         return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -117,7 +118,8 @@ int WINAPI Dos_File_Open(OD* od, LPCSTR lpName, FS_RECORD* fs, int nMode, LPVOID
         if (!temporary.empty()) DeleteFileA(temporary.c_str());
         return FSERR_NOMEM;
     }
-    if (!temporary.empty()) remember_replacement(file, replaced, std::move(temporary), replaces_old);
+    if (!temporary.empty())
+        remember_replacement(file, replaced, std::move(temporary), replaces_old);
     char* copy = reinterpret_cast<char*>(file + 1);
     std::memcpy(copy, lpName, name_size);
     file->hFile = handle;

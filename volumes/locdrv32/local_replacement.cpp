@@ -9,8 +9,8 @@ namespace locdrv32 {
 namespace {
 
 struct Replacement {
-    std::string target;    // absolute DOS path of the file being replaced
-    std::string temporary; // absolute DOS path of the file being written
+    std::string target;       // absolute DOS path of the file being replaced
+    std::string temporary;    // absolute DOS path of the file being written
     bool replaces_old = true; // false: a new file, which takes a free name only
     bool complete = true;
 };
@@ -46,8 +46,8 @@ HANDLE create_temporary_beside(const std::string& name, DWORD access, std::strin
     DWORD error = ERROR_FILE_EXISTS;
     for (int tries = 0; tries < 100; ++tries) {
         std::string candidate = temporary_name(name, next_attempt++);
-        HANDLE handle = CreateFileA(candidate.c_str(), access, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileA(candidate.c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             temporary = absolute(candidate);
             return handle;
@@ -61,18 +61,29 @@ HANDLE create_temporary_beside(const std::string& name, DWORD access, std::strin
 
 } // namespace
 
-HANDLE create_beside(const std::string& name, DWORD access, bool replace,
+HANDLE create_beside(const std::string& name, DWORD access, bool replace, bool new_beside,
                      std::string& temporary, bool& replaces_old) {
     temporary.clear();
     replaces_old = false;
-    // A free name the system takes is written beside; what else is not there is opened as it
-    // is, so that it fails as it always has.
-    const bool exists = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool free = !exists && GetLastError() == ERROR_FILE_NOT_FOUND && !names_link(name);
-    if (free) return create_temporary_beside(name, access, temporary);
-    if (!replace || !(exists || names_link(name)))
+    auto create_directly = [&] {
         return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    if (!new_beside) {
+        // A new name is created directly, in one step; only an existing file is looked at.
+        HANDLE handle = create_directly();
+        const DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE || !replace ||
+            (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
+            return handle;
+    } else {
+        // A free name the system takes is written beside; what else is not there is opened as
+        // it is, so that it fails as it always has.
+        const bool exists = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool free = !exists && GetLastError() == ERROR_FILE_NOT_FOUND && !names_link(name);
+        if (free) return create_temporary_beside(name, access, temporary);
+        if (!replace || !(exists || names_link(name))) return create_directly();
+    }
     // The old file refuses what rewriting it in place would have refused (read-only, shared
     // without writing, a directory): the same refusal, before anything is written.
     if (!names_link(name)) {

@@ -11,12 +11,12 @@
 
 namespace locdrv32 {
 
-// Creates a file for writing: a free name gets a temporary file beside it; with `replace` an
-// existing file (one that this open may rewrite, or a link, which is replaced as a link) gets
-// one too, and `replaces_old` says so; any other name is created directly, and so fails as a
-// direct create does. The temporary's name is in `temporary` (empty when there is none);
-// INVALID_HANDLE_VALUE with the last error set when nothing can be made.
-HANDLE create_beside(const std::string& name, DWORD access, bool replace,
+// Creates a file for writing: with `replace` an existing file (one that this open may rewrite,
+// or a link, which is replaced as a link) gets a temporary file beside it, and `replaces_old`
+// says so; with `new_beside` a free name gets one too; any other name is created directly, and
+// so fails as a direct create does. The temporary's name is in `temporary` (empty when there is
+// none); INVALID_HANDLE_VALUE with the last error set when nothing can be made.
+HANDLE create_beside(const std::string& name, DWORD access, bool replace, bool new_beside,
                      std::string& temporary, bool& replaces_old);
 
 // Keeps an open file's replacement until its close; `name` as it was opened (made absolute

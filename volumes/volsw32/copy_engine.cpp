@@ -234,8 +234,14 @@ class CopyEngine final : public WalkHandler {
     // Opens the destination, asking the caller about every name that needs a decision; the
     // result is 0 with the file open, FSCB_SKIP, or a negative code.
     int open_destination(OD& destination, std::string& name, int flags, bool& open) {
-        int mode =
-            FS_OPEN_WRITE | ((flags & RCOPY_OVERWRITE) ? FS_OPEN_REPLACE : FS_OPEN_CREATE_NEW);
+        // A file from a server arrives as slowly as the network brings it: on a local drive it
+        // is written beside its name until it is whole. Between local drives a new file is
+        // written under its name, as cp writes it: a rename more for each of a tree of small
+        // files would halve the rate at which the disk takes them.
+        const int beside =
+            src_.bKind != FS_KIND_LOCAL && dst_.bKind == FS_KIND_LOCAL ? FS_OPEN_BESIDE : 0;
+        int mode = FS_OPEN_WRITE | beside |
+                   ((flags & RCOPY_OVERWRITE) ? FS_OPEN_REPLACE : FS_OPEN_CREATE_NEW);
         char scratch[16] = {};
         for (;;) {
             int outcome = acceptable(name)
@@ -248,7 +254,7 @@ class CopyEngine final : public WalkHandler {
                 break;
             case FSERR_EXIST:
                 reply = ask_name(name, FSERR_EXIST);
-                if (reply == FSCB_OVERWRITE) mode = FS_OPEN_WRITE | FS_OPEN_REPLACE;
+                if (reply == FSCB_OVERWRITE) mode = FS_OPEN_WRITE | beside | FS_OPEN_REPLACE;
                 break;
             case FSERR_ACCES: {
                 std::string kept = name;

@@ -1,6 +1,7 @@
 // DOS paths: the drive table, case-insensitive resolution, current directories, refusal
 // of paths that leave every drive, and the path queries built on them.
 #include "files_fixture.h"
+#include "folded_names.h"
 #include "win/kernel/linux_paths.h"
 
 #include <cstring>
@@ -127,6 +128,56 @@ TEST_F(FilesTest, NamesOfAnyCaseFollowEveryChangeOfTheDirectory) {
     EXPECT_EQ(contents("C:\\fold\\X.TXT"), "upper");
     EXPECT_TRUE(DeleteFileA("C:\\fold\\X.txt"));
     EXPECT_EQ(contents("C:\\fold\\X.TXT"), "lower");
+}
+
+// The layer's own renames within one directory keep its names known, so that a file written
+// beside its name and then put in its place costs no reading of the whole directory again: each
+// rename leaves the directory's kept names current (a name never made is known absent without a
+// look at the disk) and right (the old name gone, the new one found in any case).
+TEST_F(FilesTest, RenamesWithinADirectoryKeepItsNamesKnown) {
+    make_file("keep/Old.txt", "old");
+    make_file("keep/.~Put.txt.0", "put");
+    make_file("keep/Put.txt", "replaced");
+    make_file("keep/case.txt", "case");
+    const std::string keep = on_c("keep");
+    auto contents = [](const char* dos) {
+        HANDLE file =
+            CreateFileA(dos, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return std::string("(none)");
+        char buffer[64] = {};
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
+        CloseHandle(file);
+        return std::string(buffer, read);
+    };
+    ASSERT_EQ(contents("C:\\KEEP\\OLD.TXT"), "old"); // the directory's names are read here
+    const struct {
+        const char* from;
+        const char* to;
+        DWORD flags;
+        const char* gone;  // a spelling of the old name, or nullptr when it stays
+        const char* found; // a spelling of the new name
+        const char* contents;
+    } renames[] = {
+        {"C:\\keep\\old.txt", "C:\\keep\\New.txt", 0, "C:\\KEEP\\OLD.TXT", "C:\\keep\\NEW.TXT",
+         "old"},
+        {"C:\\keep\\.~put.txt.0", "C:\\keep\\Put.txt", MOVEFILE_REPLACE_EXISTING,
+         "C:\\keep\\.~PUT.TXT.0", "C:\\keep\\put.TXT", "put"},
+        {"C:\\keep\\case.txt", "C:\\keep\\CASE.TXT", 0, nullptr, "C:\\keep\\Case.Txt", "case"},
+    };
+    for (const auto& r : renames) {
+        SCOPED_TRACE(r.to);
+        ASSERT_TRUE(MoveFileExA(r.from, r.to, r.flags));
+        struct stat now;
+        ASSERT_EQ(::stat(keep.c_str(), &now), 0);
+        EXPECT_TRUE(kvt::known_absent(keep, "never-made.txt", now));
+        if (r.gone) {
+            EXPECT_TRUE(kvt::known_absent(keep, std::strrchr(r.gone, '\\') + 1, now));
+            EXPECT_EQ(contents(r.gone), "(none)");
+        }
+        EXPECT_EQ(contents(r.found), r.contents);
+    }
+    EXPECT_EQ(*kvt::linux_path_from_dos("C:\\keep\\case.txt"), on_c("keep/CASE.TXT"));
 }
 
 // A directory found without regard to case gives way to one named exactly as written once

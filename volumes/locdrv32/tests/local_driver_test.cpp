@@ -241,6 +241,48 @@ TEST_F(LocalDriver, OpenModes) {
     EXPECT_STREQ(text, "hello");
 }
 
+// A new file asked to be written beside its name (a download's) has no name until its close,
+// and does not take one that another took meanwhile; one not asked so is made under its name,
+// in one step.
+TEST_F(LocalDriver, ANewFileWrittenBesideTakesItsNameAtItsClose) {
+    fs::create_directories(on_c("b"));
+    HGLOBAL volume = open_local("\\b");
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(on_c("b")))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const int mode : {FS_OPEN_CREATE_NEW, FS_OPEN_REPLACE}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(on_c("b"));
+        fs::create_directories(on_c("b"));
+        HGLOBAL od = nullptr;
+        ASSERT_EQ(open_file(volume, "whole.bin", FS_OPEN_WRITE | FS_OPEN_BESIDE | mode, &od), 0);
+        EXPECT_EQ(WWrite(od, "whole", 5), 5);
+        const std::set<std::string> while_open = entries();
+        EXPECT_FALSE(while_open.contains("whole.bin"));
+        ASSERT_EQ(while_open.size(), 1u);
+        EXPECT_TRUE(while_open.begin()->starts_with(".~whole.bin."));
+        EXPECT_EQ(WClose(od), 0);
+        EXPECT_EQ(entries(), std::set<std::string>{"whole.bin"});
+        EXPECT_EQ(kvt::testing::read_file(on_c("b/whole.bin")), "whole");
+
+        ASSERT_EQ(open_file(volume, "direct.bin", FS_OPEN_WRITE | mode, &od), 0);
+        EXPECT_TRUE(entries().contains("direct.bin"));
+        EXPECT_EQ(WClose(od), 0);
+    }
+    HGLOBAL od = nullptr;
+    ASSERT_EQ(
+        open_file(volume, "taken.bin", FS_OPEN_WRITE | FS_OPEN_BESIDE | FS_OPEN_CREATE_NEW, &od),
+        0);
+    EXPECT_EQ(WWrite(od, "late", 4), 4);
+    write_file("b/taken.bin", "first");
+    EXPECT_EQ(WClose(od), FSERR_EXIST);
+    EXPECT_EQ(entries(), (std::set<std::string>{"direct.bin", "taken.bin", "whole.bin"}));
+    EXPECT_EQ(kvt::testing::read_file(on_c("b/taken.bin")), "first");
+}
+
 TEST_F(LocalDriver, AttributesSniffTextBinaryAndTag) {
     std::string tagged = std::string("\x78\x56\x34\x12\x21\x43\x65\x87", 8) + "payload";
     write_file("s/empty", "");
