@@ -73,6 +73,10 @@ class XInput {
     // key, then the same wait for its effect on the watched area.
     void key_seen(const std::string& keysym, const ScreenRect& watch, bool alt = false);
 
+    // Destroys a window of another client, as a crashing window manager or a user's tool can:
+    // over once the server has done it.
+    void destroy_window(unsigned long window);
+
     // The display connection (an X Display*), for the screenshot helpers.
     void* display() const { return display_; }
 
