@@ -315,6 +315,24 @@ TEST_P(TerminalUserPath, RunScriptReachesTheHostAndTheScriptEndsWhenTheTerminalD
         << "the script processor hangs on";
 }
 
+// Each first start on a fresh root of its own (a few, one after the other) offers the Open
+// Session dialog with the command line's host, and its Enter reaches the host: none goes
+// straight to connecting, and none fails without trying.
+TEST_P(TerminalUserPath, EveryFirstStartOnAFreshRootOffersTheDialogAndConnects) {
+    constexpr int first_starts = 3;
+    for (int start = 1; start <= first_starts; ++start) {
+        SCOPED_TRACE("first start " + std::to_string(start));
+        trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+        kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+        EXPECT_TRUE(open_session(host, root, desktop)) << "the session did not open";
+        EXPECT_FALSE(x->has_window("Error")) << "a first start reported an error";
+        EXPECT_FALSE(host.recorded().empty()) << "the host never heard from the terminal";
+        kvt::testing::stop_process(terminal);
+        terminal = -1;
+        EXPECT_TRUE(x->wait_gone("127.0.0.1", 10s, TitleMatch::contains));
+    }
+}
+
 // Another client destroys the terminal's windows behind its back, as a window manager that
 // crashes or a user's tool can: the main window and then the Close Session box of File > Exit
 // come back, and the answer in the box that came back ends the program.
