@@ -181,6 +181,11 @@ void XInput::sync() {
     XSync(dpy(display_), False);
 }
 
+void XInput::destroy_window(unsigned long window) {
+    XDestroyWindow(dpy(display_), ::Window(window));
+    sync();
+}
+
 void XInput::move_pointer(int x, int y) {
     XTestFakeMotionEvent(dpy(display_), -1, x, y, CurrentTime);
     sync();

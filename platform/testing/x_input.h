@@ -82,6 +82,10 @@ class XInput {
     bool wait_for_repeats(const std::vector<unsigned long>& windows, int count,
                           std::chrono::milliseconds bound);
 
+    // Destroys a window of another client, as a crashing window manager or a user's tool can:
+    // over once the server has done it.
+    void destroy_window(unsigned long window);
+
     // The display connection (an X Display*), for the screenshot helpers.
     void* display() const { return display_; }
 

@@ -69,6 +69,7 @@ bool KeyboardFocus::stale(bool focus_in, XWindowId w, unsigned long serial) {
 void KeyboardFocus::focus_in(XWindowId w, unsigned long serial, int mode, int detail) {
     if (ignored_focus_change(mode, detail) || stale(true, w, serial)) return;
     left_ = 0;
+    lost_ = 0;
     hidden_holding_ = 0;
     focused_ = w;
     if (!site_.on_window_thread(w)) return;
@@ -94,6 +95,7 @@ void KeyboardFocus::focus_out(XWindowId w, unsigned long serial, int mode, int d
 void KeyboardFocus::end_of_batch() {
     XWindowId left = left_;
     left_ = 0;
+    if (left) lost_ = left;
     if (!left || !site_.on_window_thread(left)) return;
     // The keyboard went to another program: this one is no longer active.
     if (site_.active_of_thread(left) == left) site_.deactivate();
@@ -110,6 +112,7 @@ void KeyboardFocus::window_hiding(XWindowId w) {
 void KeyboardFocus::window_gone(XWindowId w) {
     if (wanted_ == w) wanted_ = 0;
     if (left_ == w) left_ = 0;
+    if (lost_ == w) lost_ = 0;
     const bool hidden_holding = hidden_holding_ == w;
     if (hidden_holding) hidden_holding_ = 0;
     if (focused_ != w && !hidden_holding) return; // the core gave the keyboard on already
@@ -123,6 +126,20 @@ void KeyboardFocus::window_gone(XWindowId w) {
         request_serial_ = site_.set_focus(next, last_input_, false, 0);
         focused_ = next;
     }
+}
+
+// The server took the keyboard from the destroyed window before the destruction was read (its
+// focus-out in this batch or an earlier one, to no window since): that counts as held.
+void KeyboardFocus::window_replaced(XWindowId gone, XWindowId replacement) {
+    const bool lost_here =
+        (left_ == gone || lost_ == gone || hidden_holding_ == gone) && site_.server_focus() == 0;
+    const bool held = focused_ == gone || wanted_ == gone || lost_here;
+    if (focused_ == gone) focused_ = 0;
+    if (left_ == gone) left_ = 0;
+    if (lost_ == gone) lost_ = 0;
+    if (hidden_holding_ == gone) hidden_holding_ = 0;
+    if (wanted_ == gone) wanted_ = 0;
+    if (held) wanted_ = replacement;
 }
 
 } // namespace kvt::display::x11

@@ -73,6 +73,9 @@ class KeyboardFocus {
     void window_hiding(XWindowId w);
     // The window is destroyed.
     void window_gone(XWindowId w);
+    // Another client destroyed the window and `replacement` now shows what it showed: the
+    // keyboard it held (or was to get) goes to the replacement once that can take it.
+    void window_replaced(XWindowId gone, XWindowId replacement);
 
     XWindowId focused() const { return focused_; }
 
@@ -85,6 +88,7 @@ class KeyboardFocus {
     unsigned long request_serial_ = 0;
     bool following_server_ = false; // the core follows a focus the server reported
     XWindowId left_ = 0;            // the focus left it in this batch and has not come back
+    XWindowId lost_ = 0;            // the focus left it in an earlier batch, for no window of ours
     XWindowId hidden_holding_ = 0;  // unmapped while it held the keyboard, which went nowhere
     XServerTime last_input_ = current_time;
 };

@@ -229,9 +229,15 @@ Connection::Connection(Display* display) : display_(display) {
 }
 
 int Connection::on_error(Display* display, XErrorEvent* error) {
-    if (Connection* self = opened();
-        self && self->quiet_serial_ != 0 && error->serial == self->quiet_serial_)
-        return 0;
+    Connection* self = opened();
+    if (self && self->quiet_serial_ != 0 && error->serial == self->quiet_serial_) return 0;
+    // One of the process's windows that the server no longer has was destroyed by another
+    // client: what was asked of it before the news arrived is moot.
+    if (self && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        const ::Window named = ::Window(error->resourceid);
+        std::lock_guard lock(self->windows_mutex_);
+        if (self->destroyed_elsewhere_.count(named) || self->windows_.count(named)) return 0;
+    }
     // A request on a window the server already destroyed (or the like) is no reason to end
     // the program; it is reported and the request forgotten.
     char text[128] = {};
@@ -271,6 +277,23 @@ HWND Connection::hwnd_of(::Window xid) const {
     for (const auto& [xid, shown] : windows_)
         if (shown.hwnd == hwnd) return xid;
     return 0;
+}
+
+bool Connection::window_exists(::Window xid) {
+    if (broken_) return false;
+    XLockDisplay(display_);
+    XWindowAttributes attributes{};
+    quiet_serial_ = NextRequest(display_);
+    const bool exists = XGetWindowAttributes(display_, xid, &attributes) != 0;
+    quiet_serial_ = 0;
+    XUnlockDisplay(display_);
+    requests_done();
+    return exists;
+}
+
+void Connection::note_destroyed_elsewhere(::Window xid) {
+    std::lock_guard lock(windows_mutex_);
+    destroyed_elsewhere_.insert(xid);
 }
 
 std::shared_ptr<X11Presenter> Connection::presenter_of(::Window xid) const {

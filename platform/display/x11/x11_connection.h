@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kvt::display::x11 {
@@ -80,6 +81,11 @@ class Connection {
     HWND hwnd_of(::Window xid) const;
     ::Window xid_of(HWND hwnd) const;
     std::shared_ptr<X11Presenter> presenter_of(::Window xid) const;
+    // Whether the server still has the window (a round trip; no error is reported).
+    bool window_exists(::Window xid);
+    // The window was destroyed by another client: errors about it that requests still on
+    // their way bring are expected, and not reported.
+    void note_destroyed_elsewhere(::Window xid);
 
     // The server's own cursor of the shape (made once, kept); the arrow for an application's
     // cursor, which has an image of its own.
@@ -130,6 +136,7 @@ class Connection {
         std::shared_ptr<X11Presenter> presenter;
     };
     std::map<::Window, Shown> windows_;
+    std::set<::Window> destroyed_elsewhere_;
     std::mutex cursors_mutex_;
     std::map<kvt::user::PointerShape, Cursor> cursors_;
     std::map<HCURSOR, Cursor> image_cursors_;

@@ -129,10 +129,19 @@ bool iconified(Connection& connection, ::Window xid) {
 }
 
 void map_change(Connection& connection, const Target& t, bool mapped) {
+    // A window another client destroyed is taken down first: it was not minimized, and its
+    // destruction (next) puts a new window in its place.
+    if (!mapped && !connection.window_exists(t.presenter->xid())) return;
     const bool hidden_as_icon = !mapped && iconified(connection, t.presenter->xid());
     auto change = t.presenter->note_mapped(mapped, hidden_as_icon);
     if (change == X11Presenter::StateChange::none) return;
     kvt::user::window_iconified_by_display(t.hwnd, change == X11Presenter::StateChange::minimized);
+}
+
+void replace_destroyed(Connection& connection, const Target& t) {
+    connection.remove_window(t.presenter->xid());
+    if (const ::Window replacement = t.presenter->replace_destroyed_window())
+        connection.add_window(replacement, t.hwnd, t.presenter);
 }
 
 } // namespace
@@ -179,6 +188,11 @@ void handle_event(Connection& connection, XEvent& event) {
         break;
     case UnmapNotify:
         map_change(connection, t, false);
+        break;
+    case DestroyNotify:
+        // The layer takes its own windows out of the table before destroying them: this one
+        // went behind the core's back.
+        if (event.xdestroywindow.window == t.presenter->xid()) replace_destroyed(connection, t);
         break;
     case PropertyNotify:
         // A manager that notes the iconic state only after it took the window down: the

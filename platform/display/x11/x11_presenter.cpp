@@ -32,16 +32,31 @@ unsigned extent(LONG from, LONG to) {
 
 } // namespace
 
+::Window create_x_window(Connection& connection, WindowRole role) {
+    Display* d = connection.display();
+    int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
+    attributes.event_mask = event_mask;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.override_redirect = placed_by_layer(role) ? True : False;
+    ::Window xid =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen), InputOutput,
+                      DefaultVisual(d, screen),
+                      CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
+    if (!xid) return 0;
+    describe_window(connection, xid, role);
+    long version = xdnd_version;
+    XChangeProperty(d, xid, connection.atoms().xdnd_aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
+    return xid;
+}
+
 X11Presenter::X11Presenter(Connection& connection, HWND hwnd, ::Window xid, WindowRole role)
     : connection_(connection), hwnd_(hwnd), xid_(xid), role_(role) {
     Display* d = connection_.display();
     gc_ = XCreateGC(d, xid_, 0, nullptr);
     use_shared_image_ = SharedImage::offered(d);
-    const Atoms& atoms = connection_.atoms();
-    describe_window(connection_, xid_, role_);
-    long version = xdnd_version;
-    XChangeProperty(d, xid_, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&version), 1);
     connection_.flush();
 }
 
@@ -60,6 +75,38 @@ void X11Presenter::close() {
     XFreeGC(d, gc_);
     XDestroyWindow(d, xid_);
     connection_.flush();
+}
+
+::Window X11Presenter::replace_destroyed_window() {
+    if (!usable()) return 0;
+    const ::Window gone = xid_;
+    // Requests the core made before it learnt are answered with errors about the old id.
+    connection_.note_destroyed_elsewhere(gone);
+    const ::Window replacement = create_x_window(connection_, role_);
+    if (!replacement) {
+        connection_.keyboard().window_gone(gone);
+        return 0;
+    }
+    connection_.keyboard().window_replaced(gone, replacement);
+    xid_ = replacement;
+    Display* d = connection_.display();
+    if (!title_.empty()) set_title(std::string(title_));
+    if (cursor_) XDefineCursor(d, xid_, cursor_);
+    configure_serial_ = NextRequest(d);
+    manager_request_.reset();
+    XMoveResizeWindow(d, xid_, geometry_.left, geometry_.top,
+                      extent(geometry_.left, geometry_.right),
+                      extent(geometry_.top, geometry_.bottom));
+    // Shown again as it was; its first exposure has it painted from the surface.
+    unmapped_ = false;
+    minimize_asked_ = false;
+    if (shown_) {
+        shown_ = false;
+        const kvt::user::PresentedWindow as_shown = presented_;
+        show(as_shown);
+    }
+    connection_.flush();
+    return xid_;
 }
 
 void X11Presenter::set_size_hints(const kvt::user::PresentedWindow& window) {
@@ -97,6 +144,7 @@ void X11Presenter::set_icon_hint(const kvt::user::IconPtr& icon) {
 }
 
 void X11Presenter::show(const kvt::user::PresentedWindow& window) {
+    presented_ = window;
     if (shown_ || !usable()) return;
     shown_ = true;
     Display* d = connection_.display();
@@ -133,6 +181,7 @@ bool X11Presenter::wants_track_sizes(const RECT& window_rect, bool showing, bool
 }
 
 void X11Presenter::move(const RECT& window_rect, const kvt::user::PresentedWindow& window) {
+    presented_ = window;
     if (!usable()) return;
     Display* d = connection_.display();
     bool minimized = window.style & WS_MINIMIZE;
@@ -242,6 +291,7 @@ void X11Presenter::scroll(cairo_surface_t* surface, std::span<const RECT> moved,
 }
 
 void X11Presenter::set_title(std::string_view title) {
+    title_ = title;
     if (!usable()) return;
     Display* d = connection_.display();
     std::string text(title);
@@ -357,19 +407,9 @@ std::unique_ptr<kvt::user::Presenter> make_x11_presenter(HWND hwnd,
                                                          const kvt::user::PresentedWindow& window) {
     x11::Connection* connection = x11::Connection::get();
     if (!connection || connection->broken()) return nullptr;
-    Display* d = connection->display();
-    int screen = DefaultScreen(d);
     const x11::WindowRole role =
         x11::role_of(window.class_name, window.style, window.ex_style, window.owner != nullptr);
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None; // the surface paints every pixel: no flash of grey
-    attributes.event_mask = x11::event_mask;
-    attributes.bit_gravity = NorthWestGravity;
-    attributes.override_redirect = x11::placed_by_layer(role) ? True : False;
-    ::Window xid =
-        XCreateWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, DefaultDepth(d, screen), InputOutput,
-                      DefaultVisual(d, screen),
-                      CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
+    ::Window xid = x11::create_x_window(*connection, role);
     if (!xid) return nullptr;
     auto presenter = std::make_shared<x11::X11Presenter>(*connection, hwnd, xid, role);
     connection->add_window(xid, hwnd, presenter);

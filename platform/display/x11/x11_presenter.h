@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <string>
 
 namespace kvt::display::x11 {
 
@@ -39,6 +40,10 @@ class X11Presenter {
                      const kvt::user::IconPtr& image);
     // The window is gone from the core: the X window is destroyed and nothing more is asked.
     void close();
+    // Another client destroyed the X window while the core still shows the window (a modal
+    // box among them, which would wait for an answer no one could give): a new X window takes
+    // its place, placed, titled and shown as the old one was. The new window's id.
+    ::Window replace_destroyed_window();
 
     // Shown and not iconified: the server would give it the keyboard once viewable.
     bool shows_content() const { return shown_ && !iconic_ && !closed_; }
@@ -101,6 +106,13 @@ class X11Presenter {
     bool closed_ = false;
     WindowRole role_;
     Cursor cursor_ = 0; // as defined on the window: 0 for the parent's
+    // What the core last said of the window and its title, to show a replacement the same way.
+    kvt::user::PresentedWindow presented_;
+    std::string title_;
 };
+
+// A new X window of the backend's kind for a window of the role, unmapped at 0,0; 0 when the
+// server refused.
+::Window create_x_window(Connection& connection, WindowRole role);
 
 } // namespace kvt::display::x11

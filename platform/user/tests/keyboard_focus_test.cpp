@@ -1,7 +1,8 @@
 // Which window holds the keyboard, from sequences of the server's focus events and the core's
 // activations played against a made-up server and core: the active window and the server's
 // focus each sequence must end with, with a manager or none, stale events, requests the
-// server ignores (by its own word or for their time) and windows that go.
+// server ignores (by its own word or for their time), windows that go and windows another
+// client destroyed, shown again by a replacement.
 #include "display/x11/keyboard_focus.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,13 @@ enum class Op {
     gone,     // the window is destroyed
     input,    // the program sees a key of the user's, stamped with the server's time
     unmapped, // the window is hidden: the server takes a keyboard it held to no window
+    replaced, // another client destroyed it: replaced_by(window) shows it, not viewable yet
 };
+
+// The X window that takes the place of one another client destroyed.
+constexpr XWindowId replaced_by(XWindowId w) {
+    return w + 10;
+}
 
 struct Step {
     Op op;
@@ -148,6 +155,10 @@ void play(MadeUpDisplay& display, KeyboardFocus& focus, const Step& step) {
         std::erase(display.stacking, step.window);
         // A reverted focus leaves the server's last focus change time as it was.
         if (display.server == step.window) display.server = 0;
+        break;
+    case Op::replaced:
+        display.not_viewable.insert(replaced_by(step.window));
+        focus.window_replaced(step.window, replaced_by(step.window));
         break;
     case Op::gone:
         // The server took the window down: a keyboard it held goes nowhere.
@@ -298,6 +309,50 @@ const std::vector<Case> cases = {
      {{Op::hidden, second}, activates(second), {Op::gone, second}, {Op::mapped, second}},
      0,
      0},
+    // Destroyed by another client: the server took the keyboard to no window at once.
+    {"a replaced window's keyboard, lost a batch before, goes to the replacement once mapped",
+     false,
+     {activates(main_window),
+      {Op::server_moves, 0},
+      out(main_window),
+      batch_ends,
+      {Op::replaced, main_window},
+      {Op::mapped, replaced_by(main_window)},
+      in(replaced_by(main_window)),
+      batch_ends},
+     replaced_by(main_window),
+     replaced_by(main_window)},
+    {"a replaced window's keyboard, lost in the same batch, goes to the replacement",
+     false,
+     {activates(main_window),
+      {Op::server_moves, 0},
+      out(main_window),
+      {Op::replaced, main_window},
+      batch_ends,
+      {Op::mapped, replaced_by(main_window)},
+      in(replaced_by(main_window)),
+      batch_ends},
+     replaced_by(main_window),
+     replaced_by(main_window)},
+    {"a replaced window that did not hold the keyboard leaves it where it is",
+     false,
+     {activates(second),
+      activates(main_window),
+      {Op::replaced, second},
+      {Op::mapped, replaced_by(second)}},
+     main_window,
+     main_window},
+    {"a replaced window whose keyboard another program took since leaves it there",
+     false,
+     {activates(main_window),
+      {Op::server_moves, 0},
+      out(main_window),
+      batch_ends,
+      {Op::server_moves, foreign},
+      {Op::replaced, main_window},
+      {Op::mapped, replaced_by(main_window)}},
+     0,
+     foreign},
 };
 
 TEST(KeyboardFocus, EventSequencesEndWithTheActiveWindowAndTheServersFocus) {

@@ -362,6 +362,73 @@ TEST_P(TerminalUserPath, RunScriptInTheSecondTerminalDrivesOnlyItsOwnSession) {
     EXPECT_TRUE(x->wait_gone("Run Script", 10s));
 }
 
+// Each first start on a fresh root of its own (a few, one after the other) offers the Open
+// Session dialog with the command line's host, and its Enter reaches the host: none goes
+// straight to connecting, and none fails without trying.
+TEST_P(TerminalUserPath, EveryFirstStartOnAFreshRootOffersTheDialogAndConnects) {
+    constexpr int first_starts = 3;
+    for (int start = 1; start <= first_starts; ++start) {
+        SCOPED_TRACE("first start " + std::to_string(start));
+        trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+        kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+        EXPECT_TRUE(open_session(host, root, desktop)) << "the session did not open";
+        EXPECT_FALSE(x->has_window("Error")) << "a first start reported an error";
+        EXPECT_FALSE(host.recorded().empty()) << "the host never heard from the terminal";
+        kvt::testing::stop_process(terminal);
+        terminal = -1;
+        EXPECT_TRUE(x->wait_gone("127.0.0.1", 10s, TitleMatch::contains));
+    }
+}
+
+// Another client destroys the terminal's windows behind its back, as a window manager that
+// crashes or a user's tool can: the main window and then the Close Session box of File > Exit
+// come back, and the answer in the box that came back ends the program.
+TEST_P(TerminalUserPath, WindowsDestroyedBehindItsBackComeBackAndExitStillEndsTheProgram) {
+    trmvue32_test::TelnetHost host(SCRIPTED_LOGIN_PATH);
+    kvt::testing::FreshDirectory root("term-root"), desktop("term-desk");
+    ASSERT_TRUE(open_session(host, root, desktop)) << "the session did not open";
+    // A window of the title other than the one destroyed, once it shows.
+    auto replacement_of = [&](const std::string& title, unsigned long destroyed) {
+        unsigned long found = 0;
+        kvt::testing::eventually(
+            [&] {
+                found = x->wait_for_window(title, 1s, TitleMatch::contains);
+                return found != 0 && found != destroyed;
+            },
+            30s);
+        return found == destroyed ? 0 : found;
+    };
+
+    const unsigned long first_main =
+        x->wait_for_window("(01) - 127.0.0.1", 5s, TitleMatch::contains);
+    ASSERT_NE(first_main, 0u);
+    x->destroy_window(first_main);
+    const unsigned long main_window = replacement_of("(01) - 127.0.0.1", first_main);
+    ASSERT_NE(main_window, 0u) << "the main window did not come back";
+    const Offset middle = centre(x->area(main_window));
+    x->move_pointer(middle.x, middle.y);
+    ASSERT_TRUE(x->wait_for_focus(main_window, 10s)) << "the main window never took the keys";
+
+    x->key("f", true);
+    x->key("x");
+    const unsigned long first_box = x->wait_for_window("Close Session", 10s, TitleMatch::contains);
+    ASSERT_NE(first_box, 0u) << "File > Exit asked nothing";
+    x->destroy_window(first_box);
+    const unsigned long box = replacement_of("Close Session", first_box);
+    ASSERT_NE(box, 0u) << "the Close Session box did not come back";
+    ASSERT_TRUE(reach_dialog("Close Session"));
+
+    // Its OK ends the program (a key taken before the box is painted is pressed again).
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        if (x->has_window("Close Session", TitleMatch::contains)) x->key("Return");
+        ended = kvt::testing::eventually(
+            [&] { return ::waitpid(terminal, nullptr, WNOHANG) == terminal; }, 10s);
+    }
+    EXPECT_TRUE(ended) << "the terminal stays after its answered Exit";
+    if (ended) terminal = -1;
+}
+
 TEST_P(TerminalUserPath, ADraggedSelectionGoesThroughTheXClipboardAndShiftInsPastesIt) {
     // The host shows a line of its own on row 10.
     kvt::testing::FreshDirectory root("term-root"), desktop("term-desk"), shown("term-shown");
