@@ -163,6 +163,9 @@ TEST_F(TalkPanes, PeerEditCharactersApplyInTheResponsePane) {
         {"word erase", "one two\x17", "one "},
         {"word erase over trailing spaces", "one two  \x17", "one "},
         {"word erase of the only word", "word\x17x", "x"},
+        // Converted text is Windows Latin 1: an accented letter is one byte, erased alone.
+        {"erase of a Latin 1 letter", "\xE9t\xE9\x7f", "\xE9t"},
+        {"erase after a Latin 1 letter", "caf\xE9s\x7f\x7f", "caf"},
     };
     Program& p = program();
     const char peer[3] = {0x7f, 0x15, 0x17};

@@ -265,15 +265,23 @@ TEST_P(TalkUserPath, AnEbcdicPeerIsReadInTheCharacterSetChosen) {
     ASSERT_NO_FATAL_FAILURE(
         start_user("[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n"));
     talk::Program& peer = talk::program();
-    // The labels under the Options menu, which its popup covers while it is open.
-    const ScreenRect labels{area.x + 66, area.y + 70, 50, 44};
-    const auto before = kvt::testing::capture(*x, labels).pixels;
+    // The top of the conversation panes, which the Character Set popup covers while it is open,
+    // read once both panes are drawn (nothing else is drawn there until a call).
+    std::vector<int> borders;
+    ASSERT_TRUE(pump_until(
+        [&] { return (borders = pane_borders(kvt::testing::capture(*x, area))).size() >= 4; }, 10s))
+        << "the panes are not drawn";
+    const ScreenRect panes_top{area.x + 150, area.y + borders[0] - 5, 150, 30};
+    const auto closed = kvt::testing::capture(*x, panes_top).pixels;
     x->key("p", true);
     x->key("c");
+    ASSERT_TRUE(
+        pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels != closed; }, 10s))
+        << "Alt+P, C did not open the Character Set menu";
     for (int i = 0; i < 5; ++i) x->key("Down");
     x->key("Return");
-    // The menu has closed again over the labels.
-    ASSERT_TRUE(pump_until([&] { return kvt::testing::capture(*x, labels).pixels == before; }, 10s))
+    ASSERT_TRUE(
+        pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels == closed; }, 10s))
         << "the menu stays open";
 
     ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));

@@ -124,7 +124,15 @@ void RemoteShellUserPath::choose_character_set(int position) {
     // The fields' labels, which the Options menu covers, and the top of the list, which the
     // Character Set popup covers; neither holds a blinking caret.
     const ScreenRect labels{area.x + 10, area.y + 45, 80, 70};
-    const ScreenRect list_top{area.x + output_list.x, area.y + output_list.y, 300, 80};
+    const ScreenRect list_top{area.x + output_list.x + 4, area.y + output_list.y + 4, 300, 80};
+    // Read once the window is drawn: the labels show in black and the empty list is white.
+    auto share = [&](const ScreenRect& part, std::uint32_t colour) {
+        return kvt::testing::share_of(kvt::testing::capture(*x, part),
+                                      {0, 0, part.width, part.height}, colour);
+    };
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return share(labels, 0x000000) > 0 && share(list_top, 0xFFFFFF) == 1.0; }, 10s))
+        << "the window is not drawn";
     const auto labels_closed = kvt::testing::capture(*x, labels).pixels;
     const auto list_closed = kvt::testing::capture(*x, list_top).pixels;
     x->key("o", true);
