@@ -109,7 +109,7 @@ void paste_clipboard() {
     bool copied = false;
     if (HANDLE data = GetClipboardData(CF_TEXT)) {
         if (const char* text = static_cast<const char*>(GlobalLock(data))) {
-            copy = text;
+            copy = clipboard_text_for_panes(text);
             copied = true;
             GlobalUnlock(data);
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_set_binding.h"
@@ -93,6 +94,12 @@ void load_code_sets();
 void add_code_set_menu(HWND window);
 bool choose_code_set(UINT command);
 void finish_code_sets();
+// With conversion on the panes hold the Windows code set's text (Windows Latin 1) and draw it in
+// a font of that character set, while the clipboard's text is in the ANSI code page: text
+// crossing between them is converted; with conversion off it crosses unchanged.
+HFONT create_converted_text_font();
+std::string pane_text_for_clipboard(std::string_view text);
+std::string clipboard_text_for_panes(std::string_view text);
 
 // Start-up up to the shown window (false: the program ends; messages already shown), the
 // message loop's filter, and the exit steps after the loop.

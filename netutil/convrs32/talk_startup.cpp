@@ -93,7 +93,7 @@ HWND create_main_window(HINSTANCE instance) {
     }
     // Converted text is shown in the system's fixed font, whose characters the host's code sets
     // are laid out for.
-    if (!p.font && p.code_sets.converting()) p.font = HFONT(GetStockObject(SYSTEM_FIXED_FONT));
+    if (!p.font && p.code_sets.converting()) p.font = create_converted_text_font();
     if (!p.font) {
         HDC screen = GetDC(nullptr);
         const int height = -(8 * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72;
@@ -183,7 +183,7 @@ void finish_program() {
         Ctl3d_Unregister(p.instance);
         UnloadCtl3dv2DLL();
     }
-    if (p.font && p.font != HFONT(GetStockObject(SYSTEM_FIXED_FONT))) DeleteObject(p.font);
+    if (p.font) DeleteObject(p.font);
     p.font = nullptr;
 }
 

@@ -38,12 +38,24 @@ void edit_menu_opened(HMENU menu) {
            shared_state().conversation != INVALID_SOCKET && IsClipboardFormatAvailable(CF_TEXT));
 }
 
+// The whole response pane, as text in the ANSI code page.
 void copy_response() {
-    HWND pane = program().response;
-    const LRESULT length = GetWindowTextLengthA(pane);
-    SendMessageA(pane, EM_SETSEL, 0, -1);
-    SendMessageA(pane, WM_COPY, 0, 0);
-    SendMessageA(pane, EM_SETSEL, WPARAM(length), LPARAM(length));
+    Program& p = program();
+    std::string text(size_t(GetWindowTextLengthA(p.response)), '\0');
+    GetWindowTextA(p.response, text.data(), int(text.size() + 1));
+    text = pane_text_for_clipboard(text);
+    if (text.empty() || !OpenClipboard(p.window)) return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+        if (auto* copy = static_cast<char*>(GlobalLock(memory))) {
+            std::memcpy(copy, text.c_str(), text.size() + 1);
+            GlobalUnlock(memory);
+            if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
 }
 
 void open_help(HWND window, UINT command, DWORD data) {

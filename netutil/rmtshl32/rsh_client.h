@@ -64,6 +64,9 @@ bool run_request(const std::string& host, const std::string& local_user,
 bool write_output_line(const std::string& line);
 void add_status_line(const char* text);
 void dispatch_one_message();
+// Output lines are kept in the OEM character set the list draws them in; the clipboard's text
+// is in the ANSI code page. Replaces the clipboard's content with `oem_text` so converted.
+void put_output_on_clipboard(const std::string& oem_text);
 
 // The code-set library (rsh_code_sets.cpp): loaded at start-up with the Character Set menu built
 // when it converts; a menu choice aims both contexts at that host code set; the exit step writes

@@ -102,18 +102,8 @@ Status receive_output(SOCKET s) {
         dispatch_one_message();
     }
     if (destinations_left) lines.flush();
-    if (state.settings.to_clipboard && !state.clipboard_text.empty() &&
-        OpenClipboard(state.window)) {
-        EmptyClipboard();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, state.clipboard_text.size() + 1);
-        if (memory) {
-            std::memcpy(GlobalLock(memory), state.clipboard_text.c_str(),
-                        state.clipboard_text.size() + 1);
-            GlobalUnlock(memory);
-            SetClipboardData(CF_TEXT, memory);
-        }
-        CloseClipboard();
-    }
+    if (state.settings.to_clipboard && !state.clipboard_text.empty())
+        put_output_on_clipboard(state.clipboard_text);
     state.clipboard_text.clear();
     if (state.cancelled) {
         add_status_line(cancelled_text);

@@ -45,6 +45,29 @@ constexpr size_t clipboard_limit = 65500;
 constexpr netutil::PaneLook list_look{"LISTBOX", LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
                                       OEM_FIXED_FONT};
 
+// `text` from one code page to another through UTF-16, unchanged where it cannot be read.
+std::string recode(const std::string& text, UINT from, UINT to) {
+    const int wide = MultiByteToWideChar(from, 0, text.data(), int(text.size()), nullptr, 0);
+    if (wide <= 0) return text;
+    std::vector<WCHAR> characters(static_cast<size_t>(wide));
+    MultiByteToWideChar(from, 0, text.data(), int(text.size()), characters.data(), wide);
+    const int narrow =
+        WideCharToMultiByte(to, 0, characters.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0) return text;
+    std::string out(static_cast<size_t>(narrow), '\0');
+    WideCharToMultiByte(to, 0, characters.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+}
+
+// The list's OEM fixed font draws PC 437 whatever the system's OEM code page is: the output
+// arrives in it from the code-set library, and the typed command and the status lines are put
+// in it too.
+constexpr UINT list_code_page = 437;
+
+std::string to_list_characters(const std::string& text) {
+    return recode(text, CP_ACP, list_code_page);
+}
+
 std::string field_text(int id) {
     char text[256] = "";
     GetDlgItemTextA(client().form, id, text, sizeof text);
@@ -100,15 +123,7 @@ void copy_selection() {
         text += line + "\r\n";
         SendMessageA(state.list, LB_SETSEL, FALSE, LPARAM(index));
     }
-    if (!OpenClipboard(state.window)) return;
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (memory) {
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        SetClipboardData(CF_TEXT, memory);
-    }
-    CloseClipboard();
+    put_output_on_clipboard(text);
 }
 
 void write_setting(const char* key, bool value) {
@@ -166,6 +181,18 @@ void enable_option_fields(HWND dialog) {
 
 } // namespace
 
+void put_output_on_clipboard(const std::string& oem_text) {
+    const std::string text = recode(oem_text, list_code_page, CP_ACP);
+    if (!OpenClipboard(client().window)) return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
 ClientState& client() {
     static ClientState state;
     return state;
@@ -208,9 +235,7 @@ void dispatch_one_message() {
 void add_status_line(const char* text) {
     ClientState& state = client();
     if (state.list_full) return;
-    std::string oem(std::strlen(text) * 4 + 1, '\0');
-    CharToOemA(text, oem.data());
-    oem.resize(std::strlen(oem.c_str()));
+    const std::string oem = to_list_characters(text);
     RECT inside{};
     GetClientRect(state.list, &inside);
     const int room = inside.right - inside.left - 4;
@@ -284,9 +309,7 @@ void execute() {
     const std::string host = field_text(IDC_HOST);
     std::string command = field_text(IDC_COMMAND);
     if (host.empty() || command.empty()) return;
-    std::string oem(command.size() * 4 + 1, '\0');
-    CharToOemA(command.c_str(), oem.data());
-    command = oem.c_str();
+    command = to_list_characters(command);
     std::string remote_user = field_text(IDC_USER);
     if (remote_user.empty()) {
         remote_user = state.startup_user;

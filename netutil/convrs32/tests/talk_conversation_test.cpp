@@ -163,6 +163,9 @@ TEST_F(TalkPanes, PeerEditCharactersApplyInTheResponsePane) {
         {"word erase", "one two\x17", "one "},
         {"word erase over trailing spaces", "one two  \x17", "one "},
         {"word erase of the only word", "word\x17x", "x"},
+        // Converted text is Windows Latin 1: an accented letter is one byte, erased alone.
+        {"erase of a Latin 1 letter", "\xE9t\xE9\x7f", "\xE9t"},
+        {"erase after a Latin 1 letter", "caf\xE9s\x7f\x7f", "caf"},
     };
     Program& p = program();
     const char peer[3] = {0x7f, 0x15, 0x17};
@@ -339,7 +342,8 @@ TEST_F(TalkWithCodeSets, OptionsMenuFollowsTheSettingAndKeepsTheChoice) {
 }
 
 // The panes and the labels use the program's font: Helv bold at 8 points, or with conversion on
-// the system's fixed font; the character cell is the font's.
+// the system's fixed font in the character set of the converted text; the character cell is the
+// font's.
 void expect_font_in_use(HFONT expected) {
     EXPECT_EQ(program().font, expected);
     for (HWND pane : {program().input, program().response})
@@ -364,7 +368,17 @@ TEST_F(TalkPanes, WithoutConversionTheFontIsHelvBold) {
 
 TEST_F(TalkWithCodeSets, WithConversionTheFontIsTheSystemFixedFont) {
     start("Host Capitals");
-    expect_font_in_use(HFONT(GetStockObject(SYSTEM_FIXED_FONT)));
+    LOGFONTA fixed{}, look{};
+    ASSERT_NE(GetObjectA(GetStockObject(SYSTEM_FIXED_FONT), sizeof fixed, &fixed), 0);
+    ASSERT_NE(GetObjectA(program().font, sizeof look, &look), 0);
+    EXPECT_STREQ(look.lfFaceName, fixed.lfFaceName);
+    EXPECT_EQ(look.lfHeight, fixed.lfHeight);
+    EXPECT_EQ(look.lfWeight, fixed.lfWeight);
+    EXPECT_EQ(look.lfPitchAndFamily, fixed.lfPitchAndFamily);
+    // The converted text is Windows Latin 1, which the stock font (drawing in the ANSI code
+    // page) would not show.
+    EXPECT_EQ(look.lfCharSet, ANSI_CHARSET);
+    expect_font_in_use(program().font);
 }
 
 TEST_F(TalkWithCodeSets, UnknownSavedCodeSetSelectsTheWindowsOne) {
@@ -394,6 +408,39 @@ TEST_F(TalkWithCodeSets, TypedAndReceivedTextIsConverted) {
         },
         5s))
         << pane_text(p.response);
+    kvt::testing::answer_with_button("Your party hung up.", IDOK);
+    closesocket(peer);
+    ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));
+    closesocket(link.listener);
+}
+
+// The panes hold Windows Latin 1 while the clipboard holds the ANSI code page (UTF-8): a paste
+// is typed as the pane's characters, and Copy Response gives the clipboard the pane's text in
+// the clipboard's code page.
+TEST_F(TalkWithCodeSets, ClipboardTextCrossesBetweenTheCodePages) {
+    start("Windows Latin");
+    LoopbackConnection link;
+    ASSERT_NO_FATAL_FAILURE(connect_over_loopback(link));
+    SOCKET ours = link.ours, peer = link.peer;
+    shared_state().conversation = ours;
+    shared_state().state = TalkState::Talking;
+    Program& p = program();
+    put_on_clipboard(p.window, "d\xC3\xA9j\xC3\xA0");
+    SendMessageA(p.window, WM_COMMAND, IDM_PASTE, 0);
+    EXPECT_EQ(pane_text(p.input), "d\xE9j\xE0");
+    EXPECT_EQ(receive_up_to(peer, 4), "d\xE9j\xE0");
+    SetWindowTextA(p.response, "\xE7"
+                               "a");
+    SendMessageA(p.window, WM_COMMAND, IDM_COPY_RESPONSE, 0);
+    std::string copied;
+    ASSERT_TRUE(OpenClipboard(p.window));
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        copied = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    EXPECT_EQ(copied, "\xC3\xA7"
+                      "a");
     kvt::testing::answer_with_button("Your party hung up.", IDOK);
     closesocket(peer);
     ASSERT_TRUE(pump_until([] { return shared_state().state == TalkState::Idle; }, 5s));

@@ -6,6 +6,7 @@
 // daemon on port 517 in a network namespace of the test's own), which accepts the call and
 // answers; what it received is read from its panes, and what the user received from the
 // user's window as the user copies it (Edit > Copy Response, Ctrl+Ins) and from its pixels.
+// Typing goes out in the character set chosen in Options > Character Set.
 #include "net_namespace.h"
 #include "network_walk.h"
 #include "program_runner.h"
@@ -253,6 +254,58 @@ TEST_P(TalkUserPath, ACallAnsweredByAPeerCarriesTypedLinesBothWays) {
 
     // Its About box names the program.
     EXPECT_EQ(netutil_test::about_box_fault(*x, "About Talk", with_window_manager()), "");
+}
+
+// The user names the peer's code set in Options > Character Set by its keys (EBCDIC 037, the
+// sixth): what the user types goes out in it, as the peer, whose side converts nothing, shows,
+// and the peer's EBCDIC text reads right in the user's response pane, accents included, as the
+// user copies it.
+TEST_P(TalkUserPath, AnEbcdicPeerIsReadInTheCharacterSetChosen) {
+    ASSERT_NO_FATAL_FAILURE(start_peer(517));
+    ASSERT_NO_FATAL_FAILURE(
+        start_user("[Talk]\nDaemonPort=" + std::to_string(talk_test::free_udp_port()) + "\n"));
+    talk::Program& peer = talk::program();
+    // The top of the conversation panes, which the Character Set popup covers while it is open,
+    // read once both panes are drawn (nothing else is drawn there until a call).
+    std::vector<int> borders;
+    ASSERT_TRUE(pump_until(
+        [&] { return (borders = pane_borders(kvt::testing::capture(*x, area))).size() >= 4; }, 10s))
+        << "the panes are not drawn";
+    const ScreenRect panes_top{area.x + 150, area.y + borders[0] - 5, 150, 30};
+    const auto closed = kvt::testing::capture(*x, panes_top).pixels;
+    x->key("p", true);
+    x->key("c");
+    ASSERT_TRUE(
+        pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels != closed; }, 10s))
+        << "Alt+P, C did not open the Character Set menu";
+    for (int i = 0; i < 5; ++i) x->key("Down");
+    x->key("Return");
+    ASSERT_TRUE(
+        pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels == closed; }, 10s))
+        << "the menu stays open";
+
+    ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
+    x->type("127.0.0.1", &area);
+    x->key("Tab");
+    x->type("bob", &area);
+    x->key("Return");
+    ASSERT_TRUE(pump_until([&] { return talking(); }, 30s)) << "the peer did not get the call";
+    ASSERT_TRUE(
+        pump_until([&] { return shows_conversation(kvt::testing::capture(*x, area)); }, 10s));
+    ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
+    x->type("hello bob", &area);
+    const std::string ebcdic = "\x88\x85\x93\x93\x96\x40\x82\x96\x82";
+    EXPECT_TRUE(pump_until([&] { return pane_text(peer.response) == ebcdic; }, 15s))
+        << "the peer received: " << ::testing::PrintToString(pane_text(peer.response));
+
+    // "ça va, élève" in EBCDIC 037.
+    peer_types("\x48\x81\x40\xA5\x81\x6B\x40\x51\x93\x54\xA5\x85");
+    std::string copied;
+    EXPECT_TRUE(user_received("ça va, élève", copied))
+        << "the user's response pane holds: " << ::testing::PrintToString(copied);
+    x->key("a", true);
+    EXPECT_TRUE(
+        pump_until([] { return talk::shared_state().state == talk::TalkState::Idle; }, 20s));
 }
 
 // Two hosts on a veth pair whose names map to loopback addresses (bob's beside localhost,

@@ -372,6 +372,28 @@ TEST_F(RemoteShell, NoCodeSetLibraryNoCharacterSetMenuNoConversion) {
     EXPECT_EQ(lines[1], "Mixed Case");
 }
 
+// The list draws PC 437 (its OEM font's characters): the typed command (ANSI code page, UTF-8)
+// is put in it before it goes out, and a line copied from the list reaches the clipboard in
+// the ANSI code page again.
+TEST_F(RemoteShell, CommandAndCopiedLinesCrossBetweenTheListsCharactersAndTheAnsiCodePage) {
+    ScriptedShell peer(std::string("\0caf\x82 cr\x8Ame\n", 12));
+    ASSERT_TRUE(peer.listening());
+    rsh::client().local_user = "local";
+    const auto lines = execute("127.0.0.1", "echo caf\xC3\xA9", "remote");
+    EXPECT_EQ(peer.request(), std::string("0\0local\0remote\0echo caf\x82\0", 25));
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    SendMessageA(rsh::client().list, LB_SETSEL, TRUE, 1);
+    SendMessageA(rsh::client().window, WM_COMMAND, IDM_COPY, 0);
+    std::string copied;
+    ASSERT_TRUE(OpenClipboard(rsh::client().window));
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        copied = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    EXPECT_EQ(copied, "caf\xC3\xA9 cr\xC3\xA8me\r\n");
+}
+
 // At the window's first size (the settings' default rectangle) every field and button of the
 // form lies inside the client area.
 TEST_F(RemoteShell, FormFitsTheWindow) {

@@ -5,7 +5,8 @@
 // with real keys and Execute is clicked; the command's effect is read on the server's side,
 // and its output line is selected in the list, copied through the Edit menu and read back
 // from the X clipboard. An ordinary user (nobody) is told that the service's reserved ports
-// need privilege.
+// need privilege. A host code set chosen in Options > Character Set makes a Latin-1 host's
+// output (in.rshd) and an EBCDIC host's request and output (a scripted server) read right.
 #include "net_namespace.h"
 #include "program_runner.h"
 #include "walk_support.h"
@@ -24,7 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <thread>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -95,10 +102,12 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
         ::umount("/root");
     }
 
-    void execute(bool as_nobody, const std::string& command, const std::string& user = "root");
+    void execute(bool as_nobody, const std::string& command, const std::string& user = "root",
+                 int character_set = 0);
     pid_t start_copy(bool as_nobody);
     void type_and_execute(unsigned long window, const std::string& command,
-                          const std::string& user = "root");
+                          const std::string& user = "root", int character_set = 0);
+    void choose_character_set(int position);
     std::string copied_line(int line_y, const std::string& wanted);
 
     kvt::testing::FreshDirectory home_{"rsh-home"};
@@ -106,15 +115,57 @@ class RemoteShellUserPath : public kvt::testing::WalkTest {
     pid_t socat_ = -1;
     pid_t shell_ = -1, second_ = -1;
     kvt::testing::XInput* x = nullptr;
+    unsigned long window_ = 0;
     ScreenRect area, list;
     std::vector<std::uint32_t> empty_list;
 };
 
+// Options > Character Set opened by its keys, and the code set at `position` in it (from 1)
+// chosen; the menu has closed again.
+void RemoteShellUserPath::choose_character_set(int position) {
+    x->move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window_, 10s)) << "the window did not get the keyboard";
+    }
+    // The fields' labels, which the Options menu covers, and the top of the list, which the
+    // Character Set popup covers; neither holds a blinking caret.
+    const ScreenRect labels{area.x + 10, area.y + 45, 80, 70};
+    const ScreenRect list_top{area.x + output_list.x + 4, area.y + output_list.y + 4, 300, 80};
+    // Read once the window is drawn: the labels show in black and the empty list is white.
+    auto share = [&](const ScreenRect& part, std::uint32_t colour) {
+        return kvt::testing::share_of(kvt::testing::capture(*x, part),
+                                      {0, 0, part.width, part.height}, colour);
+    };
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return share(labels, 0x000000) > 0 && share(list_top, 0xFFFFFF) == 1.0; }, 10s))
+        << "the window is not drawn";
+    const auto labels_closed = kvt::testing::capture(*x, labels).pixels;
+    const auto list_closed = kvt::testing::capture(*x, list_top).pixels;
+    x->key("o", true);
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, labels).pixels != labels_closed; }, 10s))
+        << "Alt+O did not open the Options menu";
+    x->key("c");
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] { return kvt::testing::capture(*x, list_top).pixels != list_closed; }, 10s))
+        << "C did not open the Character Set menu";
+    for (int i = 1; i < position; ++i) x->key("Down");
+    x->key("Return");
+    ASSERT_TRUE(kvt::testing::eventually(
+        [&] {
+            return kvt::testing::capture(*x, labels).pixels == labels_closed &&
+                   kvt::testing::capture(*x, list_top).pixels == list_closed;
+        },
+        10s))
+        << "the menu stays open";
+}
+
 // Starts the program (as nobody when `as_nobody`: an ordinary user, whose root and desktop
-// are its own), types the host, the command and the user into their fields with real keys and
-// clicks Execute; the list's part of the screen as it was before the click is kept.
+// are its own), chooses the host's code set at `character_set` in its menu when one is given,
+// types the host, the command and the user into their fields with real keys and clicks Execute;
+// the list's part of the screen as it was before the click is kept.
 void RemoteShellUserPath::execute(bool as_nobody, const std::string& command,
-                                  const std::string& user) {
+                                  const std::string& user, int character_set) {
     ASSERT_NO_FATAL_FAILURE(start_display());
     x = &display.input();
     if (as_nobody && kvt::testing::program_on_path("setpriv").empty())
@@ -123,7 +174,7 @@ void RemoteShellUserPath::execute(bool as_nobody, const std::string& command,
     ASSERT_GT(shell_, 0);
     const unsigned long window = x->wait_for_window("Remote Shell", 20s);
     ASSERT_NE(window, 0u) << "the remote shell did not open";
-    type_and_execute(window, command, user);
+    type_and_execute(window, command, user, character_set);
 }
 
 // A copy of the program on the walk's root and desktop.
@@ -142,9 +193,13 @@ pid_t RemoteShellUserPath::start_copy(bool as_nobody) {
 }
 
 void RemoteShellUserPath::type_and_execute(unsigned long window, const std::string& command,
-                                           const std::string& user) {
+                                           const std::string& user, int character_set) {
+    window_ = window;
     area = x->area(window);
     ASSERT_EQ(area.width, 545) << "the places below assume the window's first size";
+    if (character_set > 0) {
+        ASSERT_NO_FATAL_FAILURE(choose_character_set(character_set));
+    }
     // Each field takes the keyboard from a click on it; its text shows as it is typed. Keys
     // wait until the field shows its caret: a manager that sees the click first (openbox's
     // click-to-focus grab) lets keys sent at once overtake it.
@@ -223,6 +278,99 @@ TEST_P(RemoteShellUserPath, ACommandTypedAndExecutedShowsItsOutput) {
 
     // Its About box names the program.
     EXPECT_EQ(netutil_test::about_box_fault(x, "About Remote Shell", with_window_manager()), "");
+}
+
+// The host's code set, ISO 8859-1, chosen in the menu (its second entry): the command's
+// Latin-1 output reads right in the list, as Edit > Copy gives it.
+TEST_P(RemoteShellUserPath, ALatin1HostsOutputReadsRightInTheCharacterSetChosen) {
+    ASSERT_NO_FATAL_FAILURE(execute(false, "printf 'caf\\351 cr\\350me\\n'", "root", 2));
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, list).pixels != empty_list;
+    })) << "the list shows nothing";
+    EXPECT_EQ(copied_line(output_line_y, "caf\xC3\xA9"), "caf\xC3\xA9 cr\xC3\xA8me");
+}
+
+// A server of the test's own in place of in.rshd, on the service's port: it takes one request,
+// keeps what it received and answers with `answer` after the status byte.
+class ScriptedShellServer {
+  public:
+    explicit ScriptedShellServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(514);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ =
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener_, 1) == 0;
+        if (listening_) serving_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedShellServer() {
+        if (serving_.joinable()) serving_.join();
+        ::close(listener_);
+    }
+    bool listening() const { return listening_; }
+    // What the request carried, once the server has answered (empty when no request came).
+    std::string received() {
+        if (serving_.joinable()) serving_.join();
+        return received_;
+    }
+
+  private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) != 1) return;
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) return;
+        // The request is four strings, each ended by its NUL.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::string got;
+        while (std::count(got.begin(), got.end(), '\0') < 4 &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 1000) != 1) continue;
+            char block[256];
+            const ssize_t n = ::recv(connection, block, sizeof block, 0);
+            if (n <= 0) break;
+            got.append(block, size_t(n));
+        }
+        received_ = got;
+        const std::string reply = std::string(1, '\0') + answer_;
+        (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    std::string answer_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::string received_;
+    std::thread serving_;
+};
+
+// An EBCDIC 037 host (the menu's sixth entry): the request goes out in EBCDIC and the host's
+// EBCDIC answer, accents included, reads right in the list.
+TEST_P(RemoteShellUserPath, AnEbcdicHostIsReadAndWrittenInTheCharacterSetChosen) {
+    ::kill(socat_, SIGTERM);
+    ::waitpid(socat_, nullptr, 0);
+    socat_ = -1;
+    // "Grüße, café" and a line end in EBCDIC 037.
+    ScriptedShellServer server("\xC7\x99\xDC\x59\x85\x6B\x40\x83\x81\x86\x51\x25");
+    ASSERT_TRUE(server.listening()) << "the service's port is taken";
+    ASSERT_NO_FATAL_FAILURE(execute(false, "echo ebcdic", "root", 6));
+    const std::string request = server.received();
+    // "0", then the users, then "echo ebcdic", each in EBCDIC and ended by its NUL.
+    EXPECT_EQ(request.substr(0, 2), std::string("\xF0\0", 2)) << ::testing::PrintToString(request);
+    const std::string command("\x85\x83\x88\x96\x40\x85\x82\x83\x84\x89\x83\0", 12);
+    EXPECT_TRUE(request.size() > command.size() &&
+                request.substr(request.size() - command.size()) == command)
+        << ::testing::PrintToString(request);
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        return kvt::testing::capture(*x, list).pixels != empty_list;
+    })) << "the list shows nothing";
+    EXPECT_EQ(copied_line(output_line_y, "caf\xC3\xA9"), "Gr\xC3\xBC\xC3\x9F"
+                                                         "e, caf\xC3\xA9");
 }
 
 // An ordinary user cannot send from a reserved port, which the service requires: the list
