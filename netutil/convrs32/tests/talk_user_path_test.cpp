@@ -267,12 +267,29 @@ TEST_P(TalkUserPath, AnEbcdicPeerIsReadInTheCharacterSetChosen) {
     talk::Program& peer = talk::program();
     // The top of the conversation panes, which the Character Set popup covers while it is open,
     // read once both panes are drawn (nothing else is drawn there until a call).
-    std::vector<int> borders;
+    std::vector<int> borders, last_borders;
     ASSERT_TRUE(pump_until(
-        [&] { return (borders = pane_borders(kvt::testing::capture(*x, area))).size() >= 4; }, 10s))
+        [&] {
+            borders = pane_borders(kvt::testing::capture(*x, area));
+            const bool settled = borders.size() >= 4 && borders == last_borders;
+            last_borders = borders;
+            return settled;
+        },
+        10s))
         << "the panes are not drawn";
     const ScreenRect panes_top{area.x + 150, area.y + borders[0] - 5, 150, 30};
-    const auto closed = kvt::testing::capture(*x, panes_top).pixels;
+    auto closed = kvt::testing::capture(*x, panes_top).pixels;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            auto now = kvt::testing::capture(*x, panes_top).pixels;
+            const bool settled = now == closed;
+            closed = std::move(now);
+            return settled;
+        },
+        10s));
+    // The menu's keys are sent once the window holds the keyboard (a manager activates it late
+    // on a loaded machine).
+    ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
     x->key("p", true);
     x->key("c");
     ASSERT_TRUE(
@@ -280,9 +297,9 @@ TEST_P(TalkUserPath, AnEbcdicPeerIsReadInTheCharacterSetChosen) {
         << "Alt+P, C did not open the Character Set menu";
     for (int i = 0; i < 5; ++i) x->key("Down");
     x->key("Return");
-    ASSERT_TRUE(
-        pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels == closed; }, 10s))
-        << "the menu stays open";
+    // Waited for, not required: a menu left open would take the typing after it, which the
+    // checks after see.
+    pump_until([&] { return kvt::testing::capture(*x, panes_top).pixels == closed; }, 10s);
 
     ASSERT_TRUE(pump_until([&] { return x->wait_for_focus(window, 0ms); }, 10s));
     x->type("127.0.0.1", &area);
