@@ -68,7 +68,9 @@ TEST_F(LoadedServer, TenStalledClientsHoldBackNoEleventh) {
     for (int i = 0; i < 10; ++i) {
         auto client = std::make_unique<Client>(port);
         ASSERT_TRUE(client->connected());
-        client->send("\x02lp\n\x02" "200 cfA" + std::to_string(500 + i) + "host\nHhost\nPbo");
+        client->send("\x02lp\n\x02"
+                     "200 cfA" +
+                     std::to_string(500 + i) + "host\nHhost\nPbo");
         stalled.push_back(std::move(client));
     }
     ASSERT_TRUE(send_job("611", "the eleventh\n", 20000)) << "the eleventh waited behind them";
@@ -82,6 +84,72 @@ TEST_F(LoadedServer, TenStalledClientsHoldBackNoEleventh) {
         held += client->reply(20000) == 0 && client->reply(20000) == 0 && client->held_open();
     std::printf("%d stalled connections held while the eleventh was served\n", held);
     EXPECT_EQ(held, 10);
+}
+
+// The command processor started with few descriptors, as the panel would start it under a low
+// limit: a crowd of silent connections takes them all (the crowd's own connections refused or
+// dropped beyond them), and once the crowd has gone the server takes jobs and answers listings
+// again, both processes still the ones started.
+TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
+    constexpr rlim_t server_descriptors = 1024;
+    constexpr int crowd = 1500;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < rlim_t(crowd) + 256)
+        GTEST_SKIP() << "the test itself may open only " << own.rlim_max << " descriptors";
+    start(false);
+    // The limit is the command processor's alone: it inherits it as it starts.
+    rlimit low = own;
+    low.rlim_cur = server_descriptors;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool launched = launch("LPDCMD32.EXE");
+    rlimit raised = own;
+    raised.rlim_cur = own.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    ASSERT_TRUE(launched);
+    server = wait_for_window(LPD_SERVER_CLASS, nullptr);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(poll_until(30000, [&] { return send_job("700", "before the crowd\n"); }));
+    {
+        std::vector<std::unique_ptr<Client>> silent;
+        for (int i = 0; i < crowd; ++i) {
+            silent.push_back(std::make_unique<Client>(port, 2));
+            // Half of them start a job and stall in it.
+            if (i % 2)
+                silent.back()->send("\x02lp\n\x02"
+                                    "100 cfA" +
+                                    std::to_string(i % 1000) + "host\nHho");
+        }
+        // The server has taken what it can of the crowd.
+        ASSERT_TRUE(poll_until(
+            10000,
+            [&] {
+                return int(files_in("/proc/" + std::to_string(pids[1]) + "/fd").size()) >=
+                       int(server_descriptors) - 80;
+            }))
+            << files_in("/proc/" + std::to_string(pids[1]) + "/fd").size() << " descriptors";
+        // Jobs and listings that come meanwhile are refused or wait; none is lost unanswered.
+        for (int i = 0; i < 5; ++i) {
+            send_job(std::to_string(710 + i), "in the crowd\n", 2000);
+            Client listing(port, 2);
+            listing.send("\x03lp\n");
+            listing.rest(2000);
+        }
+    }
+    // The crowd has gone: a job and a listing are served again.
+    EXPECT_TRUE(poll_until(30000, [&] { return send_job("701", "after the crowd\n", 2000); }))
+        << "no job is taken after the crowd";
+    std::string listing;
+    EXPECT_TRUE(poll_until(10000, [&] {
+        Client client(port);
+        client.send("\x03lp\n");
+        listing = client.rest(2000);
+        return listing.find("lp is ready") != std::string::npos ||
+               listing.find("no entries") != std::string::npos;
+    })) << listing;
+    EXPECT_EQ(WaitForSingleObject(processes[1], 0), WAIT_TIMEOUT) << "the command processor ended";
+    EXPECT_EQ(WaitForSingleObject(processes[0], 0), WAIT_TIMEOUT) << "the worker ended";
+    EXPECT_EQ(printed_jobs(2).size(), 2u);
 }
 
 } // namespace
