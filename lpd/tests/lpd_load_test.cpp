@@ -95,7 +95,7 @@ TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
     constexpr int crowd = 1500;
     rlimit own{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
-    if (own.rlim_max < rlim_t(crowd) + 256)
+    if (own.rlim_max < rlim_t(2 * crowd) + 256)
         GTEST_SKIP() << "the test itself may open only " << own.rlim_max << " descriptors";
     start(false);
     // The limit is the command processor's alone: it inherits it as it starts.
@@ -110,9 +110,17 @@ TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
     server = wait_for_window(LPD_SERVER_CLASS, nullptr);
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(poll_until(30000, [&] { return send_job("700", "before the crowd\n"); }));
+    constexpr int in_crowd = 5;
+    int taken_in_crowd = 0;
     {
+        const auto server_holds = [&] {
+            return int(files_in("/proc/" + std::to_string(pids[1]) + "/fd").size());
+        };
+        // On a loaded machine a connection the server has not yet taken may give up: the crowd
+        // goes on (to a bound) until the server has taken what it can.
         std::vector<std::unique_ptr<Client>> silent;
-        for (int i = 0; i < crowd; ++i) {
+        for (int i = 0; i < 2 * crowd; ++i) {
+            if (i >= crowd && i % 100 == 0 && server_holds() >= int(server_descriptors) - 80) break;
             silent.push_back(std::make_unique<Client>(port, 2));
             // Half of them start a job and stall in it.
             if (i % 2)
@@ -120,17 +128,12 @@ TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
                                     "100 cfA" +
                                     std::to_string(i % 1000) + "host\nHho");
         }
-        // The server has taken what it can of the crowd.
-        ASSERT_TRUE(poll_until(
-            10000,
-            [&] {
-                return int(files_in("/proc/" + std::to_string(pids[1]) + "/fd").size()) >=
-                       int(server_descriptors) - 80;
-            }))
-            << files_in("/proc/" + std::to_string(pids[1]) + "/fd").size() << " descriptors";
-        // Jobs and listings that come meanwhile are refused or wait; none is lost unanswered.
-        for (int i = 0; i < 5; ++i) {
-            send_job(std::to_string(710 + i), "in the crowd\n", 2000);
+        ASSERT_TRUE(
+            poll_until(30000, [&] { return server_holds() >= int(server_descriptors) - 80; }))
+            << server_holds() << " descriptors";
+        // Jobs and listings that come meanwhile are refused, or wait and are served.
+        for (int i = 0; i < in_crowd; ++i) {
+            taken_in_crowd += send_job(std::to_string(710 + i), "in the crowd\n", 2000);
             Client listing(port, 2);
             listing.send("\x03lp\n");
             listing.rest(2000);
@@ -149,7 +152,10 @@ TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
     })) << listing;
     EXPECT_EQ(WaitForSingleObject(processes[1], 0), WAIT_TIMEOUT) << "the command processor ended";
     EXPECT_EQ(WaitForSingleObject(processes[0], 0), WAIT_TIMEOUT) << "the worker ended";
-    EXPECT_EQ(printed_jobs(2).size(), 2u);
+    // Every job acknowledged is printed; one whose client gave up on a late answer may be too.
+    const size_t printed = printed_jobs(size_t(2 + taken_in_crowd)).size();
+    EXPECT_GE(printed, size_t(2 + taken_in_crowd));
+    EXPECT_LE(printed, size_t(2 + in_crowd));
 }
 
 } // namespace
