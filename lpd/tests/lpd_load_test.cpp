@@ -56,6 +56,28 @@ class LoadedServer : public LpdServer {
         return client.file('\x02', "cfA" + number + "host", control) == std::make_pair(0, 0) &&
                client.file('\x03', "dfA" + number + "host", text) == std::make_pair(0, 0);
     }
+
+    // The worker, then the command processor started with `descriptors` at most, as the panel
+    // would start it under a low limit: the limit is the command processor's alone, which
+    // inherits it as it starts.
+    void start_with_descriptors(rlim_t descriptors) {
+        rlimit own{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        start(false);
+        rlimit low = own;
+        low.rlim_cur = descriptors;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        const bool launched = launch("LPDCMD32.EXE");
+        rlimit raised = own;
+        raised.rlim_cur = own.rlim_max;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+        ASSERT_TRUE(launched);
+        server = wait_for_window(LPD_SERVER_CLASS, nullptr);
+        ASSERT_NE(server, nullptr);
+    }
+
+    // The descriptors the command processor holds.
+    int server_holds() { return int(files_in("/proc/" + std::to_string(pids[1]) + "/fd").size()); }
 };
 
 // Ten clients stall in the middle of a control file; an eleventh is served at once, while the
@@ -86,6 +108,41 @@ TEST_F(LoadedServer, TenStalledClientsHoldBackNoEleventh) {
     EXPECT_EQ(held, 10);
 }
 
+// Past its bound on open connections, below its descriptor limit, the command processor
+// refuses a connection at once rather than leaving it to wait behind silent ones; once they
+// have gone a job is taken again.
+TEST_F(LoadedServer, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
+    constexpr rlim_t server_descriptors = 256;
+    constexpr int crowd = 400;
+    client_timeout = 60;
+    write_settings(default_printer_value());
+    ASSERT_NO_FATAL_FAILURE(start_with_descriptors(server_descriptors));
+    ASSERT_TRUE(poll_until(30000, [&] { return send_job("720", "before the crowd\n"); }));
+    {
+        std::vector<std::unique_ptr<Client>> silent;
+        for (int i = 0; i < crowd; ++i) silent.push_back(std::make_unique<Client>(port, 2));
+        // Those past the bound are closed without a word; the others stay open, their time
+        // limit a minute away.
+        int refused = 0;
+        EXPECT_TRUE(poll_until(30000,
+                               [&] {
+                                   refused = 0;
+                                   for (const auto& client : silent)
+                                       refused += !client->held_open();
+                                   return refused >= crowd - int(server_descriptors);
+                               }))
+            << refused << " of " << crowd << " refused";
+        EXPECT_LT(server_holds(), int(server_descriptors));
+        Client late(port, 2);
+        EXPECT_EQ(late.rest(10000), "") << "a connection past the bound waits";
+        std::printf("%d of %d silent connections refused past the bound, %d descriptors held\n",
+                    refused, crowd, server_holds());
+    }
+    EXPECT_TRUE(poll_until(30000, [&] { return send_job("721", "after the crowd\n", 2000); }))
+        << "no job is taken after the crowd";
+    EXPECT_EQ(printed_jobs(2).size(), 2u);
+}
+
 // The command processor started with few descriptors, as the panel would start it under a low
 // limit: a crowd of silent connections takes them all (the crowd's own connections refused or
 // dropped beyond them), and once the crowd has gone the server takes jobs and answers listings
@@ -97,25 +154,11 @@ TEST_F(LoadedServer, AServerOutOfDescriptorsServesAgainOnceTheyAreFree) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
     if (own.rlim_max < rlim_t(2 * crowd) + 256)
         GTEST_SKIP() << "the test itself may open only " << own.rlim_max << " descriptors";
-    start(false);
-    // The limit is the command processor's alone: it inherits it as it starts.
-    rlimit low = own;
-    low.rlim_cur = server_descriptors;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool launched = launch("LPDCMD32.EXE");
-    rlimit raised = own;
-    raised.rlim_cur = own.rlim_max;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
-    ASSERT_TRUE(launched);
-    server = wait_for_window(LPD_SERVER_CLASS, nullptr);
-    ASSERT_NE(server, nullptr);
+    ASSERT_NO_FATAL_FAILURE(start_with_descriptors(server_descriptors));
     ASSERT_TRUE(poll_until(30000, [&] { return send_job("700", "before the crowd\n"); }));
     constexpr int in_crowd = 5;
     int taken_in_crowd = 0;
     {
-        const auto server_holds = [&] {
-            return int(files_in("/proc/" + std::to_string(pids[1]) + "/fd").size());
-        };
         // On a loaded machine a connection the server has not yet taken may give up: the crowd
         // goes on (to a bound) until the server has taken what it can.
         std::vector<std::unique_ptr<Client>> silent;
