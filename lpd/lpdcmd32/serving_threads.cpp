@@ -94,8 +94,10 @@ void serve_side_by_side(ArrivedConnection arrived) {
         try {
             std::thread(thread_main).detach();
         } catch (const std::system_error&) {
+            // Served here, the connection would hold every other one for as long as its client
+            // takes: it is refused, as one past the bound is.
             if (t.idle <= int(t.work.size())) {
-                serve_client(std::move(arrived));
+                closesocket(arrived.socket);
                 --t.in_service;
                 return;
             }

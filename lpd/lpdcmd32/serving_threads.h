@@ -34,8 +34,8 @@ class LetGo {
     bool held_;
 };
 
-// Serves the connection on a thread of its own (the caller holds the serving lock); on this
-// thread, to its end, when no thread can be had.
+// Serves the connection on a thread of its own (the caller holds the serving lock); refuses it
+// (closes it) when no thread can be had.
 void serve_side_by_side(ArrivedConnection arrived);
 // The connections being served now.
 size_t connections_in_service();

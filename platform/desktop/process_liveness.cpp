@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <mutex>
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -50,14 +51,37 @@ void forget(std::vector<WatchedProcess>& list, std::vector<WatchedProcess>::iter
     list.erase(at);
 }
 
+// The answer when a process cannot be looked at for want of descriptors: it is taken to run.
+// Taking it for gone would free its windows and names in the desktop for good, while it runs on.
+constexpr uint64_t start_unknown = ~uint64_t(0);
+
+bool out_of_descriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// The start time from /proc, or start_unknown when /proc cannot be opened for want of
+// descriptors and a signal of none still finds the pid taken.
+uint64_t start_from_proc(pid_t pid) {
+    errno = 0;
+    const uint64_t started = process_start_time(pid);
+    if (started != 0 || !out_of_descriptors(errno)) return started;
+    return ::kill(pid, 0) == 0 || errno == EPERM ? start_unknown : 0;
+}
+
 // The start time of the process under `pid`, watched from now on; 0 when none runs. Without
 // process descriptors (an old kernel, no descriptors left) the answer is read from /proc.
 uint64_t start_watching(std::vector<WatchedProcess>& list, pid_t pid) {
     int descriptor = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (descriptor < 0) return errno == ESRCH ? 0 : process_start_time(pid);
+    if (descriptor < 0) return errno == ESRCH ? 0 : start_from_proc(pid);
     // Read after the descriptor was opened: a start time that matches names the process the
     // descriptor refers to, since that process held the pid throughout.
+    errno = 0;
     uint64_t started = process_start_time(pid);
+    if (started == 0 && out_of_descriptors(errno)) {
+        // The process descriptor took the last one: read /proc without it, and watch nothing.
+        ::close(descriptor);
+        return start_from_proc(pid);
+    }
     if (started == 0) {
         ::close(descriptor);
         return 0;
@@ -84,6 +108,7 @@ bool process_alive(pid_t pid, uint64_t start_time) {
         if (watched != w.processes.end()) forget(w.processes, watched);
         started = start_watching(w.processes, pid);
     }
+    if (started == start_unknown) return true;
     return started != 0 && (start_time == 0 || started == start_time);
 }
 

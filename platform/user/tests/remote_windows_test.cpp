@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -317,6 +320,32 @@ TEST_F(RemoteWindows, PeerThatDiesDuringTheSendEndsTheWait) {
     EXPECT_EQ(FindWindowA(child_class, nullptr), nullptr);
     EXPECT_FALSE(PostMessageA(child, msg_ping, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// A window of another process first looked up while this process has no descriptor to spare
+// (a server whose clients took them all): once descriptors are free again the window is still
+// found and answers, rather than having been taken for a dead process's and forgotten.
+TEST_F(RemoteWindows, AWindowLookedUpWithNoDescriptorToSpareIsNotForgotten) {
+    pid = kvt::testing::spawn_child("serving_window");
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), DWORD(WAIT_OBJECT_0));
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    rlimit low = own;
+    low.rlim_cur = std::min<rlim_t>(own.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+    const int exhausted = errno;
+    HWND while_exhausted = FindWindowA(child_class, nullptr);
+    for (int fd : taken) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_EQ(exhausted, EMFILE);
+    HWND child = FindWindowA(child_class, nullptr);
+    ASSERT_NE(child, nullptr) << "the window was forgotten";
+    EXPECT_EQ(while_exhausted, child);
+    EXPECT_EQ(SendMessageA(child, msg_ping, 0, 0), 77);
+    PostMessageA(child, WM_CLOSE, 0, 0);
+    EXPECT_EQ(finish(), 0);
 }
 
 TEST_F(RemoteWindows, SendToAThreadThatDoesNotPumpTimesOutThenIsServedLater) {
