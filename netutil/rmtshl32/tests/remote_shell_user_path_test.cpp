@@ -217,6 +217,9 @@ void RemoteShellUserPath::type_and_execute(unsigned long window, const std::stri
             },
             10s);
         x->click(area.x + field_x, area.y + field_y);
+        // The click gives the window the X focus too, which the keys must wait for: sent at once
+        // they could still reach the window that had it (the first copy's, say).
+        x->wait_for_focus(window, 10s);
         kvt::testing::eventually([&] { return kvt::testing::capture(*x, field).pixels != before; },
                                  10s);
         x->type(text, &field);
