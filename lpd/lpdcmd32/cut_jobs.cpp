@@ -7,13 +7,12 @@
 #include "kvtut32.h"
 #include "lpdcom32.h"
 #include "panel_window.h"
+#include "receiver_holds.h"
+#include "spool_file_names.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
 #include <array>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -25,35 +24,6 @@ namespace lpdcmd32 {
 namespace {
 
 constexpr UINT worker_answer_ms = 2000;
-
-struct JobFile {
-    bool incoming = false;
-    bool control = false;
-    int client_job = -1;
-    int server_job = -1;
-};
-
-// A spool file's name ("_cfa12.7", "dfb12.7"); the server job number is -1 for any other name.
-JobFile job_file(const std::string& name) {
-    JobFile file;
-    const size_t mark = std::strlen(LPD_INCOMING_MARK);
-    file.incoming = name.compare(0, mark, LPD_INCOMING_MARK) == 0;
-    const std::string rest = name.substr(file.incoming ? mark : 0);
-    if (rest.size() < 6) return file;
-    const char kind = char(std::tolower((unsigned char)rest[0]));
-    if ((kind != 'c' && kind != 'd') || std::tolower((unsigned char)rest[1]) != 'f' ||
-        !std::isalpha((unsigned char)rest[2]))
-        return file;
-    const size_t dot = rest.find('.', 3);
-    if (dot == std::string::npos || dot == 3 || dot - 3 > 3 || dot + 1 == rest.size())
-        return file;
-    for (size_t i = 3; i < rest.size(); ++i)
-        if (i != dot && !std::isdigit((unsigned char)rest[i])) return file;
-    file.control = kind == 'c';
-    file.client_job = std::atoi(rest.substr(3, dot - 3).c_str());
-    file.server_job = std::atoi(rest.c_str() + dot + 1);
-    return file;
-}
 
 // The jobs the worker holds, by server and client job number; nullopt when it cannot be asked.
 std::optional<std::set<std::pair<int, int>>> jobs_held(HWND worker) {
@@ -83,18 +53,6 @@ std::optional<std::set<std::pair<int, int>>> jobs_held(HWND worker) {
     return held;
 }
 
-// Held by a receiver still running (a second command processor): its holds deny reading.
-bool held(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 void remove_cut_jobs_of(const std::string& queue) {
     std::array<char, 256> directory{};
     GetProfileStringKVT(queue.c_str(), "SpoolDirectory", "", directory.data(),
@@ -113,15 +71,14 @@ void remove_cut_jobs_of(const std::string& queue) {
         return;
     const auto held_jobs = jobs_held(worker);
     if (!held_jobs) return;
-    std::map<std::string, JobFile> files;
+    std::map<std::string, SpoolFileName> files;
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA((spool + "*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const JobFile file = job_file(found.cFileName);
-        if (file.server_job < 0) continue;
-        files[found.cFileName] = file;
+        if (const auto file = parse_spool_file_name(found.cFileName))
+            files[found.cFileName] = *file;
     } while (FindNextFileA(search, &found));
     FindClose(search);
     std::set<int> removed;
@@ -129,7 +86,7 @@ void remove_cut_jobs_of(const std::string& queue) {
         const std::pair<int, int> job{file.server_job, file.client_job};
         if (!file.incoming && held_jobs->count(job)) continue;
         const std::string path = spool + name;
-        if (held(path)) continue;
+        if (held_by_a_receiver(path)) continue;
         if (DeleteFileA(path.c_str())) removed.insert(file.server_job);
     }
     HWND panel = FindPanelWindow();

@@ -12,6 +12,7 @@
 #include "worker_facts.h"
 
 #include "lpdcom32.h"
+#include "receiver_holds.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -130,19 +131,6 @@ bool disk_has_room(const std::string& directory, uint64_t count) {
     return available.QuadPart >= count + disk_reserve;
 }
 
-// Whether a receiver (of this command processor or another) holds the file: its holds deny
-// reading to everybody else.
-bool held_elsewhere(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 // The data files a control file names (on its print lines), so that a job whose control file
 // comes first is handed on only when all of them are in. Read from the bytes as they were
 // stored, which spares opening the file again.
@@ -256,7 +244,7 @@ HANDLE JobReceiver::open_spool_file(const IncomingFile& file, bool control, std:
             DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
                 return INVALID_HANDLE_VALUE;
-            if (!held_elsewhere(incoming) && DeleteFileA(incoming.c_str())) continue;
+            if (!held_by_a_receiver(incoming) && DeleteFileA(incoming.c_str())) continue;
         }
         bool first_file = job_.data_paths.empty() && !job_.control_pending;
         if (!first_file) return INVALID_HANDLE_VALUE;

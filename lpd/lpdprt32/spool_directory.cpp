@@ -4,51 +4,17 @@
 #include "worker_state.h"
 
 #include "kvtut32.h"
+#include "receiver_holds.h"
+#include "spool_file_names.h"
 #include "win/kernel.h"
 
 #include <array>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
 
 namespace lpdprt32 {
 namespace {
-
-struct SpoolName {
-    bool control = false;
-    bool incoming = false; // still being received, or cut short
-    char letter = 'a';
-    int client_job = 0;
-    int server_job = 0;
-};
-
-// "cf" or "df", a letter, the client job number, "." and the server job number; received
-// files have the incoming mark in front until their job is handed over.
-std::optional<SpoolName> parse_spool_name(std::string name) {
-    const bool incoming = name.starts_with(LPD_INCOMING_MARK);
-    if (incoming) name.erase(0, std::strlen(LPD_INCOMING_MARK));
-    if (name.size() < 6) return std::nullopt;
-    char c0 = char(std::tolower((unsigned char)name[0]));
-    char c1 = char(std::tolower((unsigned char)name[1]));
-    if ((c0 != 'c' && c0 != 'd') || c1 != 'f' || !std::isalpha((unsigned char)name[2]))
-        return std::nullopt;
-    size_t dot = name.find('.', 3);
-    if (dot == std::string::npos || dot == 3 || dot + 1 == name.size() || dot - 3 > 3)
-        return std::nullopt;
-    for (size_t i = 3; i < name.size(); ++i)
-        if (i != dot && !std::isdigit((unsigned char)name[i])) return std::nullopt;
-    SpoolName parsed;
-    parsed.control = c0 == 'c';
-    parsed.incoming = incoming;
-    parsed.letter = char(std::tolower((unsigned char)name[2]));
-    parsed.client_job = std::atoi(name.substr(3, dot - 3).c_str());
-    parsed.server_job = std::atoi(name.substr(dot + 1).c_str());
-    if (parsed.server_job > 999) return std::nullopt;
-    return parsed;
-}
 
 std::string in_spool(const std::string& name) {
     std::string path = worker().settings.spool_directory;
@@ -60,28 +26,14 @@ bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The command processor holds a job's files open, denying everybody else reading them, until it
-// has handed the job over: such a job is still arriving, and comes to this worker by its
-// hand-off.
-bool being_received(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 // A job whose files were not all received: left out, and the log says so, once a job.
-void leave_out(const SpoolName& name) {
+void leave_out(const SpoolFileName& name) {
     static std::set<int> told;
     if (told.insert(name.server_job).second)
         post_to_panel(LPD_JOB_INCOMPLETE, WPARAM(name.server_job), LPARAM(worker().window));
 }
 
-bool restore(const SpoolName& name) {
+bool restore(const SpoolFileName& name) {
     for (const auto& job : worker().jobs)
         if (job.server_job_number == name.server_job) return true;
     PRINT_CONTROL_BLOCK probe{};
@@ -95,7 +47,7 @@ bool restore(const SpoolName& name) {
         return false;
     }
     // Its data file's name came first in the listing; the job is kept for its hand-off.
-    if (being_received(control)) return true;
+    if (held_by_a_receiver(control)) return true;
     HANDLE memory = GetPrintControlBlock(LPD_UNNAMED_BLOCK);
     if (!memory) return false;
     auto* block = static_cast<PRINT_CONTROL_BLOCK*>(GlobalLock(memory));
@@ -132,7 +84,7 @@ void startup_scan() {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        auto name = parse_spool_name(found.cFileName);
+        auto name = parse_spool_file_name(found.cFileName);
         if (!name) continue;
         if (mode != 1 && mode != 2) {
             LRESULT answer = send_to_panel(LPD_LEFTOVER_JOBS, 0, LPARAM(worker().window));
@@ -143,7 +95,7 @@ void startup_scan() {
                 continue;
         }
         std::string path = in_spool(found.cFileName);
-        if (being_received(path)) continue;
+        if (held_by_a_receiver(path)) continue;
         if (name->incoming) {
             // A file its command processor never finished, or ended before it handed the
             // job over: nothing of such a job is printed.

@@ -1,80 +1,16 @@
 #!/usr/bin/env python3
 # Draws the setup launcher's bitmaps: the 500x300 logo in 256 colours (VAZUZEDORIR.bmp) and,
 # for each button, its 80x40 16-colour faces up (U), down (D), focused (F) and disabled (X);
-# Cancel has no disabled face. Labels use the small block font below. Run it again after a
+# Cancel has no disabled face. Labels use the shared block font. Run it again after a
 # change; the .bmp files are kept beside it.
-import os, struct
+import os, sys
+
+sys.dont_write_bytecode = True  # nothing left beside the shared drawing script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-FONT = {
-    'A': ["01110","10001","10001","11111","10001","10001","10001"],
-    'B': ["11110","10001","10001","11110","10001","10001","11110"],
-    'C': ["01111","10000","10000","10000","10000","10000","01111"],
-    'D': ["11110","10001","10001","10001","10001","10001","11110"],
-    'E': ["11111","10000","10000","11110","10000","10000","11111"],
-    'F': ["11111","10000","10000","11110","10000","10000","10000"],
-    'G': ["01111","10000","10000","10011","10001","10001","01111"],
-    'H': ["10001","10001","10001","11111","10001","10001","10001"],
-    'I': ["11111","00100","00100","00100","00100","00100","11111"],
-    'J': ["00111","00010","00010","00010","00010","10010","01100"],
-    'K': ["10001","10010","10100","11000","10100","10010","10001"],
-    'L': ["10000","10000","10000","10000","10000","10000","11111"],
-    'M': ["10001","11011","10101","10101","10001","10001","10001"],
-    'N': ["10001","11001","10101","10011","10001","10001","10001"],
-    'O': ["01110","10001","10001","10001","10001","10001","01110"],
-    'P': ["11110","10001","10001","11110","10000","10000","10000"],
-    'R': ["11110","10001","10001","11110","10100","10010","10001"],
-    'S': ["01111","10000","10000","01110","00001","00001","11110"],
-    'T': ["11111","00100","00100","00100","00100","00100","00100"],
-    'U': ["10001","10001","10001","10001","10001","10001","01110"],
-    'W': ["10001","10001","10001","10101","10101","11011","10001"],
-    'Z': ["11111","00001","00010","00100","01000","10000","11111"],
-    '9': ["01110","10001","10001","01111","00001","00001","01110"],
-    '5': ["11111","10000","11110","00001","00001","10001","01110"],
-    '1': ["00100","01100","00100","00100","00100","00100","01110"],
-    '2': ["01110","10001","00001","00010","00100","01000","11111"],
-    '/': ["00001","00010","00010","00100","01000","01000","10000"],
-    ' ': ["00000"]*7,
-}
-
-def text_width(text, scale):
-    return len(text) * 6 * scale - scale
-
-def draw_text(pixels, text, x0, y0, scale, colour):
-    x = x0
-    for ch in text:
-        rows = FONT[ch]
-        for r, row in enumerate(rows):
-            for c, bit in enumerate(row):
-                if bit == '1':
-                    for dy in range(scale):
-                        for dx in range(scale):
-                            yy, xx = y0 + r * scale + dy, x + c * scale + dx
-                            if 0 <= yy < len(pixels) and 0 <= xx < len(pixels[0]):
-                                pixels[yy][xx] = colour
-        x += 6 * scale
-
-def write_bmp(path, pixels, palette, bits):
-    height, width = len(pixels), len(pixels[0])
-    row_bytes = ((width * bits + 31) // 32) * 4
-    data = bytearray()
-    for y in range(height - 1, -1, -1):
-        line = bytearray()
-        if bits == 8:
-            line += bytes(pixels[y])
-        else:
-            for x in range(0, width, 2):
-                line.append((pixels[y][x] << 4) | (pixels[y][x + 1] if x + 1 < width else 0))
-        line += bytes(row_bytes - len(line))
-        data += line
-    table = b''.join(bytes((b, g, r, 0)) for (r, g, b) in palette)
-    offset = 14 + 40 + len(table)
-    with open(path, 'wb') as f:
-        f.write(struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset))
-        f.write(struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 0, len(data), 2835, 2835,
-                            len(palette), 0))
-        f.write(table + data)
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'shared', 'icons'))
+from bitmap_files import draw_text, text_width, write_bmp  # noqa: E402
 
 # The logo: a deep blue to teal sweep with the product's name.
 logo_palette = [(0, 0, 0), (255, 255, 255), (255, 204, 0)]
@@ -91,7 +27,7 @@ draw_text(logo, title, (W - text_width(title, 4)) // 2 + 2, 232, 4, 0)
 draw_text(logo, title, (W - text_width(title, 4)) // 2, 230, 4, 1)
 sub = "FOR WINDOWS 95/NT"
 draw_text(logo, sub, (W - text_width(sub, 2)) // 2, 272, 2, 1)
-write_bmp(os.path.join(HERE, 'VAZUZEDORIR.bmp'), logo, logo_palette, 8)
+write_bmp(os.path.join(HERE, 'VAZUZEDORIR.bmp'), logo, logo_palette, 8, full_table=False)
 
 # The buttons' 16 colours: the standard VGA set.
 VGA = [(0,0,0),(128,0,0),(0,128,0),(128,128,0),(0,0,128),(128,0,128),(0,128,128),(192,192,192),
@@ -132,4 +68,5 @@ for name, label in labels.items():
     for face in "UDFX":
         if name == 'BB_LANG_CANCEL' and face == 'X':
             continue
-        write_bmp(os.path.join(HERE, name + face + '.bmp'), button(label, face), VGA, 4)
+        write_bmp(os.path.join(HERE, name + face + '.bmp'), button(label, face), VGA, 4,
+                  full_table=False)

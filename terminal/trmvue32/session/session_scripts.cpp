@@ -88,7 +88,7 @@ void CALLBACK watch_script(HWND, UINT, UINT_PTR, DWORD) {
 
 bool StartScript(std::string_view script_path) {
     std::string command = ScriptLaunchCommandLine(script_path);
-    // WinExec's start, keeping the process's handle for the receive hold below.
+    // WinExec's start, keeping the process's handle: its end offers Run Script again.
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
