@@ -4,6 +4,7 @@
 // same dialog Disconnect of the connection it lists. The root's registry names no network
 // provider, as a user's does not; LPT1 is connected already, so the dialog offers LPT2. The
 // connections are read back from the settings file the print provider reads them from.
+#include "file_manager_walk.h"
 #include "testing/desktop_walk.h"
 #include "testing/program_runs.h"
 #include "testing/screenshot_checks.h"
@@ -17,50 +18,21 @@
 #include <memory>
 #include <string>
 
-#ifndef ZLKFMG32_PROGRAM
-#error "ZLKFMG32_PROGRAM names the built file manager"
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
 using kvt::testing::eventually;
 
-class ConnectionWalk : public kvt::testing::WalkTest {
+class ConnectionWalk : public lpr_testing::FileManagerWalk {
   protected:
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_NO_FATAL_FAILURE(start_display());
-        x = &display.input();
-        std::filesystem::create_directories(root.path() + "/c/WINDOWS");
-        std::filesystem::create_directories(root.path() + "/c/tree");
-        std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI", std::ios::binary)
-            << "[KVTNetwork]\r\n"
-               "Hosts=printhost\r\n"
-               "LPT1:=\\\\printhost\\raw\r\n"
-               "[Host-printhost]\r\n"
-               "Printers=raw\r\n";
-        program.pid = kvt::testing::start_program(ZLKFMG32_PROGRAM, {}, display.display_name(),
-                                                  root.path(), desktop.path());
-        ASSERT_GT(program.pid, 0);
-        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
-            *x, std::string(LPR_TEST_OUTPUT_DIR) + "/connection_walk_" +
-                    (with_window_manager() ? "wm" : "bare") + ".ppm");
-    }
-
-    // Waits for a window, for the keyboard to be in it, and puts the pointer over it (without
-    // a manager, keys go to the window under the pointer).
-    unsigned long reach(const std::string& title) {
-        const unsigned long window = x->wait_for_window(title, 20s);
-        if (!window) return 0;
-        if (!x->wait_for_focus(window, 10s)) return 0;
-        const kvt::testing::ScreenRect area = x->area(window);
-        x->move_pointer(area.x + area.width / 2, area.y + 8);
-        return window;
-    }
-
-    std::string settings() {
-        return kvt::testing::file_text(root.path() + "/c/WINDOWS/KVTPRO.INI");
+        start_file_manager("[KVTNetwork]\r\n"
+                           "Hosts=printhost\r\n"
+                           "LPT1:=\\\\printhost\\raw\r\n"
+                           "[Host-printhost]\r\n"
+                           "Printers=raw\r\n",
+                           "", "connection_walk");
     }
 
     // File > Print Setup, Network...: the connection dialog's window, or 0.
@@ -79,11 +51,6 @@ class ConnectionWalk : public kvt::testing::WalkTest {
         x->key("n", true); // Network...
         return reach("Connect Network Printer");
     }
-
-    kvt::testing::FreshDirectory root{"lpr-walk-root"}, desktop{"lpr-walk-desk"};
-    kvt::testing::StartedProgram program;
-    kvt::testing::XInput* x = nullptr;
-    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
 };
 
 TEST_P(ConnectionWalk, PrintSetupNetworkBrowsesAKnownHostAndConnectsLpt2) {

@@ -4,6 +4,7 @@
 // removes its key from the settings file and the list empties; the printer on LPT2 chosen in
 // Print Setup, a file printed with File > Print is refused with the spooler's box, and nothing
 // reaches the host.
+#include "file_manager_walk.h"
 #include "lpr_fixture.h"
 #include "scripted_peer.h"
 
@@ -21,10 +22,6 @@
 #include <string>
 #include <unistd.h>
 
-#ifndef ZLKFMG32_PROGRAM
-#error "ZLKFMG32_PROGRAM names the built file manager"
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,54 +31,20 @@ using kvt::testing::ScreenRect;
 // The local pane's first row, from the main window's corner (as the file manager draws it).
 constexpr int first_row_y = 81, name_x = 75;
 
-class DisconnectWalk : public kvt::testing::WalkTest {
+class DisconnectWalk : public lpr_testing::FileManagerWalk {
   protected:
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
         if (!lpr_testing::enter_private_network(why)) GTEST_SKIP() << why;
-        ASSERT_NO_FATAL_FAILURE(start_display());
-        x = &display.input();
-        const std::string tree = root.path() + "/c/tree";
-        std::filesystem::create_directories(root.path() + "/c/WINDOWS");
-        std::filesystem::create_directories(tree);
-        std::ofstream(tree + "/letter.txt", std::ios::binary) << "For a port given up\r\n";
-        std::ofstream(settings_path(), std::ios::binary)
-            << "[KVTNetwork]\r\nHosts=localhost\r\nLPT2:=\\\\localhost\\raw\r\n"
-               "[Host-localhost]\r\nPrinters=raw\r\n";
         host = std::make_unique<lpr_testing::ScriptedPeer>();
         ASSERT_TRUE(host->listening());
-        // The file manager opens the directory it starts in.
-        char previous[4096] = {};
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(tree.c_str()), 0);
-        program.pid = kvt::testing::start_program(ZLKFMG32_PROGRAM, {}, display.display_name(),
-                                                  root.path(), desktop.path());
-        ASSERT_EQ(chdir(previous), 0);
-        ASSERT_GT(program.pid, 0);
-        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
-            *x, std::string(LPR_TEST_OUTPUT_DIR) + "/disconnect_walk_" +
-                    (with_window_manager() ? "wm" : "bare") + ".ppm");
+        start_file_manager("[KVTNetwork]\r\nHosts=localhost\r\nLPT2:=\\\\localhost\\raw\r\n"
+                           "[Host-localhost]\r\nPrinters=raw\r\n",
+                           "For a port given up\r\n", "disconnect_walk");
     }
 
-    // Waits for a window, puts the pointer over it (without a manager, keys go to the window
-    // under the pointer) and waits for the keyboard to be in it.
-    unsigned long reach(const std::string& title) {
-        const unsigned long window = x->wait_for_window(title, 20s);
-        if (!window) return 0;
-        const ScreenRect area = x->area(window);
-        x->move_pointer(area.x + area.width / 2, area.y + 8);
-        return x->wait_for_focus(window, 10s) ? window : 0;
-    }
-
-    std::string settings_path() const { return root.path() + "/c/WINDOWS/KVTPRO.INI"; }
-    std::string settings() const { return kvt::testing::file_text(settings_path()); }
-
-    kvt::testing::FreshDirectory root{"disconnect-walk-root"}, desktop{"disconnect-walk-desk"};
     std::unique_ptr<lpr_testing::ScriptedPeer> host;
-    kvt::testing::StartedProgram program;
-    kvt::testing::XInput* x = nullptr;
-    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
 };
 
 TEST_P(DisconnectWalk, DisconnectedPortsPrinterSaysThePortIsNotConnected) {

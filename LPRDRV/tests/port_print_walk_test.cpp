@@ -4,6 +4,7 @@
 // in the same list, OK; a file selected by a click and File > Print sends it to the scripted
 // LPD host on port 515 as one job whose data file holds the file's text. The printer on LPT3,
 // whose port nobody connected, is refused with the spooler's box.
+#include "file_manager_walk.h"
 #include "lpr_fixture.h"
 #include "scripted_peer.h"
 
@@ -22,10 +23,6 @@
 #include <string>
 #include <unistd.h>
 
-#ifndef ZLKFMG32_PROGRAM
-#error "ZLKFMG32_PROGRAM names the built file manager"
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,46 +31,18 @@ using kvt::testing::eventually;
 // The local pane's rows, from the main window's corner (as the file manager draws them).
 constexpr int first_row_y = 81, name_x = 75;
 
-class PortPrintWalk : public kvt::testing::WalkTest {
+class PortPrintWalk : public lpr_testing::FileManagerWalk {
   protected:
     void SetUp() override {
         if (kvt::testing::Xvfb::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
         std::string why;
         if (!lpr_testing::enter_private_network(why)) GTEST_SKIP() << why;
-        ASSERT_NO_FATAL_FAILURE(start_display());
-        x = &display.input();
-        tree = root.path() + "/c/tree";
-        std::filesystem::create_directories(root.path() + "/c/WINDOWS");
-        std::filesystem::create_directories(tree);
-        std::ofstream(tree + "/letter.txt", std::ios::binary) << "Dear printer on the far side\r\n";
-        // LPT1 is connected already, so the connection dialog offers LPT2.
-        std::ofstream(root.path() + "/c/WINDOWS/KVTPRO.INI", std::ios::binary)
-            << "[KVTNetwork]\r\nHosts=localhost\r\nLPT1:=\\\\localhost\\other\r\n"
-               "[Host-localhost]\r\nPrinters=raw\r\n";
         host = std::make_unique<lpr_testing::ScriptedPeer>();
         ASSERT_TRUE(host->listening());
-        // The file manager opens the directory it starts in.
-        char previous[4096] = {};
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(tree.c_str()), 0);
-        program.pid = kvt::testing::start_program(ZLKFMG32_PROGRAM, {}, display.display_name(),
-                                                  root.path(), desktop.path());
-        ASSERT_EQ(chdir(previous), 0);
-        ASSERT_GT(program.pid, 0);
-        keep = std::make_unique<kvt::testing::ScreenOnFailure>(
-            *x, std::string(LPR_TEST_OUTPUT_DIR) + "/port_print_walk_" +
-                    (with_window_manager() ? "wm" : "bare") + ".ppm");
-    }
-
-    // Waits for a window, for the keyboard to be in it, and puts the pointer over it (without
-    // a manager, keys go to the window under the pointer).
-    unsigned long reach(const std::string& title) {
-        const unsigned long window = x->wait_for_window(title, 20s);
-        if (!window) return 0;
-        if (!x->wait_for_focus(window, 10s)) return 0;
-        const kvt::testing::ScreenRect area = x->area(window);
-        x->move_pointer(area.x + area.width / 2, area.y + 8);
-        return window;
+        // LPT1 is connected already, so the connection dialog offers LPT2.
+        start_file_manager("[KVTNetwork]\r\nHosts=localhost\r\nLPT1:=\\\\localhost\\other\r\n"
+                           "[Host-localhost]\r\nPrinters=raw\r\n",
+                           "Dear printer on the far side\r\n", "port_print_walk");
     }
 
     // File > Print Setup, the printer `downs` rows below the first chosen, OK.
@@ -110,13 +79,8 @@ class PortPrintWalk : public kvt::testing::WalkTest {
         x->key("p", true); // Print
     }
 
-    kvt::testing::FreshDirectory root{"port-walk-root"}, desktop{"port-walk-desk"};
-    std::string tree;
     bool selected = false;
     std::unique_ptr<lpr_testing::ScriptedPeer> host;
-    kvt::testing::StartedProgram program;
-    kvt::testing::XInput* x = nullptr;
-    std::unique_ptr<kvt::testing::ScreenOnFailure> keep;
 };
 
 TEST_P(PortPrintWalk, ConnectsLpt2ChoosesItsPrinterAndPrintsAFileAsOneJob) {
