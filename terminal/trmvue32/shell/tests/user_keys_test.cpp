@@ -122,6 +122,19 @@ class TerminalUserKeys : public ::testing::TestWithParam<bool> {
     }
 
     // Nothing in the row but perhaps the cursor, in its first cell.
+    // Whether `part` of the screen comes to differ from `before` and stays so.
+    bool shows_a_settled_change(const ScreenRect& part, const std::vector<std::uint32_t>& before) {
+        std::vector<std::uint32_t> last;
+        return kvt::testing::eventually(
+            [&] {
+                std::vector<std::uint32_t> now = kvt::testing::capture(*x, part).pixels;
+                const bool settled = now == last && now != before;
+                last = std::move(now);
+                return settled;
+            },
+            10s);
+    }
+
     bool row_blank(const ScreenRect& row) {
         return kvt::testing::share_of(kvt::testing::capture(*x, row),
                                       {cell_width, 0, row.width - cell_width, row.height},
@@ -318,15 +331,7 @@ TEST_P(TerminalUserKeys, AltAndALetterOpenTheKeyboardMappersMenus) {
     x->key("Escape");
     // Once the menu has gone, the box shows its tick.
     ASSERT_TRUE(x->wait_for_focus(keyboard, 10s));
-    std::vector<std::uint32_t> last;
-    EXPECT_TRUE(kvt::testing::eventually(
-        [&] {
-            std::vector<std::uint32_t> now = kvt::testing::capture(*x, alt_box).pixels;
-            const bool settled = now == last && now != unticked.pixels;
-            last = std::move(now);
-            return settled;
-        },
-        10s))
+    EXPECT_TRUE(shows_a_settled_change(alt_box, unticked.pixels))
         << "the Alt did not tick the Alt box";
     x->key("f", true);
     x->key("x");
@@ -360,15 +365,7 @@ TEST_P(TerminalUserKeys, AltAndALetterInTheActiveKeyboardOpenTheTerminalsMenu) {
         << "Alt+F in the keyboard window did not open the terminal's File menu";
     if (x->has_window("Run Script", TitleMatch::contains)) x->key("Escape");
     EXPECT_TRUE(x->wait_gone("Run Script", 10s, TitleMatch::contains));
-    std::vector<std::uint32_t> last;
-    EXPECT_TRUE(kvt::testing::eventually(
-        [&] {
-            std::vector<std::uint32_t> now = kvt::testing::capture(*x, alt_box).pixels;
-            const bool settled = now == last && now != unticked.pixels;
-            last = std::move(now);
-            return settled;
-        },
-        10s))
+    EXPECT_TRUE(shows_a_settled_change(alt_box, unticked.pixels))
         << "the Alt did not tick the Alt box";
 }
 
