@@ -170,6 +170,8 @@ void fill_from_version(AboutRecord& record, HMODULE module, int row) {
 }
 
 void show_registered_user(HWND dialog) {
+    // Made the first time it is needed, as an installation would have left it.
+    kvtut32::register_product();
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kvtut32::product_key, 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS)

@@ -57,7 +57,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             kvtut32::detect_global_file();
             // The library's texts and logos come from its language library when there is one.
             state.resource_module = GetResourcesKVT("utlres32.dll", instance);
-            kvtut32::register_product();
         }
         return TRUE;
     case DLL_PROCESS_DETACH:

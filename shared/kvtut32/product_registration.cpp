@@ -1,5 +1,5 @@
-// The product's registration key, as an installation leaves it: made on the first start of any
-// of the suite's programs from what the system knows of its owner, and read by the about box.
+// The product's registration key, as an installation leaves it: made from what the system knows
+// of its owner when the about box first reads it.
 #include "library_state.h"
 
 #include "win/kernel.h"
