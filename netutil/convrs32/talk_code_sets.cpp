@@ -1,6 +1,7 @@
 // The talk program's use of the code-set library: the Options menu with its Character Set popup,
 // the [Talk] CharacterSet setting, the library's lifetime, and the panes' font and clipboard
 // text while it converts.
+#include "code_page_text.h"
 #include "convrs32_ids.h"
 #include "talk_program.h"
 
@@ -9,8 +10,6 @@
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
-
-#include <vector>
 
 namespace talk {
 
@@ -27,22 +26,6 @@ constexpr UINT options_position = 1;
 constexpr int setting_limit = 32; // the name read back holds at most 31 characters
 // The Windows code set the panes hold while converting.
 constexpr UINT pane_code_page = 1252;
-
-// `text` from one code page to another through UTF-16; a character the target lacks becomes its
-// default character.
-std::string recode(std::string_view text, UINT from, UINT to) {
-    if (text.empty() || from == to) return std::string(text);
-    const int wide = MultiByteToWideChar(from, 0, text.data(), int(text.size()), nullptr, 0);
-    if (wide <= 0) return std::string(text);
-    std::vector<WCHAR> characters(static_cast<size_t>(wide));
-    MultiByteToWideChar(from, 0, text.data(), int(text.size()), characters.data(), wide);
-    const int narrow =
-        WideCharToMultiByte(to, 0, characters.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return std::string(text);
-    std::string out(static_cast<size_t>(narrow), '\0');
-    WideCharToMultiByte(to, 0, characters.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-}
 
 std::string resource_string(UINT id, const char* fallback) {
     const Program& p = program();
@@ -124,12 +107,12 @@ HFONT create_converted_text_font() {
 
 std::string pane_text_for_clipboard(std::string_view text) {
     if (!program().code_sets.converting()) return std::string(text);
-    return recode(text, pane_code_page, GetACP());
+    return netutil::text_in_code_page(text, pane_code_page, GetACP());
 }
 
 std::string clipboard_text_for_panes(std::string_view text) {
     if (!program().code_sets.converting()) return std::string(text);
-    return recode(text, GetACP(), pane_code_page);
+    return netutil::text_in_code_page(text, GetACP(), pane_code_page);
 }
 
 void finish_code_sets() {

@@ -1,6 +1,7 @@
 // The remote shell client's window: the form, the output list, the destinations of output
 // lines (list, log file, clipboard), the Display Options and Local User Setup dialogs, and
 // Execute.
+#include "code_page_text.h"
 #include "form_over_pane.h"
 #include "main_window.h"
 #include "message_step.h"
@@ -45,27 +46,13 @@ constexpr size_t clipboard_limit = 65500;
 constexpr netutil::PaneLook list_look{"LISTBOX", LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
                                       OEM_FIXED_FONT};
 
-// `text` from one code page to another through UTF-16, unchanged where it cannot be read.
-std::string recode(const std::string& text, UINT from, UINT to) {
-    const int wide = MultiByteToWideChar(from, 0, text.data(), int(text.size()), nullptr, 0);
-    if (wide <= 0) return text;
-    std::vector<WCHAR> characters(static_cast<size_t>(wide));
-    MultiByteToWideChar(from, 0, text.data(), int(text.size()), characters.data(), wide);
-    const int narrow =
-        WideCharToMultiByte(to, 0, characters.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return text;
-    std::string out(static_cast<size_t>(narrow), '\0');
-    WideCharToMultiByte(to, 0, characters.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-}
-
 // The list's OEM fixed font draws PC 437 whatever the system's OEM code page is: the output
 // arrives in it from the code-set library, and the typed command and the status lines are put
 // in it too.
 constexpr UINT list_code_page = 437;
 
 std::string to_list_characters(const std::string& text) {
-    return recode(text, CP_ACP, list_code_page);
+    return netutil::text_in_code_page(text, CP_ACP, list_code_page);
 }
 
 std::string field_text(int id) {
@@ -182,7 +169,7 @@ void enable_option_fields(HWND dialog) {
 } // namespace
 
 void put_output_on_clipboard(const std::string& oem_text) {
-    const std::string text = recode(oem_text, list_code_page, CP_ACP);
+    const std::string text = netutil::text_in_code_page(oem_text, list_code_page, CP_ACP);
     if (!OpenClipboard(client().window)) return;
     EmptyClipboard();
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
