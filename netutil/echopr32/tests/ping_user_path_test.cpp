@@ -158,7 +158,18 @@ TEST_P(PingUserPath, WidenedTheButtonsFollowTheRightEdgeAndTheListWidens) {
     ASSERT_EQ(area.width, 523) << "the controls' places below assume the dialog's first size";
     ASSERT_TRUE(start_resolved()) << "the start did not resolve 127.0.0.1";
     constexpr ScreenRect right_buttons{226, 272, 276, 23}; // Exit, Cancel, Help
-    const auto before = kvt::testing::capture(*x, inside(area, right_buttons)).pixels;
+    // The buttons as they stand once the dialog is active and drawn (a manager may activate it
+    // late on a loaded machine, and the default button's frame changes with it).
+    if (with_window_manager()) {
+        ASSERT_TRUE(x->wait_for_focus(window, 10s));
+    }
+    auto before = kvt::testing::capture(*x, inside(area, right_buttons)).pixels;
+    ASSERT_TRUE(kvt::testing::eventually([&] {
+        auto now = kvt::testing::capture(*x, inside(area, right_buttons)).pixels;
+        const bool settled = now == before;
+        before = std::move(now);
+        return settled;
+    }));
     constexpr int widening = 200;
     const int edge_x = area.x + area.width - 2, edge_y = area.y + area.height / 2;
     x->drag(edge_x, edge_y, edge_x + widening, edge_y);
