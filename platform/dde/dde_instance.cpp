@@ -103,6 +103,17 @@ void peer_died(Instance& instance, pid_t pid) {
     for (auto& conv : ended) end_conversation(instance, *conv, false, true);
 }
 
+// A peer's end is taken after everything it sent before it ended: an answer a server gave just
+// before quitting is still the transaction's answer.
+void end_after_last_packets(std::weak_ptr<Instance> weak, pid_t peer) {
+    after_packets_received([weak, peer] {
+        if (auto owner = weak.lock())
+            run_on_owner(owner, [weak, peer] {
+                if (auto i = weak.lock()) peer_died(*i, peer);
+            });
+    });
+}
+
 } // namespace
 
 void run_on_owner(const std::shared_ptr<Instance>& instance, std::function<void()> work) {
@@ -193,10 +204,7 @@ std::shared_ptr<Conversation> add_conversation(Instance& instance, bool is_clien
     std::weak_ptr<Instance> weak = conv->instance;
     if (watch.fd < 0 || !process_alive(peer, peer_start)) {
         // Gone already: the conversation ends at the next dispatch.
-        if (auto owner = weak.lock())
-            run_on_owner(owner, [weak, peer] {
-                if (auto i = weak.lock()) peer_died(*i, peer);
-            });
+        end_after_last_packets(weak, peer);
         return conv;
     }
     watch.token = instance.queue->reactor.watch(watch.fd, POLLIN, [weak, peer](int, short) {
@@ -204,9 +212,7 @@ std::shared_ptr<Conversation> add_conversation(Instance& instance, bool is_clien
         if (!owner) return;
         auto it = owner->peers.find(peer);
         if (it != owner->peers.end()) owner->queue->reactor.rearm(it->second.token, 0);
-        run_on_owner(owner, [weak, peer] {
-            if (auto i = weak.lock()) peer_died(*i, peer);
-        });
+        end_after_last_packets(weak, peer);
     });
     return conv;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
@@ -51,6 +52,9 @@ struct Channel {
     int dir_fd = -1; // the desktop directory, for socket paths too long for sun_path
     bool started = false;
     std::array<PacketHandler, 64> handlers;
+    // The work waiting for its mark to come round the socket, by the mark's number.
+    std::map<uint64_t, std::function<void()>> after_marks;
+    uint64_t next_mark = 1;
 };
 
 Channel& channel() {
@@ -93,6 +97,21 @@ void dispatch(std::span<const std::byte> datagram, pid_t sender, std::string rep
         return;
     if (header.kind >= channel().handlers.size()) return;
     if (only && header.kind != uint16_t(*only)) return;
+    if (header.kind == uint16_t(PacketKind::Barrier)) {
+        uint64_t mark = 0;
+        if (sender != kvt::own_pid() || header.payload_size != sizeof mark) return;
+        std::memcpy(&mark, datagram.data() + sizeof header, sizeof mark);
+        std::function<void()> work;
+        {
+            std::lock_guard lock(channel().mutex);
+            auto found = channel().after_marks.find(mark);
+            if (found == channel().after_marks.end()) return;
+            work = std::move(found->second);
+            channel().after_marks.erase(found);
+        }
+        work();
+        return;
+    }
     PacketHandler handler;
     {
         std::lock_guard lock(channel().mutex);
@@ -292,6 +311,35 @@ SendResult send_datagram(int fd, const std::vector<std::byte>& datagram, const s
         return SendResult::Failed;
     }
 }
+
+} // namespace
+
+void after_packets_received(std::function<void()> work) {
+    Channel& c = channel();
+    uint64_t mark = 0;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.started) {
+            mark = c.next_mark++;
+            c.after_marks[mark] = std::move(work);
+        }
+    }
+    // Datagrams of a socket are read in the order they arrived: the mark sent to ourselves
+    // comes round after everything already waiting.
+    if (mark && send_packet(kvt::own_pid(), PacketKind::Barrier,
+                            std::as_bytes(std::span(&mark, 1))) == SendResult::Sent)
+        return;
+    if (mark) {
+        std::lock_guard lock(c.mutex);
+        auto found = c.after_marks.find(mark);
+        if (found == c.after_marks.end()) return; // taken by the receiver after all
+        work = std::move(found->second);
+        c.after_marks.erase(found);
+    }
+    work();
+}
+
+namespace {
 
 // A thread's reply socket, closed when the thread ends.
 struct ThreadReplySocket {

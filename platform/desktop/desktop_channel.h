@@ -17,6 +17,7 @@ namespace kvt {
 enum class PacketKind : uint16_t {
     WindowRequest = 1, // a send, post, notify or forwarded window operation
     WindowReply = 2,   // the answer to a WindowRequest
+    Barrier = 3,       // a process's mark in its own socket (see `after_packets_received`)
     Conversation = 16, // reserved for conversations between programs
 };
 
@@ -40,6 +41,11 @@ bool set_packet_handler(PacketKind kind, PacketHandler handler);
 
 // Binds this process's socket and starts its receiver thread once; true when listening.
 bool ensure_desktop_channel();
+
+// Runs `work` on the receiver thread once every packet that was in this process's socket when
+// it was called has been handed to its handler. Whatever a process sent before it ended is then
+// dispatched before `work` learns of its end. Runs `work` at once when the mark cannot be sent.
+void after_packets_received(std::function<void()> work);
 
 // The largest payload one packet carries.
 constexpr size_t max_packet_payload = 256 * 1024;

@@ -211,7 +211,8 @@ TEST_P(UnknownSequences, BeforeAPromptAreNotShown) {
     {
         shoot("/bin/sh -c \"printf '\\033[?2004h\\033[2 q\\033[>4;1m$ first\\r\\n"
               "\\033[?2004l\\033[?1$p\\033[=5!C$ prompt-done'; sleep 30\"",
-              "prompt-done", "session_unknown_sequences.png");
+              "prompt-done",
+              "session_unknown_sequences_" + std::to_string(GetParam()) + ".png");
         ASSERT_GE(screen_rows.size(), 2u);
         const auto shown_text = [](std::string row) {
             row.erase(row.find_last_not_of(" \0"s) + 1);
