@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef TRMVUE32_PROGRAM
 #error "TRMVUE32_PROGRAM names the built terminal"
@@ -121,7 +123,35 @@ class TerminalUserKeys : public ::testing::TestWithParam<bool> {
         return main;
     }
 
-    // Nothing in the row but perhaps the cursor, in its first cell.
+    // The mapper's Config keyboard opens its function list and character set after it, and
+    // each takes the keys as it appears; once both are up the keyboard window is given the keys
+    // back with a click on its caption, as a user would.
+    ::testing::AssertionResult reach_config_keyboard(const std::string& title) {
+        std::vector<ScreenRect> companions;
+        for (const char* companion : {"Config Function List", "Config Char Set"}) {
+            const unsigned long w = x->wait_for_window(companion, 30s, TitleMatch::contains);
+            if (!w) return ::testing::AssertionFailure() << "no " << companion << " window";
+            companions.push_back(x->area(w));
+        }
+        const unsigned long keyboard = x->wait_for_window(title, 30s, TitleMatch::contains);
+        if (!keyboard) return ::testing::AssertionFailure() << "no " << title << " window";
+        // A point of the caption that no companion covers.
+        const ScreenRect at = x->area(keyboard);
+        const int caption_y = at.y + 12;
+        const auto covered = [&](int px) {
+            return std::any_of(companions.begin(), companions.end(), [&](const ScreenRect& r) {
+                return px >= r.x && px < r.x + r.width && caption_y >= r.y &&
+                       caption_y < r.y + r.height;
+            });
+        };
+        int caption_x = at.x + 30;
+        while (caption_x < at.x + at.width - 60 && covered(caption_x)) caption_x += 8;
+        if (covered(caption_x))
+            return ::testing::AssertionFailure() << "the companions cover the keyboard's caption";
+        x->click(caption_x, caption_y);
+        return reach_dialog(title);
+    }
+
     // Whether `part` of the screen comes to differ from `before` and stays so.
     bool shows_a_settled_change(const ScreenRect& part, const std::vector<std::uint32_t>& before) {
         std::vector<std::uint32_t> last;
@@ -319,7 +349,7 @@ TEST_P(TerminalUserKeys, AltAndALetterOpenTheKeyboardMappersMenus) {
     const std::string title = "Config US101.KQV";
     const unsigned long keyboard = x->wait_for_window(title, 30s, TitleMatch::contains);
     ASSERT_NE(keyboard, 0u) << "no keyboard window";
-    ASSERT_TRUE(reach_dialog(title));
+    ASSERT_TRUE(reach_config_keyboard(title));
     const ScreenRect at = x->area(keyboard);
     // The Alt box of the Shift State group, below the menu bar at the window's left.
     const ScreenRect alt_box{at.x + 20, at.y + 88, 14, 14};
