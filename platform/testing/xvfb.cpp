@@ -8,10 +8,25 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kvt::testing {
+namespace {
+
+// The network namespace the test process started in. A server started in a namespace of a
+// test's own would find every display free there and take :0 beside the others, whose compiled
+// keymaps in /tmp it then overwrites; in the first namespace the displays are the machine's,
+// and clients in any namespace reach it through its socket file.
+int starting_network_namespace() {
+    static const int namespace_fd = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    return namespace_fd;
+}
+// Opened as the test starts, before any test leaves the namespace.
+[[maybe_unused]] const int opened_at_start = starting_network_namespace();
+
+} // namespace
 
 std::string Xvfb::program() {
     return program_on_path("Xvfb");
@@ -43,6 +58,8 @@ bool Xvfb::start(std::string* why) {
     }
     if (server_ == 0) {
         end_with_test_process(test_process, on_main_thread);
+        // Fails only where the test never left it (no right to enter a namespace).
+        if (starting_network_namespace() >= 0) ::setns(starting_network_namespace(), CLONE_NEWNET);
         ::fcntl(fds[1], F_SETFD, 0);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
