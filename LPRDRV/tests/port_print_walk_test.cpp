@@ -139,6 +139,17 @@ TEST_P(PortPrintWalk, ConnectsLpt2ChoosesItsPrinterAndPrintsAFileAsOneJob) {
         EXPECT_NE(text.find("Dear printer on the far side"), std::string::npos) << text;
     }
 
+    // The job's dialogs close once the host has taken it, and the main window has the keys
+    // again; a manager may have put them elsewhere as the dialogs went, and a click on the
+    // caption gives them back, as a user would.
+    EXPECT_TRUE(x->wait_gone("LPR Driver", 20s));
+    EXPECT_TRUE(x->wait_gone("Print Files", 20s, kvt::testing::TitleMatch::begins));
+    if (const unsigned long main = x->wait_for_window("Zelkor FTP - (C:)", 20s);
+        main && !x->wait_for_focus(main, 3s)) {
+        const kvt::testing::ScreenRect window = x->area(main);
+        x->click(window.x + window.width / 2, window.y + 8);
+    }
+
     // The printer on LPT3, whose port leads nowhere, refuses the document.
     ASSERT_NO_FATAL_FAILURE(choose_printer(3));
     ASSERT_NO_FATAL_FAILURE(print_letter());
