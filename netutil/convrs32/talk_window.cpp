@@ -1,6 +1,7 @@
 // The talk program's main window procedure, which hands each message to the file of its job,
 // and its menus: the Edit menu's commands and their enabling, help, the About box and the
 // code-set choices; and the program's message boxes.
+#include "clipboard_text.h"
 #include "convrs32_ids.h"
 #include "talk_daemon.h"
 #include "talk_program.h"
@@ -44,18 +45,7 @@ void copy_response() {
     std::string text(size_t(GetWindowTextLengthA(p.response)), '\0');
     GetWindowTextA(p.response, text.data(), int(text.size() + 1));
     text = pane_text_for_clipboard(text);
-    if (text.empty() || !OpenClipboard(p.window)) return;
-    EmptyClipboard();
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
-        if (auto* copy = static_cast<char*>(GlobalLock(memory))) {
-            std::memcpy(copy, text.c_str(), text.size() + 1);
-            GlobalUnlock(memory);
-            if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
+    if (!text.empty()) netutil::put_text_on_clipboard(p.window, text);
 }
 
 void open_help(HWND window, UINT command, DWORD data) {

@@ -1,5 +1,6 @@
 // The ping program's dialog window: the host field with the recent-host list, Ping and
 // Resolve with their result lines at the top of the replies, Copy, Clear, Cancel and Exit.
+#include "clipboard_text.h"
 #include "echopr32_ids.h"
 #include "main_window.h"
 #include "ping_program.h"
@@ -181,15 +182,7 @@ void copy_replies() {
         text_out += std::string(line) + "\r\n";
         SendMessageA(list, LB_SETSEL, FALSE, LPARAM(selected[size_t(i)]));
     }
-    if (!OpenClipboard(state().window)) return;
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text_out.size() + 1);
-    if (block) {
-        std::memcpy(GlobalLock(block), text_out.c_str(), text_out.size() + 1);
-        GlobalUnlock(block);
-        SetClipboardData(CF_TEXT, block);
-    }
-    CloseClipboard();
+    netutil::put_text_on_clipboard(state().window, text_out);
 }
 
 void paste_host() {

@@ -1,6 +1,7 @@
 // The remote shell client's window: the form, the output list, the destinations of output
 // lines (list, log file, clipboard), the Display Options and Local User Setup dialogs, and
 // Execute.
+#include "clipboard_text.h"
 #include "code_page_text.h"
 #include "form_over_pane.h"
 #include "main_window.h"
@@ -16,7 +17,6 @@
 #include "win/resource.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 // Last: its Winsock names are macros.
@@ -169,15 +169,8 @@ void enable_option_fields(HWND dialog) {
 } // namespace
 
 void put_output_on_clipboard(const std::string& oem_text) {
-    const std::string text = netutil::text_in_code_page(oem_text, list_code_page, CP_ACP);
-    if (!OpenClipboard(client().window)) return;
-    EmptyClipboard();
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
-    }
-    CloseClipboard();
+    netutil::put_text_on_clipboard(client().window,
+                                   netutil::text_in_code_page(oem_text, list_code_page, CP_ACP));
 }
 
 ClientState& client() {
