@@ -86,6 +86,16 @@ bool socket_address(Channel& c, pid_t pid, sockaddr_un& address, socklen_t& leng
     return true;
 }
 
+// The work waiting for the mark, taken from the waiting; empty when none waits (any more).
+std::function<void()> take_marked_work(uint64_t mark) {
+    std::lock_guard lock(channel().mutex);
+    auto found = channel().after_marks.find(mark);
+    if (found == channel().after_marks.end()) return {};
+    std::function<void()> work = std::move(found->second);
+    channel().after_marks.erase(found);
+    return work;
+}
+
 // `sender` is what the kernel says sent the datagram, never what the datagram claims.
 void dispatch(std::span<const std::byte> datagram, pid_t sender, std::string reply_address,
               std::optional<PacketKind> only = std::nullopt) {
@@ -101,15 +111,7 @@ void dispatch(std::span<const std::byte> datagram, pid_t sender, std::string rep
         uint64_t mark = 0;
         if (sender != kvt::own_pid() || header.payload_size != sizeof mark) return;
         std::memcpy(&mark, datagram.data() + sizeof header, sizeof mark);
-        std::function<void()> work;
-        {
-            std::lock_guard lock(channel().mutex);
-            auto found = channel().after_marks.find(mark);
-            if (found == channel().after_marks.end()) return;
-            work = std::move(found->second);
-            channel().after_marks.erase(found);
-        }
-        work();
+        if (auto work = take_marked_work(mark)) work();
         return;
     }
     PacketHandler handler;
@@ -312,35 +314,6 @@ SendResult send_datagram(int fd, const std::vector<std::byte>& datagram, const s
     }
 }
 
-} // namespace
-
-void after_packets_received(std::function<void()> work) {
-    Channel& c = channel();
-    uint64_t mark = 0;
-    {
-        std::lock_guard lock(c.mutex);
-        if (c.started) {
-            mark = c.next_mark++;
-            c.after_marks[mark] = std::move(work);
-        }
-    }
-    // Datagrams of a socket are read in the order they arrived: the mark sent to ourselves
-    // comes round after everything already waiting.
-    if (mark && send_packet(kvt::own_pid(), PacketKind::Barrier,
-                            std::as_bytes(std::span(&mark, 1))) == SendResult::Sent)
-        return;
-    if (mark) {
-        std::lock_guard lock(c.mutex);
-        auto found = c.after_marks.find(mark);
-        if (found == c.after_marks.end()) return; // taken by the receiver after all
-        work = std::move(found->second);
-        c.after_marks.erase(found);
-    }
-    work();
-}
-
-namespace {
-
 // A thread's reply socket, closed when the thread ends.
 struct ThreadReplySocket {
     int fd = -1;
@@ -392,6 +365,29 @@ SendResult send_packet_to(const std::string& reply_address, PacketKind kind,
     std::memcpy(address.sun_path, reply_address.data(), reply_address.size());
     auto length = socklen_t(offsetof(sockaddr_un, sun_path) + reply_address.size());
     return send_datagram(channel().fd, frame(kind, payload), address, length);
+}
+
+void after_packets_received(std::function<void()> work) {
+    Channel& c = channel();
+    uint64_t mark = 0;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.started) {
+            mark = c.next_mark++;
+            c.after_marks[mark] = std::move(work);
+        }
+    }
+    // Without the socket nothing can have arrived.
+    if (!mark) {
+        work();
+        return;
+    }
+    // Datagrams of a socket are read in the order they arrived: the mark sent to ourselves
+    // comes round after everything already waiting.
+    if (send_packet(kvt::own_pid(), PacketKind::Barrier, std::as_bytes(std::span(&mark, 1))) ==
+        SendResult::Sent)
+        return;
+    if (auto unsent = take_marked_work(mark)) unsent();
 }
 
 int own_thread_reply_socket() {
