@@ -261,18 +261,19 @@ void XInput::key(const std::string& keysym, bool alt, bool control, bool shift) 
     sync();
 }
 
-void XInput::press_key(const std::string& keysym) {
+void XInput::key_edge(const std::string& keysym, bool down) {
     Display* d = dpy(display_);
     if (const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str())))
-        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
     sync();
 }
 
+void XInput::press_key(const std::string& keysym) {
+    key_edge(keysym, true);
+}
+
 void XInput::release_key(const std::string& keysym) {
-    Display* d = dpy(display_);
-    if (const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str())))
-        XTestFakeKeyEvent(d, code, False, CurrentTime);
-    sync();
+    key_edge(keysym, false);
 }
 
 bool XInput::wait_for_repeats(const std::vector<unsigned long>& windows, int count,

@@ -90,6 +90,7 @@ class XInput {
     void* display() const { return display_; }
 
   private:
+    void key_edge(const std::string& keysym, bool down); // a key pressed or let go
     std::string pixels_of(const ScreenRect& area);
     void wait_for_change(const ScreenRect& area, const std::string& before);
     unsigned long find(unsigned long under, const std::string& title, TitleMatch match);

@@ -73,21 +73,23 @@ TEST_F(FilesTest, OverlongPathsAreRefused) {
     }
 }
 
+// The start of a small file opened by its DOS name; "(none)" when it cannot be opened.
+std::string contents(const char* dos) {
+    HANDLE file =
+        CreateFileA(dos, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(none)";
+    char buffer[64] = {};
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+}
+
 // A name looked up without regard to case finds what the directory holds now, after the
 // layer's own creates, renames and deletes and after changes made by anyone else, and the least
 // of several names of one case-folded form.
 TEST_F(FilesTest, NamesOfAnyCaseFollowEveryChangeOfTheDirectory) {
     namespace fs = std::filesystem;
-    auto contents = [](const char* dos) {
-        HANDLE file =
-            CreateFileA(dos, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return std::string("(none)");
-        char buffer[64] = {};
-        DWORD read = 0;
-        ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, read);
-    };
     auto present = [](const char* dos) {
         return GetFileAttributesA(dos) != INVALID_FILE_ATTRIBUTES;
     };
@@ -140,16 +142,6 @@ TEST_F(FilesTest, RenamesWithinADirectoryKeepItsNamesKnown) {
     make_file("keep/Put.txt", "replaced");
     make_file("keep/case.txt", "case");
     const std::string keep = on_c("keep");
-    auto contents = [](const char* dos) {
-        HANDLE file =
-            CreateFileA(dos, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return std::string("(none)");
-        char buffer[64] = {};
-        DWORD read = 0;
-        ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
-        CloseHandle(file);
-        return std::string(buffer, read);
-    };
     ASSERT_EQ(contents("C:\\KEEP\\OLD.TXT"), "old"); // the directory's names are read here
     const struct {
         const char* from;
